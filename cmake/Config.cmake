@@ -1,0 +1,26 @@
+# Compiled-in configuration of the service and of the outside services.
+# Every value can be set at configure time; the service roots and the trusted CA
+# can also be overridden at run time through the environment (see service/KPConfig).
+
+set(KP_STORE_ROOT "https://store.varn-video.example/api/" CACHE STRING "store and account API root (HTTPS, ends in /)")
+set(KP_CATALOGUE_ROOT "http://catalogue.varn-video.example/v3/" CACHE STRING "catalogue API root (HTTP, ends in /v3/)")
+set(KP_PUSH_ROOT "http://push.varn-video.example/v1/" CACHE STRING "push registration API root (HTTP, ends in /v1/)")
+set(KP_WEB_HOST "www.varn-video.example" CACHE STRING "host of the service's web pages")
+set(KP_IMAGE_HOST_DOMAIN "img.varn-video.example" CACHE STRING "domain of the service's picture host")
+
+set(KP_APP_SHORT_VERSION "3.1.0" CACHE STRING "application short version")
+set(KP_APP_BUILD_NUMBER "310" CACHE STRING "application build number")
+set(KP_APP_BUNDLE_ID "com.varn.video" CACHE STRING "application bundle identifier")
+
+# The service's RSA public key (DER subject public key info, Base64). The bundled
+# service stand-in holds the private half of this default.
+file(READ ${CMAKE_SOURCE_DIR}/tools/service-standin/data/keys/service_rsa_public.b64 _kp_default_rsa)
+string(STRIP "${_kp_default_rsa}" _kp_default_rsa)
+set(KP_RSA_PUBLIC_KEY "${_kp_default_rsa}" CACHE STRING "service RSA public key, Base64 DER")
+set(KP_AES_SALT_HEX "7f3c9ae1b5d2468fe0a7c3b91d5e2f64" CACHE STRING "data cipher salt, hex")
+set(KP_AES_IV_HEX "c58e2b7d94f1a036e7d2b4c9815fa03e" CACHE STRING "data cipher initialisation vector, hex")
+
+set(KP_ANALYTICS_APP_KEY "" CACHE STRING "usage analytics application key")
+set(KP_CRASH_API_KEY "" CACHE STRING "crash reporting API key")
+
+configure_file(${CMAKE_SOURCE_DIR}/cmake/KPConfig.h.in ${CMAKE_BINARY_DIR}/generated/KPConfig.h @ONLY)

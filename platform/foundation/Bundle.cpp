@@ -1,0 +1,117 @@
+#include "platform/foundation/Bundle.h"
+
+#include "platform/foundation/DeviceProfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
+namespace platform {
+
+namespace {
+QMutex g_mutex;
+Bundle::Info g_info{QStringLiteral("1.0"), QStringLiteral("1"), QStringLiteral("app"), QStringLiteral("app")};
+QHash<QString, QString> g_strings;
+bool g_stringsLoaded = false;
+
+// Reads a table of lines `"key" = "value";` with \" \\ \n escapes and // comments.
+QHash<QString, QString> parseStrings(const QString& text)
+{
+    QHash<QString, QString> table;
+    static const QRegularExpression line(
+        QStringLiteral(R"re("((?:[^"\\]|\\.)*)"\s*=\s*"((?:[^"\\]|\\.)*)"\s*;)re"));
+    auto unescape = [](QString s) {
+        QString out;
+        for (int i = 0; i < s.size(); ++i) {
+            if (s[i] == QLatin1Char('\\') && i + 1 < s.size()) {
+                QChar n = s[++i];
+                out += n == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : n;
+            } else {
+                out += s[i];
+            }
+        }
+        return out;
+    };
+    auto it = line.globalMatch(text);
+    while (it.hasNext()) {
+        auto m = it.next();
+        table.insert(unescape(m.captured(1)), unescape(m.captured(2)));
+    }
+    return table;
+}
+}  // namespace
+
+void Bundle::setInfo(const Info& info)
+{
+    QMutexLocker lock(&g_mutex);
+    g_info = info;
+}
+
+Bundle::Info Bundle::info()
+{
+    QMutexLocker lock(&g_mutex);
+    return g_info;
+}
+
+QString Bundle::resourcesFolder()
+{
+    const QByteArray env = qgetenv("KP_RESOURCES");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    return QStringLiteral(CINEMA_RESOURCES_DIR);
+}
+
+QString Bundle::pathForResource(const QString& name, const QString& type)
+{
+    if (name.isEmpty() || name.contains(QLatin1String("..")))
+        return {};
+    const QString file = type.isEmpty() ? name : name + QLatin1Char('.') + type;
+    for (const char* sub : {"images/", "", "data/"}) {
+        const QString path = resourcesFolder() + QLatin1Char('/') + QLatin1String(sub) + file;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
+QImage Bundle::image(const QString& name)
+{
+    QString base = name;
+    if (base.endsWith(QLatin1String(".png")))
+        base.chop(4);
+    const bool explicit2x = base.endsWith(QLatin1String("@2x"));
+    if (explicit2x)
+        base.chop(3);
+    QStringList candidates;
+    if (explicit2x || DeviceProfile::current().scale >= 2.0)
+        candidates << base + QStringLiteral("@2x") << base;
+    else
+        candidates << base << base + QStringLiteral("@2x");
+    for (const QString& candidate : candidates) {
+        const QString path = pathForResource(candidate, QStringLiteral("png"));
+        if (path.isEmpty())
+            continue;
+        QImage image(path);
+        if (image.isNull())
+            continue;
+        image.setDevicePixelRatio(candidate.endsWith(QLatin1String("@2x")) ? 2.0 : 1.0);
+        return image;
+    }
+    return {};
+}
+
+QString Bundle::localizedString(const QString& key)
+{
+    QMutexLocker lock(&g_mutex);
+    if (!g_stringsLoaded) {
+        g_stringsLoaded = true;
+        QFile file(resourcesFolder() + QStringLiteral("/strings/Localizable.strings"));
+        if (file.open(QIODevice::ReadOnly))
+            g_strings = parseStrings(QString::fromUtf8(file.readAll()));
+    }
+    return g_strings.value(key, key);
+}
+
+}  // namespace platform

@@ -1,0 +1,25 @@
+#pragma once
+// Keyed archives: a dictionary of values stored as a binary property list, written
+// atomically. Holds text, bool, integers, doubles, bytes, dates, lists and maps.
+// Negative integers are kept as reals (the format's integer is unsigned here).
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace platform {
+
+class KeyedArchive final {
+public:
+    // Writes root to path through a temporary file; false when it could not be written.
+    static bool write(const QString& path, const QVariantMap& root);
+    // The archived dictionary; nullopt when the file is missing, unreadable or damaged.
+    [[nodiscard]] static std::optional<QVariantMap> read(const QString& path);
+
+    // The same encoding in memory (for callers that seal the bytes themselves).
+    [[nodiscard]] static QByteArray encode(const QVariantMap& root);
+    [[nodiscard]] static std::optional<QVariantMap> decode(const QByteArray& bytes);
+};
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+#include "platform/foundation/Services.h"
+
+namespace platform {
+
+Services& Services::container()
+{
+    static Services services;
+    return services;
+}
+
+void Services::reset()
+{
+    Services& self = container();
+    for (;;) {
+        Entry entry{std::type_index(typeid(void)), {}};
+        {
+            std::lock_guard lock(self.m_mutex);
+            if (self.m_order.empty())
+                return;
+            entry = std::move(self.m_order.back());
+            self.m_order.pop_back();
+        }
+        // Destroyed outside the lock's bookkeeping so a destructor may still reach
+        // services made before it.
+        entry.destroy();
+        std::lock_guard lock(self.m_mutex);
+        self.m_objects.erase(entry.key);
+    }
+}
+
+}  // namespace platform

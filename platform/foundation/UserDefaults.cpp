@@ -1,0 +1,61 @@
+#include "platform/foundation/UserDefaults.h"
+
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Services.h"
+
+#include <QSettings>
+
+namespace platform {
+
+namespace {
+// Keys may hold "/" or "\" which QSettings treats as groups; keep them flat.
+QString flat(const QString& key)
+{
+    QString out = key;
+    out.replace(QLatin1Char('%'), QLatin1String("%25"));
+    out.replace(QLatin1Char('/'), QLatin1String("%2F"));
+    out.replace(QLatin1Char('\\'), QLatin1String("%5C"));
+    return out;
+}
+}  // namespace
+
+UserDefaults::UserDefaults()
+    : m_settings(std::make_unique<QSettings>(Paths::preferencesFolder() + QStringLiteral("/defaults.ini"),
+                                             QSettings::IniFormat))
+{
+}
+
+UserDefaults::~UserDefaults() = default;
+
+UserDefaults& UserDefaults::standard()
+{
+    return Services::get<UserDefaults>();
+}
+
+QVariant UserDefaults::value(const QString& key) const { return m_settings->value(flat(key)); }
+bool UserDefaults::contains(const QString& key) const { return m_settings->contains(flat(key)); }
+QString UserDefaults::stringForKey(const QString& key) const { return value(key).toString(); }
+bool UserDefaults::boolForKey(const QString& key) const { return value(key).toBool(); }
+qint64 UserDefaults::integerForKey(const QString& key) const { return value(key).toLongLong(); }
+
+void UserDefaults::setValue(const QString& key, const QVariant& value)
+{
+    if (!value.isValid()) {
+        removeObject(key);
+        return;
+    }
+    m_settings->setValue(flat(key), value);
+    m_settings->sync();
+}
+
+void UserDefaults::removeObject(const QString& key)
+{
+    m_settings->remove(flat(key));
+    m_settings->sync();
+}
+
+void UserDefaults::synchronize() { m_settings->sync(); }
+
+QString UserDefaults::filePath() const { return m_settings->fileName(); }
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+// The user defaults: a flat key-value store kept in an INI file under the
+// preferences folder. Values are written through at once. Main thread.
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+class QSettings;
+
+namespace platform {
+
+class UserDefaults final {
+public:
+    UserDefaults();
+    ~UserDefaults();
+
+    // The process's defaults (a service of the container).
+    static UserDefaults& standard();
+
+    [[nodiscard]] QVariant value(const QString& key) const;
+    [[nodiscard]] bool contains(const QString& key) const;
+    [[nodiscard]] QString stringForKey(const QString& key) const;
+    [[nodiscard]] bool boolForKey(const QString& key) const;
+    [[nodiscard]] qint64 integerForKey(const QString& key) const;
+    void setValue(const QString& key, const QVariant& value);
+    void setBool(const QString& key, bool value) { setValue(key, value); }
+    void removeObject(const QString& key);
+    void synchronize();
+
+    [[nodiscard]] QString filePath() const;
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+}  // namespace platform

@@ -1,0 +1,156 @@
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTimeZone>
+
+#include <vector>
+
+namespace {
+
+using FoundationTest = testsupport::Test;
+
+std::vector<int>* g_destroyed = nullptr;
+struct First {
+    ~First() { g_destroyed->push_back(1); }
+};
+struct Second {
+    Second() { platform::Services::get<First>(); }
+    ~Second() { g_destroyed->push_back(2); }
+};
+
+TEST_F(FoundationTest, ServicesAreMadeOnceAndDestroyedNewestFirst)
+{
+    std::vector<int> destroyed;
+    g_destroyed = &destroyed;
+    Second& second = platform::Services::get<Second>();
+    EXPECT_EQ(&second, &platform::Services::get<Second>());
+    EXPECT_TRUE(platform::Services::has<First>());
+    platform::Services::reset();
+    // First was finished being made before Second, so it goes last.
+    EXPECT_EQ(destroyed, (std::vector<int>{2, 1}));
+    EXPECT_FALSE(platform::Services::has<First>());
+    g_destroyed = nullptr;
+}
+
+TEST_F(FoundationTest, VirtualClockRunsDelayedCallsInDueOrderOnlyWhenAdvanced)
+{
+    std::vector<int> order;
+    QObject context;
+    platform::Dispatch::after(2.0, &context, [&] { order.push_back(2); });
+    platform::Dispatch::after(1.0, &context, [&] { order.push_back(1); });
+    const auto cancelled = platform::Dispatch::after(1.5, &context, [&] { order.push_back(99); });
+    platform::Dispatch::cancel(cancelled);
+    {
+        QObject shortLived;
+        platform::Dispatch::after(0.5, &shortLived, [&] { order.push_back(98); });
+    }
+    platform::Clock::advance(999);
+    EXPECT_TRUE(order.empty());
+    const qint64 before = platform::Clock::now();
+    platform::Clock::advance(1001);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(platform::Clock::now(), before + 1001);
+}
+
+TEST_F(FoundationTest, RepeatingTimerFiresEachIntervalUntilStopped)
+{
+    platform::Timer timer;
+    int fired = 0;
+    QObject::connect(&timer, &platform::Timer::fired, &timer, [&] { ++fired; });
+    timer.start(5.0, true);
+    platform::Clock::advance(16000);
+    EXPECT_EQ(fired, 3);
+    timer.stop();
+    platform::Clock::advance(20000);
+    EXPECT_EQ(fired, 3);
+}
+
+TEST_F(FoundationTest, KeyedArchiveRoundTripsEveryKindOfValue)
+{
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(1418547600123, QTimeZone::utc());
+    QVariantMap root{
+        {QStringLiteral("text"), QStringLiteral("中文 text")},
+        {QStringLiteral("flag"), true},
+        {QStringLiteral("count"), qint64(1) << 40},
+        {QStringLiteral("negative"), -12},
+        {QStringLiteral("real"), 2.5},
+        {QStringLiteral("bytes"), QByteArray("\x00\x01\xff", 3)},
+        {QStringLiteral("date"), date},
+        {QStringLiteral("list"), QVariantList{1, QStringLiteral("a")}},
+        {QStringLiteral("map"), QVariantMap{{QStringLiteral("k"), QStringLiteral("v")}}},
+    };
+    const QString path = platform::Paths::documentsFolder() + QStringLiteral("/a.plist");
+    ASSERT_TRUE(platform::KeyedArchive::write(path, root));
+    const auto back = platform::KeyedArchive::read(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->value(QStringLiteral("text")).toString(), QStringLiteral("中文 text"));
+    EXPECT_TRUE(back->value(QStringLiteral("flag")).toBool());
+    EXPECT_EQ(back->value(QStringLiteral("count")).toLongLong(), qint64(1) << 40);
+    EXPECT_EQ(back->value(QStringLiteral("negative")).toLongLong(), -12);
+    EXPECT_DOUBLE_EQ(back->value(QStringLiteral("real")).toDouble(), 2.5);
+    EXPECT_EQ(back->value(QStringLiteral("bytes")).toByteArray(), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(back->value(QStringLiteral("date")).toDateTime(), date);
+    EXPECT_EQ(back->value(QStringLiteral("list")).toList().value(1).toString(), QStringLiteral("a"));
+    EXPECT_EQ(back->value(QStringLiteral("map")).toMap().value(QStringLiteral("k")).toString(), QStringLiteral("v"));
+}
+
+TEST_F(FoundationTest, DamagedOrMissingArchiveReadsAsAbsent)
+{
+    const QString path = platform::Paths::documentsFolder() + QStringLiteral("/b.plist");
+    EXPECT_FALSE(platform::KeyedArchive::read(path).has_value());
+    QByteArray good = platform::KeyedArchive::encode({{QStringLiteral("k"), QStringLiteral("v")}});
+    for (const QByteArray& bad : {QByteArray("not a plist"), good.left(good.size() / 2), QByteArray("bplist00"),
+                                  good.left(8) + QByteArray(64, '\xff')}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bad);
+        file.close();
+        EXPECT_FALSE(platform::KeyedArchive::read(path).has_value());
+    }
+}
+
+TEST_F(FoundationTest, UserDefaultsSurviveARelaunch)
+{
+    platform::UserDefaults::standard().setValue(QStringLiteral("APP_PREFERENCE_NETWORK"), true);
+    platform::UserDefaults::standard().setValue(QStringLiteral("a/b"), QStringLiteral("slash"));
+    relaunch();
+    EXPECT_TRUE(platform::UserDefaults::standard().boolForKey(QStringLiteral("APP_PREFERENCE_NETWORK")));
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("a/b")), QStringLiteral("slash"));
+    platform::UserDefaults::standard().removeObject(QStringLiteral("a/b"));
+    EXPECT_FALSE(platform::UserDefaults::standard().contains(QStringLiteral("a/b")));
+}
+
+TEST_F(FoundationTest, PlainFileNames)
+{
+    struct Case {
+        const char* name;
+        bool plain;
+    } cases[] = {{"13800138000", true}, {"user name", true}, {"", false}, {".", false}, {"..", false},
+                 {"a/b", false}, {"a\\b", false}, {"a\nb", false}, {"...", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::Paths::isPlainFileName(QString::fromUtf8(c.name)), c.plain) << c.name;
+}
+
+TEST_F(FoundationTest, NotificationsReachLiveObserversOnly)
+{
+    int calls = 0;
+    auto* gone = new QObject;
+    QObject alive;
+    platform::NotificationCenter::defaultCenter().addObserver(QStringLiteral("n"), gone, [&](auto&, auto*) { calls += 100; });
+    platform::NotificationCenter::defaultCenter().addObserver(QStringLiteral("n"), &alive, [&](auto& info, auto*) {
+        calls += info.value(QStringLiteral("x")).toInt();
+    });
+    delete gone;
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("n"), nullptr, {{QStringLiteral("x"), 1}});
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

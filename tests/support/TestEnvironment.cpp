@@ -1,0 +1,77 @@
+#include "tests/support/TestEnvironment.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QThreadPool>
+
+namespace testsupport {
+
+void ProcessEnvironment::SetUp()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(m_root->isValid());
+    platform::Paths::setRoot(m_root->path() + QStringLiteral("/home"));
+}
+
+void ProcessEnvironment::TearDown()
+{
+    platform::Services::reset();
+    m_root.reset();
+}
+
+void Test::SetUp()
+{
+    const QString root = platform::Paths::root();
+    platform::Services::reset();
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    platform::Clock::setVirtual(true);
+    platform::Testing::setInstantAnimations(true);
+}
+
+void Test::TearDown()
+{
+    platform::Services::reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    platform::Clock::setVirtual(false);
+}
+
+void Test::relaunch()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    platform::Services::reset();
+}
+
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void spin(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+}
+
+}  // namespace testsupport

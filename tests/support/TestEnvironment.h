@@ -1,0 +1,39 @@
+#pragma once
+// Shared test set-up: a temporary root folder per test executable, a fresh services
+// container per test, and helpers that spin the event loop.
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace testsupport {
+
+class ProcessEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_root;
+};
+
+// Base fixture: each test starts with an empty root folder, a fresh services
+// container, virtual time and instant animations.
+class Test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Simulates quitting and launching again over the same folders.
+    static void relaunch();
+};
+
+// Processes events until pred holds or timeoutMs of real time has passed.
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Processes events for ms of real time.
+void spin(int ms);
+
+}  // namespace testsupport
