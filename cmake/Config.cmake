@@ -20,6 +20,10 @@ set(KP_RSA_PUBLIC_KEY "${_kp_default_rsa}" CACHE STRING "service RSA public key,
 set(KP_AES_SALT_HEX "7f3c9ae1b5d2468fe0a7c3b91d5e2f64" CACHE STRING "data cipher salt, hex")
 set(KP_AES_IV_HEX "c58e2b7d94f1a036e7d2b4c9815fa03e" CACHE STRING "data cipher initialisation vector, hex")
 
+# The application's page on the store's web site: KP_APP_STORE_WEB + "/app/id" + KP_APP_STORE_ID.
+set(KP_APP_STORE_WEB "https://apps.varn-video.example" CACHE STRING "web address of the application store's pages")
+set(KP_APP_STORE_ID "100000001" CACHE STRING "the application's id in the application store")
+
 set(KP_ANALYTICS_APP_KEY "" CACHE STRING "usage analytics application key")
 set(KP_CRASH_API_KEY "" CACHE STRING "crash reporting API key")
 
