@@ -108,7 +108,9 @@ QVariant fromNode(plist_t node, int depth)
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        const qint64 ms = (qint64(sec) + kReferenceEpochOffset) * 1000 + usec / 1000;
+        // The format keeps a date as a real number of seconds, so the microseconds come
+        // back just below a whole millisecond as often as not: round, don't truncate.
+        const qint64 ms = (qint64(sec) + kReferenceEpochOffset) * 1000 + std::llround(usec / 1000.0);
         return QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc());
     }
     case PLIST_ARRAY: {

@@ -1,0 +1,17 @@
+#include "album/KPStagephotoModel.h"
+
+#include "service/KPJson.h"
+
+KPStagephotoModel::KPStagephotoModel(const QJsonObject& parameters)
+    : image(KPJson::text(parameters, QLatin1StringView("image")))
+    , image_640x1136(KPJson::text(parameters, QLatin1StringView("image_640x1136")))
+    , image_1920x1080(KPJson::text(parameters, QLatin1StringView("image_1920x1080")))
+    , image_350x350(KPJson::text(parameters, QLatin1StringView("image_350x350")))
+    , introduce(KPJson::text(parameters, QLatin1StringView("introduce")))
+{
+}
+
+QList<KPStagephotoModel> KPStagephotoModel::serializeObjectFromeArray(const QJsonArray& array)
+{
+    return KPJson::records<KPStagephotoModel>(array);
+}

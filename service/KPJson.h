@@ -1,0 +1,66 @@
+#pragma once
+// The one reader of JSON values into record fields, so every record treats missing
+// keys, nulls and values of the wrong kind alike: a missing key or a null reads as
+// the empty text, other values as their display text; flags, integers and scores are
+// read back from that text. Stateless; any thread.
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+class KPJson final {
+public:
+    KPJson() = delete;
+
+    // Display text of a value: a string unchanged; an integral number as its decimal
+    // digits ("8"); another number in its shortest round-trip form ("8.5");
+    // true/false as "1"/"0"; null, undefined, arrays and objects as "" (the empty
+    // text is never null).
+    [[nodiscard]] static QString text(const QJsonValue& value);
+    [[nodiscard]] static QString text(const QJsonObject& object, QLatin1StringView key);
+
+    // Truth value of a text: after leading white space, an optional sign and leading
+    // zeros, the first character is Y, y, T, t or a digit 1 to 9.
+    [[nodiscard]] static bool boolValue(const QString& text);
+    [[nodiscard]] static bool flag(const QJsonObject& object, QLatin1StringView key);
+
+    // Leading decimal integer of a text (leading white space, optional sign, digits;
+    // 0 when there are none), saturating at the type's limits.
+    [[nodiscard]] static qint64 integerValue(const QString& text);
+    [[nodiscard]] static int intValue(const QString& text);
+    [[nodiscard]] static qint64 integer(const QJsonObject& object, QLatin1StringView key);
+    [[nodiscard]] static int int32(const QJsonObject& object, QLatin1StringView key);
+
+    // Leading decimal floating-point number of a text read in single precision
+    // (0 when the text does not begin with one).
+    [[nodiscard]] static float floatValue(const QString& text);
+    // "%.1f" of floatValue(text): "0.0" for the empty text.
+    [[nodiscard]] static QString scoreText(const QString& text);
+    [[nodiscard]] static QString score(const QJsonObject& object, QLatin1StringView key);
+
+    // The array under key, or an empty one when it is missing or not an array.
+    [[nodiscard]] static QJsonArray array(const QJsonObject& object, QLatin1StringView key);
+    // The object under key, or an empty one when it is missing or not an object.
+    [[nodiscard]] static QJsonObject object(const QJsonObject& object, QLatin1StringView key);
+
+    // One T per element of the array under key that is an object, in order; elements
+    // of another kind are skipped.
+    template <class T>
+    [[nodiscard]] static QList<T> records(const QJsonObject& object, QLatin1StringView key)
+    {
+        return records<T>(array(object, key));
+    }
+    template <class T>
+    [[nodiscard]] static QList<T> records(const QJsonArray& elements)
+    {
+        QList<T> out;
+        out.reserve(elements.size());
+        for (const QJsonValue& element : elements) {
+            if (element.isObject())
+                out.append(T(element.toObject()));
+        }
+        return out;
+    }
+};
