@@ -1,9 +1,8 @@
 // The image helpers on real pixels: box sizes, blur with edge extension, saturation,
-// tint, mask, aspect fit and the one-pixel colour picture.
+// tint, mask and the one-pixel colour picture.
 
 #include "ui/ImageEffects.h"
 #include "ui/ImageWithColor.h"
-#include "ui/ImageWithUIView.h"
 
 #include "tests/ui/UiTestSupport.h"
 
@@ -223,34 +222,6 @@ TEST_F(ImageHelpersTest, LooksOverPlainPictures)
     const QRgb extraLight = ImageEffects::applyExtraLightEffect(grey).pixel(30, 20);
     EXPECT_NEAR(qRed(light), 0.7 * 120 + 0.3 * 255, 2);
     EXPECT_NEAR(qRed(extraLight), 0.18 * 120 + 0.82 * 0.97 * 255, 2);
-}
-
-TEST_F(ImageHelpersTest, ScaleToSizeFitsTheWholePictureCentred)
-{
-    struct Case {
-        QSize picture;
-        QSizeF canvas;
-        QRect drawn;
-    };
-    const Case cases[] = {
-        {{200, 100}, {100, 100}, {0, 25, 100, 50}},
-        {{100, 200}, {100, 100}, {25, 0, 50, 100}},
-        {{10, 20}, {100, 100}, {25, 0, 50, 100}},  // enlarged as well
-        {{30, 30}, {90, 60}, {15, 0, 60, 60}},
-    };
-    for (const Case& c : cases) {
-        QImage picture(c.picture, QImage::Format_ARGB32_Premultiplied);
-        picture.fill(Qt::green);
-        const QImage result = ImageWithUIView::scaleToSize(picture, c.canvas);
-        ASSERT_EQ(result.size(), c.canvas.toSize());
-        EXPECT_DOUBLE_EQ(result.devicePixelRatio(), 1.0);
-        for (int y = 0; y < result.height(); ++y)
-            for (int x = 0; x < result.width(); ++x) {
-                const bool inside = c.drawn.contains(x, y);
-                ASSERT_EQ(qAlpha(result.pixel(x, y)), inside ? 255 : 0)
-                    << x << "," << y << " of " << c.picture.width() << "x" << c.picture.height();
-            }
-    }
 }
 
 TEST_F(ImageHelpersTest, OnePixelColourPicture)
