@@ -1,0 +1,330 @@
+#include "platform/net/RequestOperation.h"
+
+#include "platform/foundation/Services.h"
+#include "platform/net/NetworkActivityIndicator.h"
+#include "platform/net/NetworkSession.h"
+#include "platform/net/ReachabilityManager.h"
+#include "platform/net/ResponseCache.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+namespace platform {
+
+namespace {
+
+Error urlError(int code, const QString& description, const QUrl& url)
+{
+    return Error(QString::fromLatin1(ErrorDomain::kURL), code, description,
+                 {{QString::fromLatin1(ErrorKey::kFailingURL), url.toString()}});
+}
+
+QString describe(int code)
+{
+    switch (code) {
+    case URLError::kTimedOut: return QStringLiteral("The request timed out.");
+    case URLError::kUnsupportedURL: return QStringLiteral("unsupported URL");
+    case URLError::kBadURL: return QStringLiteral("bad URL");
+    case URLError::kCannotFindHost: return QStringLiteral("A server with the specified hostname could not be found.");
+    case URLError::kCannotConnectToHost: return QStringLiteral("Could not connect to the server.");
+    case URLError::kNetworkConnectionLost: return QStringLiteral("The network connection was lost.");
+    case URLError::kResourceUnavailable: return QStringLiteral("resource unavailable");
+    case URLError::kNotConnectedToInternet: return QStringLiteral("The Internet connection appears to be offline.");
+    case URLError::kServerCertificateHasBadDate:
+        return QStringLiteral("The certificate for this server is invalid (expired).");
+    case URLError::kServerCertificateNotYetValid:
+        return QStringLiteral("The certificate for this server is not yet valid.");
+    case URLError::kServerCertificateUntrusted:
+    case URLError::kServerCertificateHasUnknownRoot:
+        return QStringLiteral("The certificate for this server is invalid.");
+    case URLError::kSecureConnectionFailed:
+        return QStringLiteral("An SSL error has occurred and a secure connection to the server cannot be made.");
+    default: return QStringLiteral("The operation could not be completed.");
+    }
+}
+
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    const int value = int(error);
+    return (value > 0 && value < 200) || error == QNetworkReply::ProtocolUnknownError ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
+}  // namespace
+
+RequestOperation::RequestOperation(URLRequest request, QObject* parent)
+    : QObject(parent), m_request(std::move(request)), m_serializer(std::make_shared<JSONResponseSerializer>())
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &RequestOperation::onTimeout);
+}
+
+RequestOperation::~RequestOperation()
+{
+    releaseReply();
+    releaseActivity();
+}
+
+void RequestOperation::setCompletionBlocks(Success success, Failure failure)
+{
+    m_success = std::move(success);
+    m_failure = std::move(failure);
+}
+
+void RequestOperation::setResponseSerializer(std::shared_ptr<const JSONResponseSerializer> serializer)
+{
+    if (serializer)
+        m_serializer = std::move(serializer);
+}
+
+int RequestOperation::urlErrorCode(QNetworkReply::NetworkError error, const QList<QSslError>& sslErrors)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return URLError::kCannotConnectToHost;
+    case QNetworkReply::RemoteHostClosedError: return URLError::kNetworkConnectionLost;
+    case QNetworkReply::HostNotFoundError: return URLError::kCannotFindHost;
+    case QNetworkReply::TimeoutError: return URLError::kTimedOut;
+    case QNetworkReply::OperationCanceledError: return URLError::kNetworkConnectionLost;
+    case QNetworkReply::SslHandshakeFailedError:
+        for (const QSslError& ssl : sslErrors) {
+            switch (ssl.error()) {
+            case QSslError::CertificateExpired: return URLError::kServerCertificateHasBadDate;
+            case QSslError::CertificateNotYetValid: return URLError::kServerCertificateNotYetValid;
+            case QSslError::SelfSignedCertificate:
+            case QSslError::SelfSignedCertificateInChain:
+            case QSslError::UnableToGetLocalIssuerCertificate:
+            case QSslError::UnableToGetIssuerCertificate:
+            case QSslError::UnableToVerifyFirstCertificate:
+            case QSslError::CertificateUntrusted:
+            case QSslError::HostNameMismatch:
+                return URLError::kServerCertificateUntrusted;
+            default: break;
+            }
+        }
+        return URLError::kSecureConnectionFailed;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+        return URLError::kNotConnectedToInternet;
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return -1007;
+    case QNetworkReply::ProtocolUnknownError: return URLError::kUnsupportedURL;
+    case QNetworkReply::ProtocolFailure: return -1017;
+    default: break;
+    }
+    if (int(error) >= 101 && int(error) <= 199)
+        return URLError::kCannotConnectToHost;
+    return URLError::kBadServerResponse;
+}
+
+void RequestOperation::start()
+{
+    if (m_state != State::Ready)
+        return;
+    if (m_cancelled) {
+        finish();
+        return;
+    }
+    m_state = State::Executing;
+    NetworkActivityIndicator::sharedManager().incrementActivityCount();
+    m_countedActivity = true;
+
+    const QUrl& url = m_request.url();
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        failLater(URLError::kUnsupportedURL, describe(URLError::kUnsupportedURL));
+        return;
+    }
+    if (url.host().isEmpty()) {
+        failLater(URLError::kBadURL, describe(URLError::kBadURL));
+        return;
+    }
+
+    const CachePolicy policy = m_request.cachePolicy();
+    if (policy == CachePolicy::ReturnCacheDataDontLoad || policy == CachePolicy::ReturnCacheDataElseLoad) {
+        if (auto entry = ResponseCache::shared().cachedResponse(url)) {
+            m_fromCache = true;
+            QMetaObject::invokeMethod(
+                this, [this, e = *entry] { complete(e.response, e.data); }, Qt::QueuedConnection);
+            return;
+        }
+        if (policy == CachePolicy::ReturnCacheDataDontLoad) {
+            failLater(URLError::kResourceUnavailable, describe(URLError::kResourceUnavailable));
+            return;
+        }
+    }
+    if (!ReachabilityManager::sharedManager().isReachable()) {
+        failLater(URLError::kNotConnectedToInternet, describe(URLError::kNotConnectedToInternet));
+        return;
+    }
+    startNetworkLoad();
+}
+
+void RequestOperation::startNetworkLoad()
+{
+    NetworkSession& session = NetworkSession::shared();
+    QNetworkRequest request(m_request.url());
+    for (const auto& [field, value] : m_request.allHTTPHeaderFields())
+        request.setRawHeader(field, value);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setSslConfiguration(session.sslConfiguration());
+
+    const QByteArray method = m_request.method().toUpper().toLatin1();
+    QNetworkAccessManager& manager = session.accessManager();
+    if (method == "GET")
+        m_reply = manager.get(request);
+    else if (method == "POST")
+        m_reply = manager.post(request, m_request.HTTPBody());
+    else if (method == "PUT")
+        m_reply = manager.put(request, m_request.HTTPBody());
+    else if (method == "HEAD")
+        m_reply = manager.head(request);
+    else
+        m_reply = manager.sendCustomRequest(request, method, m_request.HTTPBody());
+
+    connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
+    connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
+        // Recorded for the error code only: TLS errors are never ignored.
+        m_sslErrors += errors;
+    });
+    auto progressed = [this] {
+        if (m_timer.isActive())
+            m_timer.start();
+    };
+    connect(m_reply, &QNetworkReply::downloadProgress, this, progressed);
+    connect(m_reply, &QNetworkReply::uploadProgress, this, progressed);
+    if (m_request.timeoutInterval() > 0)
+        m_timer.start(int(qMin(m_request.timeoutInterval() * 1000.0, double(INT_MAX))));
+}
+
+void RequestOperation::onTimeout()
+{
+    if (!m_reply || m_state != State::Executing)
+        return;
+    releaseReply();
+    completeWithError(urlError(URLError::kTimedOut, describe(URLError::kTimedOut), m_request.url()));
+}
+
+void RequestOperation::onReplyFinished()
+{
+    QNetworkReply* reply = m_reply;
+    if (!reply || m_state != State::Executing)
+        return;
+    m_timer.stop();
+    const QNetworkReply::NetworkError networkError = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    HTTPResponse response;
+    response.url = reply->url();
+    response.statusCode = status.isValid() ? status.toInt() : 0;
+    for (const auto& header : reply->rawHeaderPairs())
+        response.headers.append(header);
+    const QByteArray data = reply->readAll();
+    releaseReply();
+
+    if (networkError != QNetworkReply::NoError && (isTransportError(networkError) || response.statusCode == 0)) {
+        const int code = urlErrorCode(networkError, m_sslErrors);
+        Error error = urlError(code, describe(code), m_request.url());
+        if (!m_sslErrors.isEmpty()) {
+            QStringList texts;
+            for (const QSslError& ssl : std::as_const(m_sslErrors))
+                texts << ssl.errorString();
+            error.setValue(QStringLiteral("sslErrors"), texts);
+        }
+        m_response = response;
+        completeWithError(error);
+        return;
+    }
+
+    if (m_request.method().compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0 && response.statusCode == 200)
+        ResponseCache::shared().storeCachedResponse(m_request.url(), {response, data});
+    complete(response, data);
+}
+
+void RequestOperation::failLater(int code, const QString& description)
+{
+    QMetaObject::invokeMethod(
+        this, [this, code, description] { completeWithError(urlError(code, description, m_request.url())); },
+        Qt::QueuedConnection);
+}
+
+void RequestOperation::complete(const HTTPResponse& response, const QByteArray& data)
+{
+    if (m_cancelled || m_state != State::Executing)
+        return;
+    m_response = response;
+    m_data = data;
+    Error error;
+    m_object = m_serializer->responseObject(response, data, &error);
+    if (!error.isNull()) {
+        completeWithError(error);
+        return;
+    }
+    // Blocks may cancel the queue or drop their owner; keep the call's own copy.
+    const Success success = m_success;
+    m_state = State::Finished;
+    releaseActivity();
+    QPointer<RequestOperation> self(this);
+    if (success)
+        success(this, m_object);
+    if (self)
+        emit finished();
+}
+
+void RequestOperation::completeWithError(const Error& error)
+{
+    if (m_cancelled || m_state != State::Executing)
+        return;
+    m_error = error;
+    const Failure failure = m_failure;
+    m_state = State::Finished;
+    releaseActivity();
+    QPointer<RequestOperation> self(this);
+    if (failure)
+        failure(this, m_error);
+    if (self)
+        emit finished();
+}
+
+void RequestOperation::cancel()
+{
+    if (m_state == State::Finished || m_cancelled)
+        return;
+    m_cancelled = true;
+    m_timer.stop();
+    releaseReply();
+    if (m_state == State::Executing)
+        finish();
+}
+
+void RequestOperation::finish()
+{
+    m_state = State::Finished;
+    releaseActivity();
+    emit finished();
+}
+
+void RequestOperation::releaseActivity()
+{
+    if (!m_countedActivity)
+        return;
+    m_countedActivity = false;
+    if (Services::has<NetworkActivityIndicator>())
+        NetworkActivityIndicator::sharedManager().decrementActivityCount();
+}
+
+void RequestOperation::releaseReply()
+{
+    m_timer.stop();
+    if (QNetworkReply* reply = m_reply) {
+        m_reply = nullptr;
+        // abort() emits finished at once: disconnect first.
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,186 @@
+#include "platform/net/ResponseCache.h"
+
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkCacheMetaData>
+#include <QNetworkDiskCache>
+#include <QNetworkRequest>
+
+namespace platform {
+
+namespace {
+
+void keepPrivate(const QString& folder)
+{
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+}  // namespace
+
+ResponseCache::ResponseCache() : m_disk(std::make_unique<QNetworkDiskCache>())
+{
+    m_memory.setMaxCost(kDefaultMemoryCapacity);
+    m_folder = defaultFolder();
+    Paths::ensureFolder(m_folder);
+    keepPrivate(m_folder);
+    m_disk->setCacheDirectory(m_folder);
+    m_disk->setMaximumCacheSize(kDefaultDiskCapacity);
+}
+
+ResponseCache::~ResponseCache() = default;
+
+ResponseCache& ResponseCache::shared()
+{
+    return Services::get<ResponseCache>();
+}
+
+QString ResponseCache::defaultFolder()
+{
+    return Paths::cachesFolder() + QStringLiteral("/URLCache");
+}
+
+void ResponseCache::configure(qint64 memoryCapacity, qint64 diskCapacity, const QString& folder)
+{
+    QMutexLocker lock(&m_mutex);
+    m_memory.setMaxCost(qMax<qint64>(0, memoryCapacity));
+    if (!folder.isEmpty() && folder != m_folder) {
+        m_folder = folder;
+        Paths::ensureFolder(m_folder);
+        keepPrivate(m_folder);
+        m_disk->setCacheDirectory(m_folder);
+    }
+    m_disk->setMaximumCacheSize(qMax<qint64>(0, diskCapacity));
+}
+
+qint64 ResponseCache::memoryCapacity() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_memory.maxCost();
+}
+
+qint64 ResponseCache::diskCapacity() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_disk->maximumCacheSize();
+}
+
+QString ResponseCache::folder() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_folder;
+}
+
+qint64 ResponseCache::currentDiskUsage() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_disk->cacheSize();
+}
+
+QUrl ResponseCache::cacheKey(const QUrl& url)
+{
+    QUrl key = url.adjusted(QUrl::RemoveFragment);
+    if (!key.hasQuery())
+        return key;
+    const QByteArrayList items = key.query(QUrl::FullyEncoded).toLatin1().split('&');
+    QByteArrayList kept;
+    for (const QByteArray& item : items) {
+        const int eq = item.indexOf('=');
+        const QByteArray name = QByteArray::fromPercentEncoding(eq < 0 ? item : item.left(eq));
+        if (name != "auth_token")
+            kept.append(item);
+    }
+    if (kept.size() != items.size()) {
+        if (kept.isEmpty())
+            key.setQuery(QString());
+        else
+            key.setQuery(QString::fromLatin1(kept.join('&')), QUrl::StrictMode);
+    }
+    return key;
+}
+
+void ResponseCache::ensureDiskLayout()
+{
+    // The caches folder may be emptied under us (the user clears the cache).
+    if (!QDir(m_folder + QStringLiteral("/prepared")).exists()) {
+        Paths::ensureFolder(m_folder);
+        keepPrivate(m_folder);
+        m_disk->setCacheDirectory(m_folder);
+    }
+}
+
+std::optional<ResponseCache::Entry> ResponseCache::cachedResponse(const QUrl& url)
+{
+    const QUrl key = cacheKey(url);
+    const QString memoryKey = key.toString(QUrl::FullyEncoded);
+    QMutexLocker lock(&m_mutex);
+    if (const Entry* hit = m_memory.object(memoryKey))
+        return *hit;
+    const QNetworkCacheMetaData meta = m_disk->metaData(key);
+    if (!meta.isValid())
+        return std::nullopt;
+    std::unique_ptr<QIODevice> device(m_disk->data(key));
+    if (!device)
+        return std::nullopt;
+    Entry entry;
+    entry.response.url = url;
+    entry.response.statusCode = meta.attributes().value(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    for (const auto& header : meta.rawHeaders())
+        entry.response.headers.append(header);
+    entry.data = device->readAll();
+    m_memory.insert(memoryKey, new Entry(entry), qMax<qsizetype>(1, entry.data.size()));
+    return entry;
+}
+
+void ResponseCache::storeCachedResponse(const QUrl& url, const Entry& entry)
+{
+    const QUrl key = cacheKey(url);
+    if (!key.isValid())
+        return;
+    QMutexLocker lock(&m_mutex);
+    const QString memoryKey = key.toString(QUrl::FullyEncoded);
+    m_memory.insert(memoryKey, new Entry(entry), qMax<qsizetype>(1, entry.data.size()));
+
+    ensureDiskLayout();
+    QNetworkCacheMetaData meta;
+    meta.setUrl(key);
+    // The disk cache refuses a reply whose declared length is over three quarters
+    // of its size; the length is known from the data anyway.
+    QNetworkCacheMetaData::RawHeaderList headers;
+    for (const auto& header : entry.response.headers) {
+        if (header.first.compare("Content-Length", Qt::CaseInsensitive) != 0 &&
+            header.first.compare("Set-Cookie", Qt::CaseInsensitive) != 0)
+            headers.append(header);
+    }
+    meta.setRawHeaders(headers);
+    meta.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, entry.response.statusCode}});
+    meta.setLastModified(QDateTime::currentDateTimeUtc());
+    meta.setSaveToDisk(true);
+    m_disk->remove(key);
+    if (entry.data.size() > m_disk->maximumCacheSize())
+        return;
+    QIODevice* device = m_disk->prepare(meta);
+    if (!device)
+        return;
+    device->write(entry.data);
+    m_disk->insert(device);
+}
+
+void ResponseCache::removeCachedResponse(const QUrl& url)
+{
+    const QUrl key = cacheKey(url);
+    QMutexLocker lock(&m_mutex);
+    m_memory.remove(key.toString(QUrl::FullyEncoded));
+    m_disk->remove(key);
+}
+
+void ResponseCache::removeAllCachedResponses()
+{
+    QMutexLocker lock(&m_mutex);
+    m_memory.clear();
+    m_disk->clear();
+}
+
+}  // namespace platform

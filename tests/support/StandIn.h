@@ -1,0 +1,98 @@
+#pragma once
+// Runs the local service stand-in for a test executable: starts it on free
+// loopback ports, points the client's configuration at it through the
+// environment (KP_STORE_ROOT, KP_CATALOGUE_ROOT, KP_PUSH_ROOT, KP_WEB_HOST,
+// KP_EXTRA_CA_FILE), answers questions about the requests it received, and stops
+// it (restoring the environment) when it is stopped or destroyed. Its queries
+// block without running the event loop. Main thread.
+//
+//   static void SetUpTestSuite() { s_standIn = std::make_unique<testsupport::StandIn>();
+//                                  ASSERT_TRUE(s_standIn->start()); }
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+class QProcess;
+class QTemporaryDir;
+
+namespace testsupport {
+
+class StandIn final {
+public:
+    StandIn();
+    ~StandIn();
+    StandIn(const StandIn&) = delete;
+    StandIn& operator=(const StandIn&) = delete;
+
+    // Starts the stand-in and sets the environment; false (with a reason) when it
+    // did not come up within a few seconds.
+    bool start(QString* error = nullptr);
+    void stop();
+    [[nodiscard]] bool isRunning() const;
+
+    // The roots as the client is configured with them.
+    [[nodiscard]] QString catalogueRoot() const { return m_catalogueRoot; }  // http://127.0.0.1:P/v3/
+    [[nodiscard]] QString pushRoot() const { return m_pushRoot; }            // http://127.0.0.1:P/v1/
+    [[nodiscard]] QString storeRoot() const { return m_storeRoot; }          // https://127.0.0.1:Q/api/
+    [[nodiscard]] QString webHost() const { return m_webHost; }              // 127.0.0.1:P
+    [[nodiscard]] QString caFile() const { return m_caFile; }
+
+    [[nodiscard]] int httpPort() const { return m_httpPort; }
+    [[nodiscard]] int httpsPort() const { return m_httpsPort; }
+    [[nodiscard]] int selfSignedPort() const { return m_selfSignedPort; }  // HTTPS, self-signed leaf
+    [[nodiscard]] int expiredPort() const { return m_expiredPort; }        // HTTPS, expired leaf of the test CA
+    [[nodiscard]] int closingPort() const { return m_closingPort; }        // accepts and closes at once
+
+    // Absolute URLs of a path ("/v3/_test/echo") on each listener.
+    [[nodiscard]] QString httpUrl(const QString& path) const;
+    [[nodiscard]] QString httpsUrl(const QString& path) const;
+    [[nodiscard]] QString selfSignedUrl(const QString& path) const;
+    [[nodiscard]] QString expiredUrl(const QString& path) const;
+    [[nodiscard]] QString closingUrl(const QString& path) const;
+    // A URL of the "_test/raw" route answering exactly with that status, content
+    // type and body (and Cache-Control when given), under the catalogue root.
+    [[nodiscard]] QString rawUrl(int status, const QString& contentType, const QByteArray& body,
+                                 const QString& cacheControl = {}) const;
+
+    // The recorded requests to exactly that path (oldest first), each an object with
+    // "serial", "scheme", "method", "path", "query", "headers" (names in lower case),
+    // "params" (query and form fields), "files", "body" and, for JSON bodies, "json".
+    [[nodiscard]] QJsonArray requests(const QString& path, const QString& method = {}) const;
+    [[nodiscard]] int requestCount(const QString& path, const QString& method = {}) const;
+    // The last one, or an empty object.
+    [[nodiscard]] QJsonObject lastRequest(const QString& path) const;
+    // Forgets the recorded requests and every area's state.
+    bool reset() const;
+
+    // A loopback port that nothing listens on (for "cannot connect" cases).
+    [[nodiscard]] static int unusedPort();
+
+    // GET or POST to the stand-in's control root without the client's stack.
+    [[nodiscard]] QByteArray control(const QByteArray& method, const QString& pathAndQuery) const;
+
+private:
+    void setEnvironment();
+    void restoreEnvironment();
+
+    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QTemporaryDir> m_stateDir;
+    QMap<QByteArray, QByteArray> m_savedEnvironment;
+    QMap<QByteArray, bool> m_hadEnvironment;
+    QString m_catalogueRoot;
+    QString m_pushRoot;
+    QString m_storeRoot;
+    QString m_webHost;
+    QString m_caFile;
+    int m_httpPort = 0;
+    int m_httpsPort = 0;
+    int m_selfSignedPort = 0;
+    int m_expiredPort = 0;
+    int m_closingPort = 0;
+};
+
+}  // namespace testsupport

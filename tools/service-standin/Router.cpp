@@ -1,0 +1,265 @@
+#include "Router.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QString>
+
+#include <algorithm>
+#include <map>
+
+namespace standin {
+
+namespace {
+
+constexpr size_t kLogLimit = 4000;
+constexpr size_t kBodyLimit = 64 * 1024;
+
+QString qs(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+std::map<std::string, void (*)(Router&)>& areaTable()
+{
+    static std::map<std::string, void (*)(Router&)> table;
+    return table;
+}
+
+bool hasPrefix(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+const char* rootPrefix(Root root)
+{
+    switch (root) {
+    case Root::Catalogue: return "/v3/";
+    case Root::Push: return "/v1/";
+    case Root::Store: return "/api/";
+    case Root::Control: return "/_control/";
+    case Root::Web: break;
+    }
+    return "/";
+}
+
+const char* rootFolder(Root root)
+{
+    switch (root) {
+    case Root::Catalogue: return "catalogue";
+    case Root::Push: return "push";
+    case Root::Store: return "store";
+    case Root::Control: return "control";
+    case Root::Web: break;
+    }
+    return "web";
+}
+
+std::atomic<bool>& Router::stopping()
+{
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+Router::Router(std::string dataFolder) : m_dataFolder(std::move(dataFolder)) {}
+
+void Router::add(const std::string& method, Root root, const std::string& pattern, Handler handler, bool concurrent)
+{
+    m_routes.push_back({method, std::regex(std::string(rootPrefix(root)) + pattern), std::move(handler), concurrent});
+}
+
+void Router::onReset(std::function<void()> reset)
+{
+    m_resets.push_back(std::move(reset));
+}
+
+QJsonObject Router::record(const Call& call) const
+{
+    const httplib::Request& req = call.req;
+    const QJsonObject headers = headersOf(req);
+    const size_t mark = req.target.find('?');
+    const std::string rawQuery = mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
+    QJsonArray files;
+    for (const auto& [name, file] : req.files) {
+        files.append(QJsonObject{{QStringLiteral("name"), qs(file.name)},
+                                 {QStringLiteral("filename"), qs(file.filename)},
+                                 {QStringLiteral("contentType"), qs(file.content_type)},
+                                 {QStringLiteral("size"), qint64(file.content.size())},
+                                 {QStringLiteral("content"),
+                                  qs(file.content.substr(0, std::min(file.content.size(), kBodyLimit)))}});
+    }
+    QJsonObject entry{{QStringLiteral("serial"), call.serial},
+                      {QStringLiteral("scheme"), qs(call.scheme)},
+                      {QStringLiteral("method"), qs(req.method)},
+                      {QStringLiteral("path"), qs(req.path)},
+                      {QStringLiteral("query"), qs(rawQuery)},
+                      {QStringLiteral("headers"), headers},
+                      {QStringLiteral("params"), paramsOf(req)},
+                      {QStringLiteral("files"), files},
+                      {QStringLiteral("body"), qs(req.body.substr(0, std::min(req.body.size(), kBodyLimit)))}};
+    const QJsonValue json = jsonBodyOf(req);
+    if (!json.isUndefined())
+        entry.insert(QStringLiteral("json"), json);
+    return entry;
+}
+
+void Router::handle(const std::string& scheme, const httplib::Request& req, httplib::Response& res)
+{
+    Call call{req, res, {}, scheme, ++m_serial};
+    const bool control = hasPrefix(req.path, rootPrefix(Root::Control));
+    if (!control) {
+        QJsonObject entry = record(call);
+        std::lock_guard lock(m_logMutex);
+        m_log.push_back(std::move(entry));
+        if (m_log.size() > kLogLimit)
+            m_log.erase(m_log.begin(), m_log.begin() + std::ptrdiff_t(m_log.size() - kLogLimit));
+    }
+
+    for (const Route& route : m_routes) {
+        if (route.method != "*" && route.method != req.method)
+            continue;
+        if (!std::regex_match(req.path, call.match, route.pattern))
+            continue;
+        if (route.concurrent) {
+            route.handler(call);
+        } else {
+            std::lock_guard lock(m_handlerMutex);
+            route.handler(call);
+        }
+        return;
+    }
+
+    for (Root root : {Root::Catalogue, Root::Push, Root::Store, Root::Web}) {
+        const std::string prefix = rootPrefix(root);
+        if (hasPrefix(req.path, prefix) && serveFixture(root, req.path.substr(prefix.size()), call))
+            return;
+    }
+    replyEnvelope(res, 404, QStringLiteral("not found"), QJsonObject(), 404);
+}
+
+bool Router::serveFixture(Root root, const std::string& rest, Call& call)
+{
+    // Fixture files: <data>/<root folder>/<path without its trailing slash>.json
+    std::string name = rest;
+    while (!name.empty() && name.back() == '/')
+        name.pop_back();
+    if (name.empty() || name.find("..") != std::string::npos || name.find('\\') != std::string::npos ||
+        name.front() == '/')
+        return false;
+    QFile file(qs(m_dataFolder + "/" + rootFolder(root) + "/" + name + ".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    call.res.status = 200;
+    call.res.set_content(bytes.toStdString(), "application/json; charset=utf-8");
+    return true;
+}
+
+QJsonObject Router::requests(const std::string& path, const std::string& method) const
+{
+    QJsonArray list;
+    std::lock_guard lock(m_logMutex);
+    for (const QJsonObject& entry : m_log) {
+        if (!path.empty() && entry.value(QStringLiteral("path")).toString() != qs(path))
+            continue;
+        if (!method.empty() && entry.value(QStringLiteral("method")).toString() != qs(method))
+            continue;
+        list.append(entry);
+    }
+    return QJsonObject{{QStringLiteral("count"), list.size()}, {QStringLiteral("requests"), list}};
+}
+
+void Router::reset()
+{
+    {
+        std::lock_guard lock(m_logMutex);
+        m_log.clear();
+    }
+    std::lock_guard lock(m_handlerMutex);
+    for (const auto& reset : m_resets)
+        reset();
+}
+
+void replyJson(httplib::Response& res, const QJsonValue& value, int httpStatus)
+{
+    QByteArray bytes;
+    if (value.isObject())
+        bytes = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+    else if (value.isArray())
+        bytes = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+    else
+        bytes = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    res.status = httpStatus;
+    res.set_content(bytes.toStdString(), "application/json; charset=utf-8");
+}
+
+QJsonObject envelope(int status, const QString& statusText, const QJsonValue& data)
+{
+    return QJsonObject{{QStringLiteral("status"), status},
+                       {QStringLiteral("statusText"), statusText},
+                       {QStringLiteral("data"), data}};
+}
+
+void replyEnvelope(httplib::Response& res, int status, const QString& statusText, const QJsonValue& data,
+                   int httpStatus)
+{
+    replyJson(res, envelope(status, statusText, data), httpStatus);
+}
+
+QJsonObject paramsOf(const httplib::Request& req)
+{
+    QJsonObject params;
+    for (const auto& [name, value] : req.params) {
+        const QString key = qs(name);
+        if (!params.contains(key))
+            params.insert(key, qs(value));
+    }
+    return params;
+}
+
+QJsonObject headersOf(const httplib::Request& req)
+{
+    QJsonObject headers;
+    for (const auto& [name, value] : req.headers) {
+        const std::string key = lower(name);
+        if (key == "remote_addr" || key == "remote_port" || key == "local_addr" || key == "local_port")
+            continue;
+        headers.insert(qs(key), qs(value));
+    }
+    return headers;
+}
+
+QJsonValue jsonBodyOf(const httplib::Request& req)
+{
+    if (lower(req.get_header_value("Content-Type")).find("json") == std::string::npos || req.body.empty())
+        return QJsonValue(QJsonValue::Undefined);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonValue(QJsonValue::Undefined);
+    if (document.isArray())
+        return document.array();
+    return document.object();
+}
+
+void Areas::add(const char* name, void (*registerRoutes)(Router&))
+{
+    areaTable()[name] = registerRoutes;
+}
+
+void Areas::registerAll(Router& router)
+{
+    for (const auto& [name, registerRoutes] : areaTable())
+        registerRoutes(router);
+}
+
+}  // namespace standin

@@ -1,0 +1,105 @@
+#pragma once
+// The stand-in's router: every server (HTTP, HTTPS and the bad-certificate ones)
+// hands each request here. Routes are a method, a root and a path pattern (a
+// regular expression over the rest of the path); handlers run one at a time unless
+// registered as concurrent, so areas keep plain in-memory state. Every request
+// outside the control root is recorded for tests. A path no route takes is
+// answered from the fixture files of its root, else with a 404 envelope.
+
+#include <httplib.h>
+
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace standin {
+
+enum class Root { Catalogue, Push, Store, Web, Control };
+
+// The path prefix of a root ("/v3/", "/v1/", "/api/", "/", "/_control/").
+const char* rootPrefix(Root root);
+// The fixture folder of a root under the data folder ("catalogue", "push", "store", "web").
+const char* rootFolder(Root root);
+
+struct Call {
+    const httplib::Request& req;
+    httplib::Response& res;
+    std::smatch match;      // captures of the route's pattern
+    std::string scheme;     // "http" or "https"
+    long long serial = 0;   // number of the request since start
+};
+using Handler = std::function<void(Call& call)>;
+
+class Router {
+public:
+    explicit Router(std::string dataFolder);
+
+    // method: "GET", "POST", ... or "*" for any. pattern matches the path after the root.
+    void add(const std::string& method, Root root, const std::string& pattern, Handler handler,
+             bool concurrent = false);
+    // Runs on POST /_control/reset, after the request log is cleared.
+    void onReset(std::function<void()> reset);
+
+    // Entry point of the servers.
+    void handle(const std::string& scheme, const httplib::Request& req, httplib::Response& res);
+
+    // The recorded requests (oldest first), filtered by exact path when not empty.
+    QJsonObject requests(const std::string& path, const std::string& method) const;
+    void reset();
+
+    [[nodiscard]] const std::string& dataFolder() const { return m_dataFolder; }
+    // Set when the process is stopping: slow handlers end their waits.
+    static std::atomic<bool>& stopping();
+
+private:
+    struct Route {
+        std::string method;
+        std::regex pattern;
+        Handler handler;
+        bool concurrent;
+    };
+    bool serveFixture(Root root, const std::string& rest, Call& call);
+    QJsonObject record(const Call& call) const;
+
+    std::string m_dataFolder;
+    std::vector<Route> m_routes;
+    std::vector<std::function<void()>> m_resets;
+    std::mutex m_handlerMutex;
+    mutable std::mutex m_logMutex;
+    std::vector<QJsonObject> m_log;
+    std::atomic<long long> m_serial{0};
+};
+
+// Replies: a JSON value, or the service's envelope {"status","statusText","data"}.
+void replyJson(httplib::Response& res, const QJsonValue& value, int httpStatus = 200);
+QJsonObject envelope(int status, const QString& statusText, const QJsonValue& data);
+void replyEnvelope(httplib::Response& res, int status, const QString& statusText, const QJsonValue& data,
+                   int httpStatus = 200);
+// A request's query items and form fields (query first), and its JSON body if any.
+QJsonObject paramsOf(const httplib::Request& req);
+QJsonValue jsonBodyOf(const httplib::Request& req);
+// The request's header fields, names in lower case (the server's own address
+// entries left out).
+QJsonObject headersOf(const httplib::Request& req);
+
+// The areas of the service register their routes here, each from its own file:
+//   STANDIN_AREA(push) { router.add("POST", Root::Push, "devices/", ...); }
+class Areas {
+public:
+    static void add(const char* name, void (*registerRoutes)(Router&));
+    static void registerAll(Router& router);
+};
+
+}  // namespace standin
+
+#define STANDIN_AREA(name)                                                                          \
+    static void standinArea_##name(standin::Router& router);                                       \
+    [[maybe_unused]] static const bool standinAreaAdded_##name =                                   \
+        (standin::Areas::add(#name, &standinArea_##name), true);                                   \
+    static void standinArea_##name(standin::Router& router)

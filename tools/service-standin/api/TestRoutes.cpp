@@ -1,0 +1,106 @@
+// Routes for the client's own tests, under "_test/" of every root: an echo of the
+// request, a reply made to order, broken replies and a slow reply.
+
+#include "Router.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using standin::Call;
+using standin::Root;
+
+QString qs(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QJsonObject describe(const Call& call)
+{
+    const httplib::Request& req = call.req;
+    const QJsonObject headers = standin::headersOf(req);
+    QJsonArray files;
+    for (const auto& [name, file] : req.files) {
+        files.append(QJsonObject{{QStringLiteral("name"), qs(file.name)},
+                                 {QStringLiteral("filename"), qs(file.filename)},
+                                 {QStringLiteral("contentType"), qs(file.content_type)},
+                                 {QStringLiteral("size"), qint64(file.content.size())}});
+    }
+    QJsonObject out{{QStringLiteral("serial"), call.serial},
+                    {QStringLiteral("scheme"), qs(call.scheme)},
+                    {QStringLiteral("method"), qs(req.method)},
+                    {QStringLiteral("path"), qs(req.path)},
+                    {QStringLiteral("headers"), headers},
+                    {QStringLiteral("params"), standin::paramsOf(req)},
+                    {QStringLiteral("files"), files}};
+    const QJsonValue json = standin::jsonBodyOf(req);
+    if (!json.isUndefined())
+        out.insert(QStringLiteral("json"), json);
+    return out;
+}
+
+void echo(Call& call)
+{
+    standin::replyEnvelope(call.res, 200, QString(), describe(call));
+}
+
+// code (HTTP status, default 200), type (content type, default JSON), body (the
+// exact body), cache (a Cache-Control value).
+void raw(Call& call)
+{
+    const httplib::Request& req = call.req;
+    const int code = req.has_param("code") ? std::atoi(req.get_param_value("code").c_str()) : 200;
+    const std::string type =
+        req.has_param("type") ? req.get_param_value("type") : std::string("application/json; charset=utf-8");
+    if (req.has_param("cache"))
+        call.res.set_header("Cache-Control", req.get_param_value("cache"));
+    call.res.status = code > 0 ? code : 200;
+    const std::string body = req.has_param("body") ? req.get_param_value("body") : std::string();
+    if (type.empty()) {
+        call.res.body = body;
+        return;
+    }
+    call.res.set_content(body, type);
+}
+
+// Declares 100 bytes, sends 20, then drops the connection.
+void truncated(Call& call)
+{
+    call.res.status = 200;
+    call.res.set_content_provider(100, "application/json",
+                                  [](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset > 0)
+                                          return false;
+                                      static const char part[] = "{\"status\":200,\"sta";
+                                      sink.write(part, sizeof part - 1);
+                                      return false;
+                                  });
+}
+
+// Waits ms milliseconds (at most 30 s) before an echo.
+void slow(Call& call)
+{
+    const int ms = std::min(30000, std::max(0, std::atoi(call.req.get_param_value("ms").c_str())));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end && !standin::Router::stopping())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    echo(call);
+}
+
+}  // namespace
+
+STANDIN_AREA(test)
+{
+    for (Root root : {Root::Catalogue, Root::Push, Root::Store, Root::Web}) {
+        router.add("*", root, "_test/echo/?", echo);
+        router.add("*", root, "_test/raw/?", raw);
+        router.add("*", root, "_test/truncated/?", truncated);
+        router.add("*", root, "_test/slow/?", slow, true);
+    }
+}
