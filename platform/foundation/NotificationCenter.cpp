@@ -37,12 +37,13 @@ void NotificationCenter::post(const QString& name, QObject* sender, const QVaria
         if (e.name == name)
             targets.emplace_back(e.token, e.handler);
     }
-    for (auto& [token, handler] : targets) {
+    for (auto& target : targets) {
+        const Token token = target.first;
         const bool stillThere = std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
             return e.token == token && (!e.hadContext || !e.context.isNull());
         });
         if (stillThere)
-            handler(userInfo, sender);
+            target.second(userInfo, sender);
     }
 }
 
