@@ -1,0 +1,650 @@
+// The account side of the store API and the catalogue's version replies, with
+// in-memory state: accounts, SMS codes, tokens, rights and review-stage rights,
+// watch and follow records, follows, the big-screen QR confirmations and the card
+// QR, the review-stage flag and the soft-version reply.
+//
+// Test control under "/_control/account/" (JSON in the body or in the query
+// parameter "json"):
+//   GET  sms?mobile=M                   {"code": the last SMS code sent to M}
+//   POST accounts      (JSON)           an account: passport, pwd (plain), privileges,
+//                                       and any profile field; answers its token
+//   POST sandbox       (JSON)           {"passport", "privileges"}: review-stage rights
+//   POST records       (JSON)           {"passport", "catalog", "videos"}: a record list
+//   POST review        (JSON)           {"approved": bool}
+//   POST version       (JSON)           the whole reply of the soft-version request
+//   POST qr            (JSON)           {"code", "first": data, "second": data}: the
+//                                       "data" of the two confirmation replies
+//   POST fault         (JSON)           {"path", "status", "statusText", "http"}: the
+//                                       next request to path (after the root) gets
+//                                       that envelope (or HTTP status) instead
+//   POST expire        (JSON)           {"passport"}: every token of it stops working
+//   GET  state?passport=P               the account as the service keeps it
+
+#include "Router.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QString>
+#include <QUrl>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace {
+
+using standin::Call;
+using standin::Root;
+
+QString qs(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+struct Account {
+    QJsonObject profile;  // every field of the user record but the token
+    QString passwordMd5;
+    QJsonArray privileges;
+    std::set<QString> follows;
+    std::map<int, QJsonArray> records;  // by catalog
+};
+
+struct State {
+    std::map<QString, Account> accounts;  // by passport
+    std::map<QString, QString> smsCodes;  // by mobile
+    std::map<QString, QString> tokens;    // token -> passport
+    std::map<QString, QJsonArray> sandboxRights;
+    std::map<QString, QJsonObject> qr;  // code -> {"first", "second"}
+    std::map<std::string, QJsonObject> faults;
+    bool approved = false;
+    QJsonObject versionReply;
+    int nextUid = 1000;
+    std::string privateKeyPem;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+void resetState()
+{
+    std::string key = std::move(state().privateKeyPem);
+    state() = State();
+    state().privateKeyPem = std::move(key);
+}
+
+QString param(const Call& call, const char* name)
+{
+    if (call.req.has_param(name))
+        return qs(call.req.get_param_value(name));
+    if (call.req.has_file(name))
+        return qs(call.req.get_file_value(name).content);
+    return {};
+}
+
+QString md5Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+QString newToken()
+{
+    return QString::number(QRandomGenerator::global()->generate64(), 16)
+        + QString::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+// An injected fault for this path, used once.
+bool faulted(Call& call, const std::string& path)
+{
+    auto it = state().faults.find(path);
+    if (it == state().faults.end())
+        return false;
+    const QJsonObject fault = it->second;
+    state().faults.erase(it);
+    const int http = fault.value(QStringLiteral("http")).toInt(200);
+    if (http != 200) {
+        standin::replyEnvelope(call.res, http, QStringLiteral("failure"), QJsonObject(), http);
+        return true;
+    }
+    standin::replyEnvelope(call.res, fault.value(QStringLiteral("status")).toInt(500),
+                           fault.value(QStringLiteral("statusText")).toString(), fault.value(QStringLiteral("data")));
+    return true;
+}
+
+// The passport a valid token belongs to, when it matches the passport sent.
+std::optional<QString> signedIn(const QString& passport, const QString& token)
+{
+    auto it = state().tokens.find(token);
+    if (token.isEmpty() || it == state().tokens.end() || it->second != passport)
+        return std::nullopt;
+    if (!state().accounts.count(passport))
+        return std::nullopt;
+    return passport;
+}
+
+void replyUnauthorized(Call& call)
+{
+    standin::replyEnvelope(call.res, 401, QStringLiteral("登录已过期，请重新登录"), QJsonObject());
+}
+
+QJsonObject userRecord(const QString& passport, const QString& token)
+{
+    const Account& account = state().accounts.at(passport);
+    QJsonObject data = account.profile;
+    data.insert(QStringLiteral("passport"), passport);
+    data.insert(QStringLiteral("auth_token"), token);
+    data.insert(QStringLiteral("expire_in"), 2592000);
+    data.insert(QStringLiteral("privileges"), account.privileges);
+    return data;
+}
+
+QString startSession(const QString& passport)
+{
+    const QString token = newToken();
+    state().tokens[token] = passport;
+    return token;
+}
+
+Account& makeAccount(const QString& passport, const QString& mobile)
+{
+    Account& account = state().accounts[passport];
+    account.profile = QJsonObject{{QStringLiteral("uid"), QString::number(state().nextUid++)},
+                                  {QStringLiteral("mobile"), mobile},
+                                  {QStringLiteral("nickname"), passport},
+                                  {QStringLiteral("email"), QString()},
+                                  {QStringLiteral("gender"), QStringLiteral("0")},
+                                  {QStringLiteral("birthday"), QString()},
+                                  {QStringLiteral("smallimg"), QString()},
+                                  {QStringLiteral("utype"), QStringLiteral("1")}};
+    return account;
+}
+
+// RSA PKCS #1 v1.5 in blocks of the key's size, with the service's private key.
+std::optional<QByteArray> decryptPassword(const QString& base64)
+{
+    const QByteArray cipher = QByteArray::fromBase64(base64.toLatin1());
+    const std::string& pem = state().privateKeyPem;
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())), BIO_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr, EVP_PKEY_free);
+    if (!key || cipher.isEmpty())
+        return std::nullopt;
+    const int block = EVP_PKEY_get_size(key.get());
+    if (block <= 0 || cipher.size() % block != 0)
+        return std::nullopt;
+    QByteArray plain;
+    for (qsizetype at = 0; at < cipher.size(); at += block) {
+        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key.get(), nullptr),
+                                                                        EVP_PKEY_CTX_free);
+        if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) <= 0 ||
+            EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0)
+            return std::nullopt;
+        size_t length = size_t(block);
+        QByteArray out(block, '\0');
+        if (EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &length,
+                             reinterpret_cast<const unsigned char*>(cipher.constData() + at), size_t(block)) <= 0)
+            return std::nullopt;
+        plain.append(out.constData(), qsizetype(length));
+    }
+    return plain;
+}
+
+bool isMobile(const QString& text)
+{
+    if (text.size() != 11 || !text.startsWith(QLatin1Char('1')))
+        return false;
+    for (QChar c : text) {
+        if (!c.isDigit())
+            return false;
+    }
+    return true;
+}
+
+QJsonObject albumEntry(const QString& aid)
+{
+    return QJsonObject{{QStringLiteral("aid"), aid},
+                       {QStringLiteral("vid"), QString()},
+                       {QStringLiteral("name"), QStringLiteral("影片%1").arg(aid)},
+                       {QStringLiteral("episode_count"), 1},
+                       {QStringLiteral("imdb_score"), 7.5},
+                       {QStringLiteral("year"), QStringLiteral("2014")},
+                       {QStringLiteral("horz_image_240x135"), QString()},
+                       {QStringLiteral("categories"), QJsonArray{QJsonObject{{QStringLiteral("id"), 1},
+                                                                             {QStringLiteral("name"), QStringLiteral("剧情")}}}}};
+}
+
+QJsonArray recordsOf(Account& account, int catalog)
+{
+    if (catalog != 2)
+        return account.records[catalog];
+    // Follows listed newest first, after any list a test set.
+    QJsonArray list = account.records[2];
+    for (auto it = account.follows.rbegin(); it != account.follows.rend(); ++it)
+        list.append(albumEntry(*it));
+    return list;
+}
+
+// "[1,2]" or "[1]" -> the ids.
+QStringList idsOf(const QString& text)
+{
+    QString inner = text.trimmed();
+    if (inner.startsWith(QLatin1Char('[')))
+        inner.remove(0, 1);
+    if (inner.endsWith(QLatin1Char(']')))
+        inner.chop(1);
+    QStringList ids;
+    for (const QString& part : inner.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QString id = part.trimmed();
+        id.remove(QLatin1Char('"'));
+        if (!id.isEmpty())
+            ids << id;
+    }
+    return ids;
+}
+
+QString originOf(const Call& call)
+{
+    return qs(call.scheme) + QStringLiteral("://") + qs(call.req.get_header_value("Host"));
+}
+
+// A control request's JSON: its body, or the query parameter "json".
+QJsonObject body(const Call& call)
+{
+    const QJsonValue json = standin::jsonBodyOf(call.req);
+    if (json.isObject())
+        return json.toObject();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
+}
+
+}  // namespace
+
+STANDIN_AREA(account)
+{
+    {
+        QFile file(QString::fromStdString(router.dataFolder()) + QStringLiteral("/keys/service_rsa_private.pem"));
+        if (file.open(QIODevice::ReadOnly))
+            state().privateKeyPem = file.readAll().toStdString();
+    }
+    router.onReset(resetState);
+
+    // --- store API: account
+
+    router.add("GET", Root::Store, "authcode/phone/?", [](Call& call) {
+        if (faulted(call, "authcode/phone"))
+            return;
+        const QString mobile = param(call, "mobile");
+        if (!isMobile(mobile)) {
+            standin::replyEnvelope(call.res, 400, QStringLiteral("手机号码格式不正确"), QJsonObject());
+            return;
+        }
+        const QString code = QString::number(100000 + QRandomGenerator::global()->bounded(900000));
+        state().smsCodes[mobile] = code;
+        standin::replyEnvelope(call.res, 200, QStringLiteral("验证码已发送"), QJsonObject());
+    });
+
+    router.add("POST", Root::Store, "user/reg/phone/?", [](Call& call) {
+        if (faulted(call, "user/reg/phone"))
+            return;
+        const QString mobile = param(call, "mobile");
+        const QString code = param(call, "auth_code");
+        auto sms = state().smsCodes.find(mobile);
+        if (sms == state().smsCodes.end() || sms->second != code) {
+            standin::replyEnvelope(call.res, 400, QStringLiteral("验证码错误"), QJsonObject());
+            return;
+        }
+        const std::optional<QByteArray> password = decryptPassword(param(call, "pwd"));
+        if (!password || password->isEmpty()) {
+            standin::replyEnvelope(call.res, 400, QStringLiteral("密码无法解密"), QJsonObject());
+            return;
+        }
+        if (state().accounts.count(mobile)) {
+            standin::replyEnvelope(call.res, 409, QStringLiteral("该手机号已注册"), QJsonObject());
+            return;
+        }
+        state().smsCodes.erase(sms);
+        Account& account = makeAccount(mobile, mobile);
+        account.passwordMd5 = md5Hex(*password);
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(mobile, startSession(mobile)));
+    });
+
+    router.add("POST", Root::Store, "user/login/passport/?", [](Call& call) {
+        if (faulted(call, "user/login/passport"))
+            return;
+        const QString passport = param(call, "passport");
+        auto it = state().accounts.find(passport);
+        if (it == state().accounts.end() || it->second.passwordMd5 != param(call, "pwd").toLower()
+            || param(call, "pwd").isEmpty()) {
+            standin::replyEnvelope(call.res, 403, QStringLiteral("账号或密码错误"), QJsonObject());
+            return;
+        }
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(passport, startSession(passport)));
+    });
+
+    router.add("POST", Root::Store, "user/login/token/?", [](Call& call) {
+        if (faulted(call, "user/login/token"))
+            return;
+        const QString passport = param(call, "passport");
+        const QString token = param(call, "auth_token");
+        if (!signedIn(passport, token)) {
+            replyUnauthorized(call);
+            return;
+        }
+        state().tokens.erase(token);
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(passport, startSession(passport)));
+    });
+
+    router.add("POST", Root::Store, "user/logout/?", [](Call& call) {
+        if (faulted(call, "user/logout"))
+            return;
+        const QString token = param(call, "auth_token");
+        if (!signedIn(param(call, "passport"), token)) {
+            standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("status"), 1}});
+            return;
+        }
+        state().tokens.erase(token);
+        standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("status"), 0}});
+    });
+
+    router.add("POST", Root::Store, "user/update/?", [](Call& call) {
+        if (faulted(call, "user/update"))
+            return;
+        const QString passport = param(call, "passport");
+        if (!signedIn(passport, param(call, "auth_token"))) {
+            replyUnauthorized(call);
+            return;
+        }
+        Account& account = state().accounts.at(passport);
+        for (const char* field : {"nickname", "gender", "birthday", "email"}) {
+            if (call.req.has_param(field))
+                account.profile.insert(QLatin1String(field), param(call, field));
+        }
+        standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("status"), 0}});
+    });
+
+    router.add("POST", Root::Store, "avatar/upload/?", [](Call& call) {
+        if (faulted(call, "avatar/upload"))
+            return;
+        const QString passport = param(call, "passport");
+        if (!signedIn(passport, param(call, "auth_token"))) {
+            replyUnauthorized(call);
+            return;
+        }
+        if (!call.req.has_file("file") || call.req.get_file_value("file").content.empty()) {
+            standin::replyEnvelope(call.res, 400, QStringLiteral("没有图片"), QJsonObject());
+            return;
+        }
+        const QByteArray picture = QByteArray::fromStdString(call.req.get_file_value("file").content);
+        const QString url = QStringLiteral("http://img.varn-video.example/avatar/%1.jpg").arg(md5Hex(picture));
+        state().accounts.at(passport).profile.insert(QStringLiteral("smallimg"), url);
+        standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("avatarurl"), url}});
+    });
+
+    // --- store API: rights
+
+    router.add("GET", Root::Store, "user/privileges/?", [](Call& call) {
+        if (faulted(call, "user/privileges"))
+            return;
+        const QString passport = param(call, "passport");
+        if (!signedIn(passport, param(call, "auth_token"))) {
+            replyUnauthorized(call);
+            return;
+        }
+        standin::replyEnvelope(call.res, 200, QString(),
+                               QJsonObject{{QStringLiteral("privileges"), state().accounts.at(passport).privileges}});
+    });
+
+    router.add("GET", Root::Store, "sandbox/user/privileges/?", [](Call& call) {
+        if (faulted(call, "sandbox/user/privileges"))
+            return;
+        const QString passport = param(call, "passport");
+        const auto it = state().sandboxRights.find(passport);
+        const QJsonArray rights = it == state().sandboxRights.end() ? QJsonArray() : it->second;
+        standin::replyEnvelope(call.res, 200, QString(),
+                               QJsonObject{{QStringLiteral("passport"), passport},
+                                           {QStringLiteral("is_restore"), param(call, "is_restore")},
+                                           {QStringLiteral("privileges"), rights}});
+    });
+
+    // --- store API: records and follows
+
+    router.add("GET", Root::Store, "film/myrecords/?", [](Call& call) {
+        if (faulted(call, "film/myrecords"))
+            return;
+        const QString passport = param(call, "passport");
+        if (!signedIn(passport, param(call, "auth_token"))) {
+            replyUnauthorized(call);
+            return;
+        }
+        const int catalog = param(call, "catalog").toInt();
+        const int page = std::max(1, param(call, "page").toInt());
+        const int pageSize = std::max(1, param(call, "page_size").toInt());
+        const QJsonArray all = recordsOf(state().accounts.at(passport), catalog);
+        QJsonArray videos;
+        for (qsizetype i = qsizetype(page - 1) * pageSize; i < all.size() && videos.size() < pageSize; ++i)
+            videos.append(all.at(i));
+        const qsizetype total = all.size();
+        standin::replyEnvelope(call.res, 200, QString(),
+                               QJsonObject{{QStringLiteral("total"), total},
+                                           {QStringLiteral("page"), QString::number(page)},
+                                           {QStringLiteral("page_size"), pageSize},
+                                           {QStringLiteral("total_page"), int((total + pageSize - 1) / pageSize)},
+                                           {QStringLiteral("videos"), videos}});
+    });
+
+    auto follow = [](bool add) {
+        return [add](Call& call) {
+            if (faulted(call, add ? "film/follow/add" : "film/follow/cancel"))
+                return;
+            const QString passport = param(call, "passport");
+            if (!signedIn(passport, param(call, "auth_token"))) {
+                replyUnauthorized(call);
+                return;
+            }
+            const QStringList ids = idsOf(param(call, "aids"));
+            if (ids.isEmpty()) {
+                standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("status"), 1}});
+                return;
+            }
+            Account& account = state().accounts.at(passport);
+            for (const QString& id : ids) {
+                if (add)
+                    account.follows.insert(id);
+                else
+                    account.follows.erase(id);
+            }
+            standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("status"), 0}});
+        };
+    };
+    router.add("GET", Root::Store, "film/follow/add/?", follow(true));
+    router.add("GET", Root::Store, "film/follow/cancel/?", follow(false));
+
+    router.add("POST", Root::Store, "film/user/album/?", [](Call& call) {
+        if (faulted(call, "film/user/album"))
+            return;
+        const QString passport = param(call, "passport");
+        if (!signedIn(passport, param(call, "auth_token"))) {
+            replyUnauthorized(call);
+            return;
+        }
+        const bool followed = state().accounts.at(passport).follows.count(param(call, "aid")) != 0;
+        QJsonObject data;
+        if (param(call, "keys").contains(QStringLiteral("follow")))
+            data.insert(QStringLiteral("follow"), followed);
+        standin::replyEnvelope(call.res, 200, QString(), data);
+    });
+
+    // --- QR codes of the big-screen client
+
+    // First step of a big-screen log-in: the scanned address with the user's
+    // credentials. Unless a test scripted the code, it asks for a second step.
+    router.add("GET", Root::Store, "qrcode/login/?", [](Call& call) {
+        if (faulted(call, "qrcode/login"))
+            return;
+        const QString code = param(call, "code");
+        if (!signedIn(param(call, "passport"), param(call, "auth_token"))) {
+            standin::replyEnvelope(call.res, 200, QString(),
+                                   QJsonObject{{QStringLiteral("status"), 4},
+                                               {QStringLiteral("message"), QStringLiteral("请先登录")}});
+            return;
+        }
+        const auto it = state().qr.find(code);
+        if (it != state().qr.end() && it->second.contains(QStringLiteral("first"))) {
+            standin::replyEnvelope(call.res, 200, QString(), it->second.value(QStringLiteral("first")));
+            return;
+        }
+        const QString next = originOf(call) + QStringLiteral("/api/qrcode/confirm?code=")
+            + QString::fromLatin1(QUrl::toPercentEncoding(code));
+        standin::replyEnvelope(call.res, 200, QString(),
+                               QJsonObject{{QStringLiteral("status"), 1}, {QStringLiteral("url"), next}});
+    });
+
+    router.add("GET", Root::Store, "qrcode/confirm/?", [](Call& call) {
+        if (faulted(call, "qrcode/confirm"))
+            return;
+        if (!signedIn(param(call, "passport"), param(call, "auth_token"))) {
+            standin::replyEnvelope(call.res, 200, QString(),
+                                   QJsonObject{{QStringLiteral("status"), 5},
+                                               {QStringLiteral("message"), QStringLiteral("登录信息无效")}});
+            return;
+        }
+        const auto it = state().qr.find(param(call, "code"));
+        if (it != state().qr.end() && it->second.contains(QStringLiteral("second"))) {
+            standin::replyEnvelope(call.res, 200, QString(), it->second.value(QStringLiteral("second")));
+            return;
+        }
+        standin::replyEnvelope(call.res, 200, QString(),
+                               QJsonObject{{QStringLiteral("status"), 2},
+                                           {QStringLiteral("message"), QStringLiteral("大屏登录成功")}});
+    });
+
+    // A prepaid card's QR address: the reply of the card activation.
+    router.add("GET", Root::Store, "qrcode/card/?", [](Call& call) {
+        if (faulted(call, "qrcode/card"))
+            return;
+        const QString card = param(call, "card_no");
+        if (card.isEmpty()) {
+            standin::replyEnvelope(call.res, 404, QStringLiteral("卡号无效"), QJsonObject());
+            return;
+        }
+        standin::replyEnvelope(call.res, 200, QString(),
+                               QJsonObject{{QStringLiteral("card_no"), card},
+                                           {QStringLiteral("privilege_id"), QStringLiteral("3")},
+                                           {QStringLiteral("days"), 30}});
+    });
+
+    // --- catalogue API: versions
+
+    router.add("GET", Root::Catalogue, "app/version/ios/is_approved/?", [](Call& call) {
+        if (faulted(call, "app/version/ios/is_approved"))
+            return;
+        standin::replyEnvelope(call.res, 200, QString(),
+                               QJsonObject{{QStringLiteral("approved"), state().approved},
+                                           {QStringLiteral("version"), param(call, "version")}});
+    });
+
+    router.add("GET", Root::Catalogue, "app/version/ios/?", [](Call& call) {
+        if (faulted(call, "app/version/ios"))
+            return;
+        if (!state().versionReply.isEmpty()) {
+            standin::replyJson(call.res, state().versionReply);
+            return;
+        }
+        standin::replyEnvelope(call.res, 200, QString(),
+                               QJsonObject{{QStringLiteral("version"), QStringLiteral("1.0.0")},
+                                           {QStringLiteral("update_type"), 0},
+                                           {QStringLiteral("description"), QString()}});
+    });
+
+    // --- test control
+
+    router.add("GET", Root::Control, "account/sms/?", [](Call& call) {
+        const auto it = state().smsCodes.find(param(call, "mobile"));
+        standin::replyJson(call.res,
+                           QJsonObject{{QStringLiteral("code"), it == state().smsCodes.end() ? QString() : it->second}});
+    });
+    router.add("POST", Root::Control, "account/accounts/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        const QString passport = request.value(QStringLiteral("passport")).toString();
+        if (passport.isEmpty()) {
+            standin::replyEnvelope(call.res, 400, QStringLiteral("passport missing"), QJsonObject(), 400);
+            return;
+        }
+        Account& account = makeAccount(passport, request.value(QStringLiteral("mobile")).toString());
+        account.passwordMd5 = md5Hex(request.value(QStringLiteral("pwd")).toString().toUtf8());
+        account.privileges = request.value(QStringLiteral("privileges")).toArray();
+        for (auto it = request.begin(); it != request.end(); ++it) {
+            if (it.key() != QLatin1String("pwd") && it.key() != QLatin1String("privileges")
+                && it.key() != QLatin1String("passport"))
+                account.profile.insert(it.key(), it.value());
+        }
+        standin::replyJson(call.res, QJsonObject{{QStringLiteral("auth_token"), startSession(passport)}});
+    });
+    router.add("POST", Root::Control, "account/sandbox/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        state().sandboxRights[request.value(QStringLiteral("passport")).toString()] =
+            request.value(QStringLiteral("privileges")).toArray();
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "account/records/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        auto it = state().accounts.find(request.value(QStringLiteral("passport")).toString());
+        if (it == state().accounts.end()) {
+            standin::replyEnvelope(call.res, 404, QStringLiteral("unknown account"), QJsonObject(), 404);
+            return;
+        }
+        it->second.records[request.value(QStringLiteral("catalog")).toInt()] =
+            request.value(QStringLiteral("videos")).toArray();
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "account/review/?", [](Call& call) {
+        state().approved = body(call).value(QStringLiteral("approved")).toBool();
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "account/version/?", [](Call& call) {
+        state().versionReply = body(call);
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "account/qr/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        state().qr[request.value(QStringLiteral("code")).toString()] = request;
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "account/fault/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        state().faults[request.value(QStringLiteral("path")).toString().toStdString()] = request;
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "account/expire/?", [](Call& call) {
+        const QString passport = body(call).value(QStringLiteral("passport")).toString();
+        std::erase_if(state().tokens, [&](const auto& entry) { return entry.second == passport; });
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("GET", Root::Control, "account/state/?", [](Call& call) {
+        const auto it = state().accounts.find(param(call, "passport"));
+        if (it == state().accounts.end()) {
+            standin::replyEnvelope(call.res, 404, QStringLiteral("unknown account"), QJsonObject(), 404);
+            return;
+        }
+        QJsonArray follows;
+        for (const QString& id : it->second.follows)
+            follows.append(id);
+        int tokens = 0;
+        for (const auto& entry : state().tokens)
+            tokens += entry.second == it->first ? 1 : 0;
+        standin::replyJson(call.res, QJsonObject{{QStringLiteral("profile"), it->second.profile},
+                                                 {QStringLiteral("passwordMd5"), it->second.passwordMd5},
+                                                 {QStringLiteral("follows"), follows},
+                                                 {QStringLiteral("tokens"), tokens}});
+    });
+}
