@@ -1,8 +1,55 @@
 #include "service/KPUser.h"
 
-#include "platform/foundation/Services.h"
-#include "platform/security/Keychain.h"
+#include "service/KPAFDataSource.h"
+#include "service/KPAppSetting.h"
+#include "service/KPCacheManage.h"
+#include "service/KPJson.h"
+#include "service/KPProxyProtocol.h"
 #include "service/UIDeviceHardware.h"
+#include "store/KPPurchaseManager_SandBox.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/push/PushRegistrar.h"
+#include "platform/security/Keychain.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kTokenKey[] = "auth_token";
+constexpr char kStorePassportKey[] = "PassportSandbox";
+
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standard();
+}
+
+// The session's own requests accept exactly status 200.
+bool isStatus200(const QJsonValue& reply)
+{
+    return reply.isObject() && KPJson::integer(reply.toObject(), QLatin1StringView("status")) == 200;
+}
+
+// A record that cannot be read is kept for inspection but never read again.
+void setAside(const QString& path)
+{
+    const QString aside = path + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    if (!QFile::rename(path, aside))
+        QFile::remove(path);
+}
+
+}  // namespace
 
 KPUser::KPUser() = default;
 
@@ -30,4 +77,318 @@ QString KPUser::keychainItemForUUID()
         platform::Keychain::setPassword(item, service, account);
     }
     return item;
+}
+
+// --- stored session
+
+QString KPUser::savedUserInfoPath() const
+{
+    const QString key = QString::fromLatin1(kLastUserIdKey);
+    if (!defaults().contains(key))
+        return {};
+    const QString last = defaults().stringForKey(key);
+    const QString folder = last.isEmpty() ? KPCacheManage::deviceFolder() : KPCacheManage::usersFolderForPassport(last);
+    return folder + QLatin1Char('/') + QLatin1String(kUserInfoFileName);
+}
+
+void KPUser::initializeUserInfo()
+{
+    std::shared_ptr<KPUserInfo> restored = resumeUserInfo();
+    // A record archived with its secrets in it moves them to the keychain.
+    const bool hadSecretsInArchive = m_archiveHadSecrets;
+    setUserInfo(restored ? restored : std::make_shared<KPUserInfo>());
+    if (restored && hadSecretsInArchive)
+        saveUserInfo();
+}
+
+std::shared_ptr<KPUserInfo> KPUser::resumeUserInfo()
+{
+    m_archiveHadSecrets = false;
+    const QString path = savedUserInfoPath();
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return nullptr;
+    const std::optional<QVariantMap> archive = platform::KeyedArchive::read(path);
+    if (!archive) {
+        setAside(path);
+        return nullptr;
+    }
+    auto info = std::make_shared<KPUserInfo>(KPUserInfo::decode(*archive));
+    m_archiveHadSecrets = !info->authToken.isEmpty() || !info->passport_sandbox.isNull();
+    readSecrets(*info);
+    m_secretsAccount = info->passport;
+    return info;
+}
+
+void KPUser::saveUserInfo()
+{
+    if (!m_userInfo)
+        return;
+    const bool login = isLogin();
+    defaults().setValue(QString::fromLatin1(kLastUserIdKey), login ? m_userInfo->passport : QStringLiteral(""));
+    defaults().synchronize();
+    const QString folder = KPCacheManage::shareInstance().usersPath();
+    platform::KeyedArchive::write(folder + QLatin1Char('/') + QLatin1String(kUserInfoFileName), m_userInfo->encode());
+    writeSecrets(*m_userInfo);
+}
+
+void KPUser::writeSecrets(const KPUserInfo& info)
+{
+    const QString service = QString::fromLatin1(kSessionService);
+    if (m_secretsAccount && *m_secretsAccount != info.passport)
+        platform::Keychain::deletePassword(service, *m_secretsAccount);
+    m_secretsAccount = info.passport;
+    QJsonObject secrets;
+    if (!info.authToken.isEmpty())
+        secrets.insert(QLatin1String(kTokenKey), info.authToken);
+    if (!info.passport_sandbox.isNull())
+        secrets.insert(QLatin1String(kStorePassportKey), info.passport_sandbox);
+    if (secrets.isEmpty())
+        platform::Keychain::deletePassword(service, info.passport);
+    else
+        platform::Keychain::setPasswordData(QJsonDocument(secrets).toJson(QJsonDocument::Compact), service,
+                                            info.passport);
+}
+
+void KPUser::removeSecrets(const QString& passport)
+{
+    platform::Keychain::deletePassword(QString::fromLatin1(kSessionService), passport);
+    if (m_secretsAccount && *m_secretsAccount == passport)
+        m_secretsAccount.reset();
+}
+
+void KPUser::readSecrets(KPUserInfo& info) const
+{
+    const std::optional<QByteArray> data =
+        platform::Keychain::passwordData(QString::fromLatin1(kSessionService), info.passport);
+    if (!data)
+        return;
+    const QJsonObject secrets = QJsonDocument::fromJson(*data).object();
+    if (secrets.contains(QLatin1String(kTokenKey)))
+        info.authToken = KPJson::text(secrets, QLatin1StringView(kTokenKey));
+    if (secrets.contains(QLatin1String(kStorePassportKey)))
+        info.passport_sandbox = KPJson::text(secrets, QLatin1StringView(kStorePassportKey));
+}
+
+bool KPUser::isLogin() const
+{
+    return m_userInfo && !m_userInfo->authToken.isEmpty();
+}
+
+void KPUser::logout()
+{
+    QFile::remove(KPCacheManage::shareInstance().usersPath() + QLatin1Char('/') + QLatin1String(kUserInfoFileName));
+    if (m_userInfo)
+        removeSecrets(m_userInfo->passport);
+    setUserInfo(std::make_shared<KPUserInfo>());
+}
+
+void KPUser::setUserInfo(std::shared_ptr<KPUserInfo> userInfo)
+{
+    if (!userInfo)
+        userInfo = std::make_shared<KPUserInfo>();
+    std::shared_ptr<KPUserInfo> old = std::move(m_userInfo);
+    m_userInfo = std::move(userInfo);
+    emit userInfoChanged(old, m_userInfo);
+}
+
+void KPUser::setIsReviewStage(bool isReviewStage)
+{
+    if (m_isReviewStage == isReviewStage)
+        return;
+    m_isReviewStage = isReviewStage;
+    emit isReviewStageChanged(isReviewStage);
+}
+
+// --- rights
+
+const QList<KPPrivileges>& KPUser::rightsSource() const
+{
+    static const QList<KPPrivileges> none;
+    if (m_isReviewStage)
+        return KPPurchaseManager_SandBox::shareInstance().privileges_sandbox();
+    return m_userInfo ? m_userInfo->privileges : none;
+}
+
+bool KPUser::isVIP() const
+{
+    const QList<KPPrivileges>& rights = rightsSource();
+    return std::any_of(rights.begin(), rights.end(), [](const KPPrivileges& p) { return p.pid == QLatin1String("3"); });
+}
+
+bool KPUser::isVIPInReviewStageUsingRealPassport() const
+{
+    if (!m_userInfo)
+        return false;
+    const QList<KPPrivileges>& rights = m_userInfo->privileges;
+    return std::any_of(rights.begin(), rights.end(), [](const KPPrivileges& p) { return p.pid == QLatin1String("3"); });
+}
+
+qint64 KPUser::coinCount() const
+{
+    qint64 count = 0;
+    for (const KPPrivileges& right : rightsSource()) {
+        if (KPJson::integerValue(right.pid) == 4)
+            count = KPJson::integerValue(right.count);
+    }
+    return count;
+}
+
+QString KPUser::expirationTime() const
+{
+    for (const KPPrivileges& right : rightsSource()) {
+        if (right.pid != QLatin1String("3"))
+            continue;
+        if (KPJson::integerValue(right.expire_in) < 1)
+            return QStringLiteral("已过期");
+        const qint64 seconds = KPJson::integerValue(right.time) / 1000;
+        return QDateTime::fromSecsSinceEpoch(seconds).toLocalTime().toString(QStringLiteral("yyyy-MM-dd"))
+            + QStringLiteral("到期");
+    }
+    return QStringLiteral("未开通");
+}
+
+// --- requests
+
+KPAFDataSource* KPUser::client()
+{
+    return KPAFDataSource::transient(this);
+}
+
+QString KPUser::storePassportFromKeychain()
+{
+    return KPPurchaseManager_SandBox::storePassport();
+}
+
+void KPUser::checkIfInReviewStage()
+{
+    client()->GET(
+        KPProxyProtocol::isReviewStageWithVersion(platform::Bundle::shortVersion()),
+        [this](platform::RequestOperation*, const QJsonValue& reply) {
+            if (!isStatus200(reply)) {
+                setIsReviewStage(false);
+                refreshTokenForServerWithBlock();
+                return;
+            }
+            const QJsonObject data = KPJson::object(reply.toObject(), QLatin1StringView("data"));
+            setIsReviewStage(KPJson::flag(data, QLatin1StringView("approved")));
+            if (!m_isReviewStage) {
+                refreshTokenForServerWithBlock();
+                return;
+            }
+            KPPurchaseManager_SandBox& store = KPPurchaseManager_SandBox::shareInstance();
+            if (defaults().boolForKey(QString::fromLatin1(kFirstLaunchKey))) {
+                const QString passport = storePassportFromKeychain();
+                if (!passport.isEmpty())
+                    client()->GET(KPProxyProtocol::userRefreshPrivileges__SandBox(passport, true), {}, {});
+            } else if (m_userInfo && !m_userInfo->passport_sandbox.isEmpty()) {
+                store.refreshPrivileges_SandBoxPassport(m_userInfo->passport_sandbox, {}, {}, false);
+            } else if (KPPurchaseManager_SandBox::isRestored() || KPPurchaseManager_SandBox::isPurchased()) {
+                const QString passport = storePassportFromKeychain();
+                if (!passport.isEmpty())
+                    store.refreshPrivileges_SandBoxPassport(passport, {}, {}, false);
+            }
+        },
+        [this](platform::RequestOperation*, const platform::Error&) {
+            setIsReviewStage(false);
+            refreshTokenForServerWithBlock();
+        });
+}
+
+void KPUser::refreshTokenForServerWithBlock(std::function<void(bool)> block)
+{
+    if (!isLogin())
+        return;
+    const std::shared_ptr<KPUserInfo> sent = m_userInfo;
+    const QVariantMap form{{QStringLiteral("passport"), sent->passport}, {QStringLiteral("auth_token"), sent->authToken}};
+    client()->POST(
+        KPProxyProtocol::userLoginToken(), form,
+        [this, sent, block](platform::RequestOperation*, const QJsonValue& reply) {
+            // Another session was installed meanwhile (log-out, log-in): the answer
+            // is about a record that is gone.
+            if (m_userInfo != sent) {
+                if (block)
+                    block(false);
+                return;
+            }
+            if (!isStatus200(reply)) {
+                if (block)
+                    block(false);
+                else
+                    logout();
+                return;
+            }
+            const QJsonValue data = reply.toObject().value(QLatin1String("data"));
+            if (!data.isObject()) {
+                // A renewal without a record renews nothing; the stored session stays.
+                if (block)
+                    block(false);
+                return;
+            }
+            auto renewed = std::make_shared<KPUserInfo>(data.toObject());
+            renewed->passport_sandbox = sent->passport_sandbox;
+            setUserInfo(renewed);
+            saveUserInfo();
+            if (block)
+                block(true);
+        },
+        {});
+}
+
+// --- push
+
+QString KPUser::deviceToken()
+{
+    if (!m_deviceToken.isEmpty())
+        return m_deviceToken;
+    m_deviceToken = defaults().stringForKey(QString::fromLatin1(kDeviceTokenKey));
+    return m_deviceToken.isNull() ? QStringLiteral("") : m_deviceToken;
+}
+
+void KPUser::setDeviceToken(const QString& token)
+{
+    m_deviceToken = token;
+    defaults().setValue(QString::fromLatin1(kDeviceTokenKey), token);
+    defaults().synchronize();
+}
+
+void KPUser::addDeviceToken(const QByteArray& token)
+{
+    QString text = platform::PushRegistrar::tokenDescription(token);
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].isSymbol())
+        ++begin;
+    while (end > begin && text[end - 1].isSymbol())
+        --end;
+    text = text.mid(begin, end - begin);
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    setDeviceToken(text);
+    KPAppSetting::setOpenPush(true);
+    updateDeviceTokenWithPushIsOpen(true);
+}
+
+void KPUser::updateDeviceTokenWithPushIsOpen(bool isOpen)
+{
+    const QString token = deviceToken();
+    if (token.isEmpty())
+        return;
+    const QString passport = m_userInfo ? m_userInfo->passport : QString();
+    const QVariantMap body{
+        {QStringLiteral("deviceToken"), token},
+        {QStringLiteral("passport"), passport.isNull() ? QStringLiteral("") : passport},
+        {QStringLiteral("poid"), QStringLiteral("2")},
+        {QStringLiteral("appVersion"), platform::Bundle::shortVersion()},
+        {QStringLiteral("plat"), QStringLiteral("0")},
+        {QStringLiteral("channel"), QStringLiteral("0001")},
+        {QStringLiteral("isRevPushMsg"), isOpen ? QStringLiteral("0") : QStringLiteral("1")},
+    };
+    client()->POSTJSON(KPProxyProtocol::push(), body, {}, {});
+}
+
+void KPUser::deleteDeviceToken()
+{
+    if (deviceToken().isEmpty())
+        return;
+    KPAppSetting::setOpenPush(false);
+    updateDeviceTokenWithPushIsOpen(false);
 }

@@ -1,10 +1,29 @@
 #pragma once
-// The session singleton of the process (a service of platform::Services). So far it
-// answers the device identifier: made once per device, kept in the keychain, cached
-// for the rest of the process. Main thread.
+// The session singleton of the process (a service of platform::Services): the
+// device identifier, the current user record and whether a user is signed in, the
+// user's rights as the store needs them, the review-stage flag, the push device token
+// and its registration, and the token refresh that keeps a stored session valid.
+// Main thread.
+//
+// Storage: the record (without its secrets) is a keyed archive "userInfo.plist" in
+// the user's folder (KPCacheManage::usersPath()); "lastUserId" names that folder's
+// passport, or is empty when the session was saved signed out (the device folder).
+// The auth token and the review-stage store passport live in the keychain, in one
+// item of the service "com.varn.video.session" whose account is the passport.
 
+#include "service/KPUserInfo.h"
+
+#include <QByteArray>
+#include <QJsonValue>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class KPAFDataSource;
 
 class KPUser : public QObject {
     Q_OBJECT
@@ -18,6 +37,13 @@ public:
     // Keychain item of the device identifier.
     static constexpr char kUUIDService[] = "com.varn.video";
     static constexpr char kUUIDAccount[] = "uuid";
+    // Keychain service of the session's secrets (account: the passport).
+    static constexpr char kSessionService[] = "com.varn.video.session";
+    // User-defaults keys.
+    static constexpr char kLastUserIdKey[] = "lastUserId";
+    static constexpr char kDeviceTokenKey[] = "device_token";
+    static constexpr char kFirstLaunchKey[] = "firstLaunch";
+    static constexpr char kUserInfoFileName[] = "userInfo.plist";
 
     // The device identifier: 32 upper-case hexadecimal digits, the same for every
     // call of this process and, once stored, of every later launch.
@@ -26,6 +52,79 @@ public:
     // failed write is not reported: the new identifier is still answered.
     [[nodiscard]] QString keychainItemForUUID();
 
+    // Start-up: the restored record, or a blank one.
+    void initializeUserInfo();
+    // Persists the record: archive, secrets and "lastUserId". Nothing without a record.
+    void saveUserInfo();
+    // The last saved record, or null. An archive that cannot be read is moved aside
+    // (renamed with ".damaged") and answers null.
+    [[nodiscard]] std::shared_ptr<KPUserInfo> resumeUserInfo();
+    // Where the last saved record is kept ("lastUserId" decides); empty without one.
+    [[nodiscard]] QString savedUserInfoPath() const;
+
+    [[nodiscard]] bool isLogin() const;
+    // Local sign-out: removes the stored record and its secrets, installs a blank
+    // record. Sends nothing; "lastUserId" stays.
+    void logout();
+
+    // Rights, from the review-stage store's in-memory list while the review stage is
+    // reported, else from the record.
+    [[nodiscard]] bool isVIP() const;
+    [[nodiscard]] bool isVIPInReviewStageUsingRealPassport() const;
+    [[nodiscard]] qint64 coinCount() const;
+    // "未开通", "已过期" or the membership's end date (device time zone) with "到期".
+    [[nodiscard]] QString expirationTime() const;
+
+    // Asks the service whether this version is in store review, then refreshes the
+    // review-stage rights or renews the token. Once at the end of start-up.
+    void checkIfInReviewStage();
+    // Renews a signed-in session with the service. Status 200 installs and saves the
+    // new record (keeping the review-stage store passport) and answers YES; another
+    // status answers NO, or without a block signs out. A transport failure changes
+    // nothing and answers nothing.
+    void refreshTokenForServerWithBlock(std::function<void(bool)> block = {});
+
+    // The push device token: cached, else user defaults, else "".
+    [[nodiscard]] QString deviceToken();
+    void setDeviceToken(const QString& token);
+    // The platform hands over the token: stored as hexadecimal digits, push switched
+    // on, registration sent.
+    void addDeviceToken(const QByteArray& token);
+    // Sends the registration of the known token with the push preference; nothing
+    // without a token. The reply is not read.
+    void updateDeviceTokenWithPushIsOpen(bool isOpen);
+    // Push registration failed: with a known token, push off and the service told.
+    void deleteDeviceToken();
+
+    // Never null after initializeUserInfo(). Shared: a screen may change a field of
+    // the current record in place (the profile editing does), which does not save it.
+    [[nodiscard]] std::shared_ptr<KPUserInfo> userInfo() const { return m_userInfo; }
+    void setUserInfo(std::shared_ptr<KPUserInfo> userInfo);
+    [[nodiscard]] bool isReviewStage() const { return m_isReviewStage; }
+    void setIsReviewStage(bool isReviewStage);
+
+    // The review-stage store passport of this device's keychain ("" when none).
+    [[nodiscard]] static QString storePassportFromKeychain();
+
+signals:
+    // The record was replaced (log-in, log-out, refresh, restore).
+    void userInfoChanged(std::shared_ptr<KPUserInfo> oldInfo, std::shared_ptr<KPUserInfo> newInfo);
+    void isReviewStageChanged(bool isReviewStage);
+
 private:
+    [[nodiscard]] const QList<KPPrivileges>& rightsSource() const;
+    [[nodiscard]] KPAFDataSource* client();
+    void writeSecrets(const KPUserInfo& info);
+    void removeSecrets(const QString& passport);
+    void readSecrets(KPUserInfo& info) const;
+
     QString m_deviceUUID;
+    QString m_deviceToken;
+    // The passport whose secrets the keychain holds for this session.
+    std::optional<QString> m_secretsAccount;
+    bool m_archiveHadSecrets = false;
+    bool m_isReviewStage = false;
+    std::shared_ptr<KPUserInfo> m_userInfo;
 };
+
+Q_DECLARE_METATYPE(std::shared_ptr<KPUserInfo>)

@@ -1,0 +1,188 @@
+#include "service/KPAppSetting.h"
+
+#include "service/KPAFDataSource.h"
+#include "service/KPConfig.h"
+#include "service/KPJson.h"
+#include "service/KPProxyProtocol.h"
+#include "service/KPUtility.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Services.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+
+#include <QDesktopServices>
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+constexpr auto kNetwork = "APP_PREFERENCE_NETWORK";
+constexpr auto kPushAccess = "APP_PREFERENCE_PUSH_ACCESS";
+constexpr auto kFirstFollow = "APP_FIRST_FOLLOW";
+constexpr auto kNewVersion = "kAppNewVersion";
+constexpr auto kIgnoreVersion = "kAppIgnoreVersion";
+
+platform::UserDefaults& defaults()
+{
+    return platform::UserDefaults::standard();
+}
+
+bool readsOn(const char* key)
+{
+    return defaults().value(QLatin1String(key)).toString() == QLatin1String("1");
+}
+
+void store(const char* key, const QVariant& value)
+{
+    defaults().setValue(QLatin1String(key), value);
+    defaults().synchronize();
+}
+
+QString textOf(const char* key)
+{
+    const QVariant value = defaults().value(QLatin1String(key));
+    return value.isValid() && !value.isNull() ? value.toString() : QString();
+}
+
+// Owns the version request so that it dies with the process's services.
+class SoftUpdateRequests final : public QObject {
+public:
+    KPAFDataSource* transient() { return KPAFDataSource::transient(this); }
+};
+
+}  // namespace
+
+bool KPAppSetting::isOpen3G()
+{
+    return readsOn(kNetwork);
+}
+
+void KPAppSetting::setOpen3G(bool on)
+{
+    store(kNetwork, on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void KPAppSetting::defaultIsOpen3G(bool on)
+{
+    if (!on)
+        store(kNetwork, QStringLiteral("0"));
+    else if (!defaults().contains(QLatin1String(kNetwork)))
+        store(kNetwork, QStringLiteral("1"));
+}
+
+bool KPAppSetting::isOpenPush()
+{
+    return readsOn(kPushAccess);
+}
+
+void KPAppSetting::setOpenPush(bool on)
+{
+    store(kPushAccess, on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+bool KPAppSetting::isFirstFollow()
+{
+    if (defaults().contains(QLatin1String(kFirstFollow)))
+        return false;
+    setFirstFollow(true);
+    return true;
+}
+
+void KPAppSetting::setFirstFollow(bool on)
+{
+    store(kFirstFollow, on);
+}
+
+void KPAppSetting::checkSoftUpdate()
+{
+    KPAFDataSource* client = platform::Services::get<SoftUpdateRequests>().transient();
+    client->GET(
+        KPProxyProtocol::softVersion(),
+        [](platform::RequestOperation*, const QJsonValue& reply) {
+            if (!KPAFDataSource::statusIsNormal(reply))
+                return;
+            const QJsonObject data = KPJson::object(reply.toObject(), QLatin1StringView("data"));
+            setNewVersion(data.value(QLatin1String("version")));
+            if (isNewVersion() && !isIgnoreVersion())
+                checkType(KPJson::integer(data, QLatin1StringView("update_type")),
+                          KPJson::text(data, QLatin1StringView("description")));
+        },
+        {});
+}
+
+void KPAppSetting::checkType(qint64 updateType, const QString& description)
+{
+    if (updateType != 1 && updateType != 2)
+        return;
+    auto* alert = new platform::AlertView(QStringLiteral("发现新版本"), description);
+    if (updateType == 1) {
+        alert->setCancelButton(QStringLiteral("立即更新"), [] { openAppStore(); });
+    } else {
+        alert->setCancelButton(QStringLiteral("取消"));
+        alert->addButton(QStringLiteral("立即更新"), [] { openAppStore(); });
+        alert->addButton(QStringLiteral("忽略此版本"), [] { recordIgnoreVersion(); });
+    }
+    alert->show();
+}
+
+bool KPAppSetting::isNewerVersion(const QString& candidate, const QString& running)
+{
+    const QStringList a = candidate.split(QLatin1Char('.'));
+    const QStringList b = running.split(QLatin1Char('.'));
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const qint64 x = i < a.size() ? KPJson::integerValue(a[i]) : 0;
+        const qint64 y = i < b.size() ? KPJson::integerValue(b[i]) : 0;
+        if (x != y)
+            return x > y;
+    }
+    return false;
+}
+
+bool KPAppSetting::isNewVersion()
+{
+    return isNewerVersion(newVersion(), platform::Bundle::shortVersion());
+}
+
+bool KPAppSetting::isIgnoreVersion()
+{
+    return newVersion() == ignoreVersion();
+}
+
+QString KPAppSetting::newVersion()
+{
+    return textOf(kNewVersion);
+}
+
+void KPAppSetting::setNewVersion(const QJsonValue& version)
+{
+    if (KPUtility::isEmptyString(version))
+        return;
+    const QString text = KPJson::text(version);
+    if (!text.isEmpty())
+        store(kNewVersion, text);
+}
+
+QString KPAppSetting::ignoreVersion()
+{
+    return textOf(kIgnoreVersion);
+}
+
+void KPAppSetting::recordIgnoreVersion()
+{
+    store(kIgnoreVersion, newVersion());
+}
+
+QString KPAppSetting::appStoreURL()
+{
+    return QString::fromUtf8(kpconfig::kAppStoreWeb) + QStringLiteral("/app/id") + QString::fromUtf8(kpconfig::kAppStoreId);
+}
+
+void KPAppSetting::openAppStore()
+{
+    QDesktopServices::openUrl(QUrl(appStoreURL()));
+}

@@ -1,0 +1,439 @@
+#include "service/KPAppSetting.h"
+#include "service/KPCacheManage.h"
+#include "service/KPUser.h"
+#include "store/KPPurchaseManager_SandBox.h"
+#include "tests/service/SessionFixture.h"
+
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/push/PushRegistrar.h"
+#include "platform/security/Keychain.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+namespace {
+
+// 2030-01-01 12:00 UTC: the same calendar day in every time zone from UTC-11 to UTC+11.
+constexpr qint64 kNoon2030 = 1893499200000;
+const QString kPassport = QStringLiteral("13800000000");
+const QString kPassword = QStringLiteral("secret1");
+
+class SessionTest : public testsupport::SessionFixture {
+protected:
+    static KPUser& user() { return KPUser::shareInstance(); }
+    static QString archivePath(const QString& passport)
+    {
+        return platform::Paths::cachesFolder() + QStringLiteral("/Users/") + KPCacheManage::userFolderName(passport)
+            + QStringLiteral("/userInfo.plist");
+    }
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // A fresh launch that restores the stored session, as start-up does.
+    static void launch()
+    {
+        relaunch();
+        user().initializeUserInfo();
+    }
+    static void setFirstLaunch(bool on)
+    {
+        platform::UserDefaults::standard().setBool(QStringLiteral("firstLaunch"), on);
+    }
+};
+
+TEST_F(SessionTest, SignedInSessionSurvivesARestartIsRenewedAtStartUpAndLogOutClearsIt)
+{
+    createAccount(kPassport, kPassword, rights({vip(kNoon2030, 30), coins(5), coins(12)}));
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    const QString firstToken = user().userInfo()->authToken;
+    ASSERT_FALSE(firstToken.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(archivePath(kPassport)));
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId")), kPassport);
+
+    launch();
+    KPUser& restored = user();
+    ASSERT_TRUE(restored.isLogin());
+    EXPECT_EQ(restored.userInfo()->passport, kPassport);
+    EXPECT_EQ(restored.userInfo()->authToken, firstToken);
+    ASSERT_EQ(restored.userInfo()->privileges.size(), 3);
+    EXPECT_TRUE(restored.isVIP());
+    EXPECT_EQ(restored.coinCount(), 12);  // the later coin right
+    EXPECT_EQ(restored.expirationTime(), QStringLiteral("2030-01-01到期"));
+
+    // The end of start-up: not in review, so the token is renewed.
+    restored.checkIfInReviewStage();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return user().userInfo()->authToken != firstToken; }, 8000));
+    EXPECT_FALSE(user().isReviewStage());
+    EXPECT_TRUE(user().isLogin());
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/user/login/token")), 1);
+    const QString renewed = user().userInfo()->authToken;
+
+    launch();
+    EXPECT_EQ(user().userInfo()->authToken, renewed);
+    EXPECT_TRUE(user().isVIP());
+
+    auto answer = std::make_shared<Answer>();
+    m_users->logoutWithCallBack(recorder(answer));
+    ASSERT_TRUE(settle(answer));
+    EXPECT_EQ(answer->calls, 1);
+    EXPECT_TRUE(answer->success);
+    EXPECT_EQ(answer->message(), QStringLiteral("退出成功"));
+    EXPECT_FALSE(user().isLogin());
+    EXPECT_FALSE(user().isVIP());
+    EXPECT_FALSE(QFileInfo::exists(archivePath(kPassport)));
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId")), kPassport);
+
+    launch();
+    EXPECT_FALSE(user().isLogin());
+    ASSERT_NE(user().userInfo(), nullptr);
+    EXPECT_TRUE(user().userInfo()->passport.isEmpty());
+    EXPECT_EQ(user().expirationTime(), QStringLiteral("未开通"));
+}
+
+TEST_F(SessionTest, SecretsAreKeptInTheKeychainAndNotInTheArchive)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    user().userInfo()->passport_sandbox = QStringLiteral("store-passport-77");
+    user().saveUserInfo();
+    const QString token = user().userInfo()->authToken;
+
+    const QByteArray archive = fileBytes(archivePath(kPassport));
+    ASSERT_FALSE(archive.isEmpty());
+    EXPECT_FALSE(archive.contains(token.toUtf8()));
+    EXPECT_FALSE(archive.contains("store-passport-77"));
+    const std::optional<QVariantMap> decoded = platform::KeyedArchive::read(archivePath(kPassport));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_FALSE(decoded->contains(QStringLiteral("auth_token")));
+    EXPECT_FALSE(decoded->contains(QStringLiteral("PassportSandbox")));
+    EXPECT_EQ(decoded->value(QStringLiteral("passport")).toString(), kPassport);
+
+    launch();
+    EXPECT_EQ(user().userInfo()->authToken, token);
+    EXPECT_EQ(user().userInfo()->passport_sandbox, QStringLiteral("store-passport-77"));
+}
+
+TEST_F(SessionTest, RenewalAnsweredWithAnotherStatusSignsOutOnlyWithoutABlock)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    control(QStringLiteral("expire"), QJsonObject{{QStringLiteral("passport"), kPassport}});
+
+    std::optional<bool> renewed;
+    user().refreshTokenForServerWithBlock([&](bool ok) { renewed = ok; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return renewed.has_value(); }, 8000));
+    EXPECT_FALSE(*renewed);
+    EXPECT_TRUE(user().isLogin());
+    EXPECT_TRUE(QFileInfo::exists(archivePath(kPassport)));
+
+    user().refreshTokenForServerWithBlock();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !user().isLogin(); }, 8000));
+    EXPECT_FALSE(QFileInfo::exists(archivePath(kPassport)));
+}
+
+TEST_F(SessionTest, RenewalKeepsTheStorePassportOfTheRecordItReplaces)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    user().userInfo()->passport_sandbox = QStringLiteral("device-store-1");
+    user().saveUserInfo();
+    const auto before = user().userInfo();
+
+    std::optional<bool> renewed;
+    user().refreshTokenForServerWithBlock([&](bool ok) { renewed = ok; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return renewed.has_value(); }, 8000));
+    ASSERT_TRUE(*renewed);
+    EXPECT_NE(user().userInfo(), before);
+    EXPECT_EQ(user().userInfo()->passport_sandbox, QStringLiteral("device-store-1"));
+    launch();
+    EXPECT_EQ(user().userInfo()->passport_sandbox, QStringLiteral("device-store-1"));
+}
+
+TEST_F(SessionTest, RenewalThatArrivesAfterALogOutDoesNotSignInAgain)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    std::optional<bool> renewed;
+    user().refreshTokenForServerWithBlock([&](bool ok) { renewed = ok; });
+    user().logout();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return renewed.has_value(); }, 8000));
+    EXPECT_FALSE(*renewed);
+    EXPECT_FALSE(user().isLogin());
+    EXPECT_FALSE(QFileInfo::exists(archivePath(kPassport)));
+}
+
+TEST_F(SessionTest, RenewalReplyWithoutARecordKeepsTheSession)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    const QString token = user().userInfo()->authToken;
+    fault(QStringLiteral("user/login/token"), 200, QString(), QJsonArray{1, 2});
+    user().refreshTokenForServerWithBlock();
+    testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/user/login/token")) == 1; });
+    testsupport::spin(200);
+    EXPECT_TRUE(user().isLogin());
+    EXPECT_EQ(user().userInfo()->authToken, token);
+}
+
+TEST_F(SessionTest, DamagedArchiveStartsABlankSessionAndIsSetAside)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    const QString path = archivePath(kPassport);
+    for (const QByteArray& garbage : {QByteArray("not a property list"), QByteArray("bplist00\xff\xff\x00\x01", 12),
+                                      QByteArray()}) {
+        relaunch();
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(garbage);
+        }
+        user().initializeUserInfo();
+        EXPECT_FALSE(user().isLogin());
+        ASSERT_NE(user().userInfo(), nullptr);
+        EXPECT_TRUE(user().userInfo()->passport.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_EQ(fileBytes(path + QStringLiteral(".damaged")), garbage);
+    }
+    // The next sign-in saves as usual.
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    launch();
+    EXPECT_TRUE(user().isLogin());
+}
+
+TEST_F(SessionTest, DamagedKeychainReadsAsNoSecrets)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    relaunch();
+    {
+        QFile store(platform::Keychain::storePath());
+        ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        store.write("garbage that is no sealed store");
+    }
+    user().initializeUserInfo();
+    ASSERT_NE(user().userInfo(), nullptr);
+    EXPECT_EQ(user().userInfo()->passport, kPassport);
+    EXPECT_FALSE(user().isLogin());
+    EXPECT_TRUE(user().userInfo()->authToken.isEmpty());
+}
+
+// A session saved while signed out (the review-stage store names a passport) is
+// found again by the same rule that saved it.
+TEST_F(SessionTest, SignedOutSessionIsRestoredFromWhereItWasSaved)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    user().logout();
+    user().userInfo()->passport_sandbox = QStringLiteral("device-store-2");
+    user().saveUserInfo();
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId")), QString());
+    EXPECT_TRUE(QFileInfo::exists(KPCacheManage::deviceFolder() + QStringLiteral("/userInfo.plist")));
+
+    launch();
+    EXPECT_FALSE(user().isLogin());
+    EXPECT_EQ(user().userInfo()->passport_sandbox, QStringLiteral("device-store-2"));
+}
+
+TEST_F(SessionTest, AnyPassportIsSavedAndRestoredInsideTheUsersFolder)
+{
+    for (const QString& passport : {QStringLiteral("../../Documents/x"), QStringLiteral(".."),
+                                    QStringLiteral("a\\b/c"), QStringLiteral("user@example.com")}) {
+        auto info = std::make_shared<KPUserInfo>();
+        info->passport = passport;
+        info->authToken = QStringLiteral("token-") + QString::number(passport.size());
+        user().setUserInfo(info);
+        user().saveUserInfo();
+        EXPECT_TRUE(QFileInfo::exists(archivePath(passport))) << passport.toStdString();
+        EXPECT_TRUE(archivePath(passport).startsWith(platform::Paths::cachesFolder() + QStringLiteral("/Users/")));
+
+        launch();
+        EXPECT_EQ(user().userInfo()->passport, passport);
+        EXPECT_EQ(user().userInfo()->authToken, info->authToken);
+    }
+    EXPECT_FALSE(QFileInfo::exists(platform::Paths::documentsFolder() + QStringLiteral("/x")));
+    EXPECT_FALSE(QFileInfo::exists(platform::Paths::cachesFolder() + QStringLiteral("/userInfo.plist")));
+}
+
+TEST_F(SessionTest, RightsComeFromTheRecordOrWhileInReviewFromTheReviewStageStore)
+{
+    auto info = std::make_shared<KPUserInfo>();
+    user().setUserInfo(info);
+    EXPECT_FALSE(user().isVIP());
+    EXPECT_EQ(user().coinCount(), 0);
+    EXPECT_EQ(user().expirationTime(), QStringLiteral("未开通"));
+
+    info->privileges = {KPPrivileges(vip(kNoon2030, 0)), KPPrivileges(coins(3))};
+    EXPECT_TRUE(user().isVIP());  // an expired membership still counts
+    EXPECT_EQ(user().expirationTime(), QStringLiteral("已过期"));
+    EXPECT_EQ(user().coinCount(), 3);
+
+    user().setIsReviewStage(true);
+    EXPECT_FALSE(user().isVIP());
+    EXPECT_TRUE(user().isVIPInReviewStageUsingRealPassport());
+    EXPECT_EQ(user().coinCount(), 0);
+    EXPECT_EQ(user().expirationTime(), QStringLiteral("未开通"));
+    KPPurchaseManager_SandBox::shareInstance().setPrivileges_sandbox(
+        {KPPrivileges(coins(7)), KPPrivileges(vip(kNoon2030, 2)), KPPrivileges(coins(9))});
+    EXPECT_TRUE(user().isVIP());
+    EXPECT_EQ(user().coinCount(), 9);
+    EXPECT_EQ(user().expirationTime(), QStringLiteral("2030-01-01到期"));
+}
+
+TEST_F(SessionTest, ReviewStageAnswerDecidesBetweenReviewRightsAndRenewal)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    control(QStringLiteral("sandbox"), QJsonObject{{QStringLiteral("passport"), QStringLiteral("store-a")},
+                                                   {QStringLiteral("privileges"), rights({vip(kNoon2030, 5)})}});
+    control(QStringLiteral("sandbox"), QJsonObject{{QStringLiteral("passport"), QStringLiteral("store-kc")},
+                                                   {QStringLiteral("privileges"), rights({coins(40)})}});
+    ASSERT_TRUE(KPPurchaseManager_SandBox::setStorePassport(QStringLiteral("store-kc")));
+    const QString sandboxPath = QStringLiteral("/api/sandbox/user/privileges");
+    const QString reviewPath = QStringLiteral("/v3/app/version/ios/is_approved/");
+
+    // In review, first launch: the keychain passport's rights are asked for with a
+    // restore, and the answer is not read.
+    control(QStringLiteral("review"), QJsonObject{{QStringLiteral("approved"), true}});
+    setFirstLaunch(true);
+    user().checkIfInReviewStage();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(sandboxPath) == 1; }, 8000));
+    EXPECT_TRUE(user().isReviewStage());
+    EXPECT_EQ(standIn().lastRequest(reviewPath).value(QStringLiteral("params")).toObject().value(QStringLiteral("version")),
+              QStringLiteral("3.1.0"));
+    QJsonObject params = standIn().lastRequest(sandboxPath).value(QStringLiteral("params")).toObject();
+    EXPECT_EQ(params.value(QStringLiteral("passport")), QStringLiteral("store-kc"));
+    EXPECT_EQ(params.value(QStringLiteral("is_restore")), QStringLiteral("1"));
+    testsupport::spin(150);
+    EXPECT_TRUE(KPPurchaseManager_SandBox::shareInstance().privileges_sandbox().isEmpty());
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/user/login/token")), 0);
+
+    // Later launches: the record's store passport.
+    setFirstLaunch(false);
+    user().userInfo()->passport_sandbox = QStringLiteral("store-a");
+    user().saveUserInfo();
+    launch();
+    user().checkIfInReviewStage();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return user().isVIP(); }, 8000));
+    params = standIn().lastRequest(sandboxPath).value(QStringLiteral("params")).toObject();
+    EXPECT_EQ(params.value(QStringLiteral("passport")), QStringLiteral("store-a"));
+    EXPECT_EQ(params.value(QStringLiteral("is_restore")), QStringLiteral("0"));
+
+    // No store passport in the record: the keychain's, once a restore or purchase happened.
+    user().userInfo()->passport_sandbox = QString();
+    user().saveUserInfo();
+    launch();
+    user().checkIfInReviewStage();
+    testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/v3/app/version/ios/is_approved/")) == 3; });
+    testsupport::spin(200);
+    EXPECT_EQ(standIn().requestCount(sandboxPath), 2);
+    KPPurchaseManager_SandBox::setIsPurchased(true);
+    launch();
+    user().checkIfInReviewStage();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return user().coinCount() == 40; }, 8000));
+    EXPECT_EQ(user().userInfo()->passport_sandbox, QStringLiteral("store-kc"));
+
+    // Not in review: the session is renewed instead.
+    control(QStringLiteral("review"), QJsonObject{{QStringLiteral("approved"), false}});
+    launch();
+    user().checkIfInReviewStage();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [] { return standIn().requestCount(QStringLiteral("/api/user/login/token")) == 1; }, 8000));
+    EXPECT_FALSE(user().isReviewStage());
+}
+
+TEST_F(SessionTest, FailedReviewStageCheckLeavesTheReviewOffAndRenews)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    control(QStringLiteral("review"), QJsonObject{{QStringLiteral("approved"), true}});
+    fault(QStringLiteral("app/version/ios/is_approved"), 500, QStringLiteral("busy"));
+    user().checkIfInReviewStage();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [] { return standIn().requestCount(QStringLiteral("/api/user/login/token")) == 1; }, 8000));
+    EXPECT_FALSE(user().isReviewStage());
+
+    // A transport failure: the catalogue root leads nowhere.
+    const QByteArray saved = qgetenv("KP_CATALOGUE_ROOT");
+    qputenv("KP_CATALOGUE_ROOT", QStringLiteral("http://127.0.0.1:%1/v3/").arg(standIn().closingPort()).toUtf8());
+    user().checkIfInReviewStage();
+    const bool renewed = testsupport::waitUntil(
+        [] { return standIn().requestCount(QStringLiteral("/api/user/login/token")) == 2; }, 8000);
+    qputenv("KP_CATALOGUE_ROOT", saved);
+    EXPECT_TRUE(renewed);
+    EXPECT_FALSE(user().isReviewStage());
+    EXPECT_TRUE(user().isLogin());
+}
+
+TEST_F(SessionTest, PushTokenIsRegisteredWithThePassportAndThePreference)
+{
+    const QString devices = QStringLiteral("/v1/devices/");
+    user().initializeUserInfo();
+    user().updateDeviceTokenWithPushIsOpen(true);
+    testsupport::spin(200);
+    EXPECT_EQ(standIn().requestCount(devices), 0);  // no token yet
+    EXPECT_FALSE(KPAppSetting::isOpenPush());
+
+    user().addDeviceToken(QByteArray::fromHex("0a1b2c3d4e5f60718293a4b5c6d7e8f9"));
+    EXPECT_EQ(user().deviceToken(), QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9"));
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("device_token")),
+              QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9"));
+    EXPECT_TRUE(KPAppSetting::isOpenPush());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(devices) == 1; }, 8000));
+    const QJsonObject body = standIn().lastRequest(devices).value(QStringLiteral("json")).toObject();
+    EXPECT_EQ(body, (QJsonObject{{QStringLiteral("deviceToken"), QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9")},
+                                 {QStringLiteral("passport"), QStringLiteral("")},
+                                 {QStringLiteral("poid"), QStringLiteral("2")},
+                                 {QStringLiteral("appVersion"), QStringLiteral("3.1.0")},
+                                 {QStringLiteral("plat"), QStringLiteral("0")},
+                                 {QStringLiteral("channel"), QStringLiteral("0001")},
+                                 {QStringLiteral("isRevPushMsg"), QStringLiteral("0")}}));
+
+    // A log-in sends it again with the new passport.
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(devices) == 2; }, 8000));
+    EXPECT_EQ(standIn().lastRequest(devices).value(QStringLiteral("json")).toObject().value(QStringLiteral("passport")),
+              kPassport);
+
+    // Registration failed later: push off, and the service is told.
+    launch();
+    EXPECT_EQ(user().deviceToken(), QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9"));
+    user().deleteDeviceToken();
+    EXPECT_FALSE(KPAppSetting::isOpenPush());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(devices) == 3; }, 8000));
+    EXPECT_EQ(
+        standIn().lastRequest(devices).value(QStringLiteral("json")).toObject().value(QStringLiteral("isRevPushMsg")),
+        QStringLiteral("1"));
+}
+
+TEST_F(SessionTest, TokenTextKeepsOnlyTheHexadecimalDigits)
+{
+    // As the platform describes a token object: groups between angle brackets.
+    user().addDeviceToken(QByteArray::fromHex("deadbeef01"));
+    EXPECT_EQ(platform::PushRegistrar::tokenDescription(QByteArray::fromHex("deadbeef01")),
+              QStringLiteral("<deadbeef 01>"));
+    EXPECT_EQ(user().deviceToken(), QStringLiteral("deadbeef01"));
+}
+
+TEST_F(SessionTest, UserInfoChangesAreAnnounced)
+{
+    QSignalSpy spy(&user(), &KPUser::userInfoChanged);
+    user().initializeUserInfo();
+    ASSERT_EQ(spy.count(), 1);
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    ASSERT_EQ(spy.count(), 2);
+    const auto now = spy.at(1).at(1).value<std::shared_ptr<KPUserInfo>>();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->passport, kPassport);
+    user().logout();
+    EXPECT_EQ(spy.count(), 3);
+}
+
+}  // namespace
