@@ -27,9 +27,10 @@ protected:
     }
     void TearDown() override
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        // Closed while the handler still catches what a button would open.
         while (platform::AlertView* alert = platform::AlertView::topAlert())
             alert->tapButtonAtIndex(0);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         SessionFixture::TearDown();
     }
     static platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
