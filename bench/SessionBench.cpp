@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <memory>
 
 namespace {
@@ -72,18 +74,38 @@ const QByteArray& reply()
     return bytes;
 }
 
+// The allocator hands freed memory back to the system after every page, so each
+// iteration would also pay for faulting fresh pages in, which on a loaded machine
+// costs several times the work itself. Both sides of the comparison keep their heap
+// for the run, as a long-lived process does; the default is put back afterwards.
+class WarmHeap {
+public:
+    WarmHeap()
+    {
+        mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    }
+    ~WarmHeap()
+    {
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    }
+};
+
 void BM_ParseRecordsReply(benchmark::State& state)
 {
+    WarmHeap heap;
     for (auto _ : state) {
         QJsonDocument document = QJsonDocument::fromJson(reply());
         benchmark::DoNotOptimize(document);
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_ParseRecordsReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseRecordsReply)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_BuildHistoryModelsFromParsedReply(benchmark::State& state)
 {
+    WarmHeap heap;
     const QJsonObject data = QJsonDocument::fromJson(reply()).object().value(QStringLiteral("data")).toObject();
     for (auto _ : state) {
         KPMyRecordsModel page(data);
@@ -93,7 +115,7 @@ void BM_BuildHistoryModelsFromParsedReply(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(BM_BuildHistoryModelsFromParsedReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildHistoryModelsFromParsedReply)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A device root whose Caches/Users holds `users` folders, each with a stored record,
 // and whose last session is one of them.
