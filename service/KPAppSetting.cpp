@@ -128,6 +128,9 @@ void KPAppSetting::checkType(qint64 updateType, const QString& description)
         alert->addButton(QStringLiteral("忽略此版本"), [] { recordIgnoreVersion(); });
     }
     alert->show();
+    // Without a window to show in, nobody would ever close (and free) it.
+    if (!alert->isVisible())
+        delete alert;
 }
 
 bool KPAppSetting::isNewerVersion(const QString& candidate, const QString& running)

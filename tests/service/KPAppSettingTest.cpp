@@ -3,6 +3,7 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Window.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -23,6 +24,9 @@ protected:
     void SetUp() override
     {
         SessionFixture::SetUp();
+        // Alerts show over the key window.
+        m_window = std::make_unique<platform::Window>();
+        m_window->makeKeyAndVisible();
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_opened, "open");
     }
     void TearDown() override
@@ -31,6 +35,7 @@ protected:
         while (platform::AlertView* alert = platform::AlertView::topAlert())
             alert->tapButtonAtIndex(0);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        m_window.reset();
         SessionFixture::TearDown();
     }
     static platform::UserDefaults& defaults() { return platform::UserDefaults::standard(); }
@@ -58,6 +63,7 @@ protected:
     }
 
     OpenedUrls m_opened;
+    std::unique_ptr<platform::Window> m_window;
 };
 
 TEST_F(KPAppSettingTest, PreferencesLiveInUserDefaultsUnderTheirKeys)
