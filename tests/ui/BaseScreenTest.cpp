@@ -181,6 +181,7 @@ TEST_F(BaseScreenTest, LoadingOverlayComesAndGoesWithoutBlockingTouches)
     // The back button of the bar and the screen below stay reachable.
     const QPointF middle = m_root->view()->convertPointToView(QPointF(160, 200), nullptr);
     platform::View* hit = m_window->hitTestWindowPoint(middle);
+    ASSERT_NE(hit, nullptr);
     EXPECT_TRUE(hit == m_root->view() || !hit->isDescendantOfView(hud));
 
     m_root->showLoadingView(QStringLiteral("仍在加载"));
