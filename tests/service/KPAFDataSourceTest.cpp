@@ -395,10 +395,13 @@ TEST_F(KPAFDataSourceTest, OddlyShapedRepliesAreSuccessesThatTheEnvelopeTestRefu
 
 TEST_F(KPAFDataSourceTest, TheStoreIsReachedOverHttpsWithTheConfiguredCa)
 {
-    const Result result = get(s_standIn->storeRoot() + QStringLiteral("_test/echo"));
+    // The root as the configuration reads it from the environment.
+    const QString storeRoot = qEnvironmentVariable("KP_STORE_ROOT");
+    EXPECT_EQ(storeRoot, s_standIn->storeRoot());
+    EXPECT_TRUE(storeRoot.startsWith(QStringLiteral("https://127.0.0.1:")));
+    const Result result = get(storeRoot + QStringLiteral("_test/echo"));
     ASSERT_EQ(result.successes, 1) << result.error.localizedDescription().toStdString();
     EXPECT_EQ(result.reply[QStringLiteral("data")][QStringLiteral("scheme")].toString(), QStringLiteral("https"));
-    EXPECT_TRUE(s_standIn->storeRoot().startsWith(QStringLiteral("https://127.0.0.1:")));
 }
 
 TEST_F(KPAFDataSourceTest, OnlyTheCancelledCodeIsNotAnAuthError)

@@ -181,15 +181,16 @@ TEST_F(RequestTest, CancellingTheQueueRunsNoBlockAndSettlesTheActivityCount)
     for (int i = 0; i < 3; ++i)
         manager->GET(s_standIn->httpUrl(QStringLiteral("/v3/_test/slow")), {{QStringLiteral("ms"), 150}},
                      succeed(result), fail(result));
-    // A cache-only request whose answer is already decided waits for its turn too.
+    EXPECT_EQ(indicator.activityCount(), 3);
+    EXPECT_TRUE(indicator.isNetworkActivityIndicatorVisible());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return s_standIn->requestCount(QStringLiteral("/v3/_test/slow")) == before + 3; }, 5000));
+    // A cache-only request whose answer is decided at once but not yet delivered.
     platform::URLRequest cached{QUrl(s_standIn->httpUrl(QStringLiteral("/v3/_test/none")))};
     cached.setCachePolicy(platform::CachePolicy::ReturnCacheDataDontLoad);
     manager->operationQueue()->addOperation(manager->HTTPRequestOperationWithRequest(cached, succeed(result), fail(result)));
     EXPECT_EQ(manager->operationQueue()->operationCount(), 4);
     EXPECT_EQ(indicator.activityCount(), 4);
-    EXPECT_TRUE(indicator.isNetworkActivityIndicatorVisible());
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return s_standIn->requestCount(QStringLiteral("/v3/_test/slow")) == before + 3; }, 5000));
 
     manager->operationQueue()->cancelAllOperations();
     EXPECT_EQ(manager->operationQueue()->operationCount(), 0);
