@@ -1,0 +1,89 @@
+#include "platform/ui/CollectionViewCell.h"
+
+#include "platform/ui/CollectionView.h"
+
+namespace platform {
+
+CollectionViewCell::CollectionViewCell(const QRectF& frame, View* superview) : CollectionReusableView(frame, superview)
+{
+    m_contentView = new View(QRectF(QPointF(0, 0), frame.size()), this);
+}
+
+void CollectionViewCell::setBackgroundView(View* view)
+{
+    if (m_backgroundView == view)
+        return;
+    if (m_backgroundView && m_backgroundView->superview() == this) {
+        View* old = m_backgroundView;
+        old->removeFromSuperview();
+        if (old->parent() == this)
+            delete old;
+    }
+    m_backgroundView = view;
+    if (view) {
+        if (!view->parent())
+            view->setParent(this);
+        insertSubview(view, 0);
+    }
+    setNeedsLayout();
+}
+
+void CollectionViewCell::setSelectedBackgroundView(View* view)
+{
+    if (m_selectedBackgroundView == view)
+        return;
+    if (m_selectedBackgroundView && m_selectedBackgroundView->superview() == this) {
+        View* old = m_selectedBackgroundView;
+        old->removeFromSuperview();
+        if (old->parent() == this)
+            delete old;
+    }
+    m_selectedBackgroundView = view;
+    if (view && !view->parent())
+        view->setParent(this);
+    updateLook();
+}
+
+void CollectionViewCell::setSelected(bool selected)
+{
+    m_selected = selected;
+    updateLook();
+}
+
+void CollectionViewCell::setHighlighted(bool highlighted)
+{
+    m_highlighted = highlighted;
+    updateLook();
+}
+
+void CollectionViewCell::updateLook()
+{
+    View* v = m_selectedBackgroundView;
+    if (!v)
+        return;
+    const bool show = m_selected || m_highlighted;
+    if (show && v->superview() != this) {
+        const int index = m_backgroundView && m_backgroundView->superview() == this ? 1 : 0;
+        insertSubview(v, index);
+        v->setFrame(bounds());
+    } else if (!show && v->superview() == this) {
+        v->removeFromSuperview();
+    }
+}
+
+CollectionView* CollectionViewCell::collectionView() const
+{
+    return qobject_cast<CollectionView*>(superview());
+}
+
+void CollectionViewCell::layoutSubviews()
+{
+    const QRectF b = bounds();
+    m_contentView->setFrame(b);
+    if (m_backgroundView)
+        m_backgroundView->setFrame(b);
+    if (m_selectedBackgroundView && m_selectedBackgroundView->superview() == this)
+        m_selectedBackgroundView->setFrame(b);
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+#pragma once
+// The flow layout: items in lines (rows when scrolling vertically, columns when
+// scrolling horizontally), sections one after the other along the scroll direction,
+// each with its insets and optional header and footer. Sizes come from the layout's
+// properties unless the collection view's delegate answers for an item or section.
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/IndexPath.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+#include <optional>
+
+namespace platform {
+
+class CollectionView;
+
+struct CollectionViewLayoutAttributes {
+    enum class Kind { Cell, Header, Footer };
+    Kind kind = Kind::Cell;
+    IndexPath indexPath;
+    QRectF frame;
+};
+
+class CollectionViewFlowLayout : public QObject {
+    Q_OBJECT
+public:
+    enum class ScrollDirection { Vertical, Horizontal };
+
+    explicit CollectionViewFlowLayout(QObject* parent = nullptr);
+
+    [[nodiscard]] ScrollDirection scrollDirection() const { return m_direction; }
+    void setScrollDirection(ScrollDirection direction);
+    [[nodiscard]] QSizeF itemSize() const { return m_itemSize; }
+    void setItemSize(const QSizeF& size);
+    [[nodiscard]] double minimumLineSpacing() const { return m_lineSpacing; }
+    void setMinimumLineSpacing(double spacing);
+    [[nodiscard]] double minimumInteritemSpacing() const { return m_interitemSpacing; }
+    void setMinimumInteritemSpacing(double spacing);
+    [[nodiscard]] EdgeInsets sectionInset() const { return m_sectionInset; }
+    void setSectionInset(const EdgeInsets& inset);
+    // Only the height counts when vertical, the width when horizontal.
+    [[nodiscard]] QSizeF headerReferenceSize() const { return m_headerSize; }
+    void setHeaderReferenceSize(const QSizeF& size);
+    [[nodiscard]] QSizeF footerReferenceSize() const { return m_footerSize; }
+    void setFooterReferenceSize(const QSizeF& size);
+
+    [[nodiscard]] CollectionView* collectionView() const { return m_collectionView; }
+
+    // Computes every frame from the collection view's data and delegate.
+    virtual void prepareLayout();
+    [[nodiscard]] virtual QSizeF collectionViewContentSize() const { return m_contentSize; }
+    [[nodiscard]] QList<CollectionViewLayoutAttributes> layoutAttributesForElementsInRect(const QRectF& rect) const;
+    [[nodiscard]] std::optional<CollectionViewLayoutAttributes>
+    layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const;
+    [[nodiscard]] std::optional<CollectionViewLayoutAttributes>
+    layoutAttributesForSupplementaryView(CollectionViewLayoutAttributes::Kind kind, int section) const;
+    // Marks the layout stale; the collection view prepares it again at its next layout.
+    void invalidateLayout();
+    [[nodiscard]] bool isValid() const { return m_valid; }
+
+    // Used by the collection view.
+    void setCollectionView(CollectionView* view) { m_collectionView = view; }
+
+private:
+    ScrollDirection m_direction = ScrollDirection::Vertical;
+    QSizeF m_itemSize{50, 50};
+    double m_lineSpacing = 10;
+    double m_interitemSpacing = 10;
+    EdgeInsets m_sectionInset;
+    QSizeF m_headerSize;
+    QSizeF m_footerSize;
+    QPointer<CollectionView> m_collectionView;
+    QList<CollectionViewLayoutAttributes> m_attributes;
+    QHash<IndexPath, int> m_itemIndex;
+    QSizeF m_contentSize;
+    bool m_valid = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,436 @@
+#include "platform/ui/Window.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewController.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+QList<Window*>& windowList()
+{
+    static QList<Window*> list;
+    return list;
+}
+
+QPointer<Window> g_keyWindow;
+
+constexpr double kTapInterval = 0.35;  // seconds between taps of one multi-tap
+constexpr double kTapDistance = 25;  // points between taps of one multi-tap
+
+// Turns the scene's mouse and key events into touches and keys of the window.
+class WindowScene final : public QGraphicsScene {
+public:
+    WindowScene(Window* window) : QGraphicsScene(window), m_window(window) {}
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || m_down)
+            return;
+        m_down = true;
+        event->accept();
+        m_window->sendTouch(Touch::Phase::Began, m_window->mapFromScene(event->scenePos()));
+    }
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override { mousePressEvent(event); }
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override
+    {
+        if (!m_down)
+            return;
+        event->accept();
+        m_window->sendTouch(Touch::Phase::Moved, m_window->mapFromScene(event->scenePos()));
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !m_down)
+            return;
+        m_down = false;
+        event->accept();
+        m_window->sendTouch(Touch::Phase::Ended, m_window->mapFromScene(event->scenePos()));
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (auto* view = dynamic_cast<View*>(Responder::firstResponder()); view && view->scene() == this) {
+            sendEvent(view, event);
+            return;
+        }
+        QGraphicsScene::keyPressEvent(event);
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        if (auto* view = dynamic_cast<View*>(Responder::firstResponder()); view && view->scene() == this) {
+            sendEvent(view, event);
+            return;
+        }
+        QGraphicsScene::inputMethodEvent(event);
+    }
+
+private:
+    Window* m_window;
+    bool m_down = false;
+};
+
+bool simultaneous(GestureRecognizer* a, GestureRecognizer* b)
+{
+    if (a->delegate() && a->delegate()->gestureRecognizerShouldRecognizeSimultaneously(a, b))
+        return true;
+    return b->delegate() && b->delegate()->gestureRecognizerShouldRecognizeSimultaneously(b, a);
+}
+
+}  // namespace
+
+Window::Window(const QRectF& frame)
+    : View(frame.isEmpty() ? QRectF(QPointF(0, 0), DeviceProfile::current().screenSize) : frame)
+{
+    m_scene = new WindowScene(this);
+    m_scene->setSceneRect(QRectF(QPointF(0, 0), bounds().size()));
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
+    m_scene->addItem(this);
+    setHidden(true);
+    windowList().append(this);
+}
+
+Window::~Window()
+{
+    cancelTouch();
+    windowList().removeAll(this);
+    if (g_keyWindow == this)
+        g_keyWindow = windowList().isEmpty() ? nullptr : windowList().last();
+    delete m_graphicsView;
+    m_graphicsView = nullptr;
+    if (m_rootViewController) {
+        ViewController* root = m_rootViewController;
+        m_rootViewController = nullptr;
+        if (root->parent() == this)
+            delete root;
+    }
+}
+
+void Window::setFrame(const QRectF& frame)
+{
+    View::setFrame(frame);
+    if (m_scene)
+        m_scene->setSceneRect(QRectF(QPointF(0, 0), bounds().size()));
+    if (m_rootViewController && m_rootViewController->isViewLoaded())
+        m_rootViewController->view()->setFrame(bounds());
+}
+
+void Window::setRootViewController(ViewController* controller)
+{
+    if (controller == m_rootViewController)
+        return;
+    const bool shown = !isHidden();
+    ViewController* old = m_rootViewController;
+    if (old) {
+        if (shown)
+            old->beginAppearanceTransition(false, false);
+        if (old->isViewLoaded())
+            old->view()->removeFromSuperview();
+        if (shown)
+            old->endAppearanceTransition();
+        m_rootViewController = nullptr;
+        if (old->parent() == this)
+            old->setParent(nullptr);
+        old->releaseWhenUnused();
+    }
+    m_rootViewController = controller;
+    if (!controller)
+        return;
+    if (controller->parent() != this)
+        controller->setParent(this);
+    View* view = controller->view();
+    view->setFrame(bounds());
+    if (shown)
+        controller->beginAppearanceTransition(true, false);
+    insertSubview(view, 0);
+    if (shown)
+        controller->endAppearanceTransition();
+}
+
+void Window::makeKeyAndVisible()
+{
+    makeKeyWindow();
+    if (isHidden()) {
+        const bool hasRoot = m_rootViewController != nullptr;
+        if (hasRoot)
+            m_rootViewController->beginAppearanceTransition(true, false);
+        setHidden(false);
+        if (hasRoot)
+            m_rootViewController->endAppearanceTransition();
+    }
+    if (hasDisplay() && !m_graphicsView) {
+        m_graphicsView = new QGraphicsView(m_scene);
+        m_graphicsView->setFrameShape(QFrame::NoFrame);
+        m_graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_graphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_graphicsView->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                                       QPainter::SmoothPixmapTransform);
+        m_graphicsView->setBackgroundBrush(Qt::black);
+        m_graphicsView->setFixedSize(bounds().size().toSize());
+        m_graphicsView->setSceneRect(QRectF(QPointF(0, 0), bounds().size()));
+        m_graphicsView->setWindowTitle(QGuiApplication::applicationDisplayName());
+        m_graphicsView->show();
+    }
+    layoutAll();
+}
+
+void Window::makeKeyWindow()
+{
+    g_keyWindow = this;
+    if (m_graphicsView)
+        m_graphicsView->activateWindow();
+}
+
+bool Window::isKeyWindow() const
+{
+    return g_keyWindow == this;
+}
+
+void Window::setWindowLevel(double level)
+{
+    m_level = level;
+    if (m_graphicsView)
+        m_graphicsView->raise();
+}
+
+QList<Window*> Window::windows()
+{
+    return windowList();
+}
+
+Window* Window::keyWindow()
+{
+    return g_keyWindow;
+}
+
+bool Window::hasDisplay()
+{
+    const QString name = QGuiApplication::platformName();
+    return !name.isEmpty() && name != QLatin1String("offscreen") && name != QLatin1String("minimal");
+}
+
+void Window::layoutAll()
+{
+    layoutIfNeeded();
+}
+
+QImage Window::renderImage() const
+{
+    const_cast<Window*>(this)->layoutAll();
+    const double scale = DeviceProfile::current().scale;
+    const QSizeF size = bounds().size();
+    QImage image(qMax(1, qRound(size.width() * scale)), qMax(1, qRound(size.height() * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    // The window draws even while hidden (a snapshot of what it would show).
+    const bool wasHidden = !isVisible();
+    if (wasHidden)
+        const_cast<Window*>(this)->setVisible(true);
+    m_scene->render(&painter, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
+    if (wasHidden)
+        const_cast<Window*>(this)->setVisible(false);
+    painter.end();
+    return image;
+}
+
+QImage Window::renderView(const View* view) const
+{
+    const QImage whole = renderImage();
+    if (!view || view == this)
+        return whole;
+    const double scale = whole.devicePixelRatio();
+    const QRectF r = view->convertRectToView(view->bounds(), nullptr).intersected(bounds());
+    const QRect pixels(qRound(r.x() * scale), qRound(r.y() * scale), qRound(r.width() * scale),
+                       qRound(r.height() * scale));
+    QImage part = whole.copy(pixels);
+    part.setDevicePixelRatio(scale);
+    return part;
+}
+
+bool Window::savePNG(const QString& path) const
+{
+    return renderImage().save(path, "PNG");
+}
+
+View* Window::hitTestWindowPoint(const QPointF& windowPoint)
+{
+    layoutAll();
+    return hitTest(windowPoint);
+}
+
+bool Window::isTrackingRecognizer(const GestureRecognizer* r) const
+{
+    for (const auto& p : m_touchRecognizers)
+        if (p == r)
+            return true;
+    return false;
+}
+
+bool Window::recognizerWillRecognize(GestureRecognizer* r)
+{
+    if (!isTrackingRecognizer(r))
+        return true;
+    for (const auto& other : m_touchRecognizers) {
+        if (!other || other == r)
+            continue;
+        const auto s = other->state();
+        if ((s == GestureRecognizer::State::Began || s == GestureRecognizer::State::Changed) &&
+            !simultaneous(r, other))
+            return false;
+    }
+    for (const auto& other : QList<QPointer<GestureRecognizer>>(m_touchRecognizers)) {
+        if (!other || other == r)
+            continue;
+        if (other->state() == GestureRecognizer::State::Possible && !simultaneous(r, other))
+            other->setState(GestureRecognizer::State::Failed);
+    }
+    if (r->cancelsTouchesInView() && m_touchActive && !m_touchCancelledInView) {
+        m_touchCancelledInView = true;
+        if (View* v = m_touch.view()) {
+            Touch cancelled = m_touch;
+            cancelled.setPhase(Touch::Phase::Cancelled);
+            v->touchesCancelled(cancelled);
+        }
+    }
+    return true;
+}
+
+void Window::sendTouch(Touch::Phase phase, const QPointF& windowPoint, int tapCount)
+{
+    if (phase == Touch::Phase::Began) {
+        if (m_touchActive)
+            cancelTouch();
+        View* hit = hitTestWindowPoint(windowPoint);
+        if (!hit)
+            return;
+        const double now = Clock::now() / 1000.0;
+        if (tapCount <= 0) {
+            const bool near = QLineF(m_lastTapPoint, windowPoint).length() <= kTapDistance;
+            tapCount = (m_lastTapTime >= 0 && now - m_lastTapTime <= kTapInterval && near) ? m_lastTapCount + 1 : 1;
+        }
+        m_touch = Touch();
+        m_touch.setPhase(Touch::Phase::Began);
+        m_touch.setView(hit);
+        m_touch.setWindow(this);
+        m_touch.setTapCount(tapCount);
+        m_touch.setTimestamp(now);
+        m_touch.setLocation(windowPoint);
+        m_touchActive = true;
+        m_touchCancelledInView = false;
+        m_touchRecognizers.clear();
+        for (View* v = hit; v; v = v->superview()) {
+            for (GestureRecognizer* r : v->gestureRecognizers()) {
+                if (!r->isEnabled() || r->isWaitingForFailure())
+                    continue;
+                if (r->delegate() && !r->delegate()->gestureRecognizerShouldReceiveTouch(r, m_touch))
+                    continue;
+                m_touchRecognizers.append(r);
+            }
+        }
+        deliver(Touch::Phase::Began);
+        return;
+    }
+    if (!m_touchActive)
+        return;
+    m_touch.setPhase(phase);
+    m_touch.setTimestamp(Clock::now() / 1000.0);
+    m_touch.setLocation(windowPoint);
+    deliver(phase);
+    if (phase == Touch::Phase::Ended || phase == Touch::Phase::Cancelled) {
+        if (phase == Touch::Phase::Ended) {
+            m_lastTapPoint = windowPoint;
+            m_lastTapTime = m_touch.timestamp();
+            m_lastTapCount = m_touch.tapCount();
+        }
+        finishTouch();
+    }
+}
+
+void Window::deliver(Touch::Phase phase)
+{
+    const Touch touch = m_touch;
+    for (const auto& r : QList<QPointer<GestureRecognizer>>(m_touchRecognizers)) {
+        if (!r || !r->isEnabled())
+            continue;
+        const auto s = r->state();
+        if (s == GestureRecognizer::State::Failed || s == GestureRecognizer::State::Cancelled ||
+            s == GestureRecognizer::State::Ended)
+            continue;
+        switch (phase) {
+        case Touch::Phase::Began:
+            r->touchesBegan(touch);
+            break;
+        case Touch::Phase::Moved:
+        case Touch::Phase::Stationary:
+            r->touchesMoved(touch);
+            break;
+        case Touch::Phase::Ended:
+            r->touchesEnded(touch);
+            break;
+        case Touch::Phase::Cancelled:
+            r->touchesCancelled(touch);
+            break;
+        }
+    }
+    if (m_touchCancelledInView)
+        return;
+    View* view = m_touch.view();
+    if (!view)
+        return;
+    switch (phase) {
+    case Touch::Phase::Began:
+        view->touchesBegan(touch);
+        break;
+    case Touch::Phase::Moved:
+    case Touch::Phase::Stationary:
+        view->touchesMoved(touch);
+        break;
+    case Touch::Phase::Ended:
+        view->touchesEnded(touch);
+        break;
+    case Touch::Phase::Cancelled:
+        view->touchesCancelled(touch);
+        break;
+    }
+}
+
+void Window::finishTouch()
+{
+    m_touchActive = false;
+    const auto recognizers = m_touchRecognizers;
+    m_touchRecognizers.clear();
+    for (const auto& r : recognizers) {
+        if (!r)
+            continue;
+        const auto s = r->state();
+        if (s == GestureRecognizer::State::Ended || s == GestureRecognizer::State::Failed ||
+            s == GestureRecognizer::State::Cancelled)
+            r->reset();
+    }
+}
+
+void Window::cancelTouch()
+{
+    if (!m_touchActive)
+        return;
+    m_touch.setPhase(Touch::Phase::Cancelled);
+    deliver(Touch::Phase::Cancelled);
+    finishTouch();
+}
+
+}  // namespace platform

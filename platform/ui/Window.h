@@ -1,0 +1,93 @@
+#pragma once
+// A window: the root view of its own QGraphicsScene, by default the screen's size
+// (DeviceProfile: 320 x 568 points at scale 2). Mouse events of the scene become
+// touches of the hit-tested view and of the gesture recognizers above it. It shows in
+// a QGraphicsView when a display exists and stays offscreen otherwise; either way it
+// renders to an image at the device scale. Windows are listed in the order made; the
+// key window receives keys and is where alerts go.
+// Difference from the phone: windows do not rotate; the status bar is not drawn.
+
+#include "platform/ui/Touch.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+
+#include <QPointer>
+
+class QGraphicsScene;
+class QGraphicsView;
+
+namespace platform {
+
+class GestureRecognizer;
+class ViewController;
+
+class Window : public View {
+    Q_OBJECT
+public:
+    explicit Window(const QRectF& frame = QRectF());
+    ~Window() override;
+
+    [[nodiscard]] ViewController* rootViewController() const { return m_rootViewController; }
+    // The window takes ownership; the old root is released once the event loop turns.
+    void setRootViewController(ViewController* controller);
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    [[nodiscard]] bool isKeyWindow() const;
+    [[nodiscard]] double windowLevel() const { return m_level; }
+    void setWindowLevel(double level);
+
+    [[nodiscard]] static QList<Window*> windows();
+    [[nodiscard]] static Window* keyWindow();
+
+    [[nodiscard]] QGraphicsScene* scene() const { return m_scene; }
+    // The on-screen view, or null offscreen.
+    [[nodiscard]] QGraphicsView* graphicsView() const { return m_graphicsView; }
+    // Whether a real display is available (not the offscreen or minimal platform).
+    [[nodiscard]] static bool hasDisplay();
+
+    // The window drawn at the device scale (layout runs first).
+    [[nodiscard]] QImage renderImage() const;
+    // Any view of this window as it appears on screen, clipped to the window.
+    [[nodiscard]] QImage renderView(const View* view) const;
+    bool savePNG(const QString& path) const;
+
+    // Touch routing, as the scene calls it (window coordinates). tapCount 0 counts
+    // taps by time and place as the phone does.
+    void sendTouch(Touch::Phase phase, const QPointF& windowPoint, int tapCount = 0);
+    // The view under a window point, as a touch would find it.
+    [[nodiscard]] View* hitTestWindowPoint(const QPointF& windowPoint);
+    // Lays out every view that needs it.
+    void layoutAll();
+
+    // Used by gesture recognizers: whether r may recognize now (it fails otherwise);
+    // the touch's other recognizers that cannot recognize with it fail, and the
+    // touch is cancelled in its view when r cancels touches.
+    bool recognizerWillRecognize(GestureRecognizer* r);
+    [[nodiscard]] bool isTrackingRecognizer(const GestureRecognizer* r) const;
+    [[nodiscard]] bool isTouchActive() const { return m_touchActive; }
+    [[nodiscard]] const Touch& currentTouch() const { return m_touch; }
+    // Cancels the touch in progress in its view and recognizers (a window going away).
+    void cancelTouch();
+    void setFrame(const QRectF& frame) override;
+    [[nodiscard]] Responder* nextResponder() const override { return nullptr; }
+
+private:
+    void deliver(Touch::Phase phase);
+    void finishTouch();
+
+    QGraphicsScene* m_scene = nullptr;
+    QGraphicsView* m_graphicsView = nullptr;
+    QPointer<ViewController> m_rootViewController;
+    double m_level = 0;
+    // Touch in progress.
+    Touch m_touch;
+    bool m_touchActive = false;
+    QList<QPointer<GestureRecognizer>> m_touchRecognizers;
+    bool m_touchCancelledInView = false;
+    // Tap counting.
+    QPointF m_lastTapPoint;
+    double m_lastTapTime = -1;
+    int m_lastTapCount = 0;
+};
+
+}  // namespace platform
