@@ -1,7 +1,6 @@
 #include "ui/KPHubView.h"
 
 #include "platform/ui/ProgressHUD.h"
-#include "platform/ui/ViewController.h"  // Window.h reads its root controller through a QPointer
 #include "platform/ui/Window.h"
 
 #include <QPointer>
