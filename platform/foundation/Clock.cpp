@@ -26,6 +26,8 @@ struct ClockState {
     std::atomic<bool> virtualMode{false};
     qint64 virtualNow = 0;
     qint64 virtualOffsetMs = 0;  // wall-clock shift accumulated by advance()
+    qint64 virtualWallBase = 0;  // wall clock (ms since epoch) when virtual time began
+    qint64 virtualStart = 0;
     Clock::Handle nextHandle = 1;
     std::map<Clock::Handle, Pending> pending;
     QElapsedTimer elapsed;
@@ -60,6 +62,10 @@ qint64 Clock::now()
 QDateTime Clock::currentDateTime()
 {
     ClockState& s = state();
+    std::lock_guard lock(s.mutex);
+    // Virtual time stands still between advances, so two readings in a test agree.
+    if (s.virtualMode)
+        return QDateTime::fromMSecsSinceEpoch(s.virtualWallBase + (s.virtualNow - s.virtualStart));
     return QDateTime::currentDateTime().addMSecs(s.virtualOffsetMs);
 }
 
@@ -72,8 +78,11 @@ void Clock::setVirtual(bool on)
 {
     ClockState& s = state();
     std::lock_guard lock(s.mutex);
-    if (on && !s.virtualMode)
+    if (on && !s.virtualMode) {
         s.virtualNow = s.elapsed.elapsed();
+        s.virtualStart = s.virtualNow;
+        s.virtualWallBase = QDateTime::currentMSecsSinceEpoch() + s.virtualOffsetMs;
+    }
     s.virtualMode = on;
 }
 

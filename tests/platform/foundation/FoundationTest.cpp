@@ -60,6 +60,15 @@ TEST_F(FoundationTest, VirtualClockRunsDelayedCallsInDueOrderOnlyWhenAdvanced)
     EXPECT_EQ(platform::Clock::now(), before + 1001);
 }
 
+TEST_F(FoundationTest, VirtualWallClockStandsStillUntilAdvanced)
+{
+    const QDateTime first = platform::Clock::currentDateTime();
+    testsupport::spin(5);
+    EXPECT_EQ(platform::Clock::currentDateTime(), first);
+    platform::Clock::advance(90000);
+    EXPECT_EQ(platform::Clock::currentDateTime(), first.addSecs(90));
+}
+
 TEST_F(FoundationTest, RepeatingTimerFiresEachIntervalUntilStopped)
 {
     platform::Timer timer;
