@@ -55,7 +55,7 @@ QString KPConfig::imageHostDomain()
 
 QString KPConfig::trustedCaPath()
 {
-    return qEnvironmentVariable("KP_TRUSTED_CA");
+    return qEnvironmentVariable("KP_EXTRA_CA_FILE");
 }
 
 bool KPConfig::isServiceUrl(const QString& url)

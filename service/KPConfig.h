@@ -24,7 +24,7 @@ public:
     // Domain of the picture host (KP_IMAGE_HOST_DOMAIN).
     [[nodiscard]] static QString imageHostDomain();
     // Path of an extra CA certificate (PEM) to trust besides the system's, or empty
-    // (KP_TRUSTED_CA). There is no compiled-in value.
+    // (KP_EXTRA_CA_FILE, the same file the network layer trusts). There is no compiled-in value.
     [[nodiscard]] static QString trustedCaPath();
 
     // Whether url is http(s) on the host and port of one of the service's roots or
