@@ -1,0 +1,218 @@
+// Progress overlays, alerts and action sheets as screens use them, and the flow
+// layout of collection views.
+
+#include "platform/foundation/Clock.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/CollectionViewDataSource.h"
+#include "platform/ui/CollectionViewDelegate.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+class OverlayTest : public testsupport::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::Test::SetUp();
+        window = std::make_unique<Window>();
+        window->makeKeyAndVisible();
+        screen = new View(window->bounds(), window.get());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::processEvents();
+        testsupport::Test::TearDown();
+    }
+    std::unique_ptr<Window> window;
+    View* screen = nullptr;
+};
+
+class HudWatcher : public ProgressHUDDelegate {
+public:
+    int hidden = 0;
+    void hudWasHidden(ProgressHUD*) override { ++hidden; }
+};
+
+TEST_F(OverlayTest, ATipHidesAfterItsDelayAndTellsItsDelegate)
+{
+    HudWatcher watcher;
+    auto* hud = new ProgressHUD(screen);
+    screen->addSubview(hud);
+    hud->setDelegate(&watcher);
+    hud->setUserInteractionEnabled(false);
+    hud->setMode(ProgressHUD::Mode::Text);
+    hud->setMinSize(QSizeF(140, 60));
+    hud->setDetailsLabelText(QStringLiteral("网络不给力"));
+    hud->show(true);
+    hud->hide(true, 2.0);
+    EXPECT_TRUE(TestDriver::isShown(hud));
+    EXPECT_EQ(ProgressHUD::HUDForView(screen), hud);
+    EXPECT_GE(hud->boxRect().width(), 140);
+    EXPECT_GE(hud->boxRect().height(), 60);
+    EXPECT_NE(TestDriver::findViewByText(QStringLiteral("网络不给力")), nullptr);
+    Clock::advance(1999);
+    EXPECT_EQ(watcher.hidden, 0);
+    Clock::advance(1);
+    EXPECT_EQ(watcher.hidden, 1);
+    EXPECT_FALSE(TestDriver::isShown(hud));
+    EXPECT_EQ(hud->superview(), screen);  // stays unless told to go
+}
+
+TEST_F(OverlayTest, HideHudForViewTakesTheTopmostAwayAndTouchBlockingIsAChoice)
+{
+    auto* button = new Button(QRectF(100, 250, 120, 44), screen);
+    int taps = 0;
+    button->addTarget(ControlEventTouchUpInside, [&](Control*) { ++taps; });
+
+    ProgressHUD* blocking = ProgressHUD::showHUDAddedTo(screen, true);
+    TestDriver::tapWindow(window.get(), QPointF(160, 272));
+    EXPECT_EQ(taps, 0);
+    blocking->setUserInteractionEnabled(false);
+    TestDriver::tapWindow(window.get(), QPointF(160, 272));
+    EXPECT_EQ(taps, 1);
+
+    ProgressHUD* second = ProgressHUD::showHUDAddedTo(screen, false);
+    EXPECT_TRUE(ProgressHUD::hideHUDForView(screen, false));
+    EXPECT_EQ(second->superview(), nullptr);
+    EXPECT_EQ(ProgressHUD::HUDForView(screen), blocking);
+    EXPECT_EQ(ProgressHUD::hideAllHUDsForView(screen, false), 1);
+    EXPECT_EQ(ProgressHUD::HUDForView(screen), nullptr);
+    EXPECT_FALSE(ProgressHUD::hideHUDForView(screen, false));
+}
+
+TEST_F(OverlayTest, AlertButtonsRunTheirBlocksThenTheDelegateHearsTheDismissal)
+{
+    class Delegate : public AlertViewDelegate {
+    public:
+        QStringList log;
+        void alertViewClickedButtonAtIndex(AlertView*, int i) override { log << QStringLiteral("clicked %1").arg(i); }
+        void alertViewDidDismissWithButtonIndex(AlertView*, int i) override { log << QStringLiteral("dismissed %1").arg(i); }
+    } delegate;
+    auto* alert = new AlertView(QStringLiteral("提示"), QStringLiteral("确定要退出吗？"), &delegate, QStringLiteral("取消"));
+    const int ok = alert->addButton(QStringLiteral("确定"), [&] { delegate.log << QStringLiteral("block"); });
+    EXPECT_EQ(alert->cancelButtonIndex(), 0);
+    EXPECT_EQ(ok, 1);
+    alert->show();
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(AlertView::topAlert()->buttonTitles(), (QStringList{"取消", "确定"}));
+    EXPECT_NE(TestDriver::findViewByText(QStringLiteral("确定要退出吗？")), nullptr);
+    // The alert takes every touch of the window.
+    EXPECT_EQ(window->hitTestWindowPoint(QPointF(5, 5)), alert);
+
+    ASSERT_TRUE(TestDriver::tap(TestDriver::findViewByText(QStringLiteral("确定"))));
+    EXPECT_EQ(delegate.log, (QStringList{"clicked 1", "block", "dismissed 1"}));
+    EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+}
+
+TEST_F(OverlayTest, ActionSheetPutsCancelLastAndAnOutsideTapCancels)
+{
+    auto* sheet = new ActionSheet(QString(), nullptr, QStringLiteral("取消"), QString(),
+                                  {QStringLiteral("拍照"), QStringLiteral("从相册选择")});
+    QList<int> dismissed;
+    sheet->setDidDismissBlock([&](int i) { dismissed << i; });
+    EXPECT_EQ(sheet->cancelButtonIndex(), 2);
+    sheet->showInView(screen);
+    EXPECT_EQ(ActionSheet::topSheet(), sheet);
+    View* take = TestDriver::findViewByText(QStringLiteral("拍照"));
+    View* cancel = TestDriver::findViewByText(QStringLiteral("取消"));
+    ASSERT_NE(take, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_LT(take->convertPointToView(QPointF(), nullptr).y(), cancel->convertPointToView(QPointF(), nullptr).y());
+    TestDriver::tapWindow(window.get(), QPointF(160, 50));
+    EXPECT_EQ(dismissed, QList<int>{2});
+    EXPECT_TRUE(ActionSheet::visibleSheets().isEmpty());
+}
+
+class Shelf : public CollectionViewDataSource, public CollectionViewDelegate {
+public:
+    QList<int> items{5, 3};
+    QList<IndexPath> selected;
+    int numberOfSectionsInCollectionView(CollectionView*) override { return int(items.size()); }
+    int numberOfItemsInSection(CollectionView*, int section) override { return items[section]; }
+    CollectionViewCell* cellForItemAtIndexPath(CollectionView* cv, const IndexPath& ip) override
+    {
+        CollectionViewCell* cell = cv->dequeueReusableCell(QStringLiteral("poster"), ip);
+        cell->setTag(ip.section * 100 + ip.item());
+        return cell;
+    }
+    void didSelectItemAtIndexPath(CollectionView*, const IndexPath& ip) override { selected << ip; }
+};
+
+TEST_F(OverlayTest, HorizontalFlowLayoutLaysSectionsEndToEnd)
+{
+    auto* layout = new CollectionViewFlowLayout();
+    layout->setScrollDirection(CollectionViewFlowLayout::ScrollDirection::Horizontal);
+    layout->setItemSize(QSizeF(80, 120));
+    layout->setMinimumLineSpacing(10);
+    layout->setSectionInset(EdgeInsets(0, 7.5, 0, 7.5));
+    auto* cv = new CollectionView(QRectF(0, 100, 320, 120), layout, screen);
+    int made = 0;
+    cv->registerClass(QStringLiteral("poster"), [&made] {
+        ++made;
+        return new CollectionViewCell(QRectF(0, 0, 80, 120));
+    });
+    Shelf shelf;
+    cv->setDataSource(&shelf);
+    cv->setDelegate(&shelf);
+    cv->reloadData();
+    // Section 0: 7.5 + 5 items of 80 with 4 gaps of 10 + 7.5 = 455; section 1: 7.5 + 260 + 7.5.
+    EXPECT_DOUBLE_EQ(cv->contentSize().width(), 455 + 275);
+    EXPECT_EQ(cv->layoutAttributesForItemAtIndexPath(IndexPath(1, 0))->frame, QRectF(97.5, 0, 80, 120));
+    EXPECT_EQ(cv->layoutAttributesForItemAtIndexPath(IndexPath(0, 1))->frame, QRectF(462.5, 0, 80, 120));
+    // Items 0 to 3 of section 0 reach into the first 320 points.
+    EXPECT_EQ(cv->visibleCells().size(), 4);
+    EXPECT_EQ(made, 4);
+
+    cv->setContentOffset(QPointF(cv->maximumContentOffset().x(), 0));
+    EXPECT_LE(made, 8);  // cells scrolled out were handed out again
+    ASSERT_NE(cv->cellForItemAtIndexPath(IndexPath(2, 1)), nullptr);
+    EXPECT_EQ(cv->cellForItemAtIndexPath(IndexPath(2, 1))->tag(), 102);
+
+    ASSERT_TRUE(TestDriver::tap(cv->cellForItemAtIndexPath(IndexPath(2, 1))));
+    EXPECT_EQ(shelf.selected, QList<IndexPath>{IndexPath(2, 1)});
+
+    // An inset on the collection view itself lets it rest at -7.5.
+    cv->setContentInset(EdgeInsets(0, 7.5, 0, 7.5));
+    cv->setContentOffset(QPointF(-7.5, 0));
+    cv->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(cv->minimumContentOffset().x(), -7.5);
+    EXPECT_DOUBLE_EQ(cv->contentOffset().x(), -7.5);
+}
+
+TEST_F(OverlayTest, VerticalFlowLayoutWrapsItemsIntoRows)
+{
+    auto* layout = new CollectionViewFlowLayout();
+    layout->setItemSize(QSizeF(100, 60));
+    layout->setMinimumInteritemSpacing(5);
+    layout->setMinimumLineSpacing(8);
+    layout->setSectionInset(EdgeInsets(10, 2.5, 10, 2.5));
+    auto* cv = new CollectionView(QRectF(0, 0, 320, 400), layout, screen);
+    cv->registerClass<CollectionViewCell>(QStringLiteral("poster"));
+    Shelf shelf;
+    shelf.items = {7};
+    cv->setDataSource(&shelf);
+    cv->reloadData();
+    // Three of 100 with gaps of 5 fit between the insets; seven items make three rows.
+    EXPECT_EQ(cv->layoutAttributesForItemAtIndexPath(IndexPath(2, 0))->frame, QRectF(212.5, 10, 100, 60));
+    EXPECT_EQ(cv->layoutAttributesForItemAtIndexPath(IndexPath(3, 0))->frame, QRectF(2.5, 78, 100, 60));
+    EXPECT_DOUBLE_EQ(cv->contentSize().height(), 10 + 3 * 60 + 2 * 8 + 10);
+}
+
+}  // namespace
