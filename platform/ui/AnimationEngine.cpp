@@ -313,13 +313,19 @@ void AnimationEngine::ensureTicker()
         m_ticker = new Timer();
         QObject::connect(m_ticker, &Timer::fired, m_ticker, [this] { tick(); });
     }
-    if (!m_ticker->isActive())
+    // A tick left pending from an earlier run of the virtual clock may lie far ahead of
+    // the clock's present time: re-arm unless a tick came lately.
+    const qint64 now = Clock::now();
+    if (!m_ticker->isActive() || now < m_lastTick || now - m_lastTick > 100) {
         m_ticker->start(kFrameSeconds, true);
+        m_lastTick = now;
+    }
 }
 
 void AnimationEngine::tick()
 {
     const qint64 now = Clock::now();
+    m_lastTick = now;
     for (auto& block : std::vector<std::shared_ptr<Block>>(m_running)) {
         if (block->done)
             continue;

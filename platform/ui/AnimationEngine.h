@@ -84,6 +84,7 @@ private:
     std::vector<std::shared_ptr<Block>> m_running;
     std::vector<std::shared_ptr<Layer>> m_layers;
     Timer* m_ticker = nullptr;
+    qint64 m_lastTick = 0;
     bool m_enabled = true;
     int m_disabledDepth = 0;
 };
