@@ -16,9 +16,9 @@ namespace platform {
 class TextField;
 class Label;
 
-inline constexpr const char* kTextFieldTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
-inline constexpr const char* kTextFieldTextDidBeginEditingNotification = "UITextFieldTextDidBeginEditingNotification";
-inline constexpr const char* kTextFieldTextDidEndEditingNotification = "UITextFieldTextDidEndEditingNotification";
+inline constexpr const char* kTextFieldTextDidChangeNotification = "TextFieldTextDidChange";
+inline constexpr const char* kTextFieldTextDidBeginEditingNotification = "TextFieldTextDidBeginEditing";
+inline constexpr const char* kTextFieldTextDidEndEditingNotification = "TextFieldTextDidEndEditing";
 
 class TextFieldDelegate {
 public:

@@ -34,7 +34,7 @@ class View;
 class Window;
 
 inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
-    "UIApplicationDidReceiveMemoryWarningNotification";
+    "ApplicationDidReceiveMemoryWarning";
 
 enum InterfaceOrientation : int {
     InterfaceOrientationUnknown = 0,
