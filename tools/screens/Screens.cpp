@@ -1,0 +1,146 @@
+#include "Screens.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/ui/TestDriver.h"
+
+#include <QCoreApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace screens {
+
+namespace {
+
+std::vector<ShotSetEntry>& sets()
+{
+    static std::vector<ShotSetEntry> all;
+    return all;
+}
+
+}  // namespace
+
+Registration::Registration(const char* name, ShotSet shoot)
+{
+    sets().push_back({name, shoot});
+}
+
+std::vector<ShotSetEntry> registeredSets()
+{
+    auto all = sets();
+    std::sort(all.begin(), all.end(), [](const ShotSetEntry& a, const ShotSetEntry& b) { return std::strcmp(a.name, b.name) < 0; });
+    return all;
+}
+
+// A still standing in for an album picture: a dusk gradient with a few shapes.
+QImage fixturePoster(const QSizeF& size)
+{
+    QImage image((size * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, size.height());
+    sky.setColorAt(0, QColor(38, 52, 84));
+    sky.setColorAt(0.55, QColor(150, 92, 70));
+    sky.setColorAt(1, QColor(28, 24, 30));
+    p.fillRect(QRectF(QPointF(0, 0), size), sky);
+    p.setBrush(QColor(245, 214, 150));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(size.width() * 0.7, size.height() * 0.42), 26, 26);
+    QPainterPath hills;
+    hills.moveTo(0, size.height() * 0.7);
+    hills.cubicTo(size.width() * 0.3, size.height() * 0.55, size.width() * 0.6, size.height() * 0.8, size.width(),
+                  size.height() * 0.62);
+    hills.lineTo(size.width(), size.height());
+    hills.lineTo(0, size.height());
+    hills.closeSubpath();
+    p.setBrush(QColor(20, 20, 26));
+    p.drawPath(hills);
+    return image;
+}
+
+// Small flat icons for the segment and rich buttons.
+QImage fixtureIcon(int kind, const QColor& colour, double side)
+{
+    QImage image(QSize(int(side * 2), int(side * 2)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(2);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, side / 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QRectF box(side * 0.15, side * 0.15, side * 0.7, side * 0.7);
+    switch (kind) {
+    case 0: {  // clock: watch history
+        p.drawEllipse(box);
+        p.drawLine(box.center(), box.center() + QPointF(0, -side * 0.22));
+        p.drawLine(box.center(), box.center() + QPointF(side * 0.16, 0));
+        break;
+    }
+    case 1: {  // heart: follows
+        QPainterPath heart;
+        const double w = side;
+        heart.moveTo(w * 0.5, w * 0.82);
+        heart.cubicTo(w * 0.1, w * 0.55, w * 0.1, w * 0.2, w * 0.5, w * 0.32);
+        heart.cubicTo(w * 0.9, w * 0.2, w * 0.9, w * 0.55, w * 0.5, w * 0.82);
+        p.drawPath(heart);
+        break;
+    }
+    case 2: {  // ticket: bought films
+        p.drawRoundedRect(box.adjusted(0, side * 0.1, 0, -side * 0.1), side * 0.08, side * 0.08);
+        p.drawLine(QPointF(box.center().x(), box.top() + side * 0.14), QPointF(box.center().x(), box.bottom() - side * 0.14));
+        break;
+    }
+    default: {  // play
+        p.drawEllipse(box);
+        QPainterPath play;
+        const QPointF c = box.center();
+        play.moveTo(c + QPointF(-side * 0.1, -side * 0.15));
+        play.lineTo(c + QPointF(side * 0.16, 0));
+        play.lineTo(c + QPointF(-side * 0.1, side * 0.15));
+        play.closeSubpath();
+        p.setBrush(colour);
+        p.drawPath(play);
+    }
+    }
+    return image;
+}
+
+void Shots::shoot(const QString& name, const std::function<void(platform::Window*, KPNavigationController*)>& build)
+{
+    auto* window = new platform::Window();
+    auto* navigation = new KPNavigationController(new FixtureScreen(QStringLiteral("首页")));
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    platform::TestDriver::layoutAll();
+    build(window, navigation);
+    platform::TestDriver::layoutAll();
+    platform::Clock::runDue();
+    const QString path = m_folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    if (!window->savePNG(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        ++m_failures;
+    } else {
+        std::printf("%s\n", qPrintable(path));
+    }
+    delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+FixtureScreen* pushScreen(KPNavigationController* navigation, const QString& title,
+                          std::function<void(FixtureScreen*)> build)
+{
+    auto* screen = new FixtureScreen(title, [build](FixtureScreen* s) {
+        s->createLeftButton();
+        if (build)
+            build(s);
+    });
+    navigation->pushViewController(screen, false);
+    platform::TestDriver::layoutAll();
+    return screen;
+}
+
+}  // namespace screens

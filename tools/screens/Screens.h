@@ -1,0 +1,82 @@
+// Shared pieces of the screens tool: the fixture screen, drawn fixture pictures, the
+// window-to-PNG writer, and the registry each file adds its set of looks to.
+#pragma once
+
+#include "ui/KPNavigationController.h"
+#include "ui/KPViewController.h"
+
+#include "platform/ui/Window.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace screens {
+
+inline const QColor kBackground(17, 17, 17);
+inline const QColor kText(203, 203, 203);
+inline const QColor kGold(195, 160, 96);
+// Screens lay their content out below the translucent bar (status bar and bar).
+inline constexpr double kTop = 64;
+
+class FixtureScreen : public KPViewController {
+public:
+    explicit FixtureScreen(QString title, std::function<void(FixtureScreen*)> build = {})
+        : m_build(std::move(build))
+    {
+        setTitle(std::move(title));
+    }
+    void viewDidLoad() override
+    {
+        KPViewController::viewDidLoad();
+        if (m_build)
+            m_build(this);
+    }
+
+private:
+    std::function<void(FixtureScreen*)> m_build;
+};
+
+// A still standing in for an album picture: a dusk gradient with a few shapes.
+QImage fixturePoster(const QSizeF& size);
+// Small flat icons: 0 clock, 1 heart, 2 ticket, otherwise play.
+QImage fixtureIcon(int kind, const QColor& colour, double side);
+
+class Shots {
+public:
+    explicit Shots(QString folder) : m_folder(std::move(folder)) {}
+
+    // A fresh window whose root is a navigation stack on a home screen; build() may
+    // push and show things; then the window is written as name.png.
+    void shoot(const QString& name, const std::function<void(platform::Window*, KPNavigationController*)>& build);
+    [[nodiscard]] int failures() const { return m_failures; }
+
+private:
+    QString m_folder;
+    int m_failures = 0;
+};
+
+FixtureScreen* pushScreen(KPNavigationController* navigation, const QString& title,
+                          std::function<void(FixtureScreen*)> build = {});
+
+using ShotSet = void (*)(Shots&);
+struct ShotSetEntry {
+    const char* name;
+    ShotSet shoot;
+};
+// Sets run in name order, whatever order the files were linked in.
+std::vector<ShotSetEntry> registeredSets();
+struct Registration {
+    Registration(const char* name, ShotSet shoot);
+};
+
+}  // namespace screens
+
+// Declares a set of looks; the body receives `shots`.
+#define SCREENS_SET(name)                                                          \
+    static void screensSet_##name(screens::Shots& shots);                          \
+    static const screens::Registration screensRegistration_##name(#name, screensSet_##name); \
+    static void screensSet_##name(screens::Shots& shots)
