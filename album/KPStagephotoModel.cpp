@@ -2,6 +2,10 @@
 
 #include "service/KPJson.h"
 
+#include "platform/image/ImageDownloader.h"
+
+#include <QUrl>
+
 KPStagephotoModel::KPStagephotoModel(const QJsonObject& parameters)
     : image(KPJson::text(parameters, QLatin1StringView("image")))
     , image_640x1136(KPJson::text(parameters, QLatin1StringView("image_640x1136")))
@@ -14,4 +18,14 @@ KPStagephotoModel::KPStagephotoModel(const QJsonObject& parameters)
 QList<KPStagephotoModel> KPStagephotoModel::serializeObjectFromeArray(const QJsonArray& array)
 {
     return KPJson::records<KPStagephotoModel>(array);
+}
+
+void KPStagephotoModel::removeMemoryFromArray(const QList<KPStagephotoModel>& array)
+{
+    platform::ImageCache& cache = platform::ImageDownloader::shared().imageCache();
+    for (const KPStagephotoModel& still : array) {
+        const QString key = platform::ImageDownloader::cacheKeyForURL(QUrl(still.image_640x1136));
+        if (!key.isEmpty())
+            cache.removeImageFromMemoryForKey(key);
+    }
 }

@@ -18,6 +18,9 @@ struct KPStagephotoModel final {
 
     // One still per element of array that is an object, in order.
     [[nodiscard]] static QList<KPStagephotoModel> serializeObjectFromeArray(const QJsonArray& array);
+    // Drops the large pictures (image_640x1136) of the stills from the image
+    // downloader's memory cache; its disk cache keeps them.
+    static void removeMemoryFromArray(const QList<KPStagephotoModel>& array);
 
     bool operator==(const KPStagephotoModel&) const = default;
 };

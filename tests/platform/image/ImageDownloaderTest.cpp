@@ -1,0 +1,439 @@
+#include "album/KPStagephotoModel.h"
+#include "platform/image/ImageDownloader.h"
+#include "platform/image/ImageLoadSlots.h"
+#include "service/KPUtility.h"
+#include "tests/support/StandIn.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using platform::ImageCacheType;
+using platform::ImageDownloader;
+namespace ImageOption = platform::ImageOption;
+
+struct Result {
+    QImage image;
+    platform::Error error;
+    ImageCacheType cacheType = ImageCacheType::None;
+    bool finished = false;
+    QUrl url;
+};
+
+// Collects every call of a completion block; shared so that a late call after the
+// test's end cannot write into freed memory.
+struct Recorder {
+    std::shared_ptr<std::vector<Result>> calls = std::make_shared<std::vector<Result>>();
+
+    [[nodiscard]] ImageDownloader::Completion completion() const
+    {
+        return [calls = calls](const QImage& image, const platform::Error& error, ImageCacheType type, bool finished,
+                               const QUrl& url) { calls->push_back({image, error, type, finished, url}); };
+    }
+    [[nodiscard]] int finals() const
+    {
+        int n = 0;
+        for (const Result& r : *calls)
+            n += r.finished ? 1 : 0;
+        return n;
+    }
+    [[nodiscard]] const Result& last() const { return calls->back(); }
+    [[nodiscard]] bool waitForFinal(int ms = 5000) const
+    {
+        return testsupport::waitUntil([this] { return finals() > 0; }, ms);
+    }
+};
+
+class ImageDownloaderTest : public testsupport::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_standIn = std::make_unique<testsupport::StandIn>();
+        QString error;
+        ASSERT_TRUE(s_standIn->start(&error)) << error.toStdString();
+    }
+    static void TearDownTestSuite() { s_standIn.reset(); }
+    void SetUp() override
+    {
+        testsupport::Test::SetUp();
+        ASSERT_TRUE(s_standIn->reset());
+    }
+
+    static QString path(const QString& file) { return QStringLiteral("/pictures/") + file; }
+    static QUrl url(const QString& file, const QString& query = {})
+    {
+        return QUrl(s_standIn->httpUrl(path(file)) + (query.isEmpty() ? QString() : QLatin1Char('?') + query));
+    }
+    static int requests(const QString& file) { return s_standIn->requestCount(path(file)); }
+
+    static Result fetch(const QUrl& u, unsigned options = 0)
+    {
+        Recorder recorder;
+        ImageDownloader::shared().download(u, options, {}, recorder.completion());
+        EXPECT_TRUE(recorder.waitForFinal());
+        EXPECT_EQ(recorder.finals(), 1);
+        return recorder.calls->empty() ? Result{} : recorder.last();
+    }
+
+    static inline std::unique_ptr<testsupport::StandIn> s_standIn;
+};
+
+TEST_F(ImageDownloaderTest, NetworkPictureIsDecodedAndThenServedFromMemoryWithoutARequest)
+{
+    const QUrl u = url(QStringLiteral("poster_40x30.png"));
+    const Result first = fetch(u);
+    ASSERT_FALSE(first.image.isNull()) << first.error.localizedDescription().toStdString();
+    EXPECT_TRUE(first.error.isNull());
+    EXPECT_EQ(first.cacheType, ImageCacheType::None);
+    EXPECT_EQ(first.image.size(), QSize(40, 30));
+    EXPECT_EQ(first.url, u);
+    EXPECT_EQ(requests(QStringLiteral("poster_40x30.png")), 1);
+
+    // A memory hit is handed over before download() returns.
+    Recorder recorder;
+    ImageDownloader::shared().download(u, 0, {}, recorder.completion());
+    ASSERT_EQ(recorder.calls->size(), 1u);
+    EXPECT_EQ(recorder.last().cacheType, ImageCacheType::Memory);
+    EXPECT_TRUE(recorder.last().finished);
+    EXPECT_EQ(recorder.last().image, first.image);
+    testsupport::spin(50);
+    EXPECT_EQ(recorder.calls->size(), 1u);
+    EXPECT_EQ(requests(QStringLiteral("poster_40x30.png")), 1);
+}
+
+TEST_F(ImageDownloaderTest, DiskCacheSurvivesARelaunchAndSharesItsFilesWithTheCacheReaders)
+{
+    const QString file = QStringLiteral("still_64x48.jpg");
+    const QUrl u = url(file);
+    const Result first = fetch(u);
+    ASSERT_FALSE(first.image.isNull());
+
+    // The same layout the settings page measures and the share sheet reads.
+    const QString key = ImageDownloader::cacheKeyForURL(u);
+    const QString expectedPath = KPUtility::imageDiskCacheFolder() + QLatin1Char('/') +
+                                 QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(ImageDownloader::shared().imageCache().diskCachePathForKey(key), expectedPath);
+    EXPECT_TRUE(QFileInfo::exists(expectedPath));
+    const QByteArray bytes = KPUtility::imageWithURLStr(u.toString());
+    EXPECT_TRUE(bytes.startsWith("\xFF\xD8")) << "the file keeps the bytes as served";
+
+    relaunch();
+    const Result second = fetch(u);
+    ASSERT_FALSE(second.image.isNull());
+    EXPECT_EQ(second.cacheType, ImageCacheType::Disk);
+    EXPECT_EQ(second.image.size(), QSize(64, 48));
+    EXPECT_EQ(requests(file), 1);
+    // Read from disk once, then from memory.
+    EXPECT_EQ(fetch(u).cacheType, ImageCacheType::Memory);
+}
+
+TEST_F(ImageDownloaderTest, DamagedDiskFileIsAMissThatIsRemovedAndFetchedAgain)
+{
+    const QString file = QStringLiteral("damaged_32x32.png");
+    const QUrl u = url(file);
+    ASSERT_FALSE(fetch(u).image.isNull());
+    const QString key = ImageDownloader::cacheKeyForURL(u);
+    const QString diskPath = ImageDownloader::shared().imageCache().diskCachePathForKey(key);
+
+    for (const QByteArray& damage : {QByteArray("\x89PNG\r\n\x1a\n broken"), QByteArray("not a picture"), QByteArray()}) {
+        SCOPED_TRACE(damage.toStdString());
+        relaunch();
+        {
+            QFile out(diskPath);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(damage);
+        }
+        // The synchronous lookup gives nothing and drops the file.
+        EXPECT_TRUE(ImageDownloader::shared().cachedImageForKey(key).isNull());
+        EXPECT_FALSE(QFileInfo::exists(diskPath));
+    }
+
+    relaunch();
+    {
+        QFile out(diskPath);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("garbage");
+    }
+    const int before = requests(file);
+    const Result again = fetch(u);
+    ASSERT_FALSE(again.image.isNull());
+    EXPECT_EQ(again.cacheType, ImageCacheType::None);
+    EXPECT_EQ(requests(file), before + 1);
+    QImageReader reader(diskPath);
+    EXPECT_EQ(reader.size(), QSize(32, 32)) << "the damaged file was replaced by the fetched picture";
+}
+
+TEST_F(ImageDownloaderTest, CancelledOperationCallsNothingAndStopsTheTransfer)
+{
+    const QString file = QStringLiteral("cancelled_20x20.png");
+    Recorder recorder;
+    int progressCalls = 0;
+    auto operation = ImageDownloader::shared().download(
+        url(file, QStringLiteral("delay=300")), 0, [&progressCalls](qint64, qint64) { ++progressCalls; },
+        recorder.completion());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requests(file) == 1; }));
+    operation->cancel();
+    EXPECT_TRUE(operation->isCancelled());
+    EXPECT_FALSE(operation->isFinished());
+    EXPECT_EQ(ImageDownloader::shared().activeTaskCount(), 0);
+    testsupport::spin(500);
+    EXPECT_TRUE(recorder.calls->empty());
+    EXPECT_EQ(progressCalls, 0);
+
+    // A cancel before the disk read ends is as silent, and a second cancel is harmless.
+    Recorder early;
+    auto second = ImageDownloader::shared().download(url(QStringLiteral("early_20x20.png")), 0, {}, early.completion());
+    second->cancel();
+    second->cancel();
+    testsupport::spin(300);
+    EXPECT_TRUE(early.calls->empty());
+    EXPECT_EQ(requests(QStringLiteral("early_20x20.png")), 0);
+}
+
+TEST_F(ImageDownloaderTest, FailedUrlIsNotAskedForAgainUnlessTheRetryOptionIsGiven)
+{
+    struct Case {
+        QString file;
+        QString query;
+        QString domain;
+        int code;
+        int status;
+    };
+    const QString url_ = QString::fromLatin1(platform::ErrorDomain::kURL);
+    const QString image = QString::fromLatin1(platform::ImageError::kDomain);
+    const Case cases[] = {
+        {QStringLiteral("missing_20x20.png"), QStringLiteral("status=404"), url_, platform::URLError::kBadServerResponse, 404},
+        {QStringLiteral("failing_20x20.jpg"), QStringLiteral("status=500"), url_, platform::URLError::kBadServerResponse, 500},
+        {QStringLiteral("broken_20x20.png"), QStringLiteral("broken=1"), image, platform::ImageError::kUndecodable, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QUrl u = url(c.file, c.query);
+        const Result first = fetch(u);
+        EXPECT_TRUE(first.image.isNull());
+        EXPECT_EQ(first.error.domain(), c.domain);
+        EXPECT_EQ(first.error.code(), c.code);
+        if (c.status) {
+            EXPECT_EQ(first.error.value(QString::fromLatin1(platform::ErrorKey::kStatusCode)).toInt(), c.status);
+        }
+        EXPECT_TRUE(ImageDownloader::shared().isFailedURL(u));
+        EXPECT_FALSE(QFileInfo::exists(
+            ImageDownloader::shared().imageCache().diskCachePathForKey(ImageDownloader::cacheKeyForURL(u))));
+
+        const Result again = fetch(u);
+        EXPECT_EQ(again.error.domain(), image);
+        EXPECT_EQ(again.error.code(), platform::ImageError::kFailedBefore);
+        EXPECT_EQ(requests(c.file), 1);
+
+        const Result retried = fetch(u, ImageOption::kRetryFailed);
+        EXPECT_EQ(retried.error.code(), c.code);
+        EXPECT_EQ(requests(c.file), 2);
+    }
+}
+
+TEST_F(ImageDownloaderTest, FailuresWithoutAnAnswerAreRetriedAndUnusableUrlsNeverReachTheNetwork)
+{
+    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/pictures/x_10x10.png").arg(testsupport::StandIn::unusedPort()));
+    const Result first = fetch(refused);
+    EXPECT_EQ(first.error.code(), platform::URLError::kCannotConnectToHost);
+    EXPECT_FALSE(ImageDownloader::shared().isFailedURL(refused));
+    EXPECT_EQ(fetch(refused).error.code(), platform::URLError::kCannotConnectToHost);
+
+    ImageDownloader::shared().setDownloadTimeout(0.2);
+    const QString slow = QStringLiteral("slow_10x10.png");
+    const Result timedOut = fetch(url(slow, QStringLiteral("delay=2000")));
+    EXPECT_EQ(timedOut.error.code(), platform::URLError::kTimedOut);
+    EXPECT_FALSE(ImageDownloader::shared().isFailedURL(url(slow, QStringLiteral("delay=2000"))));
+
+    struct Case {
+        QUrl url;
+        int code;
+    };
+    const Case cases[] = {
+        {QUrl(), platform::URLError::kBadURL},
+        {QUrl(QStringLiteral("ftp://127.0.0.1/pictures/a_10x10.png")), platform::URLError::kUnsupportedURL},
+        {QUrl(QStringLiteral("file:///etc/passwd")), platform::URLError::kUnsupportedURL},
+        {QUrl(QStringLiteral("http:///pictures/a_10x10.png")), platform::URLError::kBadURL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toString().toStdString());
+        Recorder recorder;
+        ImageDownloader::shared().download(c.url, 0, {}, recorder.completion());
+        EXPECT_TRUE(recorder.calls->empty()) << "failures are reported later, never inside download()";
+        ASSERT_TRUE(recorder.waitForFinal());
+        EXPECT_EQ(recorder.last().error.code(), c.code);
+        EXPECT_EQ(recorder.last().error.domain(), QString::fromLatin1(platform::ErrorDomain::kURL));
+    }
+}
+
+TEST_F(ImageDownloaderTest, ConcurrentRequestsForOnePictureShareOneTransfer)
+{
+    const QString file = QStringLiteral("shared_50x50.png");
+    const QUrl u = url(file, QStringLiteral("delay=200"));
+    Recorder a, b, c;
+    ImageDownloader& downloader = ImageDownloader::shared();
+    downloader.download(u, 0, {}, a.completion());
+    auto opB = downloader.download(u, 0, {}, b.completion());
+    downloader.download(u, 0, {}, c.completion());
+    EXPECT_EQ(downloader.activeTaskCount(), 1);
+    opB->cancel();  // one leaving does not stop the others
+    ASSERT_TRUE(a.waitForFinal());
+    ASSERT_TRUE(c.waitForFinal());
+    EXPECT_EQ(a.finals(), 1);
+    EXPECT_EQ(c.finals(), 1);
+    EXPECT_TRUE(b.calls->empty());
+    EXPECT_EQ(a.last().image.size(), QSize(50, 50));
+    EXPECT_EQ(a.last().image, c.last().image);
+    EXPECT_EQ(a.last().cacheType, ImageCacheType::None);
+    EXPECT_EQ(requests(file), 1);
+    EXPECT_EQ(downloader.activeTaskCount(), 0);
+}
+
+TEST_F(ImageDownloaderTest, ProgressReportsReceivedAndExpectedBytesBeforeTheCompletion)
+{
+    const QString file = QStringLiteral("progress_300x200.png");
+    std::vector<std::pair<qint64, qint64>> reports;
+    Recorder recorder;
+    ImageDownloader::shared().download(
+        url(file), 0,
+        [&](qint64 received, qint64 expected) {
+            EXPECT_EQ(recorder.finals(), 0);
+            reports.emplace_back(received, expected);
+        },
+        recorder.completion());
+    ASSERT_TRUE(recorder.waitForFinal());
+    ASSERT_FALSE(reports.empty());
+    const qint64 size = KPUtility::imageWithURLStr(url(file).toString()).size();
+    EXPECT_GT(size, 0);
+    EXPECT_EQ(reports.back().first, size);
+    EXPECT_EQ(reports.back().second, size);
+    for (size_t i = 1; i < reports.size(); ++i)
+        EXPECT_LE(reports[i - 1].first, reports[i].first);
+}
+
+TEST_F(ImageDownloaderTest, OptionsRefreshTheCacheKeepPicturesInMemoryOnlyAndReadTheScaleFromTheName)
+{
+    ImageDownloader& downloader = ImageDownloader::shared();
+    const QString file = QStringLiteral("refresh_30x30.png");
+    ASSERT_FALSE(fetch(url(file)).image.isNull());
+    const Result refreshed = fetch(url(file), ImageOption::kRefreshCached);
+    EXPECT_EQ(refreshed.cacheType, ImageCacheType::None);
+    EXPECT_EQ(requests(file), 2);
+
+    const QUrl memoryOnly = url(QStringLiteral("memory-only_30x30.png"));
+    ASSERT_FALSE(fetch(memoryOnly, ImageOption::kCacheMemoryOnly).image.isNull());
+    const QString key = ImageDownloader::cacheKeyForURL(memoryOnly);
+    EXPECT_FALSE(downloader.imageCache().diskImageExists(key));
+    EXPECT_FALSE(downloader.imageCache().imageFromMemoryCacheForKey(key).isNull());
+
+    const Result retina = fetch(url(QStringLiteral("icon_60x40@2x.png")));
+    EXPECT_EQ(retina.image.size(), QSize(60, 40));
+    EXPECT_DOUBLE_EQ(retina.image.devicePixelRatio(), 2.0);
+    EXPECT_DOUBLE_EQ(fetch(url(QStringLiteral("icon_60x40.png"))).image.devicePixelRatio(), 1.0);
+}
+
+TEST_F(ImageDownloaderTest, ProgressiveDownloadHandsOverPartialPicturesBeforeTheWholeOne)
+{
+    const QString file = QStringLiteral("progressive_400x600.jpg");
+    Recorder recorder;
+    ImageDownloader::shared().download(url(file, QStringLiteral("chunk=400")), ImageOption::kProgressiveDownload, {},
+                                       recorder.completion());
+    ASSERT_TRUE(recorder.waitForFinal());
+    ASSERT_GE(recorder.calls->size(), 2u) << "a partial picture came while half the bytes were there";
+    EXPECT_FALSE(recorder.calls->front().finished);
+    EXPECT_FALSE(recorder.calls->front().image.isNull());
+    EXPECT_EQ(recorder.finals(), 1);
+    EXPECT_TRUE(recorder.last().finished);
+    EXPECT_EQ(recorder.last().image.size(), QSize(400, 600));
+
+    // Without the option only the whole picture comes.
+    Recorder plain;
+    ImageDownloader::shared().download(url(QStringLiteral("plain_400x600.jpg"), QStringLiteral("chunk=200")), 0, {},
+                                       plain.completion());
+    ASSERT_TRUE(plain.waitForFinal());
+    EXPECT_EQ(plain.calls->size(), 1u);
+}
+
+TEST(ImageCacheTest, MemoryCacheKeepsItsCostUnderTheLimitDroppingTheLeastRecentlyUsed)
+{
+    platform::ImageCache cache(QStringLiteral("/nonexistent-folder-for-memory-only"));
+    QImage picture(100, 100, QImage::Format_ARGB32_Premultiplied);  // 40 000 bytes
+    picture.fill(Qt::red);
+    cache.setMaxMemoryCost(100000);
+    cache.storeImageInMemory(picture, QStringLiteral("a"));
+    cache.storeImageInMemory(picture.copy(), QStringLiteral("b"));
+    EXPECT_FALSE(cache.imageFromMemoryCacheForKey(QStringLiteral("a")).isNull());  // a is now the most recent
+    cache.storeImageInMemory(picture.copy(), QStringLiteral("c"));
+    EXPECT_LE(cache.memoryCost(), 100000);
+    EXPECT_EQ(cache.memoryCount(), 2);
+    EXPECT_TRUE(cache.imageFromMemoryCacheForKey(QStringLiteral("b")).isNull());
+    EXPECT_FALSE(cache.imageFromMemoryCacheForKey(QStringLiteral("a")).isNull());
+
+    // A picture larger than the whole limit is not kept and evicts nothing.
+    cache.storeImageInMemory(QImage(400, 400, QImage::Format_ARGB32_Premultiplied), QStringLiteral("huge"));
+    EXPECT_TRUE(cache.imageFromMemoryCacheForKey(QStringLiteral("huge")).isNull());
+    EXPECT_EQ(cache.memoryCount(), 2);
+
+    cache.removeImageFromMemoryForKey(QStringLiteral("a"));
+    EXPECT_TRUE(cache.imageFromMemoryCacheForKey(QStringLiteral("a")).isNull());
+    cache.clearMemory();
+    EXPECT_EQ(cache.memoryCost(), 0);
+}
+
+TEST_F(ImageDownloaderTest, StillsLeaveTheMemoryCacheButStayOnDisk)
+{
+    const QUrl large = url(QStringLiteral("still-large_64x114.jpg"));
+    const QUrl square = url(QStringLiteral("still-square_35x35.jpg"));
+    ASSERT_FALSE(fetch(large).image.isNull());
+    ASSERT_FALSE(fetch(square).image.isNull());
+    KPStagephotoModel still;
+    still.image_640x1136 = large.toString();
+    still.image_350x350 = square.toString();
+    KPStagephotoModel empty;
+    KPStagephotoModel::removeMemoryFromArray({still, empty});
+
+    platform::ImageCache& cache = ImageDownloader::shared().imageCache();
+    EXPECT_TRUE(cache.imageFromMemoryCacheForKey(ImageDownloader::cacheKeyForURL(large)).isNull());
+    EXPECT_FALSE(cache.imageFromMemoryCacheForKey(ImageDownloader::cacheKeyForURL(square)).isNull());
+    EXPECT_EQ(fetch(large).cacheType, ImageCacheType::Disk);
+}
+
+TEST_F(ImageDownloaderTest, LoadSlotCancelsWhatItHeldAndTheOwnersEndCancelsEverything)
+{
+    ImageDownloader& downloader = ImageDownloader::shared();
+    const QString key = QStringLiteral("UIImageViewImageLoad");
+    auto owner = std::make_unique<QObject>();
+    Recorder first, second, third;
+    auto op1 = downloader.download(url(QStringLiteral("slot1_10x10.png"), QStringLiteral("delay=200")), 0, {},
+                                   first.completion());
+    platform::ImageLoadSlots::setOperation(owner.get(), key, op1);
+    auto op2 = downloader.download(url(QStringLiteral("slot2_10x10.png"), QStringLiteral("delay=200")), 0, {},
+                                   second.completion());
+    platform::ImageLoadSlots::setOperation(owner.get(), key, op2);
+    EXPECT_TRUE(op1->isCancelled());
+    EXPECT_FALSE(op2->isCancelled());
+    auto op3 = downloader.download(url(QStringLiteral("slot3_10x10.png"), QStringLiteral("delay=200")), 0, {},
+                                   third.completion());
+    platform::ImageLoadSlots::setOperations(owner.get(), QStringLiteral("UIImageViewAnimationImages"), {op3});
+    EXPECT_EQ(platform::ImageLoadSlots::operations(owner.get(), key).size(), 1);
+
+    platform::ImageLoadSlots::cancel(owner.get(), key);
+    EXPECT_TRUE(op2->isCancelled());
+    EXPECT_TRUE(platform::ImageLoadSlots::operations(owner.get(), key).isEmpty());
+    EXPECT_FALSE(op3->isCancelled());
+    owner.reset();
+    EXPECT_TRUE(op3->isCancelled());
+    testsupport::spin(400);
+    EXPECT_TRUE(first.calls->empty());
+    EXPECT_TRUE(second.calls->empty());
+    EXPECT_TRUE(third.calls->empty());
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include "ui/WebCache.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/image/ImageLoadSlots.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/LayerAnimation.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace {
+
+using platform::ImageCacheType;
+using platform::ImageView;
+
+const QString& bindingName()
+{
+    static const QString name = QStringLiteral("WebCache.binding");
+    return name;
+}
+
+// What the binding keeps on a view: the bound URL, and the number of the current
+// binding, which a result must still match when it reaches the main thread.
+class Binding final : public QObject {
+public:
+    explicit Binding(QObject* view) : QObject(view) { setObjectName(bindingName()); }
+    QUrl url;
+    quint64 generation = 0;
+    quint64 animationGeneration = 0;
+};
+
+Binding* bindingOf(const ImageView* view, bool create)
+{
+    if (!view)
+        return nullptr;
+    for (QObject* child : view->children())
+        if (child->objectName() == bindingName())
+            return static_cast<Binding*>(child);
+    return create ? new Binding(const_cast<ImageView*>(view)) : nullptr;
+}
+
+QString key(const char* text)
+{
+    return QString::fromLatin1(text);
+}
+
+void fadeIn(ImageView* view)
+{
+    platform::LayerAnimation fade;
+    fade.keyPath = QStringLiteral("opacity");
+    fade.fromValue = 0.0;
+    fade.toValue = 1.0;
+    fade.duration = WebCache::kFadeDuration;
+    fade.repeatCount = 1;
+    fade.autoreverses = false;
+    fade.removedOnCompletion = true;
+    view->addAnimation(key(WebCache::kFadeAnimationKey), fade);
+}
+
+// Runs fn on the main thread: at once when already there, else posted; a view gone
+// or bound again in between drops it.
+void onMainThread(const QPointer<ImageView>& view, quint64 generation, std::function<void()> fn)
+{
+    auto guarded = [view, generation, fn = std::move(fn)] {
+        if (!view)
+            return;
+        const Binding* binding = bindingOf(view, false);
+        if (!binding || binding->generation != generation)
+            return;
+        fn();
+    };
+    if (platform::Dispatch::isMainThread())
+        guarded();
+    else
+        platform::Dispatch::mainAsync(nullptr, std::move(guarded));
+}
+
+}  // namespace
+
+void WebCache::zd_setImageWithURL(ImageView* view, const QUrl& url, const QImage& placeholder, unsigned options,
+                                  const Progress& progress, const Completion& completion)
+{
+    if (!view)
+        return;
+    zd_cancelCurrentImageLoad(view);
+    Binding* binding = bindingOf(view, true);
+    binding->url = url;
+    const quint64 generation = ++binding->generation;
+
+    if (!(options & kDelayPlaceholder))
+        view->setImage(placeholder);
+
+    if (url.isEmpty()) {
+        if (completion) {
+            const platform::Error error(key(kErrorDomain), kNilURLErrorCode, QStringLiteral("Trying to load a nil url"));
+            completion(QImage(), error, ImageCacheType::None, QUrl());
+        }
+        return;
+    }
+
+    QPointer<ImageView> weakView(view);
+    auto result = [weakView, generation, placeholder, options, completion](
+                      const QImage& image, const platform::Error& error, ImageCacheType cacheType, bool finished,
+                      const QUrl&) {
+        if (!weakView)
+            return;
+        onMainThread(weakView, generation, [=] {
+            ImageView* view = weakView.data();
+            if (!image.isNull()) {
+                view->setImage(image);
+                if (cacheType != ImageCacheType::Memory)
+                    fadeIn(view);
+                view->setNeedsLayout();
+            } else if (options & kDelayPlaceholder) {
+                view->setImage(placeholder);
+                view->setNeedsLayout();
+            }
+            if (completion && finished)
+                completion(image, error, cacheType, zd_imageURL(view));
+        });
+    };
+    std::shared_ptr<platform::ImageOperation> operation =
+        platform::ImageDownloader::shared().download(url, options, progress, std::move(result));
+    // A picture from the memory cache has already been shown; its operation is done.
+    if (!operation->isFinished())
+        platform::ImageLoadSlots::setOperation(view, key(kImageLoadKey), std::move(operation));
+}
+
+void WebCache::zd_setImageWithURL(ImageView* view, const QUrl& url)
+{
+    zd_setImageWithURL(view, url, QImage(), 0, {}, {});
+}
+
+void WebCache::zd_setImageWithURL(ImageView* view, const QUrl& url, const QImage& placeholder)
+{
+    zd_setImageWithURL(view, url, placeholder, 0, {}, {});
+}
+
+void WebCache::zd_setImageWithURL(ImageView* view, const QUrl& url, const QImage& placeholder, unsigned options)
+{
+    zd_setImageWithURL(view, url, placeholder, options, {}, {});
+}
+
+void WebCache::zd_setImageWithURL(ImageView* view, const QUrl& url, const Completion& completion)
+{
+    zd_setImageWithURL(view, url, QImage(), 0, {}, completion);
+}
+
+void WebCache::zd_setImageWithURL(ImageView* view, const QUrl& url, const QImage& placeholder,
+                                  const Completion& completion)
+{
+    zd_setImageWithURL(view, url, placeholder, 0, {}, completion);
+}
+
+void WebCache::zd_setImageWithURL(ImageView* view, const QUrl& url, const QImage& placeholder, unsigned options,
+                                  const Completion& completion)
+{
+    zd_setImageWithURL(view, url, placeholder, options, {}, completion);
+}
+
+void WebCache::zd_setImageWithPreviousCachedImageWithURL(ImageView* view, const QUrl& url,
+                                                         const QImage& placeholder, unsigned options,
+                                                         const Progress& progress, const Completion& completion)
+{
+    const QString cacheKey = platform::ImageDownloader::cacheKeyForURL(url);
+    QImage previous;
+    if (!cacheKey.isEmpty())
+        previous = platform::ImageDownloader::shared().cachedImageForKey(cacheKey);
+    zd_setImageWithURL(view, url, previous.isNull() ? placeholder : previous, options, progress, completion);
+}
+
+QUrl WebCache::zd_imageURL(const ImageView* view)
+{
+    const Binding* binding = bindingOf(view, false);
+    return binding ? binding->url : QUrl();
+}
+
+void WebCache::zd_cancelCurrentImageLoad(ImageView* view)
+{
+    if (!view)
+        return;
+    if (Binding* binding = bindingOf(view, false))
+        ++binding->generation;
+    platform::ImageLoadSlots::cancel(view, key(kImageLoadKey));
+}
+
+void WebCache::zd_setAnimationImagesWithURLs(ImageView* view, const QList<QUrl>& urls)
+{
+    if (!view)
+        return;
+    zd_cancelCurrentAnimationImagesLoad(view);
+    const quint64 generation = ++bindingOf(view, true)->animationGeneration;
+    QPointer<ImageView> weakView(view);
+    platform::ImageLoadSlots::OperationList operations;
+    for (const QUrl& url : urls) {
+        auto result = [weakView, generation](const QImage& image, const platform::Error&, ImageCacheType, bool,
+                                             const QUrl&) {
+            if (!weakView)
+                return;
+            auto apply = [weakView, generation, image] {
+                ImageView* view = weakView.data();
+                const Binding* binding = bindingOf(view, false);
+                if (!view || !binding || binding->animationGeneration != generation)
+                    return;
+                view->stopAnimating();
+                if (!image.isNull()) {
+                    QList<QImage> images = view->animationImages();
+                    images.append(image);
+                    view->setAnimationImages(images);
+                    view->setNeedsLayout();
+                }
+                view->startAnimating();
+            };
+            if (platform::Dispatch::isMainThread())
+                apply();
+            else
+                platform::Dispatch::mainAsync(nullptr, apply);
+        };
+        operations.append(platform::ImageDownloader::shared().download(url, 0, {}, std::move(result)));
+    }
+    platform::ImageLoadSlots::setOperations(view, key(kAnimationImagesLoadKey), std::move(operations));
+}
+
+void WebCache::zd_cancelCurrentAnimationImagesLoad(ImageView* view)
+{
+    if (!view)
+        return;
+    if (Binding* binding = bindingOf(view, false))
+        ++binding->animationGeneration;
+    platform::ImageLoadSlots::cancel(view, key(kAnimationImagesLoadKey));
+}
