@@ -1,31 +1,56 @@
 #pragma once
-// An in-app web page view: loads a request (with extra headers), asks its delegate
-// before every navigation, reports start, finish and failure, and offers back,
-// forward, reload and stop and the document title.
-// This is the interface only: loading is a stand-in that records the request and
-// starts nothing, until the engine-backed version replaces it. Tests drive it with
-// finishLoad() and failLoad().
+// An in-app web page on the browser engine: loads a request (with extra header
+// fields), asks its delegate before every page navigation, reports start, finish and
+// failure with the platform's URL error codes, and offers back, forward, reload, stop
+// and the document title. Every web view of the process shares one engine profile
+// that keeps nothing on disk. Main thread only.
+//
+// Differences from the phone:
+// - The page is a widget, not a drawn view. With a display it lies over the view's
+//   frame inside the window's graphics view, cut away where other views lie above it
+//   (bars, overlays, sheets). Offscreen it is an unmapped widget of the view's size:
+//   touches on the view are passed to it, and the view draws the page's last snapshot
+//   (updateSnapshot()) so that window pictures show the content.
+// - Only main-frame navigations reach the delegate. Addresses of schemes the engine
+//   does not know are shown to the delegate and never loaded nor handed to the system.
+// - A main-frame reply with an HTTP status of 400 or more fails the load with
+//   URLError::kBadServerResponse (the page's own body is still shown).
+// - A load that is stopped, or overtaken by another, fails with URLError::kCancelled.
+// - didFinishLoad comes once the document title is known (documentTitle()).
+// - Pages asking for a new window load in this view.
 
+#include "platform/net/Error.h"
+#include "platform/net/URLRequest.h"
 #include "platform/ui/View.h"
 
-#include <QHash>
-#include <QNetworkRequest>
+#include <QImage>
+#include <QPointer>
 #include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWebEngineLoadingInfo;
+class QWidget;
 
 namespace platform {
 
 class WebView;
+class WebEnginePage;
 
 class WebViewDelegate {
 public:
     enum class NavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
     virtual ~WebViewDelegate() = default;
-    // Default: yes.
-    virtual bool webViewShouldStartLoad(WebView* webView, const QNetworkRequest& request, NavigationType type);
+    // Whether the view may load this request. Default: yes.
+    virtual bool webViewShouldStartLoad(WebView* webView, const URLRequest& request, NavigationType type);
     virtual void webViewDidStartLoad(WebView* webView);
     virtual void webViewDidFinishLoad(WebView* webView);
-    // code and message of the failure (the platform's URL error codes).
-    virtual void webViewDidFailLoad(WebView* webView, int code, const QString& message);
+    // error: domain ErrorDomain::kURL, a URLError code, the failing URL in userInfo.
+    virtual void webViewDidFailLoad(WebView* webView, const Error& error);
 };
 
 class WebView : public View {
@@ -34,39 +59,80 @@ public:
     explicit WebView(const QRectF& frame = QRectF(), View* superview = nullptr);
     ~WebView() override;
 
-    void loadRequest(const QNetworkRequest& request);
+    // The request's header fields go with this one navigation only; links followed
+    // from the page are ordinary requests of the engine.
+    void loadRequest(const URLRequest& request);
+    // Shows html as if it came from baseUrl (links and the title work as usual).
     void loadHTMLString(const QString& html, const QUrl& baseUrl);
-    [[nodiscard]] QNetworkRequest request() const { return m_request; }
+    // The main document's request: the one given when the page is the one loaded by
+    // loadRequest, else a plain request for the page's address. Empty before any load.
+    [[nodiscard]] URLRequest request() const;
     [[nodiscard]] bool isLoading() const { return m_loading; }
-    [[nodiscard]] bool canGoBack() const { return m_index > 0; }
-    [[nodiscard]] bool canGoForward() const { return m_index + 1 < m_history.size(); }
+    [[nodiscard]] bool canGoBack() const;
+    [[nodiscard]] bool canGoForward() const;
     void goBack();
     void goForward();
     void reload();
     void stopLoading();
-    // The result of a script; the stand-in answers "document.title" only.
-    QString stringByEvaluatingJavaScript(const QString& script);
-    [[nodiscard]] QString documentTitle() const { return m_title; }
+
+    // The title of the last document that finished loading ("" when it has none).
+    [[nodiscard]] QString documentTitle() const { return m_documentTitle; }
+    // Runs script in the page; result gets its value later (never after the view is gone).
+    void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> result = {});
+
+    // Kept for callers; pages always lay out at the view's width.
     [[nodiscard]] bool scalesPageToFit() const { return m_scalesPageToFit; }
     void setScalesPageToFit(bool on) { m_scalesPageToFit = on; }
 
     [[nodiscard]] WebViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(WebViewDelegate* delegate) { m_delegate = delegate; }
 
-    // Stand-in controls for tests.
-    void finishLoad(const QString& title = {});
-    void failLoad(int code, const QString& message);
+    // Grabs what the page shows now into the picture the view draws offscreen; also
+    // done after every finished load. Returns the picture.
+    QImage updateSnapshot();
+    [[nodiscard]] QImage snapshot() const { return m_snapshot; }
+
+    // The engine's widget (for tests: keys, focus) and the profile every web view shares.
+    [[nodiscard]] QWebEngineView* engineView() const;
+    [[nodiscard]] static QWebEngineProfile* sharedProfile();
+
+    void setFrame(const QRectF& frame) override;
+    void drawRect(QPainter* painter, const QRectF& rect) override;
+    void touchesBegan(const Touch& touch) override;
+    void touchesMoved(const Touch& touch) override;
+    void touchesEnded(const Touch& touch) override;
+    void touchesCancelled(const Touch& touch) override;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
-    bool startLoad(const QNetworkRequest& request, WebViewDelegate::NavigationType type, bool record);
+    friend class WebEnginePage;
+    bool acceptNavigation(const QUrl& url, int engineType, bool isMainFrame);
+    void loadingChanged(const QWebEngineLoadingInfo& info);
+    void finishLoad(quint64 serial);
+    void failLoad(const Error& error);
+    void sendMouse(int type, const QPointF& viewPoint);
+    void applyZoom();
+    void scheduleWidgetSync();
+    void syncWidget();
 
-    QNetworkRequest m_request;
-    QList<QNetworkRequest> m_history;
-    int m_index = -1;
-    bool m_loading = false;
-    QString m_title;
-    bool m_scalesPageToFit = false;
+    QWebEngineView* m_view = nullptr;  // owned (a widget has no place in the item tree)
+    WebEnginePage* m_page = nullptr;   // owned by m_view
     WebViewDelegate* m_delegate = nullptr;
+    URLRequest m_loadedRequest;        // the last request given to loadRequest
+    QUrl m_approvedUrl;                // asked already by loadRequest
+    bool m_approvedData = false;       // the data address loadHTMLString makes
+    QUrl m_currentUrl;                 // of the load running now
+    QUrl m_refusedUrl;                 // the engine still reports its start and stop
+    bool m_loading = false;
+    quint64 m_loadSerial = 0;
+    QString m_documentTitle;
+    bool m_scalesPageToFit = false;
+    QImage m_snapshot;
+    bool m_syncScheduled = false;
+    bool m_mouseDown = false;
+    QPointer<QWidget> m_hostViewport;
 };
 
 }  // namespace platform

@@ -1,0 +1,457 @@
+// The in-app web page on the real browser engine, against the stand-in's web pages:
+// the request with and without the common headers, the title, back and forward, the
+// failure status view and its reload, addresses of other schemes, "open in the system
+// browser", the toolbar and the modal stack. The engine starts once per run (slow)
+// and every page shares its profile; each test keeps to a few page loads.
+
+#include "ui/KPModalWebViewController.h"
+#include "ui/KPNavigationController.h"
+#include "ui/KPStatusView.h"
+#include "ui/KPWebViewController.h"
+
+#include "service/KPUser.h"
+#include "service/KPUtility.h"
+#include "service/UIDeviceHardware.h"
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/net/NetworkActivityIndicator.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/SystemBrowser.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/Window.h"
+
+#include "tests/support/StandIn.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using platform::BarButtonItem;
+namespace URLError = platform::URLError;
+using platform::WebViewDelegate;
+
+// Page loads over loopback are quick; the first one also starts the engine.
+constexpr int kLoadMs = 20000;
+
+// Links of the stand-in's pages: 280 x 80 blocks from y 120, one every 100 points.
+QPointF linkPoint(int index)
+{
+    return QPointF(160, 160 + 100 * index);
+}
+
+struct Recorder : KPWebViewControllerDelegate {
+    bool KPWebView_shouldStartLoadWithRequest_navigationType(platform::WebView*, const platform::URLRequest& request,
+                                                             WebViewDelegate::NavigationType) override
+    {
+        asked.append(request.url());
+        return true;
+    }
+    void KPWebViewDidStartLoad(platform::WebView*) override { ++started; }
+    void KPWebViewDidFinishLoad(platform::WebView*) override { ++finished; }
+    bool KPWebView_didFailLoadWithError(platform::WebView*, const platform::Error& error) override
+    {
+        errors.append(error);
+        return showFailures;
+    }
+
+    QList<QUrl> asked;
+    int started = 0;
+    int finished = 0;
+    QList<platform::Error> errors;
+    bool showFailures = true;
+};
+
+class WebPageTest : public testsupport::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_standIn = std::make_unique<testsupport::StandIn>();
+        QString error;
+        ASSERT_TRUE(s_standIn->start(&error)) << error.toStdString();
+    }
+    static void TearDownTestSuite() { s_standIn.reset(); }
+
+    void SetUp() override
+    {
+        testsupport::Test::SetUp();
+        m_profile = platform::DeviceProfile::current();
+        ASSERT_TRUE(s_standIn->reset());
+        m_window = new platform::Window();
+        m_navigation = new KPNavigationController(new KPViewController());
+        m_window->setRootViewController(m_navigation);
+        m_window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        for (platform::ActionSheet* sheet : platform::ActionSheet::visibleSheets())
+            sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+        delete m_window;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::DeviceProfile::setCurrent(m_profile);
+        testsupport::Test::TearDown();
+    }
+
+    static QString pageUrl(const QString& path) { return QStringLiteral("http://") + s_standIn->webHost() + path; }
+
+    // Pushes the screen with a recording delegate and waits for its first load to end.
+    void show(KPWebViewController* screen, int loads = 1)
+    {
+        m_screen = screen;
+        screen->setDelegate(&m_recorder);
+        m_navigation->pushViewController(screen, false);
+        platform::TestDriver::layoutAll();
+        waitForLoads(loads);
+    }
+    // Waits until `count` loads in all have finished or failed.
+    void waitForLoads(int count)
+    {
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return m_recorder.finished + int(m_recorder.errors.size()) >= count; }, kLoadMs))
+            << "loads ended: " << m_recorder.finished + m_recorder.errors.size() << " of " << count;
+        // The loading overlay hides on the process clock.
+        platform::Clock::advance(1);
+        platform::TestDriver::layoutAll();
+    }
+    void tapLink(int index)
+    {
+        ASSERT_TRUE(platform::TestDriver::tapAt(m_screen->webView(), linkPoint(index)));
+    }
+    bool loadingOverlayShown() const
+    {
+        return m_screen->loadingProgressHUD() && m_screen->loadingProgressHUD()->isShown();
+    }
+    bool statusViewShown() const { return m_screen->statusView() && m_screen->statusView()->superview(); }
+
+    static inline std::unique_ptr<testsupport::StandIn> s_standIn;
+    platform::Window* m_window = nullptr;
+    KPNavigationController* m_navigation = nullptr;
+    KPWebViewController* m_screen = nullptr;
+    Recorder m_recorder;
+    platform::DeviceProfile m_profile;
+};
+
+QJsonObject headersOf(const QJsonObject& request)
+{
+    return request.value(QStringLiteral("headers")).toObject();
+}
+
+// The eleven common header fields, as the HTTP client sends them.
+void expectCommonHeaders(const QJsonObject& headers)
+{
+    const QString uid = KPUser::shareInstance().deviceUUID();
+    const platform::DeviceProfile device = platform::DeviceProfile::current();
+    EXPECT_EQ(headers.value("uid").toString(), uid);
+    EXPECT_EQ(uid.size(), 32);
+    EXPECT_EQ(headers.value("plat").toString(), "3");
+    EXPECT_EQ(headers.value("sver").toString(), platform::Bundle::shortVersion());
+    EXPECT_EQ(headers.value("sys").toString(), device.systemName);
+    EXPECT_EQ(headers.value("sysver").toString(), device.systemVersion);
+    EXPECT_EQ(headers.value("app_id").toString(), "2");
+    EXPECT_EQ(headers.value("pn").toString(), "0001");
+    EXPECT_EQ(headers.value("gid").toString(), QStringLiteral("01010110741000") + KPUtility::md5Hash(uid));
+    EXPECT_EQ(headers.value("gid").toString().size(), 46);
+    EXPECT_EQ(headers.value("mfo").toString(), "Apple");
+    EXPECT_EQ(headers.value("mfov").toString(), UIDeviceHardware::platformString());
+    EXPECT_EQ(headers.value("user-agent").toString(), "VarnMovie");
+}
+
+void expectNoCommonHeaders(const QJsonObject& headers)
+{
+    for (const char* name : {"uid", "plat", "sver", "sys", "sysver", "app_id", "pn", "gid", "mfo", "mfov"})
+        EXPECT_FALSE(headers.contains(QLatin1String(name))) << name;
+    EXPECT_NE(headers.value("user-agent").toString(), "VarnMovie");
+}
+
+TEST_F(WebPageTest, HeaderRequestSendsCommonHeadersOnlyWithTheFirstPageAndHistoryDrivesTheButtons)
+{
+    auto* screen = KPWebViewController::initWithRequestHeaderWithURL(pageUrl("/pages/first"));
+    screen->setBLeftBtnShowed(true);
+    show(screen);
+
+    ASSERT_EQ(m_recorder.finished, 1);
+    EXPECT_EQ(m_recorder.started, 1);
+    ASSERT_EQ(s_standIn->requestCount("/pages/first"), 1);
+    expectCommonHeaders(headersOf(s_standIn->lastRequest("/pages/first")));
+    // No title was given: the page names the screen.
+    EXPECT_EQ(screen->navigationItem()->title(), "第一页");
+    EXPECT_NE(screen->navigationItem()->leftBarButtonItem(), nullptr);
+    EXPECT_FALSE(loadingOverlayShown());
+    EXPECT_FALSE(statusViewShown());
+    EXPECT_FALSE(screen->backBarButtonItem()->isEnabled());
+    EXPECT_FALSE(screen->forwardBarButtonItem()->isEnabled());
+    EXPECT_FALSE(platform::NetworkActivityIndicator::sharedManager().activityCount() > 0);
+
+    // A link followed inside the page is an ordinary request of the engine.
+    tapLink(0);
+    waitForLoads(2);
+    ASSERT_EQ(s_standIn->requestCount("/pages/second"), 1);
+    expectNoCommonHeaders(headersOf(s_standIn->lastRequest("/pages/second")));
+    EXPECT_EQ(screen->webView()->documentTitle(), "第二页");
+    // Later pages do not rename the screen.
+    EXPECT_EQ(screen->navigationItem()->title(), "第一页");
+    EXPECT_EQ(screen->webView()->request().url(), QUrl(pageUrl("/pages/second")));
+    EXPECT_TRUE(screen->backBarButtonItem()->isEnabled());
+    EXPECT_FALSE(screen->forwardBarButtonItem()->isEnabled());
+
+    screen->backBarButtonItem()->trigger();
+    waitForLoads(3);
+    EXPECT_EQ(screen->webView()->request().url(), QUrl(pageUrl("/pages/first")));
+    EXPECT_FALSE(screen->backBarButtonItem()->isEnabled());
+    EXPECT_TRUE(screen->forwardBarButtonItem()->isEnabled());
+    EXPECT_TRUE(m_recorder.errors.isEmpty());
+}
+
+TEST_F(WebPageTest, PlainRequestKeepsTheCallersTitleAndSendsNoCommonHeaders)
+{
+    auto* screen = new KPWebViewController(pageUrl("/pages/second"));
+    screen->setTitle("帮助");
+    show(screen);
+
+    ASSERT_EQ(m_recorder.finished, 1);
+    ASSERT_EQ(s_standIn->requestCount("/pages/second"), 1);
+    expectNoCommonHeaders(headersOf(s_standIn->lastRequest("/pages/second")));
+    EXPECT_EQ(screen->navigationItem()->title(), "帮助");
+    EXPECT_EQ(screen->webView()->documentTitle(), "第二页");
+    EXPECT_EQ(screen->httpReqeust().url(), QUrl(pageUrl("/pages/second")));
+}
+
+TEST_F(WebPageTest, FailedPageShowsTheStatusViewAndItsReloadTriesTheFailedPage)
+{
+    show(new KPWebViewController(pageUrl("/pages/first")));
+    ASSERT_EQ(m_recorder.finished, 1);
+
+    tapLink(1);  // the page that answers 500
+    waitForLoads(2);
+    ASSERT_EQ(m_recorder.errors.size(), 1);
+    EXPECT_EQ(m_recorder.errors[0].code(), URLError::kBadServerResponse);
+    ASSERT_TRUE(statusViewShown());
+    EXPECT_EQ(m_screen->statusView()->superview(), m_screen->webView());
+    EXPECT_EQ(m_screen->statusView()->errorCode(), 4);
+    EXPECT_FALSE(loadingOverlayShown());
+    EXPECT_EQ(platform::NetworkActivityIndicator::sharedManager().activityCount(), 0);
+
+    ASSERT_TRUE(platform::TestDriver::tap(m_screen->statusView()->reloadButton()));
+    waitForLoads(3);
+    EXPECT_EQ(s_standIn->requestCount("/pages/broken"), 2);
+    EXPECT_EQ(s_standIn->requestCount("/pages/first"), 1);
+    EXPECT_TRUE(statusViewShown());
+}
+
+TEST_F(WebPageTest, ReloadOfAFailedHeaderRequestSendsTheHeadersAgain)
+{
+    show(KPWebViewController::initWithRequestHeaderWithURL(pageUrl("/pages/broken")));
+    ASSERT_EQ(m_recorder.errors.size(), 1);
+    ASSERT_TRUE(statusViewShown());
+
+    m_screen->reloadRequestData(m_screen->statusView());
+    waitForLoads(2);
+    const QJsonArray requests = s_standIn->requests("/pages/broken");
+    ASSERT_EQ(requests.size(), 2);
+    expectCommonHeaders(headersOf(requests[1].toObject()));
+}
+
+TEST_F(WebPageTest, DelegateAnsweringNoSeesTheFailureButNoStatusView)
+{
+    m_recorder.showFailures = false;
+    show(new KPWebViewController(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/pages/first").arg(testsupport::StandIn::unusedPort()))));
+
+    ASSERT_EQ(m_recorder.errors.size(), 1);
+    EXPECT_EQ(m_recorder.errors[0].code(), URLError::kCannotConnectToHost);
+    EXPECT_FALSE(statusViewShown());
+    EXPECT_FALSE(loadingOverlayShown());
+    // No tip either.
+    EXPECT_EQ(m_screen->alertMessageHUD(), nullptr);
+}
+
+TEST_F(WebPageTest, AddressesOfOtherSchemesAreNeverLoaded)
+{
+    show(new KPWebViewController(pageUrl("/pages/schemes")));
+    ASSERT_EQ(m_recorder.finished, 1);
+    const int started = m_recorder.started;
+
+    tapLink(0);  // weixin://
+    tapLink(1);  // file://
+    m_screen->loadURL(QUrl("ftp://127.0.0.1/file"));
+    m_screen->loadURL(QUrl("javascript:alert(1)"));
+    testsupport::spin(800);
+
+    // The delegate saw where the page wanted to go; nothing else happened.
+    EXPECT_TRUE(m_recorder.asked.contains(QUrl("weixin://dl/moments")));
+    EXPECT_TRUE(m_recorder.asked.contains(QUrl("ftp://127.0.0.1/file")));
+    EXPECT_EQ(m_recorder.started, started);
+    EXPECT_TRUE(m_recorder.errors.isEmpty());
+    EXPECT_FALSE(loadingOverlayShown());
+    EXPECT_EQ(m_screen->webView()->request().url(), QUrl(pageUrl("/pages/schemes")));
+    EXPECT_TRUE(platform::SystemBrowser::shared().openedURLs().isEmpty());
+}
+
+TEST_F(WebPageTest, ScreenMadeWithAnotherSchemeLoadsNothing)
+{
+    auto* screen = new KPWebViewController(QStringLiteral("weixin://dl/moments"));
+    screen->setDelegate(&m_recorder);
+    m_navigation->pushViewController(screen, false);
+    testsupport::spin(500);
+    EXPECT_EQ(m_recorder.asked, QList<QUrl>{QUrl("weixin://dl/moments")});
+    EXPECT_EQ(m_recorder.started, 0);
+    EXPECT_FALSE(screen->loadingProgressHUD() && screen->loadingProgressHUD()->isShown());
+}
+
+TEST_F(WebPageTest, ActionSheetOpensTheCurrentPageInTheSystemBrowser)
+{
+    show(new KPWebViewController(pageUrl("/pages/third")));
+    ASSERT_EQ(m_recorder.finished, 1);
+
+    m_screen->actionBarButtonItem()->trigger();
+    platform::ActionSheet* sheet = platform::ActionSheet::topSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), QString());
+    EXPECT_EQ(sheet->buttonTitleAtIndex(0), "在Safari中打开");
+    EXPECT_EQ(sheet->buttonTitleAtIndex(sheet->cancelButtonIndex()), "取消");
+
+    sheet->tapButtonAtIndex(sheet->cancelButtonIndex());
+    EXPECT_TRUE(platform::SystemBrowser::shared().openedURLs().isEmpty());
+
+    m_screen->actionBarButtonItem()->trigger();
+    platform::ActionSheet::topSheet()->tapButtonAtIndex(0);
+    EXPECT_EQ(platform::SystemBrowser::shared().openedURLs(), QList<QUrl>{QUrl(pageUrl("/pages/third"))});
+}
+
+TEST(SystemBrowserTest, OpensOnlyWebAddresses)
+{
+    struct Case {
+        const char* url;
+        bool opens;
+    } const cases[] = {
+        {"http://127.0.0.1/pages/first", true},
+        {"https://127.0.0.1/pay?x=1", true},
+        {"HTTPS://127.0.0.1/", true},
+        {"ftp://127.0.0.1/file", false},
+        {"weixin://dl/moments", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"http:///no-host", false},
+        {"", false},
+    };
+    platform::SystemBrowser browser;
+    QList<QUrl> expected;
+    for (const Case& c : cases) {
+        const QUrl url(QString::fromLatin1(c.url));
+        EXPECT_EQ(browser.openURL(url), c.opens) << c.url;
+        if (c.opens)
+            expected.append(url);
+    }
+    EXPECT_EQ(browser.openedURLs(), expected);
+}
+
+TEST_F(WebPageTest, PhoneToolbarFollowsTheLoadAndStopShowsNoFailure)
+{
+    auto* screen = new KPWebViewController(pageUrl("/pages/slow"));
+    screen->setIsShowToolBar(true);
+    m_screen = screen;
+    screen->setDelegate(&m_recorder);
+    m_navigation->pushViewController(screen, false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.started == 1; }, kLoadMs));
+
+    EXPECT_FALSE(m_navigation->isToolbarHidden());
+    const QList<BarButtonItem*> items = m_navigation->toolbar()->items();
+    ASSERT_EQ(items.size(), 9);
+    EXPECT_TRUE(items[0]->isFixedSpace());
+    EXPECT_EQ(items[0]->width(), 0);
+    EXPECT_EQ(items[1], screen->stopBarButtonItem());  // loading
+    EXPECT_TRUE(items[2]->isFlexibleSpace());
+    EXPECT_EQ(items[3], screen->backBarButtonItem());
+    EXPECT_TRUE(items[4]->isFlexibleSpace());
+    EXPECT_EQ(items[5], screen->forwardBarButtonItem());
+    EXPECT_TRUE(items[6]->isFlexibleSpace());
+    EXPECT_EQ(items[7], screen->actionBarButtonItem());
+    EXPECT_TRUE(items[8]->isFixedSpace());
+    EXPECT_EQ(screen->backBarButtonItem()->width(), 18);
+    EXPECT_TRUE(loadingOverlayShown());
+    EXPECT_EQ(platform::NetworkActivityIndicator::sharedManager().activityCount(), 1);
+
+    screen->stopBarButtonItem()->trigger();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !screen->webView()->isLoading(); }, kLoadMs));
+    testsupport::spin(200);
+    platform::Clock::advance(1);
+    EXPECT_EQ(m_navigation->toolbar()->items()[1], screen->refreshBarButtonItem());
+    EXPECT_FALSE(statusViewShown());
+    EXPECT_FALSE(loadingOverlayShown());
+    EXPECT_EQ(platform::NetworkActivityIndicator::sharedManager().activityCount(), 0);
+
+    // Leaving the screen hides the toolbar again.
+    m_navigation->popViewController(false);
+    EXPECT_TRUE(m_navigation->isToolbarHidden());
+}
+
+TEST_F(WebPageTest, PhoneToolbarStaysHiddenByDefaultAndTabletUsesTheBar)
+{
+    auto* screen = new KPWebViewController(pageUrl("/pages/third"));
+    show(screen);
+    EXPECT_TRUE(m_navigation->isToolbarHidden());
+    EXPECT_EQ(screen->toolbarItems().size(), 9);
+    EXPECT_TRUE(screen->navigationItem()->rightBarButtonItems().isEmpty());
+
+    auto tablet = platform::DeviceProfile::current();
+    tablet.model = QStringLiteral("iPad");
+    platform::DeviceProfile::setCurrent(tablet);
+    screen->updateToolbarItems();
+    // Listed from the edge inwards: read backwards they are space, reload, space,
+    // back, space, forward, space, action.
+    const QList<BarButtonItem*> right = screen->navigationItem()->rightBarButtonItems();
+    ASSERT_EQ(right.size(), 8);
+    EXPECT_EQ(right[0], screen->actionBarButtonItem());
+    EXPECT_EQ(right[2], screen->forwardBarButtonItem());
+    EXPECT_EQ(right[4], screen->backBarButtonItem());
+    EXPECT_EQ(right[6], screen->refreshBarButtonItem());
+    for (int i : {1, 3, 5, 7}) {
+        EXPECT_TRUE(right[i]->isFixedSpace());
+        EXPECT_EQ(right[i]->width(), 35);
+    }
+    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientationPortraitUpsideDown));
+    platform::DeviceProfile::setCurrent(m_profile);
+    EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientationPortraitUpsideDown));
+    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientationLandscapeLeft));
+}
+
+TEST_F(WebPageTest, ModalStackHasADoneButtonThatDismissesIt)
+{
+    auto* modal = new KPModalWebViewController(pageUrl("/pages/first"));
+    modal->setBarsTintColor(QColor(195, 160, 96));
+    KPWebViewController* browser = modal->webViewController();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->delegate(), modal);
+    browser->setTitle("反馈");
+    m_screen = browser;
+
+    m_navigation->presentViewController(modal, false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return browser->webView()->documentTitle() == "第一页"; }, kLoadMs));
+    EXPECT_EQ(modal->title(), "反馈");
+    EXPECT_EQ(modal->navigationBar()->tintColor(), QColor(195, 160, 96));
+    BarButtonItem* done = browser->navigationItem()->rightBarButtonItem();
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->isSystemItem());
+    EXPECT_EQ(done->systemItem(), BarButtonItem::SystemItem::Done);
+    EXPECT_EQ(m_navigation->presentedViewController(), modal);
+
+    done->trigger();
+    platform::TestDriver::settle();
+    EXPECT_EQ(m_navigation->presentedViewController(), nullptr);
+}
+
+}  // namespace
