@@ -39,7 +39,11 @@ void ImageOperation::cancel()
         m_downloader->operationCancelled(this);
 }
 
-ImageDownloader::ImageDownloader() = default;
+ImageDownloader::ImageDownloader()
+{
+    // Made first so that it is destroyed last: our replies belong to its manager.
+    NetworkSession::shared();
+}
 
 ImageDownloader::~ImageDownloader()
 {
@@ -384,7 +388,7 @@ void ImageDownloader::releaseReply(Task& task)
         // May run inside the timer's own signal.
         task.timer.release()->deleteLater();
     }
-    QNetworkReply* reply = std::exchange(task.reply, nullptr);
+    QNetworkReply* reply = std::exchange(task.reply, nullptr).data();
     if (!reply)
         return;
     // Disconnected first: abort() emits finished at once.

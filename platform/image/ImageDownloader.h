@@ -14,7 +14,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
+#include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSslError>
 #include <QTimer>
@@ -24,8 +26,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-class QNetworkReply;
 
 namespace platform {
 
@@ -111,7 +111,7 @@ private:
         QUrl url;
         Phase phase = Phase::Disk;
         std::vector<Subscriber> subscribers;
-        QNetworkReply* reply = nullptr;
+        QPointer<QNetworkReply> reply;
         QByteArray data;
         QList<QSslError> sslErrors;
         std::unique_ptr<QTimer> timer;

@@ -197,6 +197,19 @@ TEST_F(ImageDownloaderTest, CancelledOperationCallsNothingAndStopsTheTransfer)
     EXPECT_EQ(requests(QStringLiteral("early_20x20.png")), 0);
 }
 
+TEST_F(ImageDownloaderTest, RelaunchDuringATransferDropsItSilently)
+{
+    const QString file = QStringLiteral("relaunch_20x20.png");
+    Recorder recorder;
+    ImageDownloader::shared().download(url(file, QStringLiteral("delay=200")), 0, {}, recorder.completion());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return requests(file) == 1; }));
+    relaunch();
+    testsupport::spin(400);
+    EXPECT_TRUE(recorder.calls->empty());
+    EXPECT_FALSE(ImageDownloader::shared().imageCache().diskImageExists(
+        ImageDownloader::cacheKeyForURL(url(file, QStringLiteral("delay=200")))));
+}
+
 TEST_F(ImageDownloaderTest, FailedUrlIsNotAskedForAgainUnlessTheRetryOptionIsGiven)
 {
     struct Case {
