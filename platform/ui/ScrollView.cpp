@@ -400,6 +400,7 @@ void ScrollView::endDrag(const QPointF& fingerVelocity)
     if (!canScrollVertically() || m_lockedAxis == 1)
         v.setY(0);
     const QPointF current = contentOffset();
+    const EdgeInsets insetAtRelease = m_contentInset;
     QPointF target;
     if (m_pagingEnabled) {
         target = pagedTarget(v);
@@ -425,6 +426,10 @@ void ScrollView::endDrag(const QPointF& fingerVelocity)
         m_delegate->scrollViewDidEndDragging(this, willDecelerate);
     if (!self)
         return;
+    // A delegate that changed the inset on release (a pull view holding the list open)
+    // moves the bounce's end with it, as the phone bounces to the rest the new inset gives.
+    if (outOfRange && !m_pagingEnabled && !(m_contentInset == insetAtRelease))
+        target = clampedOffset(contentOffset());
     if (!willDecelerate) {
         // A tiny remaining move is made at once.
         if (!m_dragging && !m_decelerating && target != contentOffset() && !outOfRange)

@@ -5,6 +5,7 @@
 #include "Pictures.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -39,7 +40,10 @@ bool write(const pictures::Picture& picture, const QString& folder, int scale)
         picture.draw(painter, picture.size);
     }
     const QString name = QString::fromLatin1(picture.name) + (scale == 2 ? QStringLiteral("@2x") : QString());
-    return image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"), "PNG");
+    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    // Some names lie in a bundle folder of their own.
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return image.save(path, "PNG");
 }
 }  // namespace
 
