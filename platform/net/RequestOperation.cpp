@@ -170,7 +170,9 @@ void RequestOperation::startNetworkLoad()
         request.setRawHeader(field, value);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setSslConfiguration(session.sslConfiguration());
+    // Plain HTTP has no use for the trust set, and building it stats the CA file.
+    if (m_request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        request.setSslConfiguration(session.sslConfiguration());
 
     const QByteArray method = m_request.method().toUpper().toLatin1();
     QNetworkAccessManager& manager = session.accessManager();

@@ -28,9 +28,18 @@ ResponseCache::ResponseCache() : m_disk(std::make_unique<QNetworkDiskCache>())
     keepPrivate(m_folder);
     m_disk->setCacheDirectory(m_folder);
     m_disk->setMaximumCacheSize(kDefaultDiskCapacity);
+    m_writer.setMaxThreadCount(1);
 }
 
-ResponseCache::~ResponseCache() = default;
+ResponseCache::~ResponseCache()
+{
+    flush();
+}
+
+void ResponseCache::flush()
+{
+    m_writer.waitForDone();
+}
 
 ResponseCache& ResponseCache::shared()
 {
@@ -44,6 +53,7 @@ QString ResponseCache::defaultFolder()
 
 void ResponseCache::configure(qint64 memoryCapacity, qint64 diskCapacity, const QString& folder)
 {
+    flush();
     QMutexLocker lock(&m_mutex);
     m_memory.setMaxCost(qMax<qint64>(0, memoryCapacity));
     if (!folder.isEmpty() && folder != m_folder) {
@@ -75,6 +85,7 @@ QString ResponseCache::folder() const
 
 qint64 ResponseCache::currentDiskUsage() const
 {
+    const_cast<ResponseCache*>(this)->flush();
     QMutexLocker lock(&m_mutex);
     return m_disk->cacheSize();
 }
@@ -115,9 +126,13 @@ std::optional<ResponseCache::Entry> ResponseCache::cachedResponse(const QUrl& ur
 {
     const QUrl key = cacheKey(url);
     const QString memoryKey = key.toString(QUrl::FullyEncoded);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const Entry* hit = m_memory.object(memoryKey))
+            return *hit;
+    }
+    flush();
     QMutexLocker lock(&m_mutex);
-    if (const Entry* hit = m_memory.object(memoryKey))
-        return *hit;
     const QNetworkCacheMetaData meta = m_disk->metaData(key);
     if (!meta.isValid())
         return std::nullopt;
@@ -139,10 +154,17 @@ void ResponseCache::storeCachedResponse(const QUrl& url, const Entry& entry)
     const QUrl key = cacheKey(url);
     if (!key.isValid())
         return;
-    QMutexLocker lock(&m_mutex);
-    const QString memoryKey = key.toString(QUrl::FullyEncoded);
-    m_memory.insert(memoryKey, new Entry(entry), qMax<qsizetype>(1, entry.data.size()));
+    {
+        QMutexLocker lock(&m_mutex);
+        m_memory.insert(key.toString(QUrl::FullyEncoded), new Entry(entry), qMax<qsizetype>(1, entry.data.size()));
+    }
+    // The reply is already readable from memory; the caller need not wait for the disk.
+    m_writer.start([this, key, entry] { writeToDisk(key, entry); });
+}
 
+void ResponseCache::writeToDisk(const QUrl& key, const Entry& entry)
+{
+    QMutexLocker lock(&m_mutex);
     ensureDiskLayout();
     QNetworkCacheMetaData meta;
     meta.setUrl(key);
@@ -171,6 +193,7 @@ void ResponseCache::storeCachedResponse(const QUrl& url, const Entry& entry)
 void ResponseCache::removeCachedResponse(const QUrl& url)
 {
     const QUrl key = cacheKey(url);
+    flush();
     QMutexLocker lock(&m_mutex);
     m_memory.remove(key.toString(QUrl::FullyEncoded));
     m_disk->remove(key);
@@ -178,6 +201,7 @@ void ResponseCache::removeCachedResponse(const QUrl& url)
 
 void ResponseCache::removeAllCachedResponses()
 {
+    flush();
     QMutexLocker lock(&m_mutex);
     m_memory.clear();
     m_disk->clear();

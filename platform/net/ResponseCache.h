@@ -11,6 +11,7 @@
 #include <QCache>
 #include <QDateTime>
 #include <QMutex>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <memory>
@@ -51,19 +52,26 @@ public:
     [[nodiscard]] static QUrl cacheKey(const QUrl& url);
 
     [[nodiscard]] std::optional<Entry> cachedResponse(const QUrl& url);
-    // Stores the reply under the URL's key, replacing an earlier one, in memory and
-    // on disk. Replies larger than the disk tier are kept in memory only (if they fit).
+    // Stores the reply under the URL's key, replacing an earlier one, in memory at
+    // once and on disk in the background (in order; every read, removal and the
+    // destructor wait for pending writes). Replies larger than the disk tier are kept
+    // in memory only (if they fit).
     void storeCachedResponse(const QUrl& url, const Entry& entry);
+    // Waits until every stored reply is on disk.
+    void flush();
     void removeCachedResponse(const QUrl& url);
     void removeAllCachedResponses();
 
 private:
     void ensureDiskLayout();
+    void writeToDisk(const QUrl& key, const Entry& entry);
 
     mutable QMutex m_mutex;
     QCache<QString, Entry> m_memory;
     std::unique_ptr<QNetworkDiskCache> m_disk;
     QString m_folder;
+    // One writer thread keeps disk writes in the order they were asked for.
+    QThreadPool m_writer;
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // Routes for the client's own tests, under "_test/" of every root: an echo of the
-// request, a reply made to order, broken replies and a slow reply.
+// request, a reply made to order, a reply of a chosen size, broken replies and a slow
+// reply.
 
 #include "Router.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -83,6 +85,15 @@ void truncated(Call& call)
                                   });
 }
 
+// An envelope of about `bytes` bytes (at most 8 MB): "data" holds a padding text.
+void sized(Call& call)
+{
+    const long long asked = std::atoll(call.req.get_param_value("bytes").c_str());
+    const qsizetype bytes = qsizetype(std::clamp(asked, 0LL, 8LL * 1024 * 1024));
+    QString padding(std::max<qsizetype>(0, bytes - 64), QLatin1Char('x'));
+    standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("padding"), padding}});
+}
+
 // Waits ms milliseconds (at most 30 s) before an echo.
 void slow(Call& call)
 {
@@ -101,6 +112,7 @@ STANDIN_AREA(test)
         router.add("*", root, "_test/echo/?", echo);
         router.add("*", root, "_test/raw/?", raw);
         router.add("*", root, "_test/truncated/?", truncated);
+        router.add("GET", root, "_test/sized/?", sized);
         router.add("*", root, "_test/slow/?", slow, true);
     }
 }

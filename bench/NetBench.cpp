@@ -1,0 +1,103 @@
+// The client's road to the service against the bare network stack: a GET through
+// KPAFDataSource (common headers, JSON decoding, the reply kept in the response cache)
+// against a bare QNetworkAccessManager GET of the same URL, and a cache-only read of a
+// 200 KB reply against loading it from the network.
+
+#include "BenchSupport.h"
+
+#include "service/KPAFDataSource.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// A typical catalogue reply, and the large one of the cache comparison.
+constexpr int kSmallReply = 2 * 1024;
+constexpr int kLargeReply = 200 * 1024;
+
+QString sizedUrl(int bytes)
+{
+    return bench::standIn()->httpUrl(QStringLiteral("/v3/_test/sized?bytes=%1").arg(bytes));
+}
+
+void bareGet(benchmark::State& state, int bytes)
+{
+    if (!bench::standIn()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    bench::DeviceRoot root;
+    QNetworkAccessManager network;
+    const QNetworkRequest request{QUrl(sizedUrl(bytes))};
+    for (auto _ : state) {
+        QNetworkReply* reply = network.get(request);
+        bench::runUntilDone([&](const std::function<void()>& done) {
+            QObject::connect(reply, &QNetworkReply::finished, done);
+        });
+        const QByteArray body = reply->readAll();
+        if (reply->error() != QNetworkReply::NoError || body.size() < bytes / 2)
+            state.SkipWithError("the bare GET failed");
+        delete reply;
+    }
+}
+
+void dataSourceGet(benchmark::State& state, int bytes, platform::CachePolicy policy)
+{
+    if (!bench::standIn()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    bench::DeviceRoot root;
+    const std::unique_ptr<KPAFDataSource> source = KPAFDataSource::manager();
+    const QString url = sizedUrl(bytes);
+    bool ok = false;
+    auto get = [&](platform::CachePolicy usedPolicy) {
+        ok = false;
+        bench::runUntilDone([&](const std::function<void()>& done) {
+            source->GET(
+                url, {}, usedPolicy,
+                [&, done](platform::RequestOperation*, const QJsonValue& reply) {
+                    ok = KPAFDataSource::statusIsNormal(reply);
+                    done();
+                },
+                [done](platform::RequestOperation*, const platform::Error&) { done(); });
+        });
+    };
+    // A cache-only read needs the reply stored once.
+    get(platform::CachePolicy::ReloadIgnoringLocalCacheData);
+    for (auto _ : state) {
+        get(policy);
+        if (!ok)
+            state.SkipWithError("the GET failed");
+    }
+}
+
+void BM_BareNetworkGet(benchmark::State& state)
+{
+    bareGet(state, kSmallReply);
+}
+BENCHMARK(BM_BareNetworkGet)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_DataSourceGet(benchmark::State& state)
+{
+    dataSourceGet(state, kSmallReply, platform::CachePolicy::ReloadIgnoringLocalCacheData);
+}
+BENCHMARK(BM_DataSourceGet)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_DataSourceGetLargeFromNetwork(benchmark::State& state)
+{
+    dataSourceGet(state, kLargeReply, platform::CachePolicy::ReloadIgnoringLocalCacheData);
+}
+BENCHMARK(BM_DataSourceGetLargeFromNetwork)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_DataSourceGetLargeFromCache(benchmark::State& state)
+{
+    dataSourceGet(state, kLargeReply, platform::CachePolicy::ReturnCacheDataDontLoad);
+}
+BENCHMARK(BM_DataSourceGetLargeFromCache)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+}  // namespace
