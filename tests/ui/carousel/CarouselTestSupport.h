@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the carousel, pager, popup and date sheet tests.
+// Shared helpers of the carousel, pager, popup and date sheet tests.
 
 #include "tests/ui/UiTestSupport.h"
 
