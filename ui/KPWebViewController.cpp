@@ -13,6 +13,8 @@
 #include "platform/ui/SystemBrowser.h"
 #include "platform/ui/Toolbar.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kArrowWidth = 18;
@@ -277,6 +279,7 @@ void KPWebViewController::viewWillAppear(bool animated)
             updateToolbarItems();
         navigation->setToolbarHidden(!m_isShowToolBar, animated);
     }
+    updatePageInsets();
 }
 
 void KPWebViewController::viewWillDisappear(bool animated)
@@ -286,6 +289,34 @@ void KPWebViewController::viewWillDisappear(bool animated)
         return;
     if (platform::NavigationController* navigation = navigationController())
         navigation->setToolbarHidden(true, animated);
+}
+
+void KPWebViewController::viewDidLayoutSubviews()
+{
+    KPViewController::viewDidLayoutSubviews();
+    updatePageInsets();
+}
+
+void KPWebViewController::updatePageInsets()
+{
+    if (!m_webView)
+        return;
+    platform::EdgeInsets insets;
+    platform::NavigationController* navigation = navigationController();
+    if (navigation && navigation->isViewLoaded() && m_webView->window()) {
+        const QRectF page = m_webView->bounds();
+        platform::NavigationBar* bar = navigation->navigationBar();
+        if (!navigation->isNavigationBarHidden() && bar->isTranslucent() && bar->window()) {
+            const QRectF barRect = bar->convertRectToView(bar->bounds(), m_webView);
+            insets.top = std::max(0.0, barRect.bottom() - page.top());
+        }
+        platform::Toolbar* toolbar = navigation->toolbar();
+        if (!navigation->isToolbarHidden() && toolbar->isTranslucent() && toolbar->window()) {
+            const QRectF toolRect = toolbar->convertRectToView(toolbar->bounds(), m_webView);
+            insets.bottom = std::max(0.0, page.bottom() - toolRect.top());
+        }
+    }
+    m_webView->setPageInsets(insets);
 }
 
 void KPWebViewController::viewDidDisappear(bool animated)

@@ -88,6 +88,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     void viewDidDisappear(bool animated) override;
     void didReceiveMemoryWarning() override;
     [[nodiscard]] bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
@@ -101,6 +102,8 @@ public:
 private:
     KPWebViewController(const platform::URLRequest& request, QObject* parent);
     void setNetworkActivity(bool on);
+    // Keeps the page clear of the translucent bar and toolbar lying over the view.
+    void updatePageInsets();
     void dropButtons();
 
     KPWebViewControllerDelegate* m_delegate = nullptr;

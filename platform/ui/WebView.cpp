@@ -157,6 +157,8 @@ WebView::WebView(const QRectF& frame, View* superview) : View(frame, superview)
     // Addresses of other schemes are never handed to the system's handlers.
     m_page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     m_page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    // A phone shows no standing scroll bars.
+    m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
     m_view->setPage(m_page);
     QObject::connect(m_page, &QWebEnginePage::loadingChanged, this,
                      [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
@@ -367,6 +369,21 @@ QImage WebView::updateSnapshot()
     return m_snapshot;
 }
 
+void WebView::setPageInsets(const EdgeInsets& insets)
+{
+    if (insets == m_pageInsets)
+        return;
+    m_pageInsets = insets;
+    update();
+    scheduleWidgetSync();
+}
+
+QRectF WebView::pageRect() const
+{
+    const QRectF r = m_pageInsets.inset(QRectF(QPointF(0, 0), bounds().size()));
+    return QRectF(r.topLeft(), r.size().expandedTo(QSizeF(1, 1)));
+}
+
 void WebView::setFrame(const QRectF& frame)
 {
     View::setFrame(frame);
@@ -377,13 +394,13 @@ void WebView::drawRect(QPainter* painter, const QRectF& rect)
 {
     View::drawRect(painter, rect);
     if (!m_snapshot.isNull())
-        painter->drawImage(QRectF(QPointF(0, 0), bounds().size()), m_snapshot);
+        painter->drawImage(pageRect().translated(bounds().topLeft()), m_snapshot);
 }
 
 void WebView::sendMouse(int type, const QPointF& viewPoint)
 {
     const double scale = m_hostViewport ? 1.0 : DeviceProfile::current().scale;
-    const QPointF local = viewPoint * scale;
+    const QPointF local = (viewPoint - bounds().topLeft() - pageRect().topLeft()) * scale;
     QWidget* target = mouseTarget(m_view);
     const QPointF global = target->mapToGlobal(local);
     const auto eventType = QEvent::Type(type);
@@ -459,7 +476,7 @@ void WebView::syncWidget()
         }
     }
     if (!viewport) {
-        const QSize size = (bounds().size() * DeviceProfile::current().scale).toSize();
+        const QSize size = (pageRect().size() * DeviceProfile::current().scale).toSize();
         if (m_view->size() != size)
             m_view->resize(size.expandedTo(QSize(1, 1)));
         if (!m_view->isVisible())
@@ -470,7 +487,8 @@ void WebView::syncWidget()
         m_view->hide();
         return;
     }
-    const QRectF sceneRect = mapRectToScene(bounds()).intersected(host->mapRectToScene(host->bounds()));
+    const QRectF sceneRect =
+        mapRectToScene(pageRect().translated(bounds().topLeft())).intersected(host->mapRectToScene(host->bounds()));
     const QRect widgetRect = graphicsView->mapFromScene(sceneRect).boundingRect();
     m_view->setGeometry(widgetRect);
     // Views above the page in the scene (bars, overlays, sheets) cut it away.

@@ -80,6 +80,11 @@ public:
     // Runs script in the page; result gets its value later (never after the view is gone).
     void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> result = {});
 
+    // The page keeps clear of this much of the view's edges (bars lying over the view),
+    // as the phone's automatic scroll-view insets do; the view shows its background there.
+    [[nodiscard]] EdgeInsets pageInsets() const { return m_pageInsets; }
+    void setPageInsets(const EdgeInsets& insets);
+
     // Kept for callers; pages always lay out at the view's width.
     [[nodiscard]] bool scalesPageToFit() const { return m_scalesPageToFit; }
     void setScalesPageToFit(bool on) { m_scalesPageToFit = on; }
@@ -112,6 +117,7 @@ private:
     void loadingChanged(const QWebEngineLoadingInfo& info);
     void finishLoad(quint64 serial);
     void failLoad(const Error& error);
+    [[nodiscard]] QRectF pageRect() const;
     void sendMouse(int type, const QPointF& viewPoint);
     void applyZoom();
     void scheduleWidgetSync();
@@ -129,6 +135,7 @@ private:
     quint64 m_loadSerial = 0;
     QString m_documentTitle;
     bool m_scalesPageToFit = false;
+    EdgeInsets m_pageInsets;
     QImage m_snapshot;
     bool m_syncScheduled = false;
     bool m_mouseDown = false;

@@ -48,10 +48,11 @@ using platform::WebViewDelegate;
 // Page loads over loopback are quick; the first one also starts the engine.
 constexpr int kLoadMs = 20000;
 
-// Links of the stand-in's pages: 280 x 80 blocks from y 120, one every 100 points.
-QPointF linkPoint(int index)
+// Links of the stand-in's pages: 280 x 80 blocks from y 120 of the page, one every
+// 100 points; the page starts below the bar lying over the view.
+QPointF linkPoint(platform::WebView* webView, int index)
 {
-    return QPointF(160, 160 + 100 * index);
+    return QPointF(160, webView->pageInsets().top + 160 + 100 * index);
 }
 
 struct Recorder : KPWebViewControllerDelegate {
@@ -80,6 +81,10 @@ class WebPageTest : public testsupport::Test {
 protected:
     static void SetUpTestSuite()
     {
+        // The engine refuses to run as root inside its sandbox; it reads this when
+        // the first page is made.
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         s_standIn = std::make_unique<testsupport::StandIn>();
         QString error;
         ASSERT_TRUE(s_standIn->start(&error)) << error.toStdString();
@@ -129,7 +134,7 @@ protected:
     }
     void tapLink(int index)
     {
-        ASSERT_TRUE(platform::TestDriver::tapAt(m_screen->webView(), linkPoint(index)));
+        ASSERT_TRUE(platform::TestDriver::tapAt(m_screen->webView(), linkPoint(m_screen->webView(), index)));
     }
     bool loadingOverlayShown() const
     {
@@ -382,6 +387,9 @@ TEST_F(WebPageTest, PhoneToolbarFollowsTheLoadAndStopShowsNoFailure)
     EXPECT_EQ(items[7], screen->actionBarButtonItem());
     EXPECT_TRUE(items[8]->isFixedSpace());
     EXPECT_EQ(screen->backBarButtonItem()->width(), 18);
+    // The page keeps clear of the translucent bar and toolbar over the view.
+    platform::TestDriver::layoutAll();
+    EXPECT_EQ(screen->webView()->pageInsets(), platform::EdgeInsets(64, 0, 44, 0));
     EXPECT_TRUE(loadingOverlayShown());
     EXPECT_EQ(platform::NetworkActivityIndicator::sharedManager().activityCount(), 1);
 
@@ -404,6 +412,7 @@ TEST_F(WebPageTest, PhoneToolbarStaysHiddenByDefaultAndTabletUsesTheBar)
     auto* screen = new KPWebViewController(pageUrl("/pages/third"));
     show(screen);
     EXPECT_TRUE(m_navigation->isToolbarHidden());
+    EXPECT_EQ(screen->webView()->pageInsets(), platform::EdgeInsets(64, 0, 0, 0));
     EXPECT_EQ(screen->toolbarItems().size(), 9);
     EXPECT_TRUE(screen->navigationItem()->rightBarButtonItems().isEmpty());
 
