@@ -439,7 +439,8 @@ void KPPulledTableView::finishReloading()
     m_loadingDirection = -1;
     if (m_reloadPending) {
         m_reloadPending = false;
-        startPullToRefreshWithAnimated(m_pendingAnimated);
+        if (m_refreshHeaderView)
+            startPullToRefreshWithAnimated(m_pendingAnimated);
     }
 }
 
