@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the pull-to-refresh tests: an owner that loads (it records what it
+// Shared helpers of the pull-to-refresh tests: an owner that loads (it records what it
 // is told and keeps count of its outstanding requests), a window with a pulled table of
 // film rows, and numeric drag helpers.
 
