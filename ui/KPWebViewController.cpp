@@ -414,8 +414,9 @@ void KPWebViewController::webViewDidFailLoad(platform::WebView* webView, const p
             failed = webView->request().url();
         // The reload button tries the page that failed; the first page again with its
         // own header fields.
-        const platform::URLRequest retry =
-            failed == m_httpReqeust.url() || failed.isEmpty() ? m_httpReqeust : platform::URLRequest(failed);
+        constexpr auto form = QUrl::NormalizePathSegments | QUrl::StripTrailingSlash;
+        const bool first = failed.isEmpty() || failed.adjusted(form) == m_httpReqeust.url().adjusted(form);
+        const platform::URLRequest retry = first ? m_httpReqeust : platform::URLRequest(failed);
         const QPointer<KPWebViewController> self(this);
         statusViewToView(webView, error, [self, retry] {
             if (self)

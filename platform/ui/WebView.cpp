@@ -34,6 +34,14 @@ namespace {
 // reports the load.
 constexpr int kSnapshotDelayMs = 120;
 
+// The engine writes an address in its own canonical form ("http://host" becomes
+// "http://host/").
+bool sameAddress(const QUrl& a, const QUrl& b)
+{
+    constexpr auto form = QUrl::NormalizePathSegments | QUrl::StripTrailingSlash;
+    return a.adjusted(form) == b.adjusted(form);
+}
+
 bool isWebScheme(const QString& scheme)
 {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
@@ -208,7 +216,7 @@ URLRequest WebView::request() const
     const QUrl url = m_page->url();
     if (url.isEmpty())
         return m_loadedRequest;
-    if (url == m_loadedRequest.url())
+    if (sameAddress(url, m_loadedRequest.url()))
         return m_loadedRequest;
     return URLRequest(url);
 }
@@ -260,8 +268,9 @@ bool WebView::acceptNavigation(const QUrl& url, int engineType, bool isMainFrame
         m_approvedData = false;
         return true;
     }
-    if (!m_approvedUrl.isEmpty() && url == m_approvedUrl) {
+    if (!m_approvedUrl.isEmpty() && sameAddress(url, m_approvedUrl)) {
         m_approvedUrl = QUrl();
+        m_refusedUrl = QUrl();
         return true;
     }
     m_approvedUrl = QUrl();
@@ -272,6 +281,7 @@ bool WebView::acceptNavigation(const QUrl& url, int engineType, bool isMainFrame
         m_refusedUrl = url;
         return false;
     }
+    m_refusedUrl = QUrl();
     return true;
 }
 

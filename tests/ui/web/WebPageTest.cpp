@@ -34,6 +34,7 @@
 #include <QEvent>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -436,6 +437,31 @@ TEST_F(WebPageTest, PhoneToolbarStaysHiddenByDefaultAndTabletUsesTheBar)
     platform::DeviceProfile::setCurrent(m_profile);
     EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientationPortraitUpsideDown));
     EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientationLandscapeLeft));
+}
+
+TEST_F(WebPageTest, MemoryWarningDropsTheHiddenPageWhichLoadsAgainWhenShown)
+{
+    auto* screen = KPWebViewController::initWithRequestHeaderWithURL(pageUrl("/pages/third"));
+    show(screen);
+    ASSERT_EQ(m_recorder.finished, 1);
+    const QPointer<platform::WebView> page(screen->webView());
+    const QPointer<BarButtonItem> back(screen->backBarButtonItem());
+
+    m_navigation->pushViewController(new KPViewController(), false);
+    platform::ViewController::simulateMemoryWarning();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(screen->isViewLoaded());
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(back.isNull());
+
+    m_navigation->popViewController(false);
+    platform::TestDriver::layoutAll();
+    waitForLoads(2);
+    EXPECT_EQ(m_recorder.finished, 2);
+    const QJsonArray requests = s_standIn->requests("/pages/third");
+    ASSERT_EQ(requests.size(), 2);
+    expectCommonHeaders(headersOf(requests[1].toObject()));
+    EXPECT_NE(screen->backBarButtonItem(), nullptr);
 }
 
 TEST_F(WebPageTest, ModalStackHasADoneButtonThatDismissesIt)
