@@ -8,9 +8,9 @@
 // Differences from the phone:
 // - The page is a widget, not a drawn view. With a display it lies over the view's
 //   frame inside the window's graphics view, cut away where other views lie above it
-//   (bars, overlays, sheets). Offscreen it is an unmapped widget of the view's size:
-//   touches on the view are passed to it, and the view draws the page's last snapshot
-//   (updateSnapshot()) so that window pictures show the content.
+//   (bars, overlays, sheets). Offscreen it is an unmapped widget drawing the page at
+//   the device scale: touches on the view are passed to it, and the view draws the
+//   page's last snapshot (updateSnapshot()) so that window pictures show the content.
 // - Only main-frame navigations reach the delegate. Addresses of schemes the engine
 //   does not know are shown to the delegate and never loaded nor handed to the system.
 // - A main-frame reply with an HTTP status of 400 or more fails the load with

@@ -80,6 +80,10 @@ void waitForPage(KPWebViewController* screen)
 
 SCREENS_SET(web)
 {
+    // The engine refuses its sandbox to root (the tool runs as root in CI); it reads
+    // this when the first page is made.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     shots.shoot("web_page", [](platform::Window*, KPNavigationController* nav) {
         auto* screen = new LocalPageScreen();
         screen->setBLeftBtnShowed(true);
