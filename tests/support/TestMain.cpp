@@ -12,8 +12,15 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                      : qgetenv("QT_QPA_PLATFORM"));
+    // Headless, as root in CI: the browser engine's sandbox cannot start there, and the
+    // media back end that plays HLS is chosen by name. A value already set wins.
+    auto setDefault = [](const char* name, const QByteArray& value) {
+        if (qgetenv(name).isEmpty())
+            qputenv(name, value);
+    };
+    setDefault("QT_QPA_PLATFORM", "offscreen");
+    setDefault("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    setDefault("QT_MEDIA_BACKEND", "gstreamer");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
 
