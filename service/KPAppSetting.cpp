@@ -10,8 +10,8 @@
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/SystemBrowser.h"
 
-#include <QDesktopServices>
 #include <QJsonObject>
 #include <QObject>
 #include <QStringList>
@@ -187,5 +187,5 @@ QString KPAppSetting::appStoreURL()
 
 void KPAppSetting::openAppStore()
 {
-    QDesktopServices::openUrl(QUrl(appStoreURL()));
+    platform::SystemBrowser::shared().openURL(QUrl(appStoreURL()));
 }

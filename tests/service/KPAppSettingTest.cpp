@@ -5,19 +5,11 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
 
-#include <QDesktopServices>
+#include "platform/ui/SystemBrowser.h"
+
 #include <QUrl>
 
 namespace {
-
-// Receives the addresses the application asks the platform to open.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class KPAppSettingTest : public testsupport::SessionFixture {
 protected:
@@ -27,14 +19,11 @@ protected:
         // Alerts show over the key window.
         m_window = std::make_unique<platform::Window>();
         m_window->makeKeyAndVisible();
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_opened, "open");
     }
     void TearDown() override
     {
-        // Closed while the handler still catches what a button would open.
         while (platform::AlertView* alert = platform::AlertView::topAlert())
             alert->tapButtonAtIndex(0);
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         m_window.reset();
         SessionFixture::TearDown();
     }
@@ -62,7 +51,8 @@ protected:
         platform::Bundle::setInfo({version, QStringLiteral("310"), QStringLiteral("com.varn.video"), QStringLiteral("Varn Video")});
     }
 
-    OpenedUrls m_opened;
+    // The addresses the application asked the system browser to open.
+    static const QList<QUrl>& opened() { return platform::SystemBrowser::shared().openedURLs(); }
     std::unique_ptr<platform::Window> m_window;
 };
 
@@ -131,7 +121,7 @@ TEST_F(KPAppSettingTest, NewerVersionIsOfferedUntilIgnored)
     EXPECT_EQ(alert->buttonTitles(), (QStringList{QStringLiteral("取消"), QStringLiteral("立即更新"), QStringLiteral("忽略此版本")}));
     alert->tapButtonAtIndex(2);
     EXPECT_EQ(defaults().value(QStringLiteral("kAppIgnoreVersion")).toString(), QStringLiteral("1.6"));
-    EXPECT_TRUE(m_opened.urls.isEmpty());
+    EXPECT_TRUE(opened().isEmpty());
 
     check();
     EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
@@ -141,10 +131,10 @@ TEST_F(KPAppSettingTest, NewerVersionIsOfferedUntilIgnored)
     alert = platform::AlertView::topAlert();
     ASSERT_NE(alert, nullptr);
     alert->tapButtonAtIndex(1);
-    ASSERT_EQ(m_opened.urls.size(), 1);
-    EXPECT_EQ(m_opened.urls.first(), QUrl(KPAppSetting::appStoreURL()));
-    EXPECT_TRUE(m_opened.urls.first().path().startsWith(QStringLiteral("/app/id")));
-    EXPECT_EQ(m_opened.urls.first().scheme(), QStringLiteral("https"));
+    ASSERT_EQ(opened().size(), 1);
+    EXPECT_EQ(opened().first(), QUrl(KPAppSetting::appStoreURL()));
+    EXPECT_TRUE(opened().first().path().startsWith(QStringLiteral("/app/id")));
+    EXPECT_EQ(opened().first().scheme(), QStringLiteral("https"));
 }
 
 TEST_F(KPAppSettingTest, ForcedUpdateHasOnlyTheUpdateButtonButRespectsTheIgnoredVersion)
@@ -156,7 +146,7 @@ TEST_F(KPAppSettingTest, ForcedUpdateHasOnlyTheUpdateButtonButRespectsTheIgnored
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("立即更新")});
     alert->tapButtonAtIndex(0);
-    EXPECT_EQ(m_opened.urls.size(), 1);
+    EXPECT_EQ(opened().size(), 1);
 
     defaults().setValue(QStringLiteral("kAppIgnoreVersion"), QStringLiteral("2.0"));
     check();
@@ -197,4 +187,3 @@ TEST_F(KPAppSettingTest, FailedOrEmptyVersionRepliesChangeNothing)
 
 }  // namespace
 
-#include "KPAppSettingTest.moc"
