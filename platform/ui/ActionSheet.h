@@ -5,11 +5,7 @@
 // and cancel keep the index they got). A tap outside the sheet counts as cancel.
 // Order of calls on a tap as for AlertView. Owned by itself while shown.
 
-#include "platform/ui/View.h"
-
-#include <QStringList>
-
-#include <functional>
+#include "platform/ui/ButtonOverlay.h"
 
 namespace platform {
 
@@ -28,10 +24,9 @@ public:
     virtual void actionSheetDidDismissWithButtonIndex(ActionSheet* sheet, int buttonIndex);
 };
 
-class ActionSheet : public View {
+class ActionSheet : public ButtonOverlay {
     Q_OBJECT
 public:
-    using Block = std::function<void()>;
 
     explicit ActionSheet(const QString& title = {}, ActionSheetDelegate* delegate = nullptr,
                          const QString& cancelButtonTitle = {}, const QString& destructiveButtonTitle = {},
@@ -43,22 +38,13 @@ public:
     [[nodiscard]] ActionSheetDelegate* delegate() const { return m_delegate; }
     void setDelegate(ActionSheetDelegate* delegate) { m_delegate = delegate; }
 
-    int addButton(const QString& title, Block block = {});
     int setCancelButton(const QString& title, Block block = {});
     int setDestructiveButton(const QString& title, Block block = {});
-    [[nodiscard]] int cancelButtonIndex() const { return m_cancelIndex; }
     [[nodiscard]] int destructiveButtonIndex() const { return m_destructiveIndex; }
     [[nodiscard]] int firstOtherButtonIndex() const;
-    [[nodiscard]] int numberOfButtons() const { return int(m_buttons.size()); }
-    [[nodiscard]] QString buttonTitleAtIndex(int index) const;
-    [[nodiscard]] QStringList buttonTitles() const;
-    void setDidDismissBlock(std::function<void(int buttonIndex)> block) { m_didDismiss = std::move(block); }
 
     // Shows over the window of view (the key window when null).
     void showInView(View* view);
-    [[nodiscard]] bool isVisible() const { return m_visible; }
-    void dismissWithClickedButtonIndex(int buttonIndex, bool animated);
-    void tapButtonAtIndex(int buttonIndex) { dismissWithClickedButtonIndex(buttonIndex, false); }
 
     [[nodiscard]] static QList<ActionSheet*> visibleSheets();
     [[nodiscard]] static ActionSheet* topSheet();
@@ -66,24 +52,22 @@ public:
     void touchesEnded(const Touch& touch) override;
     void layoutSubviews() override;
 
+protected:
+    void styleButton(Button* button, int index) override;
+    void willPresent() override;
+    void didPresent() override;
+    void clickedButton(int buttonIndex) override;
+    void willDismiss(int buttonIndex) override;
+    void didDismiss(int buttonIndex) override;
+
 private:
-    struct ButtonEntry {
-        QString title;
-        Block block;
-    };
     [[nodiscard]] QList<int> displayOrder() const;
-    void rebuildButtons();
 
     QString m_title;
     ActionSheetDelegate* m_delegate = nullptr;
-    QList<ButtonEntry> m_buttons;
-    int m_cancelIndex = -1;
     int m_destructiveIndex = -1;
-    std::function<void(int)> m_didDismiss;
-    bool m_visible = false;
     View* m_panel = nullptr;
     Label* m_titleLabel = nullptr;
-    QList<Button*> m_buttonViews;
 };
 
 }  // namespace platform

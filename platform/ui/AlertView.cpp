@@ -1,6 +1,5 @@
 #include "platform/ui/AlertView.h"
 
-#include "platform/foundation/Dispatch.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -23,25 +22,16 @@ namespace {
 constexpr double kBoxWidth = 270;
 constexpr double kButtonHeight = 44;
 
-QList<AlertView*>& shown()
-{
-    static QList<AlertView*> list;
-    return list;
-}
-
 }  // namespace
 
 AlertView::AlertView(const QString& title, const QString& message, AlertViewDelegate* delegate,
                      const QString& cancelButtonTitle, const QStringList& otherButtonTitles)
-    : View(QRectF()), m_title(title), m_message(message), m_delegate(delegate)
+    : m_title(title), m_message(message), m_delegate(delegate)
 {
-    if (!cancelButtonTitle.isEmpty()) {
-        m_buttons.append(ButtonEntry{cancelButtonTitle, {}});
-        m_cancelIndex = 0;
-    }
+    if (!cancelButtonTitle.isEmpty())
+        setCancelIndex(appendButton(cancelButtonTitle));
     for (const QString& t : otherButtonTitles)
-        m_buttons.append(ButtonEntry{t, {}});
-    setBackgroundColor(QColor(0, 0, 0, 100));
+        appendButton(t);
     m_box = new View(QRectF(0, 0, kBoxWidth, 100), this);
     m_box->setBackgroundColor(QColor(248, 248, 248, 245));
     m_box->setCornerRadius(7);
@@ -54,13 +44,11 @@ AlertView::AlertView(const QString& title, const QString& message, AlertViewDele
     m_messageLabel->setFont(Font::systemFont(14));
     m_messageLabel->setTextAlignment(TextAlignment::Center);
     m_messageLabel->setNumberOfLines(0);
+    setButtonContainer(m_box);
     rebuildButtons();
 }
 
-AlertView::~AlertView()
-{
-    shown().removeAll(this);
-}
+AlertView::~AlertView() = default;
 
 void AlertView::setTitle(const QString& title)
 {
@@ -97,61 +85,22 @@ TextField* AlertView::textFieldAtIndex(int index) const
     return m_fields.value(index);
 }
 
-int AlertView::addButton(const QString& title, Block block)
-{
-    m_buttons.append(ButtonEntry{title, std::move(block)});
-    rebuildButtons();
-    return int(m_buttons.size()) - 1;
-}
-
 int AlertView::setCancelButton(const QString& title, Block block)
 {
-    if (m_cancelIndex >= 0) {
-        m_buttons[m_cancelIndex] = ButtonEntry{title, std::move(block)};
-    } else {
-        m_buttons.prepend(ButtonEntry{title, std::move(block)});
-        m_cancelIndex = 0;
-    }
-    rebuildButtons();
-    return m_cancelIndex;
+    return setCancelRoleButton(title, std::move(block), End::First);
 }
 
 int AlertView::firstOtherButtonIndex() const
 {
-    for (int i = 0; i < m_buttons.size(); ++i)
-        if (i != m_cancelIndex)
+    for (int i = 0; i < numberOfButtons(); ++i)
+        if (i != cancelButtonIndex())
             return i;
     return -1;
 }
 
-QString AlertView::buttonTitleAtIndex(int index) const
+void AlertView::styleButton(Button* button, int index)
 {
-    return index >= 0 && index < m_buttons.size() ? m_buttons[index].title : QString();
-}
-
-QStringList AlertView::buttonTitles() const
-{
-    QStringList out;
-    for (const auto& b : m_buttons)
-        out.append(b.title);
-    return out;
-}
-
-void AlertView::rebuildButtons()
-{
-    for (Button* b : m_buttonViews)
-        delete b;
-    m_buttonViews.clear();
-    for (int i = 0; i < m_buttons.size(); ++i) {
-        auto* button = new Button(Button::Type::System, m_box);
-        button->setTitle(m_buttons[i].title);
-        button->setTitleFont(i == m_cancelIndex ? Font::boldSystemFont(17) : Font::systemFont(17));
-        button->setTag(i);
-        button->addTarget(ControlEventTouchUpInside, [this, i](Control*) { dismissWithClickedButtonIndex(i, true); },
-                          this);
-        m_buttonViews.append(button);
-    }
-    setNeedsLayout();
+    button->setTitleFont(index == cancelButtonIndex() ? Font::boldSystemFont(17) : Font::systemFont(17));
 }
 
 void AlertView::show()
@@ -161,62 +110,48 @@ void AlertView::show()
         const auto all = Window::windows();
         window = all.isEmpty() ? nullptr : all.last();
     }
-    if (!window || m_visible)
-        return;
+    presentOver(window, AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+}
+
+void AlertView::willPresent()
+{
     if (m_delegate)
         m_delegate->willPresentAlertView(this);
-    setFrame(window->bounds());
-    setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    window->addSubview(this);
-    m_visible = true;
-    shown().append(this);
-    layoutIfNeeded();
+}
+
+void AlertView::didPresent()
+{
     if (m_delegate)
         m_delegate->didPresentAlertView(this);
 }
 
-void AlertView::dismissWithClickedButtonIndex(int buttonIndex, bool)
+void AlertView::clickedButton(int buttonIndex)
 {
-    if (!m_visible)
-        return;
-    QPointer<AlertView> self(this);
     if (m_delegate)
         m_delegate->alertViewClickedButtonAtIndex(this, buttonIndex);
-    if (!self)
-        return;
-    if (buttonIndex >= 0 && buttonIndex < m_buttons.size() && m_buttons[buttonIndex].block) {
-        Block block = m_buttons[buttonIndex].block;
-        block();
-        if (!self)
-            return;
-    }
+}
+
+void AlertView::willDismiss(int buttonIndex)
+{
     if (m_delegate)
         m_delegate->alertViewWillDismissWithButtonIndex(this, buttonIndex);
-    if (!self)
-        return;
-    m_visible = false;
-    shown().removeAll(this);
-    removeFromSuperview();
+}
+
+void AlertView::didDismiss(int buttonIndex)
+{
     if (m_delegate)
         m_delegate->alertViewDidDismissWithButtonIndex(this, buttonIndex);
-    if (self && m_didDismiss) {
-        auto didDismiss = m_didDismiss;
-        didDismiss(buttonIndex);
-    }
-    Dispatch::mainAsync(nullptr, [self] {
-        if (self && !self->m_visible && !self->superview())
-            delete self.data();
-    });
 }
 
 QList<AlertView*> AlertView::visibleAlerts()
 {
-    return shown();
+    return shownOfType<AlertView>();
 }
 
 AlertView* AlertView::topAlert()
 {
-    return shown().isEmpty() ? nullptr : shown().last();
+    const QList<AlertView*> alerts = visibleAlerts();
+    return alerts.isEmpty() ? nullptr : alerts.last();
 }
 
 void AlertView::layoutSubviews()
@@ -241,24 +176,24 @@ void AlertView::layoutSubviews()
         y += 28;
     }
     y += 19;
-    const int n = int(m_buttonViews.size());
+    const int n = int(buttonViews().size());
     if (n == 2) {
         // Cancel on the left, the other on the right.
-        const int left = m_cancelIndex >= 0 ? m_cancelIndex : 0;
+        const int left = cancelButtonIndex() >= 0 ? cancelButtonIndex() : 0;
         const int right = 1 - left;
-        m_buttonViews[left]->setFrame(QRectF(0, y, kBoxWidth / 2, kButtonHeight));
-        m_buttonViews[right]->setFrame(QRectF(kBoxWidth / 2, y, kBoxWidth / 2, kButtonHeight));
+        buttonViews()[left]->setFrame(QRectF(0, y, kBoxWidth / 2, kButtonHeight));
+        buttonViews()[right]->setFrame(QRectF(kBoxWidth / 2, y, kBoxWidth / 2, kButtonHeight));
         y += kButtonHeight;
     } else {
         // Others first, cancel at the bottom.
         for (int i = 0; i < n; ++i) {
-            if (i == m_cancelIndex)
+            if (i == cancelButtonIndex())
                 continue;
-            m_buttonViews[i]->setFrame(QRectF(0, y, kBoxWidth, kButtonHeight));
+            buttonViews()[i]->setFrame(QRectF(0, y, kBoxWidth, kButtonHeight));
             y += kButtonHeight;
         }
-        if (m_cancelIndex >= 0 && m_cancelIndex < n) {
-            m_buttonViews[m_cancelIndex]->setFrame(QRectF(0, y, kBoxWidth, kButtonHeight));
+        if (cancelButtonIndex() >= 0 && cancelButtonIndex() < n) {
+            buttonViews()[cancelButtonIndex()]->setFrame(QRectF(0, y, kBoxWidth, kButtonHeight));
             y += kButtonHeight;
         }
     }
