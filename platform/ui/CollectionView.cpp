@@ -1,6 +1,5 @@
 #include "platform/ui/CollectionView.h"
 
-#include "platform/foundation/Dispatch.h"
 #include "platform/ui/CollectionReusableView.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewDataSource.h"
@@ -62,8 +61,6 @@ std::optional<QSizeF> CollectionViewDelegate::referenceSizeForFooterInSection(Co
 }
 
 namespace {
-
-constexpr int kMaxQueued = 32;
 
 QString kindKey(CollectionViewLayoutAttributes::Kind kind, const QString& id)
 {
@@ -130,12 +127,8 @@ void CollectionView::registerSupplementaryClass(CollectionViewLayoutAttributes::
 
 CollectionViewCell* CollectionView::dequeueReusableCell(const QString& reuseIdentifier, const IndexPath&)
 {
-    auto& queue = m_reuseQueue[QStringLiteral("cell/") + reuseIdentifier];
-    if (!queue.isEmpty()) {
-        auto* cell = static_cast<CollectionViewCell*>(queue.takeLast());
-        cell->prepareForReuse();
-        return cell;
-    }
+    if (CollectionReusableView* queued = m_reuseQueue.take(QStringLiteral("cell/") + reuseIdentifier))
+        return static_cast<CollectionViewCell*>(queued);
     auto it = m_factories.find(reuseIdentifier);
     if (it == m_factories.end() || !*it) {
         qWarning("CollectionView: no cell class registered for identifier \"%s\"", qPrintable(reuseIdentifier));
@@ -155,12 +148,8 @@ CollectionReusableView* CollectionView::dequeueReusableSupplementaryView(Collect
                                                                          const IndexPath&)
 {
     const QString key = kindKey(kind, reuseIdentifier);
-    auto& queue = m_reuseQueue[key];
-    if (!queue.isEmpty()) {
-        CollectionReusableView* view = queue.takeLast();
-        view->prepareForReuse();
+    if (CollectionReusableView* view = m_reuseQueue.take(key))
         return view;
-    }
     auto it = m_supplementaryFactories.find(key);
     if (it == m_supplementaryFactories.end() || !*it) {
         qWarning("CollectionView: no view class registered for identifier \"%s\"", qPrintable(reuseIdentifier));
@@ -178,20 +167,14 @@ CollectionReusableView* CollectionView::dequeueReusableSupplementaryView(Collect
 void CollectionView::enqueue(CollectionReusableView* view, bool isCell)
 {
     const QString key = isCell ? QStringLiteral("cell/") + view->reuseIdentifier() : view->reuseIdentifier();
-    if (view->reuseIdentifier().isEmpty() || m_reuseQueue[key].size() >= kMaxQueued) {
+    if (view->reuseIdentifier().isEmpty() || !m_reuseQueue.offer(key, view)) {
         view->removeFromSuperview();
-        QPointer<CollectionReusableView> guard(view);
-        Dispatch::mainAsync(nullptr, [guard] {
-            if (guard && !guard->superview())
-                delete guard.data();
-        });
+        releaseViewLater(view, this);
         return;
     }
     view->setHidden(true);
     if (!view->parent())
         view->setParent(this);
-    if (!m_reuseQueue[key].contains(view))
-        m_reuseQueue[key].append(view);
 }
 
 void CollectionView::removeAllVisible()
@@ -446,8 +429,7 @@ void CollectionView::layoutItems()
                     continue;
                 if (!cell->parent())
                     cell->setParent(this);
-                for (auto& queue : m_reuseQueue)
-                    queue.removeAll(cell);
+                m_reuseQueue.forget(cell);
                 m_visibleCells.insert(a.indexPath, cell);
                 insertSubview(cell, base);
                 cell->setHidden(false);
@@ -468,8 +450,7 @@ void CollectionView::layoutItems()
                     continue;
                 if (!view->parent())
                     view->setParent(this);
-                for (auto& queue : m_reuseQueue)
-                    queue.removeAll(view);
+                m_reuseQueue.forget(view);
                 m_visibleSupplementary.insert(key, view);
                 addSubview(view);
                 view->setHidden(false);

@@ -6,6 +6,7 @@
 
 #include "platform/ui/CollectionViewFlowLayout.h"
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ReuseQueue.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/CollectionViewDelegate.h"
 
@@ -106,7 +107,7 @@ private:
     CollectionViewDelegate* m_collectionDelegate = nullptr;
     QHash<QString, CellFactory> m_factories;
     QHash<QString, SupplementaryFactory> m_supplementaryFactories;  // key: kind + identifier
-    QHash<QString, QList<CollectionReusableView*>> m_reuseQueue;
+    ReuseQueue<CollectionReusableView> m_reuseQueue;
     QMap<IndexPath, CollectionViewCell*> m_visibleCells;
     QHash<QString, CollectionReusableView*> m_visibleSupplementary;  // key: kind + section
     QList<int> m_itemCounts;

@@ -1,6 +1,5 @@
 #include "platform/ui/TableView.h"
 
-#include "platform/foundation/Dispatch.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
@@ -96,20 +95,7 @@ void TableViewDelegate::didEndEditingRowAtIndexPath(TableView*, const IndexPath&
 
 namespace {
 
-constexpr int kMaxQueuedPerIdentifier = 32;
 const EdgeInsets kDefaultSeparatorInset{0, 15, 0, 0};
-
-// Frees a view handed back by the table once the event loop turns, unless someone
-// took it again by then.
-void releaseLater(View* view, QObject* owner)
-{
-    QPointer<View> guard(view);
-    QPointer<QObject> ownerGuard(owner);
-    Dispatch::mainAsync(nullptr, [guard, ownerGuard] {
-        if (guard && !guard->superview() && (guard->parent() == nullptr || guard->parent() == ownerGuard.data()))
-            delete guard.data();
-    });
-}
 
 }  // namespace
 
@@ -177,7 +163,7 @@ void TableView::setTableHeaderView(View* view)
     if (m_tableHeaderView && m_tableHeaderView->superview() == this) {
         View* old = m_tableHeaderView;
         old->removeFromSuperview();
-        releaseLater(old, this);
+        releaseViewLater(old, this);
     }
     m_tableHeaderView = view;
     if (view) {
@@ -197,7 +183,7 @@ void TableView::setTableFooterView(View* view)
     if (m_tableFooterView && m_tableFooterView->superview() == this) {
         View* old = m_tableFooterView;
         old->removeFromSuperview();
-        releaseLater(old, this);
+        releaseViewLater(old, this);
     }
     m_tableFooterView = view;
     if (view) {
@@ -217,7 +203,7 @@ void TableView::setBackgroundView(View* view)
     if (m_backgroundView && m_backgroundView->superview() == this) {
         View* old = m_backgroundView;
         old->removeFromSuperview();
-        releaseLater(old, this);
+        releaseViewLater(old, this);
     }
     m_backgroundView = view;
     if (view) {
@@ -263,12 +249,8 @@ void TableView::registerHeaderFooterClass(const QString& reuseIdentifier, Header
 
 TableViewCell* TableView::dequeueReusableCell(const QString& reuseIdentifier)
 {
-    auto it = m_reuseQueue.find(reuseIdentifier);
-    if (it != m_reuseQueue.end() && !it->isEmpty()) {
-        TableViewCell* cell = it->takeLast();
-        cell->prepareForReuse();
+    if (TableViewCell* cell = m_reuseQueue.take(reuseIdentifier))
         return cell;
-    }
     if (auto f = m_factories.find(reuseIdentifier); f != m_factories.end() && *f) {
         TableViewCell* cell = (*f)(reuseIdentifier);
         if (cell) {
@@ -292,12 +274,8 @@ TableViewCell* TableView::dequeueReusableCell(const QString& reuseIdentifier, co
 
 TableViewHeaderFooterView* TableView::dequeueReusableHeaderFooterView(const QString& reuseIdentifier)
 {
-    auto it = m_headerReuseQueue.find(reuseIdentifier);
-    if (it != m_headerReuseQueue.end() && !it->isEmpty()) {
-        TableViewHeaderFooterView* view = it->takeLast();
-        view->prepareForReuse();
+    if (TableViewHeaderFooterView* view = m_headerReuseQueue.take(reuseIdentifier))
         return view;
-    }
     if (auto f = m_headerFactories.find(reuseIdentifier); f != m_headerFactories.end() && *f) {
         TableViewHeaderFooterView* view = (*f)(reuseIdentifier);
         if (view && !view->parent())
@@ -316,23 +294,27 @@ void TableView::enqueueCell(TableViewCell* cell)
         m_tableDelegate->didEndDisplayingCell(this, cell, ip);
     cell->setHighlighted(false);
     const QString id = cell->reuseIdentifier();
-    if (id.isEmpty()) {
+    if (id.isEmpty() || !m_reuseQueue.offer(id, cell)) {
         cell->removeFromSuperview();
-        releaseLater(cell, this);
-        return;
-    }
-    QList<TableViewCell*>& queue = m_reuseQueue[id];
-    if (queue.contains(cell))
-        return;
-    if (queue.size() >= kMaxQueuedPerIdentifier) {
-        cell->removeFromSuperview();
-        releaseLater(cell, this);
+        releaseViewLater(cell, this);
         return;
     }
     cell->setHidden(true);
     if (!cell->parent())
         cell->setParent(this);
-    queue.append(cell);
+}
+
+void TableView::enqueueSectionView(View* view)
+{
+    view->removeFromSuperview();
+    // Queued views belong to the table, so none can go while it sits in the queue.
+    if (auto* reusable = qobject_cast<TableViewHeaderFooterView*>(view);
+        reusable && !reusable->reuseIdentifier().isEmpty()) {
+        reusable->setParent(this);
+        m_headerReuseQueue.offer(reusable->reuseIdentifier(), reusable);
+    } else {
+        releaseViewLater(view, this);
+    }
 }
 
 void TableView::removeAllVisible()
@@ -340,23 +322,12 @@ void TableView::removeAllVisible()
     for (TableViewCell* cell : QList<TableViewCell*>(m_visibleCells.values()))
         enqueueCell(cell);
     m_visibleCells.clear();
-    auto dropSectionViews = [this](QHash<int, View*>& views) {
-        for (View* v : views) {
-            if (!v)
-                continue;
-            v->removeFromSuperview();
-            if (auto* reusable = qobject_cast<TableViewHeaderFooterView*>(v);
-                reusable && !reusable->reuseIdentifier().isEmpty()) {
-                reusable->setParent(this);
-                m_headerReuseQueue[reusable->reuseIdentifier()].append(reusable);
-            } else {
-                releaseLater(v, this);
-            }
-        }
-        views.clear();
-    };
-    dropSectionViews(m_headerViews);
-    dropSectionViews(m_footerViews);
+    for (auto* views : {&m_headerViews, &m_footerViews}) {
+        for (View* v : *views)
+            if (v)
+                enqueueSectionView(v);
+        views->clear();
+    }
 }
 
 // --- Data ---
@@ -451,7 +422,7 @@ void TableView::reloadSections(const QList<int>& sections, RowAnimation)
         for (auto* views : {&m_headerViews, &m_footerViews}) {
             if (View* v = views->take(s)) {
                 v->removeFromSuperview();
-                releaseLater(v, this);
+                releaseViewLater(v, this);
             }
         }
     }
@@ -708,12 +679,7 @@ void TableView::layoutSectionViews(const QRectF& visible)
             if (!show) {
                 if (view) {
                     views.remove(s);
-                    view->removeFromSuperview();
-                    if (auto* reusable = qobject_cast<TableViewHeaderFooterView*>(view);
-                        reusable && !reusable->reuseIdentifier().isEmpty())
-                        m_headerReuseQueue[reusable->reuseIdentifier()].append(reusable);
-                    else
-                        releaseLater(view, this);
+                    enqueueSectionView(view);
                 }
                 continue;
             }
@@ -770,8 +736,7 @@ void TableView::layoutRows()
                 cell = new TableViewCell();
             if (!cell->parent())
                 cell->setParent(this);
-            for (auto& queue : m_reuseQueue)
-                queue.removeAll(cell);
+            m_reuseQueue.forget(cell);
             m_visibleCells.insert(ip, cell);
             const int index = m_backgroundView && m_backgroundView->superview() == this ? 1 : 0;
             if (cell->superview() != this)

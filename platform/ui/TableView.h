@@ -8,6 +8,7 @@
 // moving rows by dragging is not offered.
 
 #include "platform/ui/IndexPath.h"
+#include "platform/ui/ReuseQueue.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -166,6 +167,7 @@ private:
     void layoutRows();
     void layoutSectionViews(const QRectF& visible);
     void enqueueCell(TableViewCell* cell);
+    void enqueueSectionView(View* view);
     void removeAllVisible();
     [[nodiscard]] double rowTop(const IndexPath& indexPath) const;
     [[nodiscard]] View* makeSectionView(int section, bool header);
@@ -196,8 +198,8 @@ private:
     QMap<IndexPath, TableViewCell*> m_visibleCells;
     QHash<int, View*> m_headerViews;
     QHash<int, View*> m_footerViews;
-    QHash<QString, QList<TableViewCell*>> m_reuseQueue;
-    QHash<QString, QList<TableViewHeaderFooterView*>> m_headerReuseQueue;
+    ReuseQueue<TableViewCell> m_reuseQueue;
+    ReuseQueue<TableViewHeaderFooterView> m_headerReuseQueue{ReuseQueue<TableViewHeaderFooterView>::kUnbounded};
     QHash<QString, CellFactory> m_factories;
     QHash<QString, HeaderFooterFactory> m_headerFactories;
     QList<IndexPath> m_selected;
