@@ -3,6 +3,7 @@
 #include "platform/ui/CollectionReusableView.h"
 #include "platform/ui/CollectionViewCell.h"
 #include "platform/ui/CollectionViewDataSource.h"
+#include "platform/ui/SlotSubview.h"
 #include "platform/ui/Touch.h"
 
 #include <QDebug>
@@ -374,16 +375,10 @@ void CollectionView::deselectItemAtIndexPath(const IndexPath& indexPath, bool)
 
 void CollectionView::setBackgroundView(View* view)
 {
-    if (m_backgroundView == view)
+    if (!swapSlotSubview(this, m_backgroundView, view))
         return;
-    if (m_backgroundView && m_backgroundView->superview() == this)
-        m_backgroundView->removeFromSuperview();
-    m_backgroundView = view;
-    if (view) {
-        if (!view->parent())
-            view->setParent(this);
+    if (view)
         insertSubview(view, 0);
-    }
     setNeedsLayout();
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/CollectionViewCell.h"
 
 #include "platform/ui/CollectionView.h"
+#include "platform/ui/SlotSubview.h"
 
 namespace platform {
 
@@ -11,36 +12,23 @@ CollectionViewCell::CollectionViewCell(const QRectF& frame, View* superview) : C
 
 void CollectionViewCell::setBackgroundView(View* view)
 {
-    if (m_backgroundView == view)
+    if (!swapSlotSubview(this, m_backgroundView, view, [this](View* old) {
+            if (old->parent() == this)
+                delete old;
+        }))
         return;
-    if (m_backgroundView && m_backgroundView->superview() == this) {
-        View* old = m_backgroundView;
-        old->removeFromSuperview();
-        if (old->parent() == this)
-            delete old;
-    }
-    m_backgroundView = view;
-    if (view) {
-        if (!view->parent())
-            view->setParent(this);
+    if (view)
         insertSubview(view, 0);
-    }
     setNeedsLayout();
 }
 
 void CollectionViewCell::setSelectedBackgroundView(View* view)
 {
-    if (m_selectedBackgroundView == view)
+    if (!swapSlotSubview(this, m_selectedBackgroundView, view, [this](View* old) {
+            if (old->parent() == this)
+                delete old;
+        }))
         return;
-    if (m_selectedBackgroundView && m_selectedBackgroundView->superview() == this) {
-        View* old = m_selectedBackgroundView;
-        old->removeFromSuperview();
-        if (old->parent() == this)
-            delete old;
-    }
-    m_selectedBackgroundView = view;
-    if (view && !view->parent())
-        view->setParent(this);
     updateLook();
 }
 

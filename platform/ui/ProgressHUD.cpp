@@ -4,6 +4,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SlotSubview.h"
 #include "platform/ui/Touch.h"
 
 #include <QPainter>
@@ -271,16 +272,10 @@ void ProgressHUD::setDetailsLabelColor(const QColor& color)
 
 void ProgressHUD::setCustomView(View* view)
 {
-    if (m_customView == view)
+    if (!swapSlotSubview(this, m_customView, view))
         return;
-    if (m_customView && m_customView->superview() == this)
-        m_customView->removeFromSuperview();
-    m_customView = view;
-    if (view) {
-        if (!view->parent())
-            view->setParent(this);
+    if (view)
         addSubview(view);
-    }
     setNeedsLayout();
 }
 

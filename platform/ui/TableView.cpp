@@ -2,6 +2,7 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SlotSubview.h"
 #include "platform/ui/SwipeGestureRecognizer.h"
 #include "platform/ui/TableViewDataSource.h"
 #include "platform/ui/TableViewDelegate.h"
@@ -158,19 +159,10 @@ void TableView::setSectionFooterHeight(double height)
 
 void TableView::setTableHeaderView(View* view)
 {
-    if (m_tableHeaderView == view)
+    if (!swapSlotSubview(this, m_tableHeaderView, view, [this](View* old) { releaseViewLater(old, this); }))
         return;
-    if (m_tableHeaderView && m_tableHeaderView->superview() == this) {
-        View* old = m_tableHeaderView;
-        old->removeFromSuperview();
-        releaseViewLater(old, this);
-    }
-    m_tableHeaderView = view;
-    if (view) {
-        if (!view->parent())
-            view->setParent(this);
+    if (view)
         addSubview(view);
-    }
     m_geometryValid = false;
     setNeedsLayout();
     layoutIfNeeded();
@@ -178,19 +170,10 @@ void TableView::setTableHeaderView(View* view)
 
 void TableView::setTableFooterView(View* view)
 {
-    if (m_tableFooterView == view)
+    if (!swapSlotSubview(this, m_tableFooterView, view, [this](View* old) { releaseViewLater(old, this); }))
         return;
-    if (m_tableFooterView && m_tableFooterView->superview() == this) {
-        View* old = m_tableFooterView;
-        old->removeFromSuperview();
-        releaseViewLater(old, this);
-    }
-    m_tableFooterView = view;
-    if (view) {
-        if (!view->parent())
-            view->setParent(this);
+    if (view)
         addSubview(view);
-    }
     m_geometryValid = false;
     setNeedsLayout();
     layoutIfNeeded();
@@ -198,19 +181,10 @@ void TableView::setTableFooterView(View* view)
 
 void TableView::setBackgroundView(View* view)
 {
-    if (m_backgroundView == view)
+    if (!swapSlotSubview(this, m_backgroundView, view, [this](View* old) { releaseViewLater(old, this); }))
         return;
-    if (m_backgroundView && m_backgroundView->superview() == this) {
-        View* old = m_backgroundView;
-        old->removeFromSuperview();
-        releaseViewLater(old, this);
-    }
-    m_backgroundView = view;
-    if (view) {
-        if (!view->parent())
-            view->setParent(this);
+    if (view)
         insertSubview(view, 0);
-    }
     setNeedsLayout();
 }
 

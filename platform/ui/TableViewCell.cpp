@@ -4,6 +4,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SlotSubview.h"
 #include "platform/ui/TableView.h"
 
 #include <QPainter>
@@ -113,36 +114,23 @@ ImageView* TableViewCell::imageView()
 
 void TableViewCell::setBackgroundView(View* view)
 {
-    if (m_backgroundView == view)
+    if (!swapSlotSubview(this, m_backgroundView, view, [this](View* old) {
+            if (old->parent() == this)
+                delete old;
+        }))
         return;
-    if (m_backgroundView && m_backgroundView->superview() == this) {
-        View* old = m_backgroundView;
-        old->removeFromSuperview();
-        if (old->parent() == this)
-            delete old;
-    }
-    m_backgroundView = view;
-    if (view) {
-        if (!view->parent())
-            view->setParent(this);
+    if (view)
         insertSubview(view, 0);
-    }
     setNeedsLayout();
 }
 
 void TableViewCell::setSelectedBackgroundView(View* view)
 {
-    if (m_selectedBackgroundView == view)
+    if (!swapSlotSubview(this, m_selectedBackgroundView, view, [this](View* old) {
+            if (old->parent() == this && old != m_defaultSelectedBackground)
+                delete old;
+        }))
         return;
-    if (m_selectedBackgroundView && m_selectedBackgroundView->superview() == this) {
-        View* old = m_selectedBackgroundView;
-        old->removeFromSuperview();
-        if (old->parent() == this && old != m_defaultSelectedBackground)
-            delete old;
-    }
-    m_selectedBackgroundView = view;
-    if (view && !view->parent())
-        view->setParent(this);
     updateSelectionLook();
     setNeedsLayout();
 }
@@ -163,14 +151,9 @@ void TableViewCell::setAccessoryType(AccessoryType type)
 
 void TableViewCell::setAccessoryView(View* view)
 {
-    if (m_accessoryView == view)
+    if (!swapSlotSubview(this, m_accessoryView, view))
         return;
-    if (m_accessoryView && m_accessoryView->superview() == this)
-        m_accessoryView->removeFromSuperview();
-    m_accessoryView = view;
     if (view) {
-        if (!view->parent())
-            view->setParent(this);
         addSubview(view);
         if (m_accessoryDrawn)
             m_accessoryDrawn->setHidden(true);

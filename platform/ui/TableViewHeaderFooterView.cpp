@@ -2,6 +2,7 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/SlotSubview.h"
 
 namespace platform {
 
@@ -24,16 +25,10 @@ Label* TableViewHeaderFooterView::textLabel()
 
 void TableViewHeaderFooterView::setBackgroundView(View* view)
 {
-    if (m_backgroundView == view)
+    if (!swapSlotSubview(this, m_backgroundView, view))
         return;
-    if (m_backgroundView && m_backgroundView->superview() == this)
-        m_backgroundView->removeFromSuperview();
-    m_backgroundView = view;
-    if (view) {
-        if (!view->parent())
-            view->setParent(this);
+    if (view)
         insertSubview(view, 0);
-    }
     setNeedsLayout();
 }
 

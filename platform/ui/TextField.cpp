@@ -2,6 +2,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/SlotSubview.h"
 #include "platform/ui/Touch.h"
 
 #include <QFontMetricsF>
@@ -111,16 +112,10 @@ void TextField::setClearButtonMode(ViewMode mode)
 
 void TextField::setLeftView(View* view)
 {
-    if (m_leftView == view)
+    if (!swapSlotSubview(this, m_leftView, view))
         return;
-    if (m_leftView && m_leftView->superview() == this)
-        m_leftView->removeFromSuperview();
-    m_leftView = view;
-    if (view) {
-        if (!view->parent())
-            view->setParent(this);
+    if (view)
         addSubview(view);
-    }
     setNeedsLayout();
 }
 
@@ -132,16 +127,10 @@ void TextField::setLeftViewMode(ViewMode mode)
 
 void TextField::setRightView(View* view)
 {
-    if (m_rightView == view)
+    if (!swapSlotSubview(this, m_rightView, view))
         return;
-    if (m_rightView && m_rightView->superview() == this)
-        m_rightView->removeFromSuperview();
-    m_rightView = view;
-    if (view) {
-        if (!view->parent())
-            view->setParent(this);
+    if (view)
         addSubview(view);
-    }
     setNeedsLayout();
 }
 
