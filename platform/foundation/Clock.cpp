@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace platform {
 
@@ -77,13 +78,30 @@ bool Clock::isVirtual()
 void Clock::setVirtual(bool on)
 {
     ClockState& s = state();
-    std::lock_guard lock(s.mutex);
-    if (on && !s.virtualMode) {
-        s.virtualNow = s.elapsed.elapsed();
-        s.virtualStart = s.virtualNow;
-        s.virtualWallBase = QDateTime::currentMSecsSinceEpoch() + s.virtualOffsetMs;
+    std::vector<Pending> dropped;
+    {
+        std::lock_guard lock(s.mutex);
+        if (on && !s.virtualMode) {
+            s.virtualNow = s.elapsed.elapsed();
+            s.virtualStart = s.virtualNow;
+            s.virtualWallBase = QDateTime::currentMSecsSinceEpoch() + s.virtualOffsetMs;
+        }
+        if (!on && s.virtualMode) {
+            // Virtual calls can only run on virtual time, and the next run starts its
+            // own time line: left pending, they would fire at random in that run.
+            for (auto it = s.pending.begin(); it != s.pending.end();) {
+                if (it->second.realTimer) {
+                    ++it;
+                    continue;
+                }
+                dropped.push_back(std::move(it->second));
+                it = s.pending.erase(it);
+            }
+        }
+        s.virtualMode = on;
     }
-    s.virtualMode = on;
+    // Released unlocked: what the calls hold may cancel other calls as it goes.
+    dropped.clear();
 }
 
 void Clock::advance(qint64 ms)

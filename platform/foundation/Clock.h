@@ -21,6 +21,7 @@ public:
 
     [[nodiscard]] static bool isVirtual();
     // Switching to virtual time drops nothing: pending real timers keep running.
+    // Leaving it drops the virtual calls still pending.
     static void setVirtual(bool on);
     // Runs every virtual call due within the next ms milliseconds, in due order,
     // moving now() to each call's time; calls scheduled meanwhile run too if due.

@@ -60,6 +60,19 @@ TEST_F(FoundationTest, VirtualClockRunsDelayedCallsInDueOrderOnlyWhenAdvanced)
     EXPECT_EQ(platform::Clock::now(), before + 1001);
 }
 
+TEST_F(FoundationTest, LeavingVirtualTimeDropsItsPendingCalls)
+{
+    // One test's leftovers must not fire in the next test's time line.
+    int ran = 0;
+    QObject context;
+    platform::Dispatch::after(1.0, &context, [&] { ++ran; });
+    platform::Clock::setVirtual(false);
+    platform::Clock::setVirtual(true);
+    EXPECT_EQ(platform::Clock::pendingCount(), 0);
+    platform::Clock::advance(600000);
+    EXPECT_EQ(ran, 0);
+}
+
 TEST_F(FoundationTest, VirtualWallClockStandsStillUntilAdvanced)
 {
     const QDateTime first = platform::Clock::currentDateTime();
