@@ -8,7 +8,7 @@
 #include "service/KPError.h"
 #include "service/KPUser.h"
 #include "service/UIDeviceHardware.h"
-#include "tests/support/StandIn.h"
+#include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -43,19 +43,11 @@ struct Result {
     }
 };
 
-class KPAFDataSourceTest : public testsupport::Test {
+class KPAFDataSourceTest : public testsupport::StandInTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_standIn = std::make_unique<testsupport::StandIn>();
-        QString error;
-        ASSERT_TRUE(s_standIn->start(&error)) << error.toStdString();
-    }
-    static void TearDownTestSuite() { s_standIn.reset(); }
     void SetUp() override
     {
-        testsupport::Test::SetUp();
-        ASSERT_TRUE(s_standIn->reset());
+        ASSERT_NO_FATAL_FAILURE(testsupport::StandInTest::SetUp());
         platform::Bundle::setInfo({QStringLiteral("3.1.0"), QStringLiteral("310"), QStringLiteral("com.varn.video"),
                                    QStringLiteral("Varn Video")});
         platform::DeviceProfile profile;
@@ -84,15 +76,12 @@ protected:
     }
     static QString echo(const QString& query = {})
     {
-        return s_standIn->catalogueRoot() + QStringLiteral("_test/echo") + (query.isEmpty() ? QString() : QLatin1Char('?') + query);
+        return standIn().catalogueRoot() + QStringLiteral("_test/echo") + (query.isEmpty() ? QString() : QLatin1Char('?') + query);
     }
     static QString echoPath() { return QStringLiteral("/v3/_test/echo"); }
 
-    static std::unique_ptr<testsupport::StandIn> s_standIn;
     std::unique_ptr<KPAFDataSource> m_dataSource;
 };
-
-std::unique_ptr<testsupport::StandIn> KPAFDataSourceTest::s_standIn;
 
 TEST_F(KPAFDataSourceTest, EveryKindOfRequestCarriesTheElevenCommonHeaders)
 {
@@ -133,7 +122,7 @@ TEST_F(KPAFDataSourceTest, EveryKindOfRequestCarriesTheElevenCommonHeaders)
         ASSERT_EQ(result->successes, 1) << result->error.localizedDescription().toStdString();
     }
 
-    const QJsonArray requests = s_standIn->requests(echoPath());
+    const QJsonArray requests = standIn().requests(echoPath());
     ASSERT_EQ(requests.size(), 4);
     for (const QJsonValue& request : requests) {
         SCOPED_TRACE(request[QStringLiteral("query")].toString().toStdString());
@@ -185,7 +174,7 @@ TEST_F(KPAFDataSourceTest, ACacheOnlyGetReadsTheNetworkReplyBackWithoutARequestA
     const Result restored = get(url, platform::CachePolicy::ReturnCacheDataDontLoad);
     ASSERT_EQ(restored.successes, 1);
     EXPECT_EQ(restored.reply, network.reply);
-    EXPECT_EQ(s_standIn->requestCount(echoPath()), 1);
+    EXPECT_EQ(standIn().requestCount(echoPath()), 1);
 
     // A reload replaces the stored reply.
     const Result reloaded = get(url);
@@ -195,7 +184,7 @@ TEST_F(KPAFDataSourceTest, ACacheOnlyGetReadsTheNetworkReplyBackWithoutARequestA
 
 TEST_F(KPAFDataSourceTest, ARequestWithASessionTokenIsReadBackWithoutTheTokenReachingTheDisk)
 {
-    const QString url = s_standIn->rawUrl(200, QStringLiteral("application/json"), R"({"status":200,"data":{"n":1}})") +
+    const QString url = standIn().rawUrl(200, QStringLiteral("application/json"), R"({"status":200,"data":{"n":1}})") +
                         QStringLiteral("&passport=p1&auth_token=T0KEN9");
     ASSERT_EQ(get(url).successes, 1);
     relaunch();
@@ -221,7 +210,7 @@ TEST_F(KPAFDataSourceTest, RepliesThatForbidCachingAreReadBackToo)
                                         QStringLiteral("max-age=0, private")}) {
         SCOPED_TRACE(cacheControl.toStdString());
         const QByteArray body = R"({"status":200,"statusText":"","data":{"cc":")" + cacheControl.toUtf8() + "\"}}";
-        const QString url = s_standIn->rawUrl(200, QStringLiteral("application/json"), body, cacheControl);
+        const QString url = standIn().rawUrl(200, QStringLiteral("application/json"), body, cacheControl);
         ASSERT_EQ(get(url).successes, 1);
         relaunch();
         m_dataSource = KPAFDataSource::manager();
@@ -247,12 +236,12 @@ TEST_F(KPAFDataSourceTest, CancelledRequestsCallNoBlock)
 {
     Result cancelled;
     for (int i = 0; i < 3; ++i)
-        m_dataSource->GET(s_standIn->catalogueRoot() + QStringLiteral("_test/slow?ms=100"), cancelled.success(),
+        m_dataSource->GET(standIn().catalogueRoot() + QStringLiteral("_test/slow?ms=100"), cancelled.success(),
                           cancelled.failure());
-    m_dataSource->POST(s_standIn->catalogueRoot() + QStringLiteral("_test/slow?ms=100"), {{QStringLiteral("a"), 1}},
+    m_dataSource->POST(standIn().catalogueRoot() + QStringLiteral("_test/slow?ms=100"), {{QStringLiteral("a"), 1}},
                        cancelled.success(), cancelled.failure());
     ASSERT_TRUE(testsupport::waitUntil(
-        [] { return s_standIn->requestCount(QStringLiteral("/v3/_test/slow")) == 4; }, 5000));
+        [] { return standIn().requestCount(QStringLiteral("/v3/_test/slow")) == 4; }, 5000));
     // Its answer (nothing cached) is decided at once but not yet delivered.
     m_dataSource->GET(echo(QStringLiteral("never=cached")), {}, platform::CachePolicy::ReturnCacheDataDontLoad,
                       cancelled.success(), cancelled.failure());
@@ -261,12 +250,12 @@ TEST_F(KPAFDataSourceTest, CancelledRequestsCallNoBlock)
     // Owned by a screen that goes away mid-request.
     auto owner = std::make_unique<QObject>();
     KPAFDataSource* dataSource = KPAFDataSource::transient(owner.get());
-    dataSource->GET(s_standIn->catalogueRoot() + QStringLiteral("_test/slow?ms=100"), cancelled.success(),
+    dataSource->GET(standIn().catalogueRoot() + QStringLiteral("_test/slow?ms=100"), cancelled.success(),
                     cancelled.failure());
     owner.reset();
 
     // By the time a longer reply came back, the cancelled ones would have.
-    EXPECT_EQ(get(s_standIn->catalogueRoot() + QStringLiteral("_test/slow?ms=300")).successes, 1);
+    EXPECT_EQ(get(standIn().catalogueRoot() + QStringLiteral("_test/slow?ms=300")).successes, 1);
     EXPECT_FALSE(cancelled.done());
     EXPECT_EQ(platform::NetworkActivityIndicator::sharedManager().activityCount(), 0);
 }
@@ -345,18 +334,18 @@ TEST_F(KPAFDataSourceTest, FailedRepliesReachTheFailureBlockWithTheirErrorCodes)
         int kpCode;
     };
     const Case cases[] = {
-        {"not found", s_standIn->rawUrl(404, QStringLiteral("application/json"), R"({"status":404})"), -1011, 4},
-        {"server error page", s_standIn->rawUrl(500, QStringLiteral("text/html"), "<h1>oops</h1>"), -1011, 4},
-        {"gateway time-out", s_standIn->rawUrl(504, QStringLiteral("text/plain"), ""), -1011, 4},
-        {"wrong content type", s_standIn->rawUrl(200, QStringLiteral("text/html"), R"({"status":200})"), -1016, 0},
-        {"not JSON", s_standIn->rawUrl(200, QStringLiteral("application/json"), "<html>"), 3840, 0},
-        {"broken JSON", s_standIn->rawUrl(200, QStringLiteral("application/json"), R"({"status":200,"data":[)"), 3840, 0},
-        {"truncated body", s_standIn->catalogueRoot() + QStringLiteral("_test/truncated"), -1005, 0},
-        {"connection closed", s_standIn->closingUrl(QStringLiteral("/v3/x")), -1005, 0},
+        {"not found", standIn().rawUrl(404, QStringLiteral("application/json"), R"({"status":404})"), -1011, 4},
+        {"server error page", standIn().rawUrl(500, QStringLiteral("text/html"), "<h1>oops</h1>"), -1011, 4},
+        {"gateway time-out", standIn().rawUrl(504, QStringLiteral("text/plain"), ""), -1011, 4},
+        {"wrong content type", standIn().rawUrl(200, QStringLiteral("text/html"), R"({"status":200})"), -1016, 0},
+        {"not JSON", standIn().rawUrl(200, QStringLiteral("application/json"), "<html>"), 3840, 0},
+        {"broken JSON", standIn().rawUrl(200, QStringLiteral("application/json"), R"({"status":200,"data":[)"), 3840, 0},
+        {"truncated body", standIn().catalogueRoot() + QStringLiteral("_test/truncated"), -1005, 0},
+        {"connection closed", standIn().closingUrl(QStringLiteral("/v3/x")), -1005, 0},
         {"nobody listening", QStringLiteral("http://127.0.0.1:%1/v3/x").arg(testsupport::StandIn::unusedPort()), -1004, 0},
         {"unsupported URL", QStringLiteral("mailto:someone@127.0.0.1"), -1002, 4},
-        {"self-signed certificate", s_standIn->selfSignedUrl(QStringLiteral("/api/_test/echo")), -1202, 0},
-        {"expired certificate", s_standIn->expiredUrl(QStringLiteral("/api/_test/echo")), -1201, 0},
+        {"self-signed certificate", standIn().selfSignedUrl(QStringLiteral("/api/_test/echo")), -1202, 0},
+        {"expired certificate", standIn().expiredUrl(QStringLiteral("/api/_test/echo")), -1201, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,7 +356,7 @@ TEST_F(KPAFDataSourceTest, FailedRepliesReachTheFailureBlockWithTheirErrorCodes)
         EXPECT_EQ(KPError(result.error).errorCode(), c.kpCode);
         EXPECT_TRUE(KPAFDataSource::authErrorCode(result.error));
     }
-    EXPECT_EQ(s_standIn->requestCount(QStringLiteral("/api/_test/echo")), 0);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/_test/echo")), 0);
 }
 
 TEST_F(KPAFDataSourceTest, OddlyShapedRepliesAreSuccessesThatTheEnvelopeTestRefuses)
@@ -387,7 +376,7 @@ TEST_F(KPAFDataSourceTest, OddlyShapedRepliesAreSuccessesThatTheEnvelopeTestRefu
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Result result = get(s_standIn->rawUrl(200, QStringLiteral("application/json"), c.body));
+        const Result result = get(standIn().rawUrl(200, QStringLiteral("application/json"), c.body));
         ASSERT_EQ(result.successes, 1) << result.error.localizedDescription().toStdString();
         EXPECT_EQ(KPAFDataSource::statusIsNormal(result.reply), c.normal);
     }
@@ -397,7 +386,7 @@ TEST_F(KPAFDataSourceTest, TheStoreIsReachedOverHttpsWithTheConfiguredCa)
 {
     // The root as the configuration reads it from the environment.
     const QString storeRoot = qEnvironmentVariable("KP_STORE_ROOT");
-    EXPECT_EQ(storeRoot, s_standIn->storeRoot());
+    EXPECT_EQ(storeRoot, standIn().storeRoot());
     EXPECT_TRUE(storeRoot.startsWith(QStringLiteral("https://127.0.0.1:")));
     const Result result = get(storeRoot + QStringLiteral("_test/echo"));
     ASSERT_EQ(result.successes, 1) << result.error.localizedDescription().toStdString();

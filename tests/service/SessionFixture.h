@@ -5,7 +5,7 @@
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUserDataSource.h"
-#include "tests/support/StandIn.h"
+#include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "platform/foundation/Bundle.h"
@@ -20,21 +20,11 @@
 
 namespace testsupport {
 
-class SessionFixture : public Test {
+class SessionFixture : public StandInTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_standIn = std::make_unique<StandIn>();
-        QString error;
-        ASSERT_TRUE(s_standIn->start(&error)) << error.toStdString();
-    }
-    static void TearDownTestSuite() { s_standIn.reset(); }
-
     void SetUp() override
     {
-        Test::SetUp();
-        ASSERT_TRUE(s_standIn && s_standIn->isRunning());
-        ASSERT_TRUE(s_standIn->reset());
+        ASSERT_NO_FATAL_FAILURE(StandInTest::SetUp());
         platform::Bundle::setInfo({QStringLiteral("3.1.0"), QStringLiteral("310"), QStringLiteral("com.varn.video"),
                                    QStringLiteral("Varn Video")});
         m_client = KPAFDataSource::manager();
@@ -47,8 +37,6 @@ protected:
         Test::TearDown();
     }
 
-    static StandIn& standIn() { return *s_standIn; }
-
     // A control request with a JSON argument; the decoded JSON reply.
     static QJsonObject control(const QString& path, const QJsonObject& json = {})
     {
@@ -56,12 +44,12 @@ protected:
             ? QString()
             : QStringLiteral("?json=")
                 + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact))));
-        const QByteArray reply = s_standIn->control("POST", QStringLiteral("/_control/account/") + path + query);
+        const QByteArray reply = standIn().control("POST", QStringLiteral("/_control/account/") + path + query);
         return QJsonDocument::fromJson(reply).object();
     }
     static QJsonObject controlGet(const QString& pathAndQuery)
     {
-        return QJsonDocument::fromJson(s_standIn->control("GET", QStringLiteral("/_control/account/") + pathAndQuery))
+        return QJsonDocument::fromJson(standIn().control("GET", QStringLiteral("/_control/account/") + pathAndQuery))
             .object();
     }
     // An account on the service; answers a token of it.
@@ -140,9 +128,6 @@ protected:
 
     std::unique_ptr<KPAFDataSource> m_client;
     std::unique_ptr<KPUserDataSource> m_users;
-
-private:
-    static inline std::unique_ptr<StandIn> s_standIn;
 };
 
 }  // namespace testsupport

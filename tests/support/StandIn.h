@@ -4,10 +4,8 @@
 // environment (KP_STORE_ROOT, KP_CATALOGUE_ROOT, KP_PUSH_ROOT, KP_WEB_HOST,
 // KP_EXTRA_CA_FILE), answers questions about the requests it received, and stops
 // it (restoring the environment) when it is stopped or destroyed. Its queries
-// block without running the event loop. Main thread.
-//
-//   static void SetUpTestSuite() { s_standIn = std::make_unique<testsupport::StandIn>();
-//                                  ASSERT_TRUE(s_standIn->start()); }
+// block without running the event loop. Main thread. Test fixtures get one per
+// suite by deriving from testsupport::StandInTest (StandInTest.h).
 
 #include <QByteArray>
 #include <QJsonArray>

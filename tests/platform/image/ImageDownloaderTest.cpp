@@ -2,7 +2,7 @@
 #include "platform/image/ImageDownloader.h"
 #include "platform/image/ImageLoadSlots.h"
 #include "service/KPUtility.h"
-#include "tests/support/StandIn.h"
+#include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -51,27 +51,14 @@ struct Recorder {
     }
 };
 
-class ImageDownloaderTest : public testsupport::Test {
+class ImageDownloaderTest : public testsupport::StandInTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_standIn = std::make_unique<testsupport::StandIn>();
-        QString error;
-        ASSERT_TRUE(s_standIn->start(&error)) << error.toStdString();
-    }
-    static void TearDownTestSuite() { s_standIn.reset(); }
-    void SetUp() override
-    {
-        testsupport::Test::SetUp();
-        ASSERT_TRUE(s_standIn->reset());
-    }
-
     static QString path(const QString& file) { return QStringLiteral("/pictures/") + file; }
     static QUrl url(const QString& file, const QString& query = {})
     {
-        return QUrl(s_standIn->httpUrl(path(file)) + (query.isEmpty() ? QString() : QLatin1Char('?') + query));
+        return QUrl(standIn().httpUrl(path(file)) + (query.isEmpty() ? QString() : QLatin1Char('?') + query));
     }
-    static int requests(const QString& file) { return s_standIn->requestCount(path(file)); }
+    static int requests(const QString& file) { return standIn().requestCount(path(file)); }
 
     static Result fetch(const QUrl& u, unsigned options = 0)
     {
@@ -81,8 +68,6 @@ protected:
         EXPECT_EQ(recorder.finals(), 1);
         return recorder.calls->empty() ? Result{} : recorder.last();
     }
-
-    static inline std::unique_ptr<testsupport::StandIn> s_standIn;
 };
 
 TEST_F(ImageDownloaderTest, NetworkPictureIsDecodedAndThenServedFromMemoryWithoutARequest)

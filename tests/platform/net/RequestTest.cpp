@@ -3,7 +3,7 @@
 #include "platform/net/ReachabilityManager.h"
 #include "platform/net/RequestManager.h"
 #include "platform/net/ResponseCache.h"
-#include "tests/support/StandIn.h"
+#include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QJsonObject>
@@ -36,21 +36,8 @@ platform::RequestOperation::Failure fail(Result& result)
     };
 }
 
-class RequestTest : public testsupport::Test {
+class RequestTest : public testsupport::StandInTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_standIn = std::make_unique<testsupport::StandIn>();
-        QString error;
-        ASSERT_TRUE(s_standIn->start(&error)) << error.toStdString();
-    }
-    static void TearDownTestSuite() { s_standIn.reset(); }
-    void SetUp() override
-    {
-        testsupport::Test::SetUp();
-        ASSERT_TRUE(s_standIn->reset());
-    }
-
     // Runs one request through a fresh manager and waits for its block.
     Result request(platform::URLRequest urlRequest)
     {
@@ -67,11 +54,7 @@ protected:
         urlRequest.setCachePolicy(policy);
         return request(urlRequest);
     }
-
-    static std::unique_ptr<testsupport::StandIn> s_standIn;
 };
-
-std::unique_ptr<testsupport::StandIn> RequestTest::s_standIn;
 
 TEST_F(RequestTest, TransportFailuresGiveThePlatformCodes)
 {
@@ -82,8 +65,8 @@ TEST_F(RequestTest, TransportFailuresGiveThePlatformCodes)
     };
     const Case cases[] = {
         {"refused", QStringLiteral("http://127.0.0.1:%1/v3/x").arg(testsupport::StandIn::unusedPort()), -1004},
-        {"closed without reply", s_standIn->closingUrl(QStringLiteral("/v3/x")), -1005},
-        {"truncated body", s_standIn->httpUrl(QStringLiteral("/v3/_test/truncated")), -1005},
+        {"closed without reply", standIn().closingUrl(QStringLiteral("/v3/x")), -1005},
+        {"truncated body", standIn().httpUrl(QStringLiteral("/v3/_test/truncated")), -1005},
         {"unsupported scheme", QStringLiteral("ftp://127.0.0.1/v3/x"), -1002},
         {"no scheme", QStringLiteral("v3/x"), -1002},
         {"empty", QString(), -1002},
@@ -116,7 +99,7 @@ TEST_F(RequestTest, QtNetworkErrorsMapToThePlatformCodes)
 
 TEST_F(RequestTest, ARequestWithoutProgressTimesOut)
 {
-    platform::URLRequest urlRequest{QUrl(s_standIn->httpUrl(QStringLiteral("/v3/_test/slow?ms=3000")))};
+    platform::URLRequest urlRequest{QUrl(standIn().httpUrl(QStringLiteral("/v3/_test/slow?ms=3000")))};
     urlRequest.setTimeoutInterval(0.2);
     const Result result = request(urlRequest);
     EXPECT_EQ(result.failures, 1);
@@ -125,36 +108,36 @@ TEST_F(RequestTest, ARequestWithoutProgressTimesOut)
 
 TEST_F(RequestTest, CertificatesAreValidatedAgainstTheSystemAndTheConfiguredCa)
 {
-    const Result trusted = get(s_standIn->httpsUrl(QStringLiteral("/api/_test/echo")));
+    const Result trusted = get(standIn().httpsUrl(QStringLiteral("/api/_test/echo")));
     ASSERT_EQ(trusted.successes, 1) << trusted.error.localizedDescription().toStdString();
     EXPECT_EQ(trusted.object[QStringLiteral("data")][QStringLiteral("scheme")].toString(), QStringLiteral("https"));
 
-    const Result selfSigned = get(s_standIn->selfSignedUrl(QStringLiteral("/api/_test/echo")));
+    const Result selfSigned = get(standIn().selfSignedUrl(QStringLiteral("/api/_test/echo")));
     EXPECT_EQ(selfSigned.failures, 1);
     EXPECT_EQ(selfSigned.error.code(), -1202);
 
-    const Result expired = get(s_standIn->expiredUrl(QStringLiteral("/api/_test/echo")));
+    const Result expired = get(standIn().expiredUrl(QStringLiteral("/api/_test/echo")));
     EXPECT_EQ(expired.failures, 1);
     EXPECT_EQ(expired.error.code(), -1201);
 
     // Without the extra CA the stand-in's own certificate is refused too.
     const QByteArray ca = qgetenv("KP_EXTRA_CA_FILE");
     qunsetenv("KP_EXTRA_CA_FILE");
-    const Result untrusted = get(s_standIn->httpsUrl(QStringLiteral("/api/_test/echo")));
+    const Result untrusted = get(standIn().httpsUrl(QStringLiteral("/api/_test/echo")));
     qputenv("KP_EXTRA_CA_FILE", ca);
     EXPECT_EQ(untrusted.failures, 1);
     EXPECT_EQ(untrusted.error.code(), -1202);
     // Refused handshakes never reached a handler.
-    EXPECT_EQ(s_standIn->requestCount(QStringLiteral("/api/_test/echo")), 1);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/_test/echo")), 1);
 }
 
 TEST_F(RequestTest, EveryOkGetIsStoredAndReadBackWithTheCacheOnlyPolicy)
 {
-    const QString url = s_standIn->httpUrl(QStringLiteral("/v3/_test/echo?case=cache-only"));
+    const QString url = standIn().httpUrl(QStringLiteral("/v3/_test/echo?case=cache-only"));
     const Result miss = get(url, platform::CachePolicy::ReturnCacheDataDontLoad);
     EXPECT_EQ(miss.failures, 1);
     EXPECT_EQ(miss.error.code(), -1008);
-    EXPECT_EQ(s_standIn->requestCount(QStringLiteral("/v3/_test/echo")), 0);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/_test/echo")), 0);
 
     const Result first = get(url);
     ASSERT_EQ(first.successes, 1);
@@ -163,10 +146,10 @@ TEST_F(RequestTest, EveryOkGetIsStoredAndReadBackWithTheCacheOnlyPolicy)
     EXPECT_EQ(again.object, first.object);
     const Result elseLoad = get(url, platform::CachePolicy::ReturnCacheDataElseLoad);
     EXPECT_EQ(elseLoad.object, first.object);
-    EXPECT_EQ(s_standIn->requestCount(QStringLiteral("/v3/_test/echo")), 1);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/_test/echo")), 1);
 
     // A reply that is not 200, or not a GET, is not stored.
-    const QString missing = s_standIn->rawUrl(404, QStringLiteral("application/json"), R"({"status":404})");
+    const QString missing = standIn().rawUrl(404, QStringLiteral("application/json"), R"({"status":404})");
     EXPECT_EQ(get(missing).error.code(), -1011);
     EXPECT_EQ(get(missing, platform::CachePolicy::ReturnCacheDataDontLoad).error.code(), -1008);
 }
@@ -175,18 +158,18 @@ TEST_F(RequestTest, CancellingTheQueueRunsNoBlockAndSettlesTheActivityCount)
 {
     platform::NetworkActivityIndicator& indicator = platform::NetworkActivityIndicator::sharedManager();
     indicator.setEnabled(true);
-    const int before = s_standIn->requestCount(QStringLiteral("/v3/_test/slow"));
+    const int before = standIn().requestCount(QStringLiteral("/v3/_test/slow"));
     Result result;
     auto manager = std::make_unique<platform::RequestManager>();
     for (int i = 0; i < 3; ++i)
-        manager->GET(s_standIn->httpUrl(QStringLiteral("/v3/_test/slow")), {{QStringLiteral("ms"), 150}},
+        manager->GET(standIn().httpUrl(QStringLiteral("/v3/_test/slow")), {{QStringLiteral("ms"), 150}},
                      succeed(result), fail(result));
     EXPECT_EQ(indicator.activityCount(), 3);
     EXPECT_TRUE(indicator.isNetworkActivityIndicatorVisible());
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return s_standIn->requestCount(QStringLiteral("/v3/_test/slow")) == before + 3; }, 5000));
+        [&] { return standIn().requestCount(QStringLiteral("/v3/_test/slow")) == before + 3; }, 5000));
     // A cache-only request whose answer is decided at once but not yet delivered.
-    platform::URLRequest cached{QUrl(s_standIn->httpUrl(QStringLiteral("/v3/_test/none")))};
+    platform::URLRequest cached{QUrl(standIn().httpUrl(QStringLiteral("/v3/_test/none")))};
     cached.setCachePolicy(platform::CachePolicy::ReturnCacheDataDontLoad);
     manager->operationQueue()->addOperation(manager->HTTPRequestOperationWithRequest(cached, succeed(result), fail(result)));
     EXPECT_EQ(manager->operationQueue()->operationCount(), 4);
@@ -197,7 +180,7 @@ TEST_F(RequestTest, CancellingTheQueueRunsNoBlockAndSettlesTheActivityCount)
     EXPECT_EQ(indicator.activityCount(), 0);
 
     // A later, longer reply on another client arrives after the cancelled ones would have.
-    const Result later = get(s_standIn->httpUrl(QStringLiteral("/v3/_test/slow?ms=300")));
+    const Result later = get(standIn().httpUrl(QStringLiteral("/v3/_test/slow?ms=300")));
     EXPECT_EQ(later.successes, 1);
     EXPECT_EQ(result.successes + result.failures, 0);
 }
@@ -207,11 +190,11 @@ TEST_F(RequestTest, DestroyingTheManagerCancelsItsRequests)
     Result result;
     auto manager = std::make_unique<platform::RequestManager>();
     QPointer<platform::RequestOperation> operation =
-        manager->GET(s_standIn->httpUrl(QStringLiteral("/v3/_test/slow")), {{QStringLiteral("ms"), 100}},
+        manager->GET(standIn().httpUrl(QStringLiteral("/v3/_test/slow")), {{QStringLiteral("ms"), 100}},
                      succeed(result), fail(result));
     manager.reset();
     EXPECT_TRUE(operation.isNull());
-    EXPECT_EQ(get(s_standIn->httpUrl(QStringLiteral("/v3/_test/slow?ms=250"))).successes, 1);
+    EXPECT_EQ(get(standIn().httpUrl(QStringLiteral("/v3/_test/slow?ms=250"))).successes, 1);
     EXPECT_FALSE(result.done());
 }
 
@@ -221,7 +204,7 @@ TEST_F(RequestTest, TheQueueRunsNoMoreThanItsLimitAtOnce)
     manager.operationQueue()->setMaxConcurrentOperationCount(1);
     std::vector<int> order;
     for (int i = 0; i < 3; ++i) {
-        manager.GET(s_standIn->httpUrl(QStringLiteral("/v3/_test/echo")), {{QStringLiteral("order"), i}},
+        manager.GET(standIn().httpUrl(QStringLiteral("/v3/_test/echo")), {{QStringLiteral("order"), i}},
                     [&order, i](platform::RequestOperation*, const QJsonValue&) { order.push_back(i); }, nullptr);
     }
     int executing = 0;
@@ -245,15 +228,15 @@ TEST_F(RequestTest, WithoutNetworkRequestsFailAtOnceAndMonitorsHearOfChanges)
 
     reachability.setStatus(platform::ReachabilityManager::NotReachable);
     EXPECT_EQ(changed.count(), 1);
-    const int before = s_standIn->requestCount(QStringLiteral("/v3/_test/echo"));
-    const Result offline = get(s_standIn->httpUrl(QStringLiteral("/v3/_test/echo")));
+    const int before = standIn().requestCount(QStringLiteral("/v3/_test/echo"));
+    const Result offline = get(standIn().httpUrl(QStringLiteral("/v3/_test/echo")));
     EXPECT_EQ(offline.error.code(), -1009);
-    EXPECT_EQ(s_standIn->requestCount(QStringLiteral("/v3/_test/echo")), before);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/_test/echo")), before);
 
     reachability.setStatus(platform::ReachabilityManager::ReachableViaWWAN);
     EXPECT_TRUE(reachability.isReachableViaWWAN());
     EXPECT_EQ(heard.back(), platform::ReachabilityManager::ReachableViaWWAN);
-    EXPECT_EQ(get(s_standIn->httpUrl(QStringLiteral("/v3/_test/echo"))).successes, 1);
+    EXPECT_EQ(get(standIn().httpUrl(QStringLiteral("/v3/_test/echo"))).successes, 1);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "platform/image/ImageDownloader.h"
 #include "platform/image/ImageLoadSlots.h"
 #include "platform/ui/ImageView.h"
-#include "tests/support/StandIn.h"
+#include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QPointer>
@@ -48,19 +48,11 @@ QImage filled(const QColor& colour, int side = 8)
     return image;
 }
 
-class WebCacheTest : public testsupport::Test {
+class WebCacheTest : public testsupport::StandInTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_standIn = std::make_unique<testsupport::StandIn>();
-        QString error;
-        ASSERT_TRUE(s_standIn->start(&error)) << error.toStdString();
-    }
-    static void TearDownTestSuite() { s_standIn.reset(); }
     void SetUp() override
     {
-        testsupport::Test::SetUp();
-        ASSERT_TRUE(s_standIn->reset());
+        ASSERT_NO_FATAL_FAILURE(testsupport::StandInTest::SetUp());
         // The fade is what these tests look at: let it run on the virtual clock.
         platform::Testing::setInstantAnimations(false);
         m_view = std::make_unique<ImageView>(QRectF(0, 0, 60, 80));
@@ -75,15 +67,14 @@ protected:
     static QString path(const QString& file) { return QStringLiteral("/pictures/") + file; }
     static QUrl url(const QString& file, const QString& query = {})
     {
-        return QUrl(s_standIn->httpUrl(path(file)) + (query.isEmpty() ? QString() : QLatin1Char('?') + query));
+        return QUrl(standIn().httpUrl(path(file)) + (query.isEmpty() ? QString() : QLatin1Char('?') + query));
     }
-    static int requests(const QString& file) { return s_standIn->requestCount(path(file)); }
+    static int requests(const QString& file) { return standIn().requestCount(path(file)); }
     [[nodiscard]] bool fading() const
     {
         return m_view->animationKeys().contains(QString::fromLatin1(WebCache::kFadeAnimationKey));
     }
 
-    static inline std::unique_ptr<testsupport::StandIn> s_standIn;
     const QImage m_placeholder = filled(Qt::darkGray);
     std::unique_ptr<ImageView> m_view;
 };

@@ -27,7 +27,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/Window.h"
 
-#include "tests/support/StandIn.h"
+#include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -78,25 +78,12 @@ struct Recorder : KPWebViewControllerDelegate {
     bool showFailures = true;
 };
 
-class WebPageTest : public testsupport::Test {
+class WebPageTest : public testsupport::StandInTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The engine refuses to run as root inside its sandbox; it reads this when
-        // the first page is made.
-        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        s_standIn = std::make_unique<testsupport::StandIn>();
-        QString error;
-        ASSERT_TRUE(s_standIn->start(&error)) << error.toStdString();
-    }
-    static void TearDownTestSuite() { s_standIn.reset(); }
-
     void SetUp() override
     {
-        testsupport::Test::SetUp();
+        ASSERT_NO_FATAL_FAILURE(testsupport::StandInTest::SetUp());
         m_profile = platform::DeviceProfile::current();
-        ASSERT_TRUE(s_standIn->reset());
         m_window = new platform::Window();
         m_navigation = new KPNavigationController(new KPViewController());
         m_window->setRootViewController(m_navigation);
@@ -112,7 +99,7 @@ protected:
         testsupport::Test::TearDown();
     }
 
-    static QString pageUrl(const QString& path) { return QStringLiteral("http://") + s_standIn->webHost() + path; }
+    static QString pageUrl(const QString& path) { return QStringLiteral("http://") + standIn().webHost() + path; }
 
     // Pushes the screen with a recording delegate and waits for its first load to end.
     void show(KPWebViewController* screen, int loads = 1)
@@ -143,7 +130,6 @@ protected:
     }
     bool statusViewShown() const { return m_screen->statusView() && m_screen->statusView()->superview(); }
 
-    static inline std::unique_ptr<testsupport::StandIn> s_standIn;
     platform::Window* m_window = nullptr;
     KPNavigationController* m_navigation = nullptr;
     KPWebViewController* m_screen = nullptr;
@@ -191,8 +177,8 @@ TEST_F(WebPageTest, HeaderRequestSendsCommonHeadersOnlyWithTheFirstPageAndHistor
 
     ASSERT_EQ(m_recorder.finished, 1);
     EXPECT_EQ(m_recorder.started, 1);
-    ASSERT_EQ(s_standIn->requestCount("/pages/first"), 1);
-    expectCommonHeaders(headersOf(s_standIn->lastRequest("/pages/first")));
+    ASSERT_EQ(standIn().requestCount("/pages/first"), 1);
+    expectCommonHeaders(headersOf(standIn().lastRequest("/pages/first")));
     // No title was given: the page names the screen.
     EXPECT_EQ(screen->navigationItem()->title(), "第一页");
     EXPECT_NE(screen->navigationItem()->leftBarButtonItem(), nullptr);
@@ -205,8 +191,8 @@ TEST_F(WebPageTest, HeaderRequestSendsCommonHeadersOnlyWithTheFirstPageAndHistor
     // A link followed inside the page is an ordinary request of the engine.
     tapLink(0);
     waitForLoads(2);
-    ASSERT_EQ(s_standIn->requestCount("/pages/second"), 1);
-    expectNoCommonHeaders(headersOf(s_standIn->lastRequest("/pages/second")));
+    ASSERT_EQ(standIn().requestCount("/pages/second"), 1);
+    expectNoCommonHeaders(headersOf(standIn().lastRequest("/pages/second")));
     EXPECT_EQ(screen->webView()->documentTitle(), "第二页");
     // Later pages do not rename the screen.
     EXPECT_EQ(screen->navigationItem()->title(), "第一页");
@@ -229,8 +215,8 @@ TEST_F(WebPageTest, PlainRequestKeepsTheCallersTitleAndSendsNoCommonHeaders)
     show(screen);
 
     ASSERT_EQ(m_recorder.finished, 1);
-    ASSERT_EQ(s_standIn->requestCount("/pages/second"), 1);
-    expectNoCommonHeaders(headersOf(s_standIn->lastRequest("/pages/second")));
+    ASSERT_EQ(standIn().requestCount("/pages/second"), 1);
+    expectNoCommonHeaders(headersOf(standIn().lastRequest("/pages/second")));
     EXPECT_EQ(screen->navigationItem()->title(), "帮助");
     EXPECT_EQ(screen->webView()->documentTitle(), "第二页");
     EXPECT_EQ(screen->httpReqeust().url(), QUrl(pageUrl("/pages/second")));
@@ -253,8 +239,8 @@ TEST_F(WebPageTest, FailedPageShowsTheStatusViewAndItsReloadTriesTheFailedPage)
 
     ASSERT_TRUE(platform::TestDriver::tap(m_screen->statusView()->reloadButton()));
     waitForLoads(3);
-    EXPECT_EQ(s_standIn->requestCount("/pages/broken"), 2);
-    EXPECT_EQ(s_standIn->requestCount("/pages/first"), 1);
+    EXPECT_EQ(standIn().requestCount("/pages/broken"), 2);
+    EXPECT_EQ(standIn().requestCount("/pages/first"), 1);
     EXPECT_TRUE(statusViewShown());
 }
 
@@ -266,7 +252,7 @@ TEST_F(WebPageTest, ReloadOfAFailedHeaderRequestSendsTheHeadersAgain)
 
     m_screen->reloadRequestData(m_screen->statusView());
     waitForLoads(2);
-    const QJsonArray requests = s_standIn->requests("/pages/broken");
+    const QJsonArray requests = standIn().requests("/pages/broken");
     ASSERT_EQ(requests.size(), 2);
     expectCommonHeaders(headersOf(requests[1].toObject()));
 }
@@ -458,7 +444,7 @@ TEST_F(WebPageTest, MemoryWarningDropsTheHiddenPageWhichLoadsAgainWhenShown)
     platform::TestDriver::layoutAll();
     waitForLoads(2);
     EXPECT_EQ(m_recorder.finished, 2);
-    const QJsonArray requests = s_standIn->requests("/pages/third");
+    const QJsonArray requests = standIn().requests("/pages/third");
     ASSERT_EQ(requests.size(), 2);
     expectCommonHeaders(headersOf(requests[1].toObject()));
     EXPECT_NE(screen->backBarButtonItem(), nullptr);
