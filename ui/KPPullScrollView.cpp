@@ -11,91 +11,16 @@ void LumoPulledScrollViewDelegate::beginToLoadData(int) {}
 
 // --- Proxy ---
 
-void TransitScrollViewPrivateDelegate::scrollViewDidScroll(platform::ScrollView* scrollView)
+void TransitScrollViewPrivateDelegate::pullViewsDidScroll(platform::ScrollView* scrollView)
 {
     if (auto* pull = qobject_cast<KPPullScrollView*>(scrollView))
         pull->_scrollViewDidScroll();
-    if (auto* user = userDelegate())
-        user->scrollViewDidScroll(scrollView);
 }
 
-void TransitScrollViewPrivateDelegate::scrollViewWillBeginDragging(platform::ScrollView* scrollView)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewWillBeginDragging(scrollView);
-}
-
-void TransitScrollViewPrivateDelegate::scrollViewWillEndDragging(platform::ScrollView* scrollView, QPointF velocity,
-                                                                 QPointF* targetContentOffset)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewWillEndDragging(scrollView, velocity, targetContentOffset);
-}
-
-void TransitScrollViewPrivateDelegate::scrollViewDidEndDragging(platform::ScrollView* scrollView, bool willDecelerate)
+void TransitScrollViewPrivateDelegate::pullViewsDidEndDragging(platform::ScrollView* scrollView)
 {
     if (auto* pull = qobject_cast<KPPullScrollView*>(scrollView))
         pull->_scrollViewDidEndDragging();
-    if (auto* user = userDelegate())
-        user->scrollViewDidEndDragging(scrollView, willDecelerate);
-}
-
-void TransitScrollViewPrivateDelegate::scrollViewWillBeginDecelerating(platform::ScrollView* scrollView)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewWillBeginDecelerating(scrollView);
-}
-
-void TransitScrollViewPrivateDelegate::scrollViewDidEndDecelerating(platform::ScrollView* scrollView)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewDidEndDecelerating(scrollView);
-}
-
-void TransitScrollViewPrivateDelegate::scrollViewDidEndScrollingAnimation(platform::ScrollView* scrollView)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewDidEndScrollingAnimation(scrollView);
-}
-
-platform::View* TransitScrollViewPrivateDelegate::viewForZoomingInScrollView(platform::ScrollView* scrollView)
-{
-    auto* user = userDelegate();
-    return user ? user->viewForZoomingInScrollView(scrollView)
-                : platform::ScrollViewDelegate::viewForZoomingInScrollView(scrollView);
-}
-
-void TransitScrollViewPrivateDelegate::scrollViewWillBeginZooming(platform::ScrollView* scrollView,
-                                                                  platform::View* view)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewWillBeginZooming(scrollView, view);
-}
-
-void TransitScrollViewPrivateDelegate::scrollViewDidZoom(platform::ScrollView* scrollView)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewDidZoom(scrollView);
-}
-
-void TransitScrollViewPrivateDelegate::scrollViewDidEndZooming(platform::ScrollView* scrollView, platform::View* view,
-                                                               double scale)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewDidEndZooming(scrollView, view, scale);
-}
-
-bool TransitScrollViewPrivateDelegate::scrollViewShouldScrollToTop(platform::ScrollView* scrollView)
-{
-    auto* user = userDelegate();
-    return user ? user->scrollViewShouldScrollToTop(scrollView)
-                : platform::ScrollViewDelegate::scrollViewShouldScrollToTop(scrollView);
-}
-
-void TransitScrollViewPrivateDelegate::scrollViewDidScrollToTop(platform::ScrollView* scrollView)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewDidScrollToTop(scrollView);
 }
 
 // --- Scroll view ---

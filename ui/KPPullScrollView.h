@@ -7,6 +7,7 @@
 // the view, so the header can always be pulled. Header and footer rest at a zero inset.
 // Owned by its superview; main thread only.
 
+#include "ui/KPScrollForwardingDelegate.h"
 #include "ui/KPWeakDelegate.h"
 #include "ui/LumoRefreshTableDelegate.h"
 
@@ -30,28 +31,10 @@ public:
 
 // Feeds the pull views the scroll messages and passes every scroll view message on to
 // the owner's delegate unchanged.
-class TransitScrollViewPrivateDelegate final : public platform::ScrollViewDelegate {
-public:
-    [[nodiscard]] platform::ScrollViewDelegate* userDelegate() const { return m_userDelegate.get(); }
-    void setUserDelegate(platform::ScrollViewDelegate* delegate) { m_userDelegate.reset(delegate); }
-
-    void scrollViewDidScroll(platform::ScrollView* scrollView) override;
-    void scrollViewWillBeginDragging(platform::ScrollView* scrollView) override;
-    void scrollViewWillEndDragging(platform::ScrollView* scrollView, QPointF velocity,
-                                   QPointF* targetContentOffset) override;
-    void scrollViewDidEndDragging(platform::ScrollView* scrollView, bool willDecelerate) override;
-    void scrollViewWillBeginDecelerating(platform::ScrollView* scrollView) override;
-    void scrollViewDidEndDecelerating(platform::ScrollView* scrollView) override;
-    void scrollViewDidEndScrollingAnimation(platform::ScrollView* scrollView) override;
-    platform::View* viewForZoomingInScrollView(platform::ScrollView* scrollView) override;
-    void scrollViewWillBeginZooming(platform::ScrollView* scrollView, platform::View* view) override;
-    void scrollViewDidZoom(platform::ScrollView* scrollView) override;
-    void scrollViewDidEndZooming(platform::ScrollView* scrollView, platform::View* view, double scale) override;
-    bool scrollViewShouldScrollToTop(platform::ScrollView* scrollView) override;
-    void scrollViewDidScrollToTop(platform::ScrollView* scrollView) override;
-
-private:
-    KPWeakDelegate<platform::ScrollViewDelegate> m_userDelegate;
+class TransitScrollViewPrivateDelegate final : public KPScrollForwardingDelegate<platform::ScrollViewDelegate> {
+protected:
+    void pullViewsDidScroll(platform::ScrollView* scrollView) override;
+    void pullViewsDidEndDragging(platform::ScrollView* scrollView) override;
 };
 
 class KPPullScrollView : public platform::ScrollView,

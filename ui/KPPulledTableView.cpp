@@ -15,94 +15,19 @@ void LumoPulledTableViewDelegate::tableView_beginToLoadData(KPPulledTableView*, 
 
 platform::TableViewDelegate* TransitTableViewPrivateDelegate::userTableDelegate() const
 {
-    return dynamic_cast<platform::TableViewDelegate*>(m_userDelegate.get());
+    return dynamic_cast<platform::TableViewDelegate*>(userDelegate());
 }
 
-void TransitTableViewPrivateDelegate::scrollViewDidScroll(platform::ScrollView* scrollView)
+void TransitTableViewPrivateDelegate::pullViewsDidScroll(platform::ScrollView* scrollView)
 {
     if (auto* table = qobject_cast<KPPulledTableView*>(scrollView))
         table->_scrollViewDidScroll();
-    if (auto* user = userDelegate())
-        user->scrollViewDidScroll(scrollView);
 }
 
-void TransitTableViewPrivateDelegate::scrollViewWillBeginDragging(platform::ScrollView* scrollView)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewWillBeginDragging(scrollView);
-}
-
-void TransitTableViewPrivateDelegate::scrollViewWillEndDragging(platform::ScrollView* scrollView, QPointF velocity,
-                                                                QPointF* targetContentOffset)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewWillEndDragging(scrollView, velocity, targetContentOffset);
-}
-
-void TransitTableViewPrivateDelegate::scrollViewDidEndDragging(platform::ScrollView* scrollView, bool willDecelerate)
+void TransitTableViewPrivateDelegate::pullViewsDidEndDragging(platform::ScrollView* scrollView)
 {
     if (auto* table = qobject_cast<KPPulledTableView*>(scrollView))
         table->_scrollViewDidEndDragging();
-    if (auto* user = userDelegate())
-        user->scrollViewDidEndDragging(scrollView, willDecelerate);
-}
-
-void TransitTableViewPrivateDelegate::scrollViewWillBeginDecelerating(platform::ScrollView* scrollView)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewWillBeginDecelerating(scrollView);
-}
-
-void TransitTableViewPrivateDelegate::scrollViewDidEndDecelerating(platform::ScrollView* scrollView)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewDidEndDecelerating(scrollView);
-}
-
-void TransitTableViewPrivateDelegate::scrollViewDidEndScrollingAnimation(platform::ScrollView* scrollView)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewDidEndScrollingAnimation(scrollView);
-}
-
-platform::View* TransitTableViewPrivateDelegate::viewForZoomingInScrollView(platform::ScrollView* scrollView)
-{
-    auto* user = userDelegate();
-    return user ? user->viewForZoomingInScrollView(scrollView)
-                : platform::TableViewDelegate::viewForZoomingInScrollView(scrollView);
-}
-
-void TransitTableViewPrivateDelegate::scrollViewWillBeginZooming(platform::ScrollView* scrollView,
-                                                                 platform::View* view)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewWillBeginZooming(scrollView, view);
-}
-
-void TransitTableViewPrivateDelegate::scrollViewDidZoom(platform::ScrollView* scrollView)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewDidZoom(scrollView);
-}
-
-void TransitTableViewPrivateDelegate::scrollViewDidEndZooming(platform::ScrollView* scrollView, platform::View* view,
-                                                              double scale)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewDidEndZooming(scrollView, view, scale);
-}
-
-bool TransitTableViewPrivateDelegate::scrollViewShouldScrollToTop(platform::ScrollView* scrollView)
-{
-    auto* user = userDelegate();
-    return user ? user->scrollViewShouldScrollToTop(scrollView)
-                : platform::TableViewDelegate::scrollViewShouldScrollToTop(scrollView);
-}
-
-void TransitTableViewPrivateDelegate::scrollViewDidScrollToTop(platform::ScrollView* scrollView)
-{
-    if (auto* user = userDelegate())
-        user->scrollViewDidScrollToTop(scrollView);
 }
 
 // Each table message goes to the owner's delegate when it is a table delegate, else it

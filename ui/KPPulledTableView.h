@@ -7,6 +7,7 @@
 // that the pull views see every scroll while the owner's delegate still receives every
 // message. Owned by its superview; main thread only.
 
+#include "ui/KPScrollForwardingDelegate.h"
 #include "ui/KPWeakDelegate.h"
 #include "ui/LumoRefreshTableDelegate.h"
 
@@ -35,27 +36,8 @@ public:
 // and passes every message on to the owner's delegate unchanged, so that what the
 // owner's delegate answers (or leaves to the platform's default) is what the table
 // hears.
-class TransitTableViewPrivateDelegate final : public platform::TableViewDelegate {
+class TransitTableViewPrivateDelegate final : public KPScrollForwardingDelegate<platform::TableViewDelegate> {
 public:
-    [[nodiscard]] platform::ScrollViewDelegate* userDelegate() const { return m_userDelegate.get(); }
-    void setUserDelegate(platform::ScrollViewDelegate* delegate) { m_userDelegate.reset(delegate); }
-
-    // Scroll messages.
-    void scrollViewDidScroll(platform::ScrollView* scrollView) override;
-    void scrollViewWillBeginDragging(platform::ScrollView* scrollView) override;
-    void scrollViewWillEndDragging(platform::ScrollView* scrollView, QPointF velocity,
-                                   QPointF* targetContentOffset) override;
-    void scrollViewDidEndDragging(platform::ScrollView* scrollView, bool willDecelerate) override;
-    void scrollViewWillBeginDecelerating(platform::ScrollView* scrollView) override;
-    void scrollViewDidEndDecelerating(platform::ScrollView* scrollView) override;
-    void scrollViewDidEndScrollingAnimation(platform::ScrollView* scrollView) override;
-    platform::View* viewForZoomingInScrollView(platform::ScrollView* scrollView) override;
-    void scrollViewWillBeginZooming(platform::ScrollView* scrollView, platform::View* view) override;
-    void scrollViewDidZoom(platform::ScrollView* scrollView) override;
-    void scrollViewDidEndZooming(platform::ScrollView* scrollView, platform::View* view, double scale) override;
-    bool scrollViewShouldScrollToTop(platform::ScrollView* scrollView) override;
-    void scrollViewDidScrollToTop(platform::ScrollView* scrollView) override;
-
     // Table messages.
     double heightForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
     double heightForHeaderInSection(platform::TableView* tableView, int section) override;
@@ -88,7 +70,9 @@ private:
     // The owner's delegate as a table delegate, or null when it only handles scrolls.
     [[nodiscard]] platform::TableViewDelegate* userTableDelegate() const;
 
-    KPWeakDelegate<platform::ScrollViewDelegate> m_userDelegate;
+protected:
+    void pullViewsDidScroll(platform::ScrollView* scrollView) override;
+    void pullViewsDidEndDragging(platform::ScrollView* scrollView) override;
 };
 
 class KPPulledTableView : public platform::TableView,
