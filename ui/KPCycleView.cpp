@@ -2,8 +2,6 @@
 
 #include "ui/KPPageControl.h"
 
-#include "service/KPUtility.h"
-
 #include "platform/ui/ScrollView.h"
 
 int KPCycleViewDelegate::numberOfCycleView()
@@ -43,14 +41,7 @@ KPCycleView::KPCycleView(const QRectF& frame, KPCycleViewDelegate* delegate, pla
             m_cycleScrollView->addSubview(page);
     }
 
-    m_pageControl = new KPPageControl(QRectF());
-    m_pageControl->setCurrentPage(0);
-    m_pageControl->setHidesForSinglePage(true);
-    m_pageControl->setDotImage(KPUtility::imageWithName(QStringLiteral("pagecontrol_dot_normal@2x")));
-    m_pageControl->setCurrentDotImage(KPUtility::imageWithName(QStringLiteral("pagecontrol_dot_select@2x")));
-    m_pageControl->setNumberOfPages(1);
-    m_pageControl->setSpacingBetweenDot(6);
-    m_pageControl->setHidesForSinglePage(true);
+    m_pageControl = KPPageControl::carouselDots();
     addSubview(m_pageControl);
 
     refreshScrollView(RefreshReset);

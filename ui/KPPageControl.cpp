@@ -1,5 +1,7 @@
 #include "ui/KPPageControl.h"
 
+#include "service/KPUtility.h"
+
 #include "platform/ui/Geometry.h"
 
 #include <QPainter>
@@ -10,6 +12,18 @@
 KPPageControl::KPPageControl(const QRectF& frame, platform::View* superview) : platform::View(frame, superview)
 {
     setBackgroundColor(QColor());
+}
+
+KPPageControl* KPPageControl::carouselDots()
+{
+    auto* dots = new KPPageControl(QRectF());
+    dots->setCurrentPage(0);
+    dots->setHidesForSinglePage(true);
+    dots->setDotImage(KPUtility::imageWithName(QStringLiteral("pagecontrol_dot_normal@2x")));
+    dots->setCurrentDotImage(KPUtility::imageWithName(QStringLiteral("pagecontrol_dot_select@2x")));
+    dots->setNumberOfPages(1);
+    dots->setSpacingBetweenDot(6);
+    return dots;
 }
 
 void KPPageControl::setCurrentPage(int currentPage)

@@ -12,6 +12,9 @@ class KPPageControl : public platform::View {
     Q_OBJECT
 public:
     explicit KPPageControl(const QRectF& frame = QRectF(), platform::View* superview = nullptr);
+    // The dots of the carousels: the app's two dot pictures, 6 points apart, one page,
+    // hidden while there is a single page. Not yet in a superview.
+    [[nodiscard]] static KPPageControl* carouselDots();
 
     // Never below 0. Hides the bar when hidesForSinglePage is on and there are fewer than
     // two dots, shows it otherwise, and resizes it (updateCurrentPageDisplay).

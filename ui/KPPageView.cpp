@@ -2,8 +2,6 @@
 
 #include "ui/KPPageControl.h"
 
-#include "service/KPUtility.h"
-
 #include "platform/foundation/Clock.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -46,14 +44,7 @@ KPPageView::KPPageView(const QRectF& frame, platform::View* superview) : platfor
 
     m_scrollView->setContentOffset(QPointF(width, 0), false);
 
-    m_pageControl = new KPPageControl(QRectF());
-    m_pageControl->setCurrentPage(0);
-    m_pageControl->setHidesForSinglePage(true);
-    m_pageControl->setDotImage(KPUtility::imageWithName(QStringLiteral("pagecontrol_dot_normal@2x")));
-    m_pageControl->setCurrentDotImage(KPUtility::imageWithName(QStringLiteral("pagecontrol_dot_select@2x")));
-    m_pageControl->setNumberOfPages(1);
-    m_pageControl->setSpacingBetweenDot(6);
-    m_pageControl->setHidesForSinglePage(true);
+    m_pageControl = KPPageControl::carouselDots();
     addSubview(m_pageControl);
 
     m_autoScrollTimer = new platform::Timer(this);
