@@ -1,17 +1,10 @@
 #include "ui/LumoRefreshTableFooterView.h"
 
-#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 
 #include <numbers>
-
-namespace {
-constexpr double kArrowTurnSeconds = 0.18;
-constexpr double kOpenSeconds = 0.2;
-constexpr double kCloseSeconds = 0.3;
-}  // namespace
 
 LumoRefreshTableFooterView::LumoRefreshTableFooterView(const QRectF& frame, platform::View* superview)
     : LumoRefreshTableFooterView(frame, QString::fromLatin1(kDefaultArrowImageName), QColor(255, 255, 255),
@@ -61,16 +54,10 @@ void LumoRefreshTableFooterView::setState(qint64 state)
         statusLabel()->setText(localized("松开即可加载更多"));
         turnArrow(0, kArrowTurnSeconds);
     } else if (state == kStateNormal) {
-        statusLabel()->setText(localized("上拉加载更多"));
-        activityView()->stopAnimating();
-        setArrowShown(true);
         // Points the other way from the header's arrow.
-        turnArrow(std::numbers::pi, 0);
-        refreshLastUpdatedDate();
+        showNormal("上拉加载更多", std::numbers::pi);
     } else if (state == kStateLoading) {
-        statusLabel()->setText(localized("加载中..."));
-        activityView()->startAnimating();
-        setArrowShown(false);
+        showLoading();
     }
     storeState(state);
 }

@@ -4,17 +4,10 @@
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ScrollView.h"
 
 #include <algorithm>
 #include <numbers>
-
-namespace {
-constexpr double kArrowTurnSeconds = 0.18;
-constexpr double kOpenSeconds = 0.2;
-constexpr double kCloseSeconds = 0.3;
-}  // namespace
 
 LumoRefreshTableHeaderView::LumoRefreshTableHeaderView(const QRectF& frame, platform::View* superview)
     : LumoRefreshTableHeaderView(frame, QString::fromLatin1(kDefaultArrowImageName), QColor(102, 102, 102),
@@ -68,15 +61,9 @@ void LumoRefreshTableHeaderView::setState(qint64 state)
     } else if (state == kStateNormal) {
         if (this->state() == kStatePulling)
             turnArrow(0, kArrowTurnSeconds);
-        statusLabel()->setText(localized("下拉刷新"));
-        activityView()->stopAnimating();
-        setArrowShown(true);
-        turnArrow(0, 0);
-        refreshLastUpdatedDate();
+        showNormal("下拉刷新", 0);
     } else if (state == kStateLoading) {
-        statusLabel()->setText(localized("加载中..."));
-        activityView()->startAnimating();
-        setArrowShown(false);
+        showLoading();
     }
     storeState(state);
 }

@@ -97,6 +97,22 @@ void LumoRefreshView::setArrowShown(bool shown)
     platform::View::performWithoutAnimation([&] { m_arrowImage->setHidden(!shown); });
 }
 
+void LumoRefreshView::showNormal(const char* text, double restingRadians)
+{
+    m_statusLabel->setText(localized(text));
+    m_activityView->stopAnimating();
+    setArrowShown(true);
+    turnArrow(restingRadians, 0);
+    refreshLastUpdatedDate();
+}
+
+void LumoRefreshView::showLoading()
+{
+    m_statusLabel->setText(localized("加载中..."));
+    m_activityView->startAnimating();
+    setArrowShown(false);
+}
+
 double LumoRefreshView::arrowRotation() const
 {
     const QTransform t = m_arrowImage->transform();

@@ -68,6 +68,11 @@ protected:
         QRectF arrow;
         QRectF activity;
     };
+    // How long the arrow turns, and the strip opens and closes (seconds).
+    static constexpr double kArrowTurnSeconds = 0.18;
+    static constexpr double kOpenSeconds = 0.2;
+    static constexpr double kCloseSeconds = 0.3;
+
     LumoRefreshView(const QRectF& frame, platform::View* superview);
     // Makes the subviews at the given frames and enters the normal state; subclasses
     // call it last in their constructor.
@@ -80,6 +85,11 @@ protected:
     // Turns the arrow to radians over seconds; 0 seconds turns it at once.
     void turnArrow(double radians, double seconds);
     void setArrowShown(bool shown);
+    // The normal state's look: the status text, no spinner, the arrow shown and turned
+    // at once to restingRadians, and the last-refresh line brought up to date.
+    void showNormal(const char* text, double restingRadians);
+    // The loading state's look: the loading text, the spinner and no arrow.
+    void showLoading();
     // Gives the scroll view this inset unless it has it already: setting an unchanged
     // inset would pull an offset placed beyond the top (a start without a drag) back
     // into range.
