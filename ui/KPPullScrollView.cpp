@@ -1,7 +1,6 @@
 #include "ui/KPPullScrollView.h"
 
-#include "ui/LumoRefreshTableFooterView.h"
-#include "ui/LumoRefreshTableHeaderView.h"
+#include "ui/KPPullViews.h"
 
 #include "platform/foundation/Dispatch.h"
 
@@ -100,72 +99,39 @@ void KPPullScrollView::setHeaderView()
     if (!m_bHeader)
         return;
     removeHeaderView();
-    const double height = bounds().height();
-    auto* header = new LumoRefreshTableHeaderView(QRectF(0, -height, frame().width(), height));
-    header->setBackgroundColor(QColor());
-    header->setDelegate(this);
-    addSubview(header);
-    m_refreshHeaderView = header;
-    header->refreshLastUpdatedDate();
+    m_refreshHeaderView = KPPullViews::makeHeader(this, this, {});
+    m_refreshHeaderView->refreshLastUpdatedDate();
 }
 
 void KPPullScrollView::removeHeaderView()
 {
-    if (LumoRefreshTableHeaderView* header = m_refreshHeaderView) {
-        m_refreshHeaderView = nullptr;
-        if (header->superview())
-            header->removeFromSuperview();
-        header->deleteLater();
-    }
+    KPPullViews::discard(m_refreshHeaderView);
 }
 
 void KPPullScrollView::setFooterView()
 {
     if (!m_bFooter)
         return;
-    const double y = std::max(contentSize().height(), frame().height());
-    const QRectF place(0, y, frame().width(), bounds().height());
-    if (m_refreshFooterView && m_refreshFooterView->superview() == this) {
-        m_refreshFooterView->setFrame(place);
-    } else {
-        removeFooterView();
-        auto* footer = new LumoRefreshTableFooterView(place);
-        footer->setBackgroundColor(QColor());
-        footer->setDelegate(this);
-        addSubview(footer);
-        m_refreshFooterView = footer;
-    }
-    m_refreshFooterView->refreshLastUpdatedDate();
+    KPPullViews::placeFooter(this, m_refreshFooterView, this);
 }
 
 void KPPullScrollView::removeFooterView()
 {
-    if (LumoRefreshTableFooterView* footer = m_refreshFooterView) {
-        m_refreshFooterView = nullptr;
-        if (footer->superview())
-            footer->removeFromSuperview();
-        footer->deleteLater();
-    }
+    KPPullViews::discard(m_refreshFooterView);
 }
 
 void KPPullScrollView::_scrollViewDidScroll()
 {
     if (m_reloading)
         return;
-    if (m_refreshHeaderView)
-        m_refreshHeaderView->lumoRefreshScrollViewDidScroll(this);
-    if (m_refreshFooterView)
-        m_refreshFooterView->lumoRefreshScrollViewDidScroll(this);
+    KPPullViews::passScroll(this, m_refreshHeaderView, m_refreshFooterView);
 }
 
 void KPPullScrollView::_scrollViewDidEndDragging()
 {
     if (m_reloading)
         return;
-    if (m_refreshHeaderView)
-        m_refreshHeaderView->lumoRefreshScrollViewDidEndDragging(this);
-    if (m_refreshFooterView)
-        m_refreshFooterView->lumoRefreshScrollViewDidEndDragging(this);
+    KPPullViews::passEndOfDrag(this, m_refreshHeaderView, m_refreshFooterView);
 }
 
 void KPPullScrollView::lumoRefreshTableDidTriggerRefresh(int position)

@@ -1,8 +1,7 @@
 #include "ui/KPPulledTableView.h"
 
 #include "ui/KPSystemVersion.h"
-#include "ui/LumoRefreshTableFooterView.h"
-#include "ui/LumoRefreshTableHeaderView.h"
+#include "ui/KPPullViews.h"
 
 #include "platform/foundation/Dispatch.h"
 
@@ -250,76 +249,42 @@ void KPPulledTableView::setHeaderView()
     if (!m_bHeader)
         return;
     removeHeaderView();
-    const double height = bounds().height();
-    auto* header = new LumoRefreshTableHeaderView(QRectF(0, -height, frame().width(), height));
-    header->setBackgroundColor(QColor());
-    header->setDelegate(this);
     // A rebuilt header keeps the table's open-insets setting, so that the list does not
     // come to rest under a see-through bar after its next load.
-    header->setInsets(openInsetsValue());
-    addSubview(header);
-    m_refreshHeaderView = header;
-    header->refreshLastUpdatedDate();
+    m_refreshHeaderView = KPPullViews::makeHeader(this, this, openInsetsValue());
+    m_refreshHeaderView->refreshLastUpdatedDate();
 }
 
 void KPPulledTableView::removeHeaderView()
 {
-    if (LumoRefreshTableHeaderView* header = m_refreshHeaderView) {
-        m_refreshHeaderView = nullptr;
-        if (header->superview())
-            header->removeFromSuperview();
-        header->deleteLater();
-    }
+    KPPullViews::discard(m_refreshHeaderView);
 }
 
 void KPPulledTableView::setFooterView()
 {
     if (!m_bFooter)
         return;
-    const double y = std::max(contentSize().height(), frame().height());
-    const QRectF place(0, y, frame().width(), bounds().height());
-    if (m_refreshFooterView && m_refreshFooterView->superview() == this) {
-        m_refreshFooterView->setFrame(place);
-    } else {
-        removeFooterView();
-        auto* footer = new LumoRefreshTableFooterView(place);
-        footer->setBackgroundColor(QColor());
-        footer->setDelegate(this);
-        addSubview(footer);
-        m_refreshFooterView = footer;
-    }
-    m_refreshFooterView->refreshLastUpdatedDate();
+    KPPullViews::placeFooter(this, m_refreshFooterView, this);
     m_refreshFooterView->setInsets(m_refreshHeaderView ? m_refreshHeaderView->insets() : openInsetsValue());
 }
 
 void KPPulledTableView::removeFooterView()
 {
-    if (LumoRefreshTableFooterView* footer = m_refreshFooterView) {
-        m_refreshFooterView = nullptr;
-        if (footer->superview())
-            footer->removeFromSuperview();
-        footer->deleteLater();
-    }
+    KPPullViews::discard(m_refreshFooterView);
 }
 
 void KPPulledTableView::_scrollViewDidScroll()
 {
     if (m_reloading)
         return;
-    if (m_refreshHeaderView)
-        m_refreshHeaderView->lumoRefreshScrollViewDidScroll(this);
-    if (m_refreshFooterView)
-        m_refreshFooterView->lumoRefreshScrollViewDidScroll(this);
+    KPPullViews::passScroll(this, m_refreshHeaderView, m_refreshFooterView);
 }
 
 void KPPulledTableView::_scrollViewDidEndDragging()
 {
     if (m_reloading)
         return;
-    if (m_refreshHeaderView)
-        m_refreshHeaderView->lumoRefreshScrollViewDidEndDragging(this);
-    if (m_refreshFooterView)
-        m_refreshFooterView->lumoRefreshScrollViewDidEndDragging(this);
+    KPPullViews::passEndOfDrag(this, m_refreshHeaderView, m_refreshFooterView);
 }
 
 void KPPulledTableView::lumoRefreshTableDidTriggerRefresh(int position)
