@@ -2,13 +2,14 @@
 // parsing that reply, and restoring the stored session at start-up (archive and
 // keychain) on a device that holds many users' folders.
 
+#include "BenchSupport.h"
+
 #include "service/KPCacheManage.h"
 #include "service/KPMyRecordsModel.h"
 #include "service/KPUser.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/KeyedArchive.h"
-#include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -119,14 +119,12 @@ BENCHMARK(BM_BuildHistoryModelsFromParsedReply)->Unit(benchmark::kMillisecond)->
 
 // A device root whose Caches/Users holds `users` folders, each with a stored record,
 // and whose last session is one of them.
-class DeviceRoot {
+class UsersRoot {
 public:
-    explicit DeviceRoot(int users)
+    explicit UsersRoot(int users)
     {
-        platform::Paths::setRoot(m_dir.path());
         platform::Bundle::setInfo({QStringLiteral("3.1.0"), QStringLiteral("310"), QStringLiteral("com.varn.video"),
                                    QStringLiteral("Varn Video")});
-        platform::Services::reset();
         auto info = std::make_shared<KPUserInfo>();
         for (int i = 0; i < users; ++i) {
             info->passport = QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0'));
@@ -149,20 +147,15 @@ public:
         KPUser::shareInstance().saveUserInfo();
         platform::Services::reset();
     }
-    ~DeviceRoot()
-    {
-        platform::Services::reset();
-        platform::Paths::setRoot(QString());
-    }
 
 private:
-    QTemporaryDir m_dir;
+    bench::DeviceRoot m_root;
 };
 
 // One launch: a fresh services container restores the session.
 void BM_RestoreSessionAtStartUp(benchmark::State& state)
 {
-    DeviceRoot root(int(state.range(0)));
+    UsersRoot root(int(state.range(0)));
     for (auto _ : state) {
         platform::Services::reset();
         KPUser& user = KPUser::shareInstance();

@@ -3,8 +3,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
-#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/image/ImageCache.h"
 #include "platform/security/Crypto.h"
 #include "service/KPDataCipher.h"
 #include "service/KPJson.h"
@@ -462,13 +462,12 @@ double KPUtility::notRounding(double value, int afterPoint, RoundingMode mode)
 
 QString KPUtility::imageDiskCacheFolder()
 {
-    return platform::Paths::cachesFolder() + QStringLiteral("/ImageCache");
+    return platform::ImageCache::defaultDiskFolder();
 }
 
 QString KPUtility::imageDiskCachePathForKey(const QString& key)
 {
-    return imageDiskCacheFolder() + QLatin1Char('/')
-        + QString::fromLatin1(platform::Crypto::md5(key.toUtf8()).toHex());
+    return imageDiskCacheFolder() + QLatin1Char('/') + platform::ImageCache::diskFileNameForKey(key);
 }
 
 QByteArray KPUtility::imageWithURLStr(const QString& url)

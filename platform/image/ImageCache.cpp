@@ -1,9 +1,9 @@
 #include "platform/image/ImageCache.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/security/Crypto.h"
 
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -42,8 +42,12 @@ QString ImageCache::defaultDiskFolder()
 
 QString ImageCache::diskCachePathForKey(const QString& key) const
 {
-    return m_diskFolder + QLatin1Char('/') +
-           QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Md5).toHex());
+    return m_diskFolder + QLatin1Char('/') + diskFileNameForKey(key);
+}
+
+QString ImageCache::diskFileNameForKey(const QString& key)
+{
+    return QString::fromLatin1(Crypto::md5(key.toUtf8()).toHex());
 }
 
 QImage ImageCache::imageFromMemoryCacheForKey(const QString& key) const

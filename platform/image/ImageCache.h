@@ -30,6 +30,8 @@ public:
     [[nodiscard]] const QString& diskFolder() const { return m_diskFolder; }
     // The file of a key, whether or not it exists.
     [[nodiscard]] QString diskCachePathForKey(const QString& key) const;
+    // The name of a key's file in any disk folder of this cache's layout.
+    [[nodiscard]] static QString diskFileNameForKey(const QString& key);
 
     // --- Memory ---
     [[nodiscard]] QImage imageFromMemoryCacheForKey(const QString& key) const;
