@@ -3,6 +3,8 @@
 // list, the watch and follow record pages and the user record with its archive form.
 // The input is the reply; its "data" (or the reply itself) is handed to each record.
 
+#include "tests/fuzz/FuzzRecordSet.h"
+
 #include "album/KPAlbumModel.h"
 #include "album/KPAlbumRecommendModel.h"
 #include "album/KPFreeListModel.h"
@@ -19,6 +21,28 @@
 
 #include <cstddef>
 #include <cstdint>
+
+namespace fuzzrecords {
+
+namespace {
+std::vector<Builder>& list()
+{
+    static std::vector<Builder> all;
+    return all;
+}
+}  // namespace
+
+Register::Register(Builder builder)
+{
+    list().push_back(builder);
+}
+
+const std::vector<Builder>& builders()
+{
+    return list();
+}
+
+}  // namespace fuzzrecords
 
 namespace {
 
@@ -86,5 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     buildAll(payload, payload.isObject());
     for (const QJsonValue& element : reply.toArray())
         buildAll(element, false);
+    for (const fuzzrecords::Builder build : fuzzrecords::builders()) {
+        build(reply, !payload.isObject());
+        build(payload, payload.isObject());
+        for (const QJsonValue& element : reply.toArray())
+            build(element, false);
+    }
     return 0;
 }

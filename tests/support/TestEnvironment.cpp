@@ -4,6 +4,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
+#include "shell/KPRouter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,6 +31,7 @@ void Test::SetUp()
 {
     const QString root = platform::Paths::root();
     platform::Services::reset();
+    KPRouter::clearTrace();
     QDir(root).removeRecursively();
     QDir().mkpath(root);
     platform::Clock::setVirtual(true);
