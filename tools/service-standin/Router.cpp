@@ -114,7 +114,7 @@ QJsonObject Router::record(const Call& call) const
 
 void Router::handle(const std::string& scheme, const httplib::Request& req, httplib::Response& res)
 {
-    Call call{req, res, {}, scheme, ++m_serial};
+    Call call{req, res, {}, scheme, ++m_serial, this};
     const bool control = hasPrefix(req.path, rootPrefix(Root::Control));
     if (!control) {
         QJsonObject entry = record(call);

@@ -33,6 +33,7 @@ struct Call {
     std::smatch match;      // captures of the route's pattern
     std::string scheme;     // "http" or "https"
     long long serial = 0;   // number of the request since start
+    const class Router* router = nullptr;
 };
 using Handler = std::function<void(Call& call)>;
 
