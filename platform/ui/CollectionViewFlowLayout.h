@@ -75,8 +75,17 @@ private:
     QSizeF m_headerSize;
     QSizeF m_footerSize;
     QPointer<CollectionView> m_collectionView;
+    // Elements in the order made, with what a range query along the scroll direction
+    // needs for a binary search: the running maximum of their ends and the minimum of
+    // the starts from each one on.
     QList<CollectionViewLayoutAttributes> m_attributes;
-    QHash<IndexPath, int> m_itemIndex;
+    QList<double> m_maxEndUpTo;
+    QList<double> m_minStartFrom;
+    // Per section: the index of its first item, its header and footer (-1 = none).
+    QList<int> m_firstItem;
+    QList<int> m_itemCount;
+    QList<int> m_header;
+    QList<int> m_footer;
     QSizeF m_contentSize;
     bool m_valid = false;
 };

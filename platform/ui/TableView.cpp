@@ -12,6 +12,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -278,6 +279,14 @@ void TableView::enqueueCell(TableViewCell* cell)
         cell->setParent(this);
 }
 
+void TableView::releaseSpareCells()
+{
+    m_reuseQueue.trim(ReuseQueue<TableViewCell>::kSparePerKey, [this](TableViewCell* cell) {
+        cell->removeFromSuperview();
+        releaseViewLater(cell, this);
+    });
+}
+
 void TableView::enqueueSectionView(View* view)
 {
     view->removeFromSuperview();
@@ -339,14 +348,18 @@ void TableView::rebuildGeometry()
         }
         info.headerHeight = header;
         const int rows = std::max(0, m_dataSource->numberOfRowsInSection(this, s));
-        info.rowHeights.reserve(rows);
+        info.rowHeights.resize(rows);
+        info.rowTops.resize(rows);
         double rowsHeight = 0;
+        double rowY = info.top + header;
         for (int r = 0; r < rows; ++r) {
             double h = m_tableDelegate ? m_tableDelegate->heightForRowAtIndexPath(this, IndexPath(r, s))
                                        : TableViewDelegate::kAutomaticDimension;
             if (h < 0)
                 h = m_rowHeight;
-            info.rowHeights.append(h);
+            info.rowHeights[r] = h;
+            info.rowTops[r] = rowY;
+            rowY += h;
             rowsHeight += h;
         }
         double footer = m_tableDelegate ? m_tableDelegate->heightForFooterInSection(this, s)
@@ -356,8 +369,9 @@ void TableView::rebuildGeometry()
             footer = (m_style == Style::Grouped || hasTitle) ? m_sectionFooterHeight : 0;
         }
         info.footerHeight = footer;
+        info.height = header + footer + rowsHeight;
         y += header + rowsHeight + footer;
-        m_sections.append(info);
+        m_sections.append(std::move(info));
     }
     if (m_tableFooterView)
         y += m_tableFooterView->frame().height();
@@ -480,13 +494,27 @@ void TableView::endUpdates()
 
 // --- Geometry ---
 
-double TableView::rowTop(const IndexPath& indexPath) const
+std::pair<int, int> TableView::sectionsBetween(double top, double bottom) const
 {
-    const SectionInfo& info = m_sections[indexPath.section];
-    double y = info.top + info.headerHeight;
-    for (int r = 0; r < indexPath.row; ++r)
-        y += info.rowHeights[r];
-    return y;
+    const auto first = std::partition_point(m_sections.cbegin(), m_sections.cend(),
+                                            [top](const SectionInfo& info) { return info.bottom() <= top; });
+    const auto last = std::partition_point(first, m_sections.cend(),
+                                           [bottom](const SectionInfo& info) { return info.top < bottom; });
+    return {int(first - m_sections.cbegin()), int(last - m_sections.cbegin())};
+}
+
+int TableView::firstRowEndingBelow(const SectionInfo& info, double y)
+{
+    int low = 0;
+    int high = int(info.rowHeights.size());
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (info.rowTops[mid] + info.rowHeights[mid] > y)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
 }
 
 QRectF TableView::rectForSection(int section) const
@@ -496,10 +524,7 @@ QRectF TableView::rectForSection(int section) const
     if (section < 0 || section >= m_sections.size())
         return QRectF();
     const SectionInfo& info = m_sections[section];
-    double h = info.headerHeight + info.footerHeight;
-    for (double r : info.rowHeights)
-        h += r;
-    return QRectF(0, info.top, bounds().width(), h);
+    return QRectF(0, info.top, bounds().width(), info.height);
 }
 
 QRectF TableView::rectForRowAtIndexPath(const IndexPath& indexPath) const
@@ -511,7 +536,7 @@ QRectF TableView::rectForRowAtIndexPath(const IndexPath& indexPath) const
     const SectionInfo& info = m_sections[indexPath.section];
     if (indexPath.row < 0 || indexPath.row >= info.rowHeights.size())
         return QRectF();
-    return QRectF(0, rowTop(indexPath), bounds().width(), info.rowHeights[indexPath.row]);
+    return QRectF(0, info.rowTops[indexPath.row], bounds().width(), info.rowHeights[indexPath.row]);
 }
 
 QRectF TableView::rectForHeaderInSection(int section) const
@@ -538,14 +563,12 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point)
         const_cast<TableView*>(this)->rebuildGeometry();
     if (point.x() < 0 || point.x() > bounds().width())
         return std::nullopt;
-    for (int s = 0; s < m_sections.size(); ++s) {
+    const auto [first, last] = sectionsBetween(point.y(), std::nextafter(point.y(), HUGE_VAL));
+    for (int s = first; s < last; ++s) {
         const SectionInfo& info = m_sections[s];
-        double y = info.top + info.headerHeight;
-        for (int r = 0; r < info.rowHeights.size(); ++r) {
-            if (point.y() >= y && point.y() < y + info.rowHeights[r])
-                return IndexPath(r, s);
-            y += info.rowHeights[r];
-        }
+        const int r = firstRowEndingBelow(info, point.y());
+        if (r < info.rowHeights.size() && point.y() >= info.rowTops[r])
+            return IndexPath(r, s);
     }
     return std::nullopt;
 }
@@ -555,14 +578,14 @@ QList<IndexPath> TableView::indexPathsForRowsInRect(const QRectF& rect) const
     if (!m_geometryValid)
         const_cast<TableView*>(this)->rebuildGeometry();
     QList<IndexPath> out;
-    for (int s = 0; s < m_sections.size(); ++s) {
+    const auto [first, last] = sectionsBetween(rect.top(), rect.bottom());
+    for (int s = first; s < last; ++s) {
         const SectionInfo& info = m_sections[s];
-        double y = info.top + info.headerHeight;
-        for (int r = 0; r < info.rowHeights.size(); ++r) {
-            const double h = info.rowHeights[r];
-            if (y + h > rect.top() && y < rect.bottom() && h > 0)
+        for (int r = firstRowEndingBelow(info, rect.top()); r < info.rowHeights.size(); ++r) {
+            if (info.rowTops[r] >= rect.bottom())
+                break;
+            if (info.rowHeights[r] > 0)
                 out.append(IndexPath(r, s));
-            y += h;
         }
     }
     return out;
@@ -638,7 +661,23 @@ View* TableView::makeSectionView(int section, bool header)
 void TableView::layoutSectionViews(const QRectF& visible)
 {
     const double pinTop = contentOffset().y() + contentInset().top;
-    for (int s = 0; s < m_sections.size(); ++s) {
+    // Only sections in view can show a header or footer; the others just let theirs go.
+    const auto [first, last] = sectionsBetween(visible.top(), visible.bottom());
+    QList<int> sections;
+    for (auto* views : {&m_headerViews, &m_footerViews})
+        for (auto it = views->cbegin(); it != views->cend(); ++it)
+            if ((it.key() < first || it.key() >= last) && !sections.contains(it.key()))
+                sections.append(it.key());
+    for (int s = first; s < last; ++s)
+        sections.append(s);
+    std::sort(sections.begin(), sections.end());
+    for (int s : std::as_const(sections)) {
+        if (s < 0 || s >= m_sections.size()) {
+            for (auto* views : {&m_headerViews, &m_footerViews})
+                if (View* view = views->take(s))
+                    enqueueSectionView(view);
+            continue;
+        }
         const SectionInfo& info = m_sections[s];
         const QRectF sectionRect = rectForSection(s);
         for (bool header : {true, false}) {
@@ -730,10 +769,11 @@ void TableView::layoutRows()
     layoutSectionViews(visible);
     if (m_tableFooterView) {
         double y = m_tableHeaderView ? m_tableHeaderView->frame().height() : 0;
-        for (int s = 0; s < m_sections.size(); ++s)
-            y = rectForSection(s).bottom();
+        if (!m_sections.isEmpty())
+            y = rectForSection(int(m_sections.size()) - 1).bottom();
         m_tableFooterView->setFrame(QRectF(0, y, width, m_tableFooterView->frame().height()));
     }
+    releaseSpareCells();
     m_inLayout = false;
 }
 
