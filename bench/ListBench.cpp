@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -32,10 +33,11 @@ using namespace platform;
 constexpr double kStep = 11;
 constexpr double kSweep = 400;
 
-// Rows of three heights with a title each, as the catalogue's lists have.
+// Rows with a title each, of the table's row height or (answered) of three heights the
+// delegate gives, as the catalogue's lists have.
 class Rows : public TableViewDataSource, public TableViewDelegate {
 public:
-    explicit Rows(int count) : m_count(count) {}
+    Rows(int count, bool answered) : m_count(count), m_answered(answered) {}
     int numberOfRowsInSection(TableView*, int) override { return m_count; }
     TableViewCell* cellForRowAtIndexPath(TableView* table, const IndexPath& ip) override
     {
@@ -43,10 +45,14 @@ public:
         cell->textLabel()->setText(QStringLiteral("第 %1 行").arg(ip.row));
         return cell;
     }
-    double heightForRowAtIndexPath(TableView*, const IndexPath& ip) override { return 44 + (ip.row % 3) * 16; }
+    double heightForRowAtIndexPath(TableView* table, const IndexPath& ip) override
+    {
+        return m_answered ? 44 + (ip.row % 3) * 16 : TableViewDelegate::heightForRowAtIndexPath(table, ip);
+    }
 
 private:
     int m_count;
+    bool m_answered;
 };
 
 class PosterCell : public CollectionViewCell {
@@ -64,7 +70,7 @@ private:
 
 class Items : public CollectionViewDataSource, public CollectionViewDelegate {
 public:
-    explicit Items(int count) : m_count(count) {}
+    Items(int count, bool answered) : m_count(count), m_answered(answered) {}
     int numberOfItemsInSection(CollectionView*, int) override { return m_count; }
     CollectionViewCell* cellForItemAtIndexPath(CollectionView* view, const IndexPath& ip) override
     {
@@ -72,9 +78,14 @@ public:
         cell->title()->setText(QStringLiteral("第 %1 部").arg(ip.item()));
         return cell;
     }
+    std::optional<QSizeF> sizeForItemAtIndexPath(CollectionView* view, const IndexPath& ip) override
+    {
+        return m_answered ? std::optional<QSizeF>(QSizeF(90, 150)) : CollectionViewDelegate::sizeForItemAtIndexPath(view, ip);
+    }
 
 private:
     int m_count;
+    bool m_answered;
 };
 
 // A shown window holding the list, optionally with a graphics view drawing it.
@@ -124,11 +135,11 @@ double sweepStart(const ScrollView& list, bool nearEnd)
     return nearEnd ? list.maximumContentOffset().y() - kSweep - kStep : 0;
 }
 
-// Arguments: rows, near the end (0/1), painted (0/1).
+// Arguments: rows, near the end (0/1), painted (0/1), sizes answered by the delegate (0/1).
 void BM_TableScrollStep(benchmark::State& state)
 {
     Screen screen(state.range(2) != 0);
-    Rows rows(int(state.range(0)));
+    Rows rows(int(state.range(0)), state.range(3) != 0);
     auto* table = new TableView(screen.window.bounds());
     table->registerClass<TableViewCell>(QStringLiteral("row"));
     table->setDataSource(&rows);
@@ -145,10 +156,11 @@ void BM_TableScrollStep(benchmark::State& state)
     state.counters["cells"] = double(table->visibleCells().size());
 }
 
+// Arguments: rows, painted (0/1), sizes answered by the delegate (0/1).
 void BM_TableReload(benchmark::State& state)
 {
     Screen screen(state.range(1) != 0);
-    Rows rows(int(state.range(0)));
+    Rows rows(int(state.range(0)), state.range(2) != 0);
     auto* table = new TableView(screen.window.bounds());
     table->registerClass<TableViewCell>(QStringLiteral("row"));
     table->setDataSource(&rows);
@@ -180,7 +192,7 @@ CollectionView* makeGrid(Screen& screen, Items& items)
 void BM_CollectionScrollStep(benchmark::State& state)
 {
     Screen screen(state.range(2) != 0);
-    Items items(int(state.range(0)));
+    Items items(int(state.range(0)), state.range(3) != 0);
     CollectionView* grid = makeGrid(screen, items);
     Sweep sweep(sweepStart(*grid, state.range(1) != 0));
     grid->setContentOffset(QPointF(0, sweep.next()));
@@ -195,7 +207,7 @@ void BM_CollectionScrollStep(benchmark::State& state)
 void BM_CollectionReload(benchmark::State& state)
 {
     Screen screen(state.range(1) != 0);
-    Items items(int(state.range(0)));
+    Items items(int(state.range(0)), state.range(2) != 0);
     CollectionView* grid = makeGrid(screen, items);
     grid->setContentOffset(QPointF(0, 300));
     screen.frame();
@@ -208,15 +220,18 @@ void BM_CollectionReload(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_TableScrollStep)
-    ->ArgNames({"rows", "end", "painted"})
+    ->ArgNames({"rows", "end", "painted", "answered"})
+    ->ArgsProduct({{20, 10000}, {0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableReload)
+    ->ArgNames({"rows", "painted", "answered"})
     ->ArgsProduct({{20, 10000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TableReload)->ArgNames({"rows", "painted"})->ArgsProduct({{20, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectionScrollStep)
-    ->ArgNames({"items", "end", "painted"})
-    ->ArgsProduct({{20, 10000}, {0, 1}, {0, 1}})
+    ->ArgNames({"items", "end", "painted", "answered"})
+    ->ArgsProduct({{20, 10000}, {0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectionReload)
-    ->ArgNames({"items", "painted"})
-    ->ArgsProduct({{20, 10000}, {0, 1}})
+    ->ArgNames({"items", "painted", "answered"})
+    ->ArgsProduct({{20, 10000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);

@@ -37,10 +37,6 @@ void CollectionViewDelegate::didSelectItemAtIndexPath(CollectionView*, const Ind
 void CollectionViewDelegate::didDeselectItemAtIndexPath(CollectionView*, const IndexPath&) {}
 void CollectionViewDelegate::willDisplayCell(CollectionView*, CollectionViewCell*, const IndexPath&) {}
 void CollectionViewDelegate::didEndDisplayingCell(CollectionView*, CollectionViewCell*, const IndexPath&) {}
-std::optional<QSizeF> CollectionViewDelegate::sizeForItemAtIndexPath(CollectionView*, const IndexPath&)
-{
-    return std::nullopt;
-}
 std::optional<EdgeInsets> CollectionViewDelegate::insetForSectionAtIndex(CollectionView*, int)
 {
     return std::nullopt;

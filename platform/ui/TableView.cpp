@@ -45,8 +45,15 @@ QStringList TableViewDataSource::sectionIndexTitlesForTableView(TableView*)
     return {};
 }
 
+namespace {
+// Set by the default row height: a delegate that leaves a section's first row to it
+// leaves every row of the section to it.
+bool g_defaultRowHeightAnswered = false;
+}  // namespace
+
 double TableViewDelegate::heightForRowAtIndexPath(TableView*, const IndexPath&)
 {
+    g_defaultRowHeightAnswered = true;
     return kAutomaticDimension;
 }
 double TableViewDelegate::heightForHeaderInSection(TableView*, int)
@@ -328,7 +335,7 @@ int TableView::numberOfRowsInSection(int section) const
         const_cast<TableView*>(this)->rebuildGeometry();
     if (section < 0 || section >= m_sections.size())
         return 0;
-    return int(m_sections[section].rowHeights.size());
+    return m_sections[section].rows;
 }
 
 void TableView::rebuildGeometry()
@@ -348,19 +355,33 @@ void TableView::rebuildGeometry()
         }
         info.headerHeight = header;
         const int rows = std::max(0, m_dataSource->numberOfRowsInSection(this, s));
-        info.rowHeights.resize(rows);
-        info.rowTops.resize(rows);
+        info.rows = rows;
         double rowsHeight = 0;
-        double rowY = info.top + header;
-        for (int r = 0; r < rows; ++r) {
-            double h = m_tableDelegate ? m_tableDelegate->heightForRowAtIndexPath(this, IndexPath(r, s))
-                                       : TableViewDelegate::kAutomaticDimension;
-            if (h < 0)
-                h = m_rowHeight;
-            info.rowHeights[r] = h;
-            info.rowTops[r] = rowY;
-            rowY += h;
-            rowsHeight += h;
+        double first = TableViewDelegate::kAutomaticDimension;
+        bool uniform = true;
+        if (m_tableDelegate && rows > 0) {
+            g_defaultRowHeightAnswered = false;
+            first = m_tableDelegate->heightForRowAtIndexPath(this, IndexPath(0, s));
+            uniform = g_defaultRowHeightAnswered;
+        }
+        if (uniform) {
+            info.uniformHeight = std::max(0.0, m_rowHeight);
+            rowsHeight = rows * info.uniformHeight;
+        } else {
+            info.rowHeights.resize(rows);
+            info.rowTops.resize(rows);
+            double* heights = info.rowHeights.data();
+            double* tops = info.rowTops.data();
+            double rowY = info.top + header;
+            for (int r = 0; r < rows; ++r) {
+                double h = r == 0 ? first : m_tableDelegate->heightForRowAtIndexPath(this, IndexPath(r, s));
+                if (h < 0)
+                    h = m_rowHeight;
+                heights[r] = h;
+                tops[r] = rowY;
+                rowY += h;
+                rowsHeight += h;
+            }
         }
         double footer = m_tableDelegate ? m_tableDelegate->heightForFooterInSection(this, s)
                                         : TableViewDelegate::kAutomaticDimension;
@@ -506,10 +527,21 @@ std::pair<int, int> TableView::sectionsBetween(double top, double bottom) const
 int TableView::firstRowEndingBelow(const SectionInfo& info, double y)
 {
     int low = 0;
-    int high = int(info.rowHeights.size());
+    int high = info.rows;
+    if (info.uniformHeight > 0) {
+        // Start from the arithmetic guess; the search below settles rounding.
+        const double guess = std::floor((y - info.rowTop(0)) / info.uniformHeight);
+        const int r = int(std::clamp(guess, 0.0, double(info.rows)));
+        low = std::max(0, r - 1);
+        high = std::min(info.rows, r + 1);
+        if (low > 0 && info.rowTop(low) + info.uniformHeight > y)
+            low = 0;
+        if (high < info.rows && !(info.rowTop(high) + info.uniformHeight > y))
+            high = info.rows;
+    }
     while (low < high) {
         const int mid = low + (high - low) / 2;
-        if (info.rowTops[mid] + info.rowHeights[mid] > y)
+        if (info.rowTop(mid) + info.rowHeight(mid) > y)
             high = mid;
         else
             low = mid + 1;
@@ -534,9 +566,9 @@ QRectF TableView::rectForRowAtIndexPath(const IndexPath& indexPath) const
     if (indexPath.section < 0 || indexPath.section >= m_sections.size())
         return QRectF();
     const SectionInfo& info = m_sections[indexPath.section];
-    if (indexPath.row < 0 || indexPath.row >= info.rowHeights.size())
+    if (indexPath.row < 0 || indexPath.row >= info.rows)
         return QRectF();
-    return QRectF(0, info.rowTops[indexPath.row], bounds().width(), info.rowHeights[indexPath.row]);
+    return QRectF(0, info.rowTop(indexPath.row), bounds().width(), info.rowHeight(indexPath.row));
 }
 
 QRectF TableView::rectForHeaderInSection(int section) const
@@ -567,7 +599,7 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point)
     for (int s = first; s < last; ++s) {
         const SectionInfo& info = m_sections[s];
         const int r = firstRowEndingBelow(info, point.y());
-        if (r < info.rowHeights.size() && point.y() >= info.rowTops[r])
+        if (r < info.rows && point.y() >= info.rowTop(r) && info.rowHeight(r) > 0)
             return IndexPath(r, s);
     }
     return std::nullopt;
@@ -581,10 +613,10 @@ QList<IndexPath> TableView::indexPathsForRowsInRect(const QRectF& rect) const
     const auto [first, last] = sectionsBetween(rect.top(), rect.bottom());
     for (int s = first; s < last; ++s) {
         const SectionInfo& info = m_sections[s];
-        for (int r = firstRowEndingBelow(info, rect.top()); r < info.rowHeights.size(); ++r) {
-            if (info.rowTops[r] >= rect.bottom())
+        for (int r = firstRowEndingBelow(info, rect.top()); r < info.rows; ++r) {
+            if (info.rowTop(r) >= rect.bottom())
                 break;
-            if (info.rowHeights[r] > 0)
+            if (info.rowHeight(r) > 0)
                 out.append(IndexPath(r, s));
         }
     }

@@ -160,14 +160,22 @@ protected:
 private:
     // Rows are found by binary search over running offsets, so that a scroll step or
     // a hit test costs the same in a long table as in a short one.
+    // A section whose rows all take the default height keeps no per-row data.
     struct SectionInfo {
         double headerHeight = 0;
         double footerHeight = 0;
-        QList<double> rowHeights;
-        QList<double> rowTops;  // content y of each row's top
-        double top = 0;         // header top in content coordinates
-        double height = 0;      // header, rows and footer
+        int rows = 0;
+        double uniformHeight = -1;  // the height of every row, or -1 when they differ
+        QList<double> rowHeights;   // when they differ
+        QList<double> rowTops;      // when they differ: content y of each row's top
+        double top = 0;             // header top in content coordinates
+        double height = 0;          // header, rows and footer
         [[nodiscard]] double bottom() const { return top + height; }
+        [[nodiscard]] double rowHeight(int r) const { return uniformHeight >= 0 ? uniformHeight : rowHeights[r]; }
+        [[nodiscard]] double rowTop(int r) const
+        {
+            return uniformHeight >= 0 ? top + headerHeight + r * uniformHeight : rowTops[r];
+        }
     };
     // Sections whose span overlaps [top, bottom): first and one past the last.
     [[nodiscard]] std::pair<int, int> sectionsBetween(double top, double bottom) const;
