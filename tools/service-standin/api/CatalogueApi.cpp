@@ -8,7 +8,7 @@
 //   GET v3/topic/<id>/
 //   GET api/film/records?passport=P&auth_token=T&max_count=N   (any non-empty token)
 //
-// Test control under "/_control/catalogue/" (JSON in the body):
+// Test control under "/_control/catalogue/" (JSON in the body or in the query parameter "json"):
 //   POST fault  {"path": "channel" | "section/contents" | "topic" | "film/records",
 //                "mode": "empty" | "error" | "slow" | "fail" | "foreignNext" | "badNext"
 //                        | "wrongShape" | "normal",
@@ -52,9 +52,13 @@ QString param(const Call& call, const char* name)
     return call.req.has_param(name) ? qs(call.req.get_param_value(name)) : QString();
 }
 
+// A control request's JSON: the body, else the query parameter "json".
 QJsonObject body(const Call& call)
 {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(call.req.body)).object();
+    const QJsonValue json = standin::jsonBodyOf(call.req);
+    if (json.isObject())
+        return json.toObject();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
 }
 
 struct Fault {
