@@ -1,0 +1,22 @@
+#include "search/KPSearchNoResultView.h"
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+
+KPSearchNoResultView::KPSearchNoResultView(const QRectF& frame, platform::View* superview)
+    : platform::View(frame, superview)
+{
+    m_tipLabel1 = new platform::Label(QRectF(10, 25, 300, 20), this);
+    m_tipLabel1->setBackgroundColor(QColor());
+    m_tipLabel1->setFont(platform::Font::boldSystemFont(15));
+    m_tipLabel1->setTextColor(Qt::white);
+    m_tipLabel1->setText(QStringLiteral("没有检索到相关内容!"));
+}
+
+void KPSearchNoResultView::setResultList(const QJsonObject& resultList, const QString& searchText)
+{
+    if (searchText.isEmpty())
+        return;
+    m_resultList = resultList;
+    m_tipLabel1->setText(QStringLiteral("没有检索到“%1”的相关内容!").arg(searchText));
+}
