@@ -119,8 +119,10 @@ void KPRetrievalView::createRetrievalScrollViewAndIsMemoryWarning(bool isMemoryW
         row->setContentSize(QSizeF(group.retrievalInfoArray.isEmpty() ? kLeading : layout.contentWidth, 0));
 
         if (isMemoryWarning) {
-            if (chosen)
+            if (chosen) {
                 chosen->setSelectState(true);
+                row->scrollRectToVisible(chosen->frame().adjusted(-kLeading, 0, kLeading, 0), false);
+            }
             continue;
         }
         // Every group keeps a slot, so a group no preset names takes its first value.
@@ -128,6 +130,8 @@ void KPRetrievalView::createRetrievalScrollViewAndIsMemoryWarning(bool isMemoryW
             chosen = first;
         if (chosen) {
             chosen->setSelectState(true);
+            // A value chosen before the page opened is brought into view.
+            row->scrollRectToVisible(chosen->frame().adjusted(-kLeading, 0, kLeading, 0), false);
             held.append(KPRetrievalSelModel(*chosen));
         } else {
             KPRetrievalSelModel none;

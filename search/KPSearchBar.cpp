@@ -55,7 +55,10 @@ KPSearchBar::KPSearchBar(const QRectF& frame, bool isShowKeyboard, platform::Vie
     m_textField->setLeftView(m_searchIconView);
     m_textField->setLeftViewMode(platform::TextField::ViewMode::Always);
 
-    m_cleanTextBtn = new platform::Button(QRectF(0, 0, kCleanSide, kCleanSide));
+    // The field shows its right view always; the button inside it hides while the
+    // field is empty.
+    auto* cleanSlot = new platform::View(QRectF(0, 0, kCleanSide, kCleanSide));
+    m_cleanTextBtn = new platform::Button(QRectF(0, 0, kCleanSide, kCleanSide), cleanSlot);
     m_cleanTextBtn->setImage(KPUtility::imageWithName(QStringLiteral("clear_btn@2x")));
     m_cleanTextBtn->setImage(KPUtility::imageWithName(QStringLiteral("clear_pressed@2x")),
                              platform::ControlStateHighlighted);
@@ -63,7 +66,7 @@ KPSearchBar::KPSearchBar(const QRectF& frame, bool isShowKeyboard, platform::Vie
     m_cleanTextBtn->setHidden(true);
     m_cleanTextBtn->addTarget(
         platform::ControlEventTouchUpInside, [this](platform::Control*) { clearOptionAction(); }, this);
-    m_textField->setRightView(m_cleanTextBtn);
+    m_textField->setRightView(cleanSlot);
     m_textField->setRightViewMode(platform::TextField::ViewMode::Always);
 
     m_labelPlaceholder = new platform::Label(QRectF(kIconSide, 0, m_textField->frame().width() / 2,

@@ -11,6 +11,11 @@ KPSearchNoResultView::KPSearchNoResultView(const QRectF& frame, platform::View* 
     m_tipLabel1->setFont(platform::Font::boldSystemFont(15));
     m_tipLabel1->setTextColor(Qt::white);
     m_tipLabel1->setText(QStringLiteral("没有检索到相关内容!"));
+    m_tipLabel2 = new platform::Label(QRectF(10, m_tipLabel1->frame().bottom() + 10, 300, 20), this);
+    m_tipLabel2->setBackgroundColor(QColor());
+    m_tipLabel2->setFont(platform::Font::systemFont(12));
+    m_tipLabel2->setTextColor(QColor(108, 113, 143));
+    m_tipLabel2->setText(QStringLiteral("换个片名或关键词试试吧"));
 }
 
 void KPSearchNoResultView::setResultList(const QJsonObject& resultList, const QString& searchText)
