@@ -41,6 +41,7 @@ quint64 KPQQManager::SSOLogin()
 {
     beginAttempt();
     setPending(true);
+    m_oauthObject->setOAuthRoot(KPConfig::qqOAuthRoot());
     if (!m_oauthObject->authorize({QStringLiteral("get_user_info")}, false))
         reportFailure(QStringLiteral("授权失败"));
     return kStateTakenOver;

@@ -56,6 +56,7 @@ public:
     [[nodiscard]] const QString& openId() const { return m_openId; }
     [[nodiscard]] const QDateTime& expirationDate() const { return m_expirationDate; }
     [[nodiscard]] QString appId() const { return m_appId; }
+    void setOAuthRoot(const QString& oauthRoot) { m_oauthRoot = oauthRoot; }
     [[nodiscard]] QString urlScheme() const { return QStringLiteral("tencent") + m_appId; }
 
 private:
