@@ -430,8 +430,8 @@ void KPSSOManager::checkImageLoadWithShareItem(const KPShareItem& item)
     const QImage cached = key.isEmpty() ? QImage() : downloader.cachedImageForKey(key);
     if (!cached.isNull()) {
         KPShareItem ready = item;
-        const QByteArray bytes = KPUtility::imageWithURLStr(key);
-        ready.setCoverImageData(bytes.isEmpty() ? encoded(cached) : bytes);
+        const QByteArray bytes = downloader.imageCache().diskDataForKey(key);
+        ready.setCoverImageData(QImage::fromData(bytes).isNull() ? encoded(cached) : bytes);
         shareVideoWithItem(ready);
         return;
     }
@@ -443,8 +443,9 @@ void KPSSOManager::checkImageLoadWithShareItem(const KPShareItem& item)
                                 return;
                             KPShareItem ready = item;
                             if (!image.isNull()) {
-                                const QByteArray bytes = KPUtility::imageWithURLStr(key);
-                                ready.setCoverImageData(bytes.isEmpty() ? encoded(image) : bytes);
+                                const QByteArray bytes =
+                                    platform::ImageDownloader::shared().imageCache().diskDataForKey(key);
+                                ready.setCoverImageData(QImage::fromData(bytes).isNull() ? encoded(image) : bytes);
                             }
                             shareVideoWithItem(ready);
                         });

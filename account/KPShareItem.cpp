@@ -98,7 +98,7 @@ QByteArray KPShrinkImageData(const QByteArray& data, quint64 kind)
     QSize size = QSizeF(image.size()).scaled(box, Qt::KeepAspectRatio).toSize();
     int quality = 100;
     while (size.width() >= 1 && size.height() >= 1) {
-        const QImage scaled = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QByteArray bytes = jpeg(scaled, quality);
         if (!bytes.isEmpty() && bytes.size() <= limit)
             return bytes;
