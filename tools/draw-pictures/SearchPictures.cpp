@@ -130,10 +130,7 @@ DRAW_PICTURES(search)
              p.drawLine(QPointF(b, a), QPointF(a, b));
          }},
         {"vip_line", QSizeF(4, 1), [](QPainter& p, const QSizeF& s) { p.fillRect(QRectF(QPointF(0, 0), s), QColor(40, 40, 40)); }},
-        {"com_btn_cancel_normal", QSizeF(20, 30),
-         [](QPainter& p, const QSizeF& s) { buttonBackground(p, s, QColor(28, 28, 28)); }},
-        {"com_btn_cancel_tap", QSizeF(20, 30),
-         [](QPainter& p, const QSizeF& s) { buttonBackground(p, s, QColor(48, 48, 48)); }},
+        // com_btn_cancel_normal and com_btn_cancel_tap are the account forms' pictures, shared.
         {"retrieval_sep", QSizeF(20, 8),
          [](QPainter& p, const QSizeF& s) {
              p.setPen(Qt::NoPen);
