@@ -607,51 +607,7 @@ STANDIN_AREA(account)
         standin::replyEnvelope(call.res, 200, QString(), userRecord(passport, startSession(passport)));
     });
 
-    // --- store API: cards and the review-stage binding
-
-    router.add("POST", Root::Store, "card/active/?", [](Call& call) {
-        if (faulted(call, "card/active"))
-            return;
-        const QString passport = param(call, "passport");
-        if (!signedIn(passport, param(call, "auth_token"))) {
-            replyUnauthorized(call);
-            return;
-        }
-        const QString card = param(call, "card_no");
-        const auto it = state().cards.find(card);
-        if (card.isEmpty() || it == state().cards.end()) {
-            standin::replyEnvelope(call.res, 404, QStringLiteral("卡号不存在"), QJsonObject());
-            return;
-        }
-        if (state().usedCards.count(card)) {
-            standin::replyEnvelope(call.res, 409, QStringLiteral("该卡已被使用"), QJsonObject());
-            return;
-        }
-        state().usedCards.insert(card);
-        Account& account = state().accounts.at(passport);
-        for (const QJsonValue& right : it->second) {
-            const QJsonObject granted = right.toObject();
-            account.privileges.append(QJsonObject{{QStringLiteral("pid"), granted.value(QStringLiteral("id"))},
-                                                  {QStringLiteral("name"), granted.value(QStringLiteral("name"))},
-                                                  {QStringLiteral("count"), granted.value(QStringLiteral("amount"))},
-                                                  {QStringLiteral("time"), 4102444800000LL},
-                                                  {QStringLiteral("expire_in"), 30}});
-        }
-        standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("privileges"), it->second}});
-    });
-
-    router.add("GET", Root::Store, "sandbox/user/binding/?", [](Call& call) {
-        if (faulted(call, "sandbox/user/binding"))
-            return;
-        const QString passport = param(call, "passport");
-        const QString device = param(call, "sandbox_passport");
-        if (passport.isEmpty() || device.isEmpty()) {
-            standin::replyEnvelope(call.res, 400, QStringLiteral("绑定参数错误"), QJsonObject());
-            return;
-        }
-        state().bindings[device] = passport;
-        standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("passport"), passport}});
-    });
+    // Cards and the review-stage binding are served by the store's area.
 
     // --- store API: QR payment of the big-screen client
 
