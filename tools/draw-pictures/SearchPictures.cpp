@@ -69,13 +69,6 @@ void clock(QPainter& p, const QSizeF& s)
     p.drawLine(face.center(), face.center() + QPointF(side * 0.22, 0));
 }
 
-void buttonBackground(QPainter& p, const QSizeF& s, const QColor& fill)
-{
-    p.setPen(QPen(QColor(58, 58, 58), 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(0.5, 0.5, s.width() - 1, s.height() - 1), 4, 4);
-}
-
 void posterPlaceholder(QPainter& p, const QSizeF& s)
 {
     p.fillRect(QRectF(QPointF(0, 0), s), QColor(30, 30, 30));
@@ -130,10 +123,7 @@ DRAW_PICTURES(search)
              p.drawLine(QPointF(b, a), QPointF(a, b));
          }},
         {"vip_line", QSizeF(4, 1), [](QPainter& p, const QSizeF& s) { p.fillRect(QRectF(QPointF(0, 0), s), QColor(40, 40, 40)); }},
-        {"com_btn_cancel_normal", QSizeF(20, 30),
-         [](QPainter& p, const QSizeF& s) { buttonBackground(p, s, QColor(28, 28, 28)); }},
-        {"com_btn_cancel_tap", QSizeF(20, 30),
-         [](QPainter& p, const QSizeF& s) { buttonBackground(p, s, QColor(48, 48, 48)); }},
+        // com_btn_cancel_normal and com_btn_cancel_tap are the account forms' pictures, shared.
         {"retrieval_sep", QSizeF(20, 8),
          [](QPainter& p, const QSizeF& s) {
              p.setPen(Qt::NoPen);
@@ -149,14 +139,7 @@ DRAW_PICTURES(search)
              v.lineTo(s.width() - 2, 1.5);
              p.drawPath(v);
          }},
-        {"shade_1_35", QSizeF(1, 35),
-         [](QPainter& p, const QSizeF& s) {
-             QLinearGradient shade(0, 0, 0, s.height());
-             shade.setColorAt(0, QColor(0, 0, 0, 0));
-             shade.setColorAt(1, QColor(0, 0, 0, 190));
-             p.fillRect(QRectF(QPointF(0, 0), s), shade);
-         }},
+        // shade_1_35 and placeholder_147_202.5 are the catalogue's pictures, shared.
         {"search_ placeholder", QSizeF(86, 118), [](QPainter& p, const QSizeF& s) { posterPlaceholder(p, s); }},
-        {"placeholder_147_202.5", QSizeF(147, 202.5), [](QPainter& p, const QSizeF& s) { posterPlaceholder(p, s); }},
     };
 }
