@@ -49,6 +49,14 @@ void KPRegistViewController::viewDidLoad()
     tick();
 }
 
+void KPRegistViewController::viewDidDisappear(bool animated)
+{
+    KPBaseAuthViewController::viewDidDisappear(animated);
+    // Leaving the stack ends the countdown; another screen on top only covers it.
+    if (isMovingFromParentViewController() && m_reSendTimer)
+        m_reSendTimer->stop();
+}
+
 void KPRegistViewController::tick()
 {
     control()->loopAuthCode();

@@ -32,6 +32,7 @@ public:
     void resetTimerStart(bool start);
 
     void viewDidLoad() override;
+    void viewDidDisappear(bool animated) override;
 
 private:
     void tick();

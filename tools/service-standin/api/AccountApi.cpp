@@ -607,7 +607,7 @@ STANDIN_AREA(account)
         Account& account = state().accounts.at(passport);
         for (const QJsonValue& right : it->second) {
             const QJsonObject granted = right.toObject();
-            account.privileges.append(QJsonObject{{QStringLiteral("pid"), granted.value(QStringLiteral("id"))},
+            account.privileges.append(QJsonObject{{QStringLiteral("id"), granted.value(QStringLiteral("id"))},
                                                   {QStringLiteral("name"), granted.value(QStringLiteral("name"))},
                                                   {QStringLiteral("count"), granted.value(QStringLiteral("amount"))},
                                                   {QStringLiteral("time"), 4102444800000LL},
