@@ -143,6 +143,7 @@ void KPQRCodeReaderBaseVC::startAnimation()
     run.repeatCount = 4294967296.0;
     run.easing = QEasingCurve::Linear;
     m_scanLine->addAnimation(QString::fromLatin1(kLineAnimation), run);
+    m_lineRunning = true;
 }
 
 void KPQRCodeReaderBaseVC::stopAnimation()
@@ -151,14 +152,14 @@ void KPQRCodeReaderBaseVC::stopAnimation()
         return;
     m_scanLine->setHidden(true);
     m_scanLine->removeAllAnimations();
+    m_lineRunning = false;
     const double w = view()->bounds().width();
     m_scanLine->setFrame(QRectF(w / 2 - 131, qRScanBoxOriginY(), 262, 7.5));
 }
 
 bool KPQRCodeReaderBaseVC::isAnimatingLine() const
 {
-    return m_scanLine && !m_scanLine->isHidden()
-        && m_scanLine->animationKeys().contains(QString::fromLatin1(kLineAnimation));
+    return m_scanLine && !m_scanLine->isHidden() && m_lineRunning;
 }
 
 void KPQRCodeReaderBaseVC::viewWillAppear(bool animated)

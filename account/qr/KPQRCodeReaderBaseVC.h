@@ -57,4 +57,5 @@ private:
     QPointer<platform::ImageView> m_scanLine;
     QPointer<platform::ImageView> m_scanBox;
     bool m_cameraDenied = false;
+    bool m_lineRunning = false;
 };
