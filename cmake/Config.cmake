@@ -42,4 +42,11 @@ set(KP_PASSPORT_WEB_HOST "passport.varn-video.example" CACHE STRING "host of the
 set(KP_ANALYTICS_APP_KEY "" CACHE STRING "usage analytics application key")
 set(KP_CRASH_API_KEY "" CACHE STRING "crash reporting API key")
 
+# The simulated platform store signs each payment's receipt with this key; the service
+# stand-in checks the signatures with the same key (its data/keys/store_receipt_key.txt).
+file(READ ${CMAKE_SOURCE_DIR}/tools/service-standin/data/keys/store_receipt_key.txt _kp_default_receipt_key)
+string(STRIP "${_kp_default_receipt_key}" _kp_default_receipt_key)
+set(KP_STORE_RECEIPT_KEY "${_kp_default_receipt_key}" CACHE STRING "key of the simulated platform store's receipt signatures, hex")
+configure_file(${CMAKE_SOURCE_DIR}/platform/store/StoreConfig.h.in ${CMAKE_BINARY_DIR}/generated/platform/store/StoreConfig.h @ONLY)
+
 configure_file(${CMAKE_SOURCE_DIR}/cmake/KPConfig.h.in ${CMAKE_BINARY_DIR}/generated/KPConfig.h @ONLY)

@@ -1,7 +1,8 @@
 // The account side of the store API and the catalogue's version replies, with
 // in-memory state: accounts, SMS codes, tokens, rights and review-stage rights,
 // watch and follow records, follows, the big-screen QR confirmations and the card
-// QR, the review-stage flag and the soft-version reply.
+// QR, the review-stage flag and the soft-version reply. The store area
+// (StoreApi.cpp) serves the rights and reads this state through Accounts.h.
 //
 // Test control under "/_control/account/" (JSON in the body or in the query
 // parameter "json"):
@@ -28,6 +29,7 @@
 // (SignOnApi.cpp) issues the token "token-G" for the user "openid-G"; a pair that does
 // not match is refused. The account's passport is "<provider>_<openid>".
 
+#include "Accounts.h"
 #include "Router.h"
 
 #include <QCryptographicHash>
@@ -281,6 +283,54 @@ QJsonObject body(const Call& call)
 
 }  // namespace
 
+namespace standin::accounts {
+
+bool signedIn(const QString& passport, const QString& token)
+{
+    return ::signedIn(passport, token).has_value();
+}
+
+bool exists(const QString& passport)
+{
+    return state().accounts.count(passport) != 0;
+}
+
+QJsonArray privileges(const QString& passport)
+{
+    const auto it = state().accounts.find(passport);
+    return it == state().accounts.end() ? QJsonArray() : it->second.privileges;
+}
+
+void setPrivileges(const QString& passport, const QJsonArray& privileges)
+{
+    const auto it = state().accounts.find(passport);
+    if (it != state().accounts.end())
+        it->second.privileges = privileges;
+}
+
+QJsonArray sandboxRights(const QString& passport)
+{
+    const auto it = state().sandboxRights.find(passport);
+    return it == state().sandboxRights.end() ? QJsonArray() : it->second;
+}
+
+void setSandboxRights(const QString& passport, const QJsonArray& rights)
+{
+    state().sandboxRights[passport] = rights;
+}
+
+bool reviewApproved()
+{
+    return state().approved;
+}
+
+bool faulted(Call& call, const std::string& path)
+{
+    return ::faulted(call, path);
+}
+
+}  // namespace standin::accounts
+
 STANDIN_AREA(account)
 {
     {
@@ -400,32 +450,6 @@ STANDIN_AREA(account)
         const QString url = QStringLiteral("http://img.varn-video.example/avatar/%1.jpg").arg(md5Hex(picture));
         state().accounts.at(passport).profile.insert(QStringLiteral("smallimg"), url);
         standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("avatarurl"), url}});
-    });
-
-    // --- store API: rights
-
-    router.add("GET", Root::Store, "user/privileges/?", [](Call& call) {
-        if (faulted(call, "user/privileges"))
-            return;
-        const QString passport = param(call, "passport");
-        if (!signedIn(passport, param(call, "auth_token"))) {
-            replyUnauthorized(call);
-            return;
-        }
-        standin::replyEnvelope(call.res, 200, QString(),
-                               QJsonObject{{QStringLiteral("privileges"), state().accounts.at(passport).privileges}});
-    });
-
-    router.add("GET", Root::Store, "sandbox/user/privileges/?", [](Call& call) {
-        if (faulted(call, "sandbox/user/privileges"))
-            return;
-        const QString passport = param(call, "passport");
-        const auto it = state().sandboxRights.find(passport);
-        const QJsonArray rights = it == state().sandboxRights.end() ? QJsonArray() : it->second;
-        standin::replyEnvelope(call.res, 200, QString(),
-                               QJsonObject{{QStringLiteral("passport"), passport},
-                                           {QStringLiteral("is_restore"), param(call, "is_restore")},
-                                           {QStringLiteral("privileges"), rights}});
     });
 
     // --- store API: records and follows
