@@ -135,7 +135,7 @@ void KPAccountStore::restorePurchaseWithPassportWithoutOverrideLocal(const QStri
             const QJsonArray privileges = data.value(QLatin1String("privileges")).toArray();
             bool vip = false;
             for (const QJsonValue& value : privileges)
-                vip = vip || KPJson::text(value.toObject(), QLatin1StringView("pid")) == QLatin1String("3");
+                vip = vip || KPPrivileges(value.toObject()).pid == QLatin1String("3");
             const QString storePassport = KPJson::text(data, QLatin1StringView("passport"));
             KPUser& user = KPUser::shareInstance();
             if (vip && !storePassport.isEmpty() && user.userInfo()) {
