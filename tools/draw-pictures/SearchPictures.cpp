@@ -69,7 +69,7 @@ void clock(QPainter& p, const QSizeF& s)
     p.drawLine(face.center(), face.center() + QPointF(side * 0.22, 0));
 }
 
-void buttonBackground(QPainter& p, const QSizeF& s, const QColor& fill)
+[[maybe_unused]] void buttonBackground(QPainter& p, const QSizeF& s, const QColor& fill)
 {
     p.setPen(QPen(QColor(58, 58, 58), 1));
     p.setBrush(fill);

@@ -20,8 +20,6 @@
 //                                       that envelope (or HTTP status) instead
 //   POST expire        (JSON)           {"passport"}: every token of it stops working
 //   GET  state?passport=P               the account as the service keeps it
-//   POST cards         (JSON)           {"card_no", "privileges"}: a card the store
-//                                       redeems once, granting those rights
 //   POST share         (JSON)           {"type", "id", "data"}: the "data" of the share
 //                                       text of that album (1) or topic (2)
 //
@@ -74,10 +72,7 @@ struct State {
     std::map<QString, QString> tokens;    // token -> passport
     std::map<QString, QJsonArray> sandboxRights;
     std::map<QString, QJsonObject> qr;  // code -> {"first", "second"}
-    std::map<QString, QJsonArray> cards;  // card number -> rights it grants
-    std::set<QString> usedCards;
     std::map<QString, QJsonObject> shares;  // "type/id" -> share text data
-    std::map<QString, QString> bindings;    // store passport -> account
     std::map<std::string, QJsonObject> faults;
     bool approved = false;
     QJsonObject versionReply;
@@ -607,52 +602,6 @@ STANDIN_AREA(account)
         standin::replyEnvelope(call.res, 200, QString(), userRecord(passport, startSession(passport)));
     });
 
-    // --- store API: cards and the review-stage binding
-
-    router.add("POST", Root::Store, "card/active/?", [](Call& call) {
-        if (faulted(call, "card/active"))
-            return;
-        const QString passport = param(call, "passport");
-        if (!signedIn(passport, param(call, "auth_token"))) {
-            replyUnauthorized(call);
-            return;
-        }
-        const QString card = param(call, "card_no");
-        const auto it = state().cards.find(card);
-        if (card.isEmpty() || it == state().cards.end()) {
-            standin::replyEnvelope(call.res, 404, QStringLiteral("卡号不存在"), QJsonObject());
-            return;
-        }
-        if (state().usedCards.count(card)) {
-            standin::replyEnvelope(call.res, 409, QStringLiteral("该卡已被使用"), QJsonObject());
-            return;
-        }
-        state().usedCards.insert(card);
-        Account& account = state().accounts.at(passport);
-        for (const QJsonValue& right : it->second) {
-            const QJsonObject granted = right.toObject();
-            account.privileges.append(QJsonObject{{QStringLiteral("id"), granted.value(QStringLiteral("id"))},
-                                                  {QStringLiteral("name"), granted.value(QStringLiteral("name"))},
-                                                  {QStringLiteral("count"), granted.value(QStringLiteral("amount"))},
-                                                  {QStringLiteral("time"), 4102444800000LL},
-                                                  {QStringLiteral("expire_in"), 30}});
-        }
-        standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("privileges"), it->second}});
-    });
-
-    router.add("GET", Root::Store, "sandbox/user/binding/?", [](Call& call) {
-        if (faulted(call, "sandbox/user/binding"))
-            return;
-        const QString passport = param(call, "passport");
-        const QString device = param(call, "sandbox_passport");
-        if (passport.isEmpty() || device.isEmpty()) {
-            standin::replyEnvelope(call.res, 400, QStringLiteral("绑定参数错误"), QJsonObject());
-            return;
-        }
-        state().bindings[device] = passport;
-        standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("passport"), passport}});
-    });
-
     // --- store API: QR payment of the big-screen client
 
     // The scanned payment address with the user's credentials: asks for a confirmation
@@ -810,12 +759,6 @@ STANDIN_AREA(account)
     router.add("POST", Root::Control, "account/expire/?", [](Call& call) {
         const QString passport = body(call).value(QStringLiteral("passport")).toString();
         std::erase_if(state().tokens, [&](const auto& entry) { return entry.second == passport; });
-        standin::replyJson(call.res, QJsonObject());
-    });
-    router.add("POST", Root::Control, "account/cards/?", [](Call& call) {
-        const QJsonObject request = body(call);
-        state().cards[request.value(QStringLiteral("card_no")).toString()] =
-            request.value(QStringLiteral("privileges")).toArray();
         standin::replyJson(call.res, QJsonObject());
     });
     router.add("POST", Root::Control, "account/share/?", [](Call& call) {
