@@ -54,6 +54,8 @@ public:
     [[nodiscard]] KPSearchRecordManager& searchRecordManger() { return m_searchRecordManger; }
     [[nodiscard]] const std::optional<KPSearchListModel>& searchListModel() const { return m_searchListModel; }
     [[nodiscard]] const QString& searchKey() const { return m_searchKey; }
+    // A search sent and not yet answered.
+    [[nodiscard]] bool isSearching() const;
 
     // One search: the first page of text when url is empty, else the page at url.
     void requestSearchResult(const QString& text, const QString& url);

@@ -543,7 +543,7 @@ bool KPPurchaseManager::saveReceiptModel(const KPReceiptRequestModel& model)
     file.setPermissions(kOwnerOnly);
     if (file.write(bytes) != bytes.size() || !file.flush())
         return false;
-    probe("archive-written");
+    probe(model.receipt_data.isEmpty() ? "order-written" : "archive-written");
     if (!file.commit())
         return false;
     return QFile::setPermissions(path, kOwnerOnly);

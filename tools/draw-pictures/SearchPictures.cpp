@@ -69,13 +69,6 @@ void clock(QPainter& p, const QSizeF& s)
     p.drawLine(face.center(), face.center() + QPointF(side * 0.22, 0));
 }
 
-[[maybe_unused]] void buttonBackground(QPainter& p, const QSizeF& s, const QColor& fill)
-{
-    p.setPen(QPen(QColor(58, 58, 58), 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(0.5, 0.5, s.width() - 1, s.height() - 1), 4, 4);
-}
-
 void posterPlaceholder(QPainter& p, const QSizeF& s)
 {
     p.fillRect(QRectF(QPointF(0, 0), s), QColor(30, 30, 30));
