@@ -22,6 +22,8 @@
 //                                       that envelope (or HTTP status) instead
 //   POST expire        (JSON)           {"passport"}: every token of it stops working
 //   GET  state?passport=P               the account as the service keeps it
+//   POST cards         (JSON)           {"card_no", "privileges"}: a card the store
+//                                       redeems once, granting those rights
 //   POST share         (JSON)           {"type", "id", "data"}: the "data" of the share
 //                                       text of that album (1) or topic (2)
 //
@@ -75,7 +77,10 @@ struct State {
     std::map<QString, QString> tokens;    // token -> passport
     std::map<QString, QJsonArray> sandboxRights;
     std::map<QString, QJsonObject> qr;  // code -> {"first", "second"}
+    std::map<QString, QJsonArray> cards;  // card number -> rights it grants
+    std::set<QString> usedCards;
     std::map<QString, QJsonObject> shares;  // "type/id" -> share text data
+    std::map<QString, QString> bindings;    // store passport -> account
     std::map<std::string, QJsonObject> faults;
     bool approved = false;
     QJsonObject versionReply;
@@ -859,6 +864,12 @@ STANDIN_AREA(account)
     router.add("POST", Root::Control, "account/expire/?", [](Call& call) {
         const QString passport = body(call).value(QStringLiteral("passport")).toString();
         std::erase_if(state().tokens, [&](const auto& entry) { return entry.second == passport; });
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "account/cards/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        state().cards[request.value(QStringLiteral("card_no")).toString()] =
+            request.value(QStringLiteral("privileges")).toArray();
         standin::replyJson(call.res, QJsonObject());
     });
     router.add("POST", Root::Control, "account/share/?", [](Call& call) {
