@@ -393,6 +393,9 @@ void KPAlbumControl::didScroll(KPAlbumScrollView*, quint64 slideType, float perc
             effects->setAlpha(1);
         if (bar)
             bar->didChangeBackgroundAlpha(0.7f);
+        // A jump past the band skips the sliding reports that would have hidden it.
+        if (follow && !follow->isHidden())
+            follow->setHidden(true);
         break;
     default:
         break;

@@ -239,15 +239,18 @@ TEST_F(AlbumPageTest, ScrollingDrivesTheBlurTheBarAndTheFollowButton)
     ASSERT_TRUE(waitForSections(album, kFilmSections));
     KPAlbumScrollView* scroll = album->scrollView();
     const double d = scroll->defaultContentInset();
+    ASSERT_FALSE(album->followBtn()->isHidden());
+
+    // Straight past the band: the blur and the bar at full, the button gone.
+    scroll->setContentOffset(QPointF(0, d + 100));
+    EXPECT_TRUE(album->followBtn()->isHidden());
+    EXPECT_EQ(album->backgroundPhotoWithImageEffects()->alpha(), 1);
+    EXPECT_NEAR(album->navBarView()->backgroundColor().alphaF(), 0.7, 0.01);
 
     scroll->setContentOffset(QPointF(0, d / 2));
     EXPECT_TRUE(album->followBtn()->isHidden());
     EXPECT_NEAR(album->backgroundPhotoWithImageEffects()->alpha(), 0.5, 0.01);
     EXPECT_NEAR(album->navBarView()->backgroundColor().alphaF(), 0.35, 0.01);
-
-    scroll->setContentOffset(QPointF(0, d + 100));
-    EXPECT_EQ(album->backgroundPhotoWithImageEffects()->alpha(), 1);
-    EXPECT_NEAR(album->navBarView()->backgroundColor().alphaF(), 0.7, 0.01);
 
     scroll->setContentOffset(QPointF(0, 0));
     EXPECT_EQ(album->backgroundPhotoWithImageEffects()->alpha(), 0);
