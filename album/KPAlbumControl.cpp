@@ -1,0 +1,410 @@
+#include "album/KPAlbumControl.h"
+
+#include "album/KPAlbumCollectionView.h"
+#include "album/KPAlbumViewController.h"
+#include "album/KPFollowButton.h"
+#include "service/KPAFDataSource.h"
+#include "service/KPAppSetting.h"
+#include "service/KPError.h"
+#include "service/KPJson.h"
+#include "service/KPProxyProtocol.h"
+#include "service/KPUser.h"
+#include "service/KPUserDataSource.h"
+#include "service/KPUtility.h"
+#include "shell/KPRouter.h"
+#include "ui/ImageEffects.h"
+#include "ui/WebCache.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/net/OperationQueue.h"
+#include "platform/net/RequestOperation.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/LayerAnimation.h"
+#include "platform/ui/NavigationController.h"
+
+#include <QJsonObject>
+#include <QUrl>
+
+namespace {
+
+using platform::RequestOperation;
+
+constexpr int kMaxConcurrentRequests = 10;
+constexpr char kBackgroundPlaceholder[] = "placeholder_320_568@2x";
+
+QJsonObject dataOf(const QJsonValue& reply)
+{
+    return KPJson::object(reply.toObject(), QLatin1StringView("data"));
+}
+
+QString statusTextOf(const QJsonValue& reply)
+{
+    return KPJson::text(reply.toObject(), QLatin1StringView("statusText"));
+}
+
+bool hasDataObject(const QJsonValue& reply)
+{
+    return reply.toObject().value(QLatin1String("data")).isObject();
+}
+
+}  // namespace
+
+KPAlbumControl::KPAlbumControl(KPAlbumViewController* vc) : QObject(vc), m_vc(vc) {}
+
+KPAlbumControl::~KPAlbumControl() = default;
+
+KPUserDataSource* KPAlbumControl::userDataSource()
+{
+    if (!m_userDataSource && m_vc)
+        m_userDataSource = std::make_unique<KPUserDataSource>(m_vc->dataSource());
+    return m_userDataSource.get();
+}
+
+QString KPAlbumControl::albumKey() const
+{
+    if (!KPUtility::isEmptyString(m_albumId))
+        return m_albumId;
+    return m_albumModel ? m_albumModel->album_id : QString();
+}
+
+// --- Loading ---
+
+void KPAlbumControl::sendRequest()
+{
+    KPAlbumViewController* page = m_vc;
+    if (!page)
+        return;
+    page->hideStatusView();
+    if (m_albumModel) {
+        loadMainRequest();
+        return;
+    }
+    if (KPUtility::isEmptyString(m_albumId))
+        return;
+    page->showLoadingView(QString());
+    QPointer<KPAlbumControl> self(this);
+    page->dataSource()->GET(
+        KPProxyProtocol::albumWithId(m_albumId),
+        [self](RequestOperation*, const QJsonValue& reply) {
+            if (!self || !self->m_vc)
+                return;
+            self->m_vc->hideLoadingView();
+            if (!KPAFDataSource::statusIsNormal(reply)) {
+                self->m_vc->showTipMessage(statusTextOf(reply));
+                return;
+            }
+            if (!hasDataObject(reply)) {
+                // A reply without an album is no album: the page offers to try again.
+                self->showAlbumFailure(KPError::errorWithCode(6, QString()));
+                return;
+            }
+            self->m_albumModel = KPAlbumModel(dataOf(reply));
+            self->loadMainRequest();
+        },
+        [self](RequestOperation*, const platform::Error& error) {
+            if (!self || !self->m_vc)
+                return;
+            self->m_vc->hideLoadingView();
+            self->showAlbumFailure(error);
+        });
+}
+
+void KPAlbumControl::showAlbumFailure(const platform::Error& error)
+{
+    KPAlbumViewController* page = m_vc;
+    if (!page || !page->scrollView())
+        return;
+    QPointer<KPAlbumControl> self(this);
+    page->statusViewToView(page->scrollView(), error, [self] {
+        if (self)
+            self->sendRequest();
+    });
+}
+
+void KPAlbumControl::loadMainRequest()
+{
+    KPAlbumViewController* page = m_vc;
+    if (!page || !m_albumModel)
+        return;
+    page->dataSource()->operationQueue()->setMaxConcurrentOperationCount(kMaxConcurrentRequests);
+    page->configViewWithDataSource(*m_albumModel);
+    bounceAnimation();
+    if (page->navBarView())
+        page->navBarView()->updateBtnStatus(true);
+
+    QPointer<KPAlbumControl> self(this);
+    WebCache::zd_setImageWithURL(
+        page->backgroundPhotoView(), QUrl(m_albumModel->background_image_vertical_640x1136),
+        KPUtility::imageWithName(QString::fromLatin1(kBackgroundPlaceholder)),
+        [self](const QImage& image, const platform::Error&, platform::ImageCacheType, const QUrl&) {
+            if (self && !image.isNull())
+                self->drawImageEffects(image);
+        });
+    emit albumShown();
+    queryData();
+}
+
+void KPAlbumControl::queryData()
+{
+    queryFollowState();
+    queryStills();
+    querySeries();
+}
+
+void KPAlbumControl::queryFollowState()
+{
+    KPUserDataSource* users = userDataSource();
+    if (!users || !m_albumModel)
+        return;
+    QPointer<KPAlbumControl> self(this);
+    users->queryAlbumFollowWithId(m_albumModel->album_id, [self](bool followed, const KPCallBackResult&) {
+        if (!self || !self->m_vc)
+            return;
+        KPFollowButton* button = self->m_vc->followBtn();
+        KPAlbumScrollView* scroll = self->m_vc->scrollView();
+        if (button && scroll) {
+            button->setHidden(scroll->contentOffset().y() > 0);
+            if (followed)
+                button->changeStatus(true);
+        }
+        emit self->sectionLoaded(QStringLiteral("follow"), followed);
+    });
+}
+
+void KPAlbumControl::queryStills()
+{
+    KPAlbumViewController* page = m_vc;
+    if (!page || !m_albumModel)
+        return;
+    QPointer<KPAlbumControl> self(this);
+    auto failed = [self] {
+        if (self)
+            emit self->sectionLoaded(QStringLiteral("stills"), false);
+    };
+    page->dataSource()->GET(
+        KPProxyProtocol::albumStagephotoListWithAid(m_albumModel->album_id),
+        [self, failed](RequestOperation*, const QJsonValue& reply) {
+            if (!self || !self->m_vc)
+                return;
+            if (!KPAFDataSource::statusIsNormal(reply)) {
+                failed();
+                return;
+            }
+            const KPStagephotoListModel stills(dataOf(reply));
+            self->m_stagephotoListModel = stills;
+            self->m_vc->configViewWithDataSource(stills);
+            self->m_photos.clear();
+            self->m_thumbs.clear();
+            for (const KPStagephotoModel& still : stills.results) {
+                self->m_photos.append(Photo{still.image_640x1136, still.introduce});
+                self->m_thumbs.append(Photo{still.image_350x350, QString()});
+            }
+            emit self->sectionLoaded(QStringLiteral("stills"), true);
+        },
+        [failed](RequestOperation*, const platform::Error&) { failed(); });
+}
+
+void KPAlbumControl::querySeries()
+{
+    KPAlbumViewController* page = m_vc;
+    if (!page || !m_albumModel || KPUtility::isEmptyString(m_albumModel->series_id))
+        return;
+    QPointer<KPAlbumControl> self(this);
+    auto failed = [self] {
+        if (self)
+            emit self->sectionLoaded(QStringLiteral("series"), false);
+    };
+    page->dataSource()->GET(
+        KPProxyProtocol::albumWithSeriesId(m_albumModel->series_id),
+        [self, failed](RequestOperation*, const QJsonValue& reply) {
+            if (!self || !self->m_vc || !self->m_albumModel)
+                return;
+            if (!KPAFDataSource::statusIsNormal(reply)) {
+                failed();
+                return;
+            }
+            KPSeriesModel series(dataOf(reply));
+            series.sortedArrayOfRemoveAlbumId(self->m_albumModel->album_id);
+            self->m_seriesModel = series;
+            if (!series.albums.isEmpty())
+                self->m_vc->configViewWithDataSource(series);
+            emit self->sectionLoaded(QStringLiteral("series"), true);
+        },
+        [failed](RequestOperation*, const platform::Error&) { failed(); });
+}
+
+void KPAlbumControl::bounceAnimation()
+{
+    KPAlbumDetailsView* details = m_vc ? m_vc->detailsView() : nullptr;
+    if (!details)
+        return;
+    platform::LayerAnimation bounce;
+    bounce.keyPath = QStringLiteral("position.y");
+    bounce.fromValue = -100.0;
+    bounce.toValue = 0.0;
+    bounce.additive = true;
+    bounce.duration = 0.8;
+    bounce.repeatCount = 1;
+    bounce.easing = QEasingCurve::OutBounce;
+    details->addAnimation(QStringLiteral("Animation"), bounce);
+}
+
+void KPAlbumControl::drawImageEffects(const QImage& image)
+{
+    QPointer<KPAlbumControl> self(this);
+    platform::Dispatch::globalAsync([self, image] {
+        const QImage blurred = ImageEffects::applyDarkEffect(image);
+        platform::Dispatch::mainAsync(self, [self, blurred] {
+            if (!self || !self->m_vc)
+                return;
+            platform::ImageView* effects = self->m_vc->backgroundPhotoWithImageEffects();
+            if (!effects)
+                return;
+            effects->setImage(blurred);
+            effects->addAnimation(QStringLiteral("animation"), platform::LayerAnimation::fade(0.5));
+        });
+    });
+}
+
+// --- Following, sharing, strips and scrolling ---
+
+void KPAlbumControl::actionFollow(platform::Control* sender)
+{
+    auto* button = qobject_cast<KPFollowButton*>(sender);
+    if (!button || !m_albumModel)
+        return;
+    button->setEnabled(false);
+    if (!KPUser::shareInstance().isLogin()) {
+        KPRouter::openLogin(m_vc, 0);
+        button->setEnabled(true);
+        return;
+    }
+    const quint64 kind = button->isSelected() ? 1 : 0;
+    QPointer<KPAlbumControl> self(this);
+    QPointer<KPFollowButton> target(button);
+    userDataSource()->followWithAlbumId(
+        m_albumModel->album_id, kind, [self, target, kind](bool ok, const KPCallBackResult& result) {
+            if (!self || !target)
+                return;
+            target->setEnabled(true);
+            if (!ok) {
+                if (self->m_vc)
+                    self->m_vc->showTipMessage(KPCallBackMessage(result));
+                return;
+            }
+            target->changeStatus(kind == 0);
+            if (kind == 0 && KPAppSetting::isFirstFollow()) {
+                auto* alert = new platform::AlertView(QStringLiteral("提示"),
+                                                      QStringLiteral("成功加入关注列表\n您可以在“我的片单”中查看"),
+                                                      nullptr, QStringLiteral("确定"));
+                alert->show();
+            }
+        });
+}
+
+void KPAlbumControl::navigationBarViewDidPop(KPNavigationBarView*)
+{
+    if (m_vc && m_vc->navigationController())
+        m_vc->navigationController()->popViewController(true);
+}
+
+void KPAlbumControl::navigationBarViewDidShare(KPNavigationBarView*)
+{
+    shareMovie();
+}
+
+void KPAlbumControl::shareMovie()
+{
+    if (m_vc && m_albumModel)
+        KPRouter::shareAlbum(m_vc, *m_albumModel);
+}
+
+void KPAlbumControl::KPCollectionView_didSelectItemAtIndexPath(KPAlbumCommonView* collectionView,
+                                                               const platform::IndexPath& indexPath)
+{
+    if (!collectionView || !m_vc)
+        return;
+    const QString kind = collectionView->cellClassName();
+    const int row = indexPath.item();
+    if (kind == QLatin1String("KPSeriesCollectionViewCell")) {
+        if (m_seriesModel && row >= 0 && row < m_seriesModel->albums.size())
+            KPRouter::openAlbum(m_vc, m_seriesModel->albums.at(row));
+    } else if (kind == QLatin1String("KPRecommendCollectionViewCell")) {
+        if (m_recommendModel && row >= 0 && row < m_recommendModel->results.size())
+            KPRouter::openAlbum(m_vc, m_recommendModel->results.at(row));
+    } else if (kind == QLatin1String("KPStagephotoCollectionViewCell")) {
+        displayPhotoToIndex(row);
+    }
+}
+
+void KPAlbumControl::tapMoreAction()
+{
+    KPRouter::note(QStringLiteral("stills"), {{QStringLiteral("album_id"), albumKey()},
+                                              {QStringLiteral("count"), m_thumbs.size()}});
+}
+
+void KPAlbumControl::displayPhotoToIndex(qint64 index)
+{
+    KPRouter::note(QStringLiteral("photoBrowser"), {{QStringLiteral("album_id"), albumKey()},
+                                                    {QStringLiteral("index"), index},
+                                                    {QStringLiteral("count"), m_photos.size()}});
+}
+
+void KPAlbumControl::changeScrollViewOffset()
+{
+    if (m_vc && m_vc->scrollView())
+        m_vc->scrollView()->changeOffsetWithAnimated(true);
+}
+
+void KPAlbumControl::didScroll(KPAlbumScrollView*, quint64 slideType, float percent)
+{
+    KPAlbumViewController* page = m_vc;
+    if (!page)
+        return;
+    platform::ImageView* effects = page->backgroundPhotoWithImageEffects();
+    KPNavigationBarView* bar = page->navBarView();
+    KPFollowButton* follow = page->followBtn();
+    switch (slideType) {
+    case KPAlbumScrollViewDelegate::AtRest:
+        if (effects)
+            effects->setAlpha(0);
+        if (bar)
+            bar->didChangeBackgroundAlpha(0);
+        if (follow && follow->isHidden()) {
+            follow->setHidden(false);
+            follow->setTransform(QTransform::fromScale(0.01, 0.01));
+            QPointer<KPFollowButton> grow(follow);
+            platform::View::animate(0.2, 0, platform::AnimationNone, [grow] {
+                if (grow)
+                    grow->setTransform(QTransform());
+            });
+        }
+        break;
+    case KPAlbumScrollViewDelegate::Sliding:
+        if (effects)
+            effects->setAlpha(percent);
+        if (bar)
+            bar->didChangeBackgroundAlpha(percent * 0.7f);
+        if (follow && !follow->isHidden())
+            follow->setHidden(true);
+        break;
+    case KPAlbumScrollViewDelegate::Beyond:
+        if (effects)
+            effects->setAlpha(1);
+        if (bar)
+            bar->didChangeBackgroundAlpha(0.7f);
+        // A jump past the band skips the sliding reports that would have hidden it.
+        if (follow && !follow->isHidden())
+            follow->setHidden(true);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Playing ---
+
+void KPAlbumControl::KPEpisodeViewDidSelectedActionEpisode(KPEpisodeView*)
+{
+    KPRouter::note(QStringLiteral("storyline"), {{QStringLiteral("album_id"), albumKey()}});
+}
