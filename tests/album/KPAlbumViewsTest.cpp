@@ -3,14 +3,12 @@
 // stacking and tap filter, and the scroll view's reports and snapping.
 
 #include "album/KPAlbumCollectionView.h"
-#include "album/KPAlbumCollectionViewCell.h"
 #include "album/KPAlbumCommentView.h"
 #include "album/KPAlbumCommonView.h"
 #include "album/KPAlbumDetailsIntroView.h"
 #include "album/KPAlbumDetailsTitleView.h"
 #include "album/KPAlbumDetailsView.h"
 #include "album/KPAlbumModel.h"
-#include "album/KPAlbumPosterView.h"
 #include "album/KPAlbumRecommendModel.h"
 #include "album/KPAlbumScrollView.h"
 #include "album/KPAttributedText.h"
@@ -27,6 +25,8 @@
 #include "album/KPStagephotoListModel.h"
 #include "album/KPStarCollectionViewCell.h"
 #include "album/KPStorylineView.h"
+#include "catalogue/KPCommonCollectionViewCell.h"
+#include "catalogue/KPRecommendPosterView.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "platform/ui/Button.h"
@@ -464,7 +464,8 @@ TEST_F(AlbumBodyTest, TapOnAPosterSelectsItAndATapElsewhereToggles)
 
     KPAlbumCommonView* strip = body->recommendView()->collectionView();
     auto posterAt = [&](int item) {
-        auto* cell = qobject_cast<KPAlbumCollectionViewCell*>(static_cast<platform::CollectionView*>(strip)->cellForItemAtIndexPath(platform::IndexPath(item, 0)));
+        auto* cell = qobject_cast<KPCommonCollectionViewCell*>(
+            static_cast<platform::CollectionView*>(strip)->cellForItemAtIndexPath(platform::IndexPath(item, 0)));
         return cell ? cell->posterView() : nullptr;
     };
     ASSERT_NE(posterAt(0), nullptr);
