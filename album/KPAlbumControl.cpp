@@ -148,6 +148,7 @@ void KPAlbumControl::queryData()
 {
     queryFollowState();
     queryStills();
+    queryVideos();
     querySeries();
 }
 
@@ -200,6 +201,92 @@ void KPAlbumControl::queryStills()
                 self->m_thumbs.append(Photo{still.image_350x350, QString()});
             }
             emit self->sectionLoaded(QStringLiteral("stills"), true);
+        },
+        [failed](RequestOperation*, const platform::Error&) { failed(); });
+}
+
+void KPAlbumControl::queryVideos()
+{
+    KPAlbumViewController* page = m_vc;
+    if (!page || !m_albumModel)
+        return;
+    QPointer<KPAlbumControl> self(this);
+    auto failed = [self] {
+        if (self)
+            emit self->sectionLoaded(QStringLiteral("videos"), false);
+    };
+    page->dataSource()->GET(
+        KPProxyProtocol::albumWithVideo(m_albumModel->album_id, true),
+        [self, failed](RequestOperation*, const QJsonValue& reply) {
+            if (!self || !self->m_vc)
+                return;
+            if (!KPAFDataSource::statusIsNormal(reply)) {
+                failed();
+                return;
+            }
+            self->m_videoListModel = KPVideoListModel(dataOf(reply));
+            self->queryFreeVideos();
+            if (!self->m_videoListModel->video.isEmpty() && self->m_vc->detailsView())
+                self->m_vc->detailsView()->updateVideoTime(self->m_videoListModel->video.first().formatRuntime());
+            self->queryAlbumRecommend();
+            emit self->sectionLoaded(QStringLiteral("videos"), true);
+        },
+        [failed](RequestOperation*, const platform::Error&) { failed(); });
+}
+
+void KPAlbumControl::queryFreeVideos()
+{
+    KPAlbumViewController* page = m_vc;
+    if (!page || !m_albumModel)
+        return;
+    QPointer<KPAlbumControl> self(this);
+    auto failed = [self] {
+        if (self)
+            emit self->sectionLoaded(QStringLiteral("free"), false);
+    };
+    page->dataSource()->GET(
+        KPProxyProtocol::albumFreeListWithAid(m_albumModel->album_id),
+        [self, failed](RequestOperation*, const QJsonValue& reply) {
+            if (!self || !self->m_vc)
+                return;
+            if (!KPAFDataSource::statusIsNormal(reply)) {
+                failed();
+                return;
+            }
+            self->m_freeListModel = KPFreeListModel(dataOf(reply).value(QLatin1String("videoFreeList")));
+            if (self->m_videoListModel && self->m_vc->detailsView())
+                self->m_vc->detailsView()->updateTVBtnState(*self->m_freeListModel, *self->m_videoListModel);
+            emit self->sectionLoaded(QStringLiteral("free"), true);
+        },
+        [failed](RequestOperation*, const platform::Error&) { failed(); });
+}
+
+void KPAlbumControl::queryAlbumRecommend()
+{
+    KPAlbumViewController* page = m_vc;
+    // Related albums hang on a feature video: without one there is nothing to ask.
+    if (!page || !m_videoListModel || m_videoListModel->video.isEmpty())
+        return;
+    const KPVideoPlayModel& first = m_videoListModel->video.first();
+    QPointer<KPAlbumControl> self(this);
+    auto failed = [self] {
+        if (self)
+            emit self->sectionLoaded(QStringLiteral("related"), false);
+    };
+    page->dataSource()->GET(
+        KPProxyProtocol::albumWithAid(first.aid, first.vid),
+        [self, failed](RequestOperation*, const QJsonValue& reply) {
+            if (!self || !self->m_vc)
+                return;
+            if (!KPAFDataSource::statusIsNormal(reply)) {
+                failed();
+                return;
+            }
+            const KPAlbumRecommendModel related(dataOf(reply));
+            self->m_recommendModel = related;
+            if (!related.results.isEmpty())
+                self->m_vc->configViewWithDataSource(related);
+            emit self->sectionLoaded(QStringLiteral("related"), true);
         },
         [failed](RequestOperation*, const platform::Error&) { failed(); });
 }

@@ -14,6 +14,7 @@
 #include "album/KPFreeListModel.h"
 #include "album/KPSeriesModel.h"
 #include "album/KPStagephotoListModel.h"
+#include "player/KPVideoListModel.h"
 #include "ui/KPNavigationBarView.h"
 
 #include "platform/ui/AlertView.h"
@@ -64,6 +65,8 @@ public:
     // Follow state, stills, videos (then free videos, running time and related
     // albums) and series, all at once.
     void queryData();
+    // The related albums of the first feature video; nothing without one.
+    void queryAlbumRecommend();
     // The entry bounce of the body.
     void bounceAnimation();
     // Blurs the background picture off the main thread and fades the copy in.
@@ -97,6 +100,7 @@ public:
     void setAlbumModel(const KPAlbumModel& album) { m_albumModel = album; }
     [[nodiscard]] const QString& albumId() const { return m_albumId; }
     void setAlbumId(const QString& albumId) { m_albumId = albumId; }
+    [[nodiscard]] const std::optional<KPVideoListModel>& videoListModel() const { return m_videoListModel; }
     [[nodiscard]] const std::optional<KPFreeListModel>& freeListModel() const { return m_freeListModel; }
     [[nodiscard]] const std::optional<KPStagephotoListModel>& stagephotoListModel() const
     {
@@ -118,11 +122,14 @@ private:
     void queryFollowState();
     void queryStills();
     void querySeries();
+    void queryVideos();
+    void queryFreeVideos();
     void showAlbumFailure(const platform::Error& error);
 
     QPointer<KPAlbumViewController> m_vc;
     std::optional<KPAlbumModel> m_albumModel;
     QString m_albumId;
+    std::optional<KPVideoListModel> m_videoListModel;
     std::optional<KPFreeListModel> m_freeListModel;
     std::optional<KPStagephotoListModel> m_stagephotoListModel;
     QList<Photo> m_photos;

@@ -152,9 +152,9 @@ void KPAlbumDetailsView::restack()
     setFrame(frame);
 }
 
-void KPAlbumDetailsView::updateTVBtnState(const KPFreeListModel& freeList, const QList<QString>& videoIds)
+void KPAlbumDetailsView::updateTVBtnState(const KPFreeListModel& freeList, const KPVideoListModel& videoList)
 {
-    m_episodeView->updateBtnState(freeList, videoIds);
+    m_episodeView->updateBtnState(freeList, videoList);
 }
 
 void KPAlbumDetailsView::hightLightBtn(qint64 index)

@@ -26,6 +26,7 @@
 #include "album/KPStarCollectionViewCell.h"
 #include "album/KPStorylineView.h"
 #include "catalogue/KPCommonCollectionViewCell.h"
+#include "player/KPVideoListModel.h"
 #include "catalogue/KPRecommendPosterView.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -263,11 +264,11 @@ TEST_F(AlbumViewsTest, FreeBadgesFollowTheFreeListAndAreNeverTakenAway)
     KPEpisodeView section(QRectF(8, 0, 312, 0));
     section.episodeCount(4);
     KPEpisodeBtnView* grid = section.episodeBtnView();
-    const QList<QString> videos{QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("v3"),
-                                QStringLiteral("v4"), QStringLiteral("v5")};
+    const KPVideoListModel videos(parse(R"({"video": [{"vid": "v1"}, {"vid": "v2"}, {"vid": "v3"},
+        {"vid": "v4"}, {"vid": "v5"}]})"));
     auto freeList = [](const char* json) { return KPFreeListModel(QJsonDocument::fromJson(json).array()); };
 
-    section.updateBtnState(freeList(R"([{"vid": "v2"}, {"vid": "zz"}])"), {});
+    section.updateBtnState(freeList(R"([{"vid": "v2"}, {"vid": "zz"}])"), KPVideoListModel());
     EXPECT_FALSE(grid->buttonAt(1)->hasFreeBadge());  // no video list yet
 
     section.updateBtnState(freeList(R"([{"vid": "zz"}, {"vid": "v2"}, {"vid": "v5"}])"), videos);
