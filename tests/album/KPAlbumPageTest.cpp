@@ -70,8 +70,13 @@ TEST_F(AlbumPageTest, OpenedWithAnIdLoadsTheAlbumThenItsSections)
     ASSERT_EQ(episodes.size(), 40);
     EXPECT_EQ(body->introView()->timeLabel()->text(), QStringLiteral("时长：") + episodes.first().formatRuntime());
     KPEpisodeBtnView* grid = body->episodeView()->episodeBtnView();
-    EXPECT_TRUE(grid->buttonAt(0)->hasFreeBadge());
-    EXPECT_FALSE(grid->buttonAt(1)->hasFreeBadge());
+    ASSERT_TRUE(album->control()->freeListModel().has_value());
+    QSet<QString> free;
+    for (const KPFreeModel& entry : album->control()->freeListModel()->freeArray)
+        free.insert(entry.vid);
+    EXPECT_FALSE(free.isEmpty());
+    for (int i = 0; i < episodes.size(); ++i)
+        EXPECT_EQ(grid->buttonAt(i)->hasFreeBadge(), free.contains(episodes.at(i).vid)) << i;
     const QJsonObject related = standIn().lastRequest(QStringLiteral("/v3/album/recommend"));
     EXPECT_EQ(related.value(QStringLiteral("params")).toObject().value(QStringLiteral("vid")).toString(),
               episodes.first().vid);

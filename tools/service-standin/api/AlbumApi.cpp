@@ -6,8 +6,8 @@
 // notes that have none. Stills: album 1001 has 25, 1031 has 12, 1005 none, every other album 5 to 10; every
 // fifth caption is null. Related albums: up to eight albums of the same kind
 // (films, series or cartoons) that follow the album in the fixture list; none without
-// a video id in the request. Free videos: the first episode of every series and
-// cartoon, as the videos reply marks it.
+// a video id in the request. Free videos: the first three episodes of 1031 and the
+// first two of the other series and cartoons.
 //
 // Test control under "/_control/album/" (JSON in the body or in the query parameter
 // "json"):
@@ -139,25 +139,29 @@ QJsonArray relatedTo(const Call& call, const QJsonObject& album)
     return related;
 }
 
-// Video ids of the album videos reply: an episode is the album id x 1000 + its number.
+// Video ids, as every area gives them: the album id followed by the episode in two
+// digits.
 QString episodeId(const QString& albumId, int episode)
 {
-    return QString::number(albumId.toLongLong() * 1000 + episode);
+    return albumId + QStringLiteral("%1").arg(episode, 2, 10, QLatin1Char('0'));
 }
 
-// The episodes the videos reply marks free (the first of every series), which the
-// rights check grants to anyone.
+// The free episodes, which the rights check grants to anyone: the first three of
+// 1031, the first two of the other series and cartoons.
 QJsonArray freeVideos(const QJsonObject& album)
 {
     QJsonArray list;
     if (!showsEpisodes(album))
         return list;
     const QString id = album.value(QStringLiteral("album_id")).toString();
-    list.append(QJsonObject{{QStringLiteral("aid"), id},
-                            {QStringLiteral("vid"), episodeId(id, 1)},
-                            {QStringLiteral("name"), QStringLiteral("第1集")},
-                            {QStringLiteral("startAt"), QStringLiteral("2014-10-01 00:00:00")},
-                            {QStringLiteral("endAt"), QStringLiteral("2030-12-31 23:59:59")}});
+    const int free = id == QLatin1String("1031") ? 3 : 2;
+    for (int episode = 1; episode <= free; ++episode) {
+        list.append(QJsonObject{{QStringLiteral("aid"), id},
+                                {QStringLiteral("vid"), episodeId(id, episode)},
+                                {QStringLiteral("name"), QStringLiteral("第%1集").arg(episode)},
+                                {QStringLiteral("startAt"), QStringLiteral("2014-10-01 00:00:00")},
+                                {QStringLiteral("endAt"), QStringLiteral("2030-12-31 23:59:59")}});
+    }
     return list;
 }
 
