@@ -66,8 +66,11 @@ void openScanner(KPViewController* from);
 void shareAlbum(KPViewController* from, const KPAlbumModel& album);
 void shareTopic(KPViewController* from, const KPSpecialTopicDetailsModel& topic);
 
-// store/KPStoreRoutes.cpp
+// store/KPStoreRoutes.cpp: the VIP and movie-coin pages pushed on from's stack
+// (launchType as the opener gives it), and the redeem-code page (type 0 from the VIP
+// page, 1 from the coin page).
 void openVip(KPViewController* from, int launchType = 0);
-void openCoins(KPViewController* from);
+void openCoins(KPViewController* from, int launchType = 0);
+void openActivateCard(KPViewController* from, int type);
 
 }  // namespace KPRouter

@@ -251,17 +251,10 @@ TEST_F(AuthTest, ScannedAddressesOffTheServiceGetNoCredentials)
 TEST_F(AuthTest, ScannedCardIsRedeemedThroughTheStoreAfterTheLogIn)
 {
     createAccount(QStringLiteral("13800000004"));
-    control(QStringLiteral("/_control/account/cards"),
+    control(QStringLiteral("/_control/store/card"),
             QJsonObject{{QStringLiteral("card_no"), QStringLiteral("C-77")},
-                        {QStringLiteral("privileges"),
-                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("3")},
-                                                {QStringLiteral("name"), QStringLiteral("会员")},
-                                                {QStringLiteral("amount"), QStringLiteral("30")},
-                                                {QStringLiteral("unit"), QStringLiteral("天")}},
-                                    QJsonObject{{QStringLiteral("id"), QStringLiteral("4")},
-                                                {QStringLiteral("name"), QStringLiteral("影币")},
-                                                {QStringLiteral("amount"), QStringLiteral("50")},
-                                                {QStringLiteral("unit"), QStringLiteral("个")}}}}});
+                        {QStringLiteral("privilege_id"), 3},
+                        {QStringLiteral("amount"), 30}});
     auto* profile = open(new KPProfileViewController());
     KPLoginViewController* screen =
         openLogin(5, standIn().storeRoot() + QStringLiteral("qrcode/card?card_no=C-77&type=4"));
@@ -269,12 +262,12 @@ TEST_F(AuthTest, ScannedCardIsRedeemedThroughTheStoreAfterTheLogIn)
     ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }));
     platform::AlertView* alert = platform::AlertView::topAlert();
     EXPECT_EQ(alert->title(), QStringLiteral("兑换成功"));
-    EXPECT_EQ(alert->message(), QStringLiteral("您以获得以下特权:\n会员30天\r\n影币50个\r\n\n您可以在个人中心查看相应特权"));
+    EXPECT_EQ(alert->message(), QStringLiteral("您以获得以下特权:\nVIP会员30天\r\n\n您可以在个人中心查看相应特权"));
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/qrcode/card")), 0) << "the code's own address is not fetched";
     EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/card/active")).value(QStringLiteral("params")).toObject().value(
                   QStringLiteral("card_no")),
               QStringLiteral("C-77"));
-    EXPECT_EQ(KPUser::shareInstance().userInfo()->privileges.size(), 2);
+    EXPECT_TRUE(KPUser::shareInstance().isVIP());
     alert->tapButtonAtIndex(0);
     ASSERT_TRUE(waitForTop(profile));
 
@@ -282,7 +275,7 @@ TEST_F(AuthTest, ScannedCardIsRedeemedThroughTheStoreAfterTheLogIn)
     KPLoginViewController* again = openLogin(5, standIn().storeRoot() + QStringLiteral("qrcode/card?card_no=C-77&type=4"));
     again->control()->activateCard();
     ASSERT_TRUE(waitForTop(profile));
-    EXPECT_TRUE(overlayTexts().contains(QStringLiteral("该卡已被使用")));
+    EXPECT_TRUE(overlayTexts().contains(QStringLiteral("该兑换码已使用")));
 }
 
 TEST_F(AuthTest, ReviewStageLogInRestoresOrBindsTheStorePassport)
