@@ -24,7 +24,29 @@ set(KP_AES_IV_HEX "c58e2b7d94f1a036e7d2b4c9815fa03e" CACHE STRING "data cipher i
 set(KP_APP_STORE_WEB "https://apps.varn-video.example" CACHE STRING "web address of the application store's pages")
 set(KP_APP_STORE_ID "100000001" CACHE STRING "the application's id in the application store")
 
+# Outside sign-on services: the application's ids, keys and secrets, their web API
+# roots and the service's home page (an OAuth redirect address). The roots can be
+# overridden at run time through the environment (see service/KPConfig).
+set(KP_WECHAT_APP_ID "wx5c1e8a9d3b7f2064" CACHE STRING "WeChat application id")
+set(KP_WECHAT_APP_SECRET "3f9a1c7e5b2d84f60a1e9c3b7d5f2a81" CACHE STRING "WeChat application secret")
+set(KP_WECHAT_API_ROOT "https://api.wechat.example/sns" CACHE STRING "WeChat web API base (HTTPS, no trailing /)")
+set(KP_QQ_APP_ID "1101824537" CACHE STRING "QQ application id")
+set(KP_QQ_APP_KEY "rT4kW9bQx2LmZa7P" CACHE STRING "QQ application key")
+set(KP_QQ_OAUTH_ROOT "https://graph.qq.example" CACHE STRING "QQ OAuth host (HTTPS, no trailing /)")
+set(KP_WEIBO_APP_KEY "2945710386" CACHE STRING "Weibo application key")
+set(KP_WEIBO_APP_SECRET "8d2e6b0f4a9c17e35b8f0d2c6a4e9b71" CACHE STRING "Weibo application secret")
+set(KP_WEIBO_API_ROOT "https://api.weibo.example" CACHE STRING "Weibo API host (HTTPS, no trailing /)")
+set(KP_HOME_URL "https://www.varn-video.example/" CACHE STRING "the service's home page")
+set(KP_PASSPORT_WEB_HOST "passport.varn-video.example" CACHE STRING "host of the account service's web pages")
+
 set(KP_ANALYTICS_APP_KEY "" CACHE STRING "usage analytics application key")
 set(KP_CRASH_API_KEY "" CACHE STRING "crash reporting API key")
+
+# The simulated platform store signs each payment's receipt with this key; the service
+# stand-in checks the signatures with the same key (its data/keys/store_receipt_key.txt).
+file(READ ${CMAKE_SOURCE_DIR}/tools/service-standin/data/keys/store_receipt_key.txt _kp_default_receipt_key)
+string(STRIP "${_kp_default_receipt_key}" _kp_default_receipt_key)
+set(KP_STORE_RECEIPT_KEY "${_kp_default_receipt_key}" CACHE STRING "key of the simulated platform store's receipt signatures, hex")
+configure_file(${CMAKE_SOURCE_DIR}/platform/store/StoreConfig.h.in ${CMAKE_BINARY_DIR}/generated/platform/store/StoreConfig.h @ONLY)
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/KPConfig.h.in ${CMAKE_BINARY_DIR}/generated/KPConfig.h @ONLY)

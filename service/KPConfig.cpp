@@ -58,15 +58,79 @@ QString KPConfig::trustedCaPath()
     return qEnvironmentVariable("KP_EXTRA_CA_FILE");
 }
 
+QString KPConfig::passportWebHost()
+{
+    return overridden("KP_PASSPORT_WEB_HOST", kpconfig::kPassportWebHost);
+}
+
+QString KPConfig::weChatAppId()
+{
+    return QString::fromUtf8(kpconfig::kWeChatAppId);
+}
+
+QString KPConfig::weChatAppSecret()
+{
+    return QString::fromUtf8(kpconfig::kWeChatAppSecret);
+}
+
+QString KPConfig::weChatApiRoot()
+{
+    return overridden("KP_WECHAT_API_ROOT", kpconfig::kWeChatApiRoot);
+}
+
+QString KPConfig::qqAppId()
+{
+    return QString::fromUtf8(kpconfig::kQQAppId);
+}
+
+QString KPConfig::qqAppKey()
+{
+    return QString::fromUtf8(kpconfig::kQQAppKey);
+}
+
+QString KPConfig::qqOAuthRoot()
+{
+    return overridden("KP_QQ_OAUTH_ROOT", kpconfig::kQQOAuthRoot);
+}
+
+QString KPConfig::weiboAppKey()
+{
+    return QString::fromUtf8(kpconfig::kWeiboAppKey);
+}
+
+QString KPConfig::weiboAppSecret()
+{
+    return QString::fromUtf8(kpconfig::kWeiboAppSecret);
+}
+
+QString KPConfig::weiboApiRoot()
+{
+    return overridden("KP_WEIBO_API_ROOT", kpconfig::kWeiboApiRoot);
+}
+
+QString KPConfig::weiboRedirectUrl()
+{
+    return weiboApiRoot() + QStringLiteral("/oauth2/default.html");
+}
+
+QString KPConfig::homeUrl()
+{
+    return overridden("KP_HOME_URL", kpconfig::kHomeUrl);
+}
+
+QString KPConfig::bundleIdentifier()
+{
+    return QString::fromUtf8(kpconfig::kAppBundleId);
+}
+
 bool KPConfig::isServiceUrl(const QString& url)
 {
     const QUrl candidate(url, QUrl::StrictMode);
-    const QString scheme = candidate.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+    // Credentials never travel in the clear, whatever host asks for them.
+    if (candidate.scheme().toLower() != QLatin1String("https") || !candidate.userInfo().isEmpty())
         return false;
-    // The web host has no scheme of its own; its pages are served over HTTP.
     const std::array<QUrl, 4> roots = {QUrl(storeRoot()), QUrl(catalogueRoot()), QUrl(pushRoot()),
-                                       QUrl(QStringLiteral("http://") + webHost())};
+                                       QUrl(QStringLiteral("https://") + webHost())};
     for (const QUrl& root : roots) {
         if (sameEndpoint(candidate, root))
             return true;

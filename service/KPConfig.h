@@ -27,7 +27,27 @@ public:
     // (KP_EXTRA_CA_FILE, the same file the network layer trusts). There is no compiled-in value.
     [[nodiscard]] static QString trustedCaPath();
 
-    // Whether url is http(s) on the host and port of one of the service's roots or
+    // Host of the account service's web pages (password recovery), no scheme
+    // (KP_PASSPORT_WEB_HOST).
+    [[nodiscard]] static QString passportWebHost();
+
+    // Outside sign-on services. Ids, keys and secrets are compiled in; the web API
+    // roots (no trailing "/") and the service's home page can be overridden.
+    [[nodiscard]] static QString weChatAppId();
+    [[nodiscard]] static QString weChatAppSecret();
+    [[nodiscard]] static QString weChatApiRoot();    // KP_WECHAT_API_ROOT, ends in "/sns"
+    [[nodiscard]] static QString qqAppId();
+    [[nodiscard]] static QString qqAppKey();
+    [[nodiscard]] static QString qqOAuthRoot();      // KP_QQ_OAUTH_ROOT
+    [[nodiscard]] static QString weiboAppKey();
+    [[nodiscard]] static QString weiboAppSecret();
+    [[nodiscard]] static QString weiboApiRoot();     // KP_WEIBO_API_ROOT
+    // Weibo's default OAuth redirect page: the API root followed by "/oauth2/default.html".
+    [[nodiscard]] static QString weiboRedirectUrl();
+    [[nodiscard]] static QString homeUrl();          // KP_HOME_URL
+    [[nodiscard]] static QString bundleIdentifier();
+
+    // Whether url is https on the host and port of one of the service's roots or
     // its web host: the only places the passport and auth token may be sent.
     [[nodiscard]] static bool isServiceUrl(const QString& url);
 };

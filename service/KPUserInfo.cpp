@@ -1,5 +1,7 @@
 #include "service/KPUserInfo.h"
 
+#include "service/KPUser.h"
+
 #include "platform/foundation/Clock.h"
 #include "service/KPArchiveText.h"
 #include "service/KPJson.h"
@@ -54,9 +56,9 @@ QString KPUserInfo::genderText() const
     }
 }
 
-QString KPUserInfo::reviewStagePassport(bool isReviewStage) const
+QString KPUserInfo::reviewStagePassport() const
 {
-    return isReviewStage ? passport_sandbox : passport;
+    return KPUser::shareInstance().isReviewStage() ? passport_sandbox : passport;
 }
 
 QVariantMap KPUserInfo::encode() const

@@ -44,8 +44,8 @@ struct KPUserInfo final {
     void setGender(const QString& code) { gender = code; }
 
     // The passport to send to the store API: passport_sandbox (null when there is
-    // none) while the review stage is reported, else passport.
-    [[nodiscard]] QString reviewStagePassport(bool isReviewStage) const;
+    // none) while the session reports the review stage, else passport.
+    [[nodiscard]] QString reviewStagePassport() const;
 
     // Archive form under the record's archive keys ("birthday", "email", "expire_in",
     // "gender" (the code), "mobile", "nickname", "passport", "smallimg", "uid",

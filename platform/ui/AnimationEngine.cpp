@@ -89,6 +89,8 @@ bool AnimationEngine::addTrack(View* view, const QString& property, std::functio
 
 void AnimationEngine::interrupt(View* view, const QString& property)
 {
+    if (m_open.empty() && m_running.empty())
+        return;
     // Changes recorded earlier in the still-open block are replaced, not interrupted.
     for (auto& open : m_open) {
         for (Track& t : open->tracks) {

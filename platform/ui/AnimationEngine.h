@@ -28,6 +28,8 @@ public:
     // block is open (or animations are disabled), and then any running animation of
     // the property is interrupted.
     bool addTrack(View* view, const QString& property, std::function<void(double)> apply);
+    // Whether addTrack() would take a change now (a block is open and animations are on).
+    [[nodiscard]] bool isRecording() const { return !m_open.empty() && m_enabled && m_disabledDepth == 0; }
     void interrupt(View* view, const QString& property);
     void interruptAll(View* view);
     [[nodiscard]] bool isAnimating(const View* view) const;

@@ -7,6 +7,7 @@
 #include "platform/ui/Touch.h"
 
 #include <QDebug>
+#include <QSet>
 
 #include <algorithm>
 
@@ -36,10 +37,6 @@ void CollectionViewDelegate::didSelectItemAtIndexPath(CollectionView*, const Ind
 void CollectionViewDelegate::didDeselectItemAtIndexPath(CollectionView*, const IndexPath&) {}
 void CollectionViewDelegate::willDisplayCell(CollectionView*, CollectionViewCell*, const IndexPath&) {}
 void CollectionViewDelegate::didEndDisplayingCell(CollectionView*, CollectionViewCell*, const IndexPath&) {}
-std::optional<QSizeF> CollectionViewDelegate::sizeForItemAtIndexPath(CollectionView*, const IndexPath&)
-{
-    return std::nullopt;
-}
 std::optional<EdgeInsets> CollectionViewDelegate::insetForSectionAtIndex(CollectionView*, int)
 {
     return std::nullopt;
@@ -393,11 +390,11 @@ void CollectionView::layoutItems()
         m_backgroundView->setFrame(visible);
     const auto attributes = m_dataSource ? m_layout->layoutAttributesForElementsInRect(visible)
                                          : QList<CollectionViewLayoutAttributes>();
-    QList<IndexPath> wantedCells;
+    QSet<IndexPath> wantedCells;
     QStringList wantedSlots;
     for (const auto& a : attributes) {
         if (a.kind == CollectionViewLayoutAttributes::Kind::Cell)
-            wantedCells.append(a.indexPath);
+            wantedCells.insert(a.indexPath);
         else
             wantedSlots.append(slotKey(a.kind, a.indexPath.section));
     }
@@ -453,6 +450,10 @@ void CollectionView::layoutItems()
             view->setFrame(a.frame);
         }
     }
+    m_reuseQueue.trim(ReuseQueue<CollectionReusableView>::kSparePerKey, [this](CollectionReusableView* view) {
+        view->removeFromSuperview();
+        releaseViewLater(view, this);
+    });
     m_inLayout = false;
 }
 

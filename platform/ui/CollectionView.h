@@ -107,7 +107,8 @@ private:
     CollectionViewDelegate* m_collectionDelegate = nullptr;
     QHash<QString, CellFactory> m_factories;
     QHash<QString, SupplementaryFactory> m_supplementaryFactories;  // key: kind + identifier
-    ReuseQueue<CollectionReusableView> m_reuseQueue;
+    // Holds every view a pass lets go of; trimmed to a few spares when the pass ends.
+    ReuseQueue<CollectionReusableView> m_reuseQueue{ReuseQueue<CollectionReusableView>::kUnbounded};
     QMap<IndexPath, CollectionViewCell*> m_visibleCells;
     QHash<QString, CollectionReusableView*> m_visibleSupplementary;  // key: kind + section
     QList<int> m_itemCounts;

@@ -27,7 +27,10 @@ public:
     virtual void didEndDisplayingCell(CollectionView* collectionView, CollectionViewCell* cell,
                                       const IndexPath& indexPath);
 
-    // Flow layout.
+    // Flow layout. The layout asks the first item of each section first: when this
+    // default body answers it, every item of the section takes the layout's item size
+    // and the others are not asked (so long sections lay out in constant time). An
+    // override answers for every item.
     virtual std::optional<QSizeF> sizeForItemAtIndexPath(CollectionView* collectionView, const IndexPath& indexPath);
     virtual std::optional<EdgeInsets> insetForSectionAtIndex(CollectionView* collectionView, int section);
     virtual std::optional<double> minimumLineSpacingForSectionAtIndex(CollectionView* collectionView, int section);

@@ -6,8 +6,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform {
+
+namespace {
+// Set by the default item size: a delegate that leaves a section's first item to it
+// leaves every item of the section to it.
+bool g_defaultItemSizeAnswered = false;
+}  // namespace
+
+std::optional<QSizeF> CollectionViewDelegate::sizeForItemAtIndexPath(CollectionView*, const IndexPath&)
+{
+    g_defaultItemSizeAnswered = true;
+    return std::nullopt;
+}
 
 CollectionViewFlowLayout::CollectionViewFlowLayout(QObject* parent) : QObject(parent) {}
 
@@ -62,8 +75,7 @@ void CollectionViewFlowLayout::invalidateLayout()
 
 void CollectionViewFlowLayout::prepareLayout()
 {
-    m_attributes.clear();
-    m_itemIndex.clear();
+    m_sections.clear();
     m_valid = true;
     CollectionView* cv = m_collectionView;
     if (!cv || !cv->dataSource()) {
@@ -76,10 +88,16 @@ void CollectionViewFlowLayout::prepareLayout()
     const EdgeInsets ci = cv->contentInset();
     // The length lines may fill across the scroll direction.
     const double across = vertical ? viewSize.width() - ci.left - ci.right : viewSize.height() - ci.top - ci.bottom;
+    auto frameAt = [vertical](double along, double acrossPos, const QSizeF& size) {
+        return vertical ? QRectF(acrossPos, along, size.width(), size.height())
+                        : QRectF(along, acrossPos, size.width(), size.height());
+    };
     double pos = 0;  // along the scroll direction
-    double maxAcross = 0;
     const int sections = cv->numberOfSections();
+    m_sections.resize(sections);
     for (int s = 0; s < sections; ++s) {
+        Section& section = m_sections[s];
+        section.start = pos;
         const EdgeInsets in = (d ? d->insetForSectionAtIndex(cv, s) : std::nullopt).value_or(m_sectionInset);
         const double line = (d ? d->minimumLineSpacingForSectionAtIndex(cv, s) : std::nullopt).value_or(m_lineSpacing);
         const double inter =
@@ -92,41 +110,83 @@ void CollectionViewFlowLayout::prepareLayout()
             a.kind = CollectionViewLayoutAttributes::Kind::Header;
             a.indexPath = IndexPath(0, s);
             a.frame = vertical ? QRectF(0, pos, viewSize.width(), headerLen) : QRectF(pos, 0, headerLen, viewSize.height());
-            m_attributes.append(a);
+            section.header = a;
             pos += headerLen;
         }
         pos += vertical ? in.top : in.left;
         const double start = vertical ? in.left : in.top;
         const double limit = across - (vertical ? in.right : in.bottom);
         const int items = cv->numberOfItemsInSection(s);
+        section.items = items;
+        std::optional<QSizeF> firstSize;
+        bool uniform = true;
+        if (d && items > 0) {
+            g_defaultItemSizeAnswered = false;
+            firstSize = d->sizeForItemAtIndexPath(cv, IndexPath(0, s));
+            uniform = g_defaultItemSizeAnswered;
+        }
         double lineStart = pos;
         double lineThickness = 0;
-        double cursor = start;
-        bool lineEmpty = true;
-        for (int i = 0; i < items; ++i) {
-            const IndexPath ip(i, s);
-            const QSizeF size = (d ? d->sizeForItemAtIndexPath(cv, ip) : std::nullopt).value_or(m_itemSize);
+        if (uniform && items > 0) {
+            // One line's slots, placed as the general case below would place them.
+            const QSizeF size = m_itemSize;
             const double len = vertical ? size.width() : size.height();
-            const double thick = vertical ? size.height() : size.width();
-            if (!lineEmpty && cursor + inter + len > limit + 0.001) {
-                lineStart += lineThickness + line;
-                lineThickness = 0;
-                cursor = start;
-                lineEmpty = true;
-            }
-            if (!lineEmpty)
-                cursor += inter;
-            CollectionViewLayoutAttributes a;
-            a.kind = CollectionViewLayoutAttributes::Kind::Cell;
-            a.indexPath = ip;
-            a.frame = vertical ? QRectF(cursor, lineStart, size.width(), size.height())
-                               : QRectF(lineStart, cursor, size.width(), size.height());
-            m_itemIndex.insert(ip, int(m_attributes.size()));
-            m_attributes.append(a);
+            double cursor = start;
+            section.lineSlots.append(cursor);
             cursor += len;
-            maxAcross = std::max(maxAcross, cursor + (vertical ? in.right : in.bottom));
-            lineThickness = std::max(lineThickness, thick);
-            lineEmpty = false;
+            while (section.lineSlots.size() < items && !(cursor + inter + len > limit + 0.001)) {
+                cursor += inter;
+                section.lineSlots.append(cursor);
+                cursor += len;
+            }
+            const double thick = vertical ? size.height() : size.width();
+            const int lines = int((items + section.lineSlots.size() - 1) / section.lineSlots.size());
+            section.uniform = true;
+            section.itemSize = size;
+            section.firstLine = pos;
+            section.linePitch = thick + line;
+            lineStart = pos + (lines - 1) * section.linePitch;
+            lineThickness = thick;
+        } else if (items > 0) {
+            double cursor = start;
+            bool lineEmpty = true;
+            section.cells.resize(items);
+            for (int i = 0; i < items; ++i) {
+                const IndexPath ip(i, s);
+                const QSizeF size =
+                    (i == 0 ? firstSize : (d ? d->sizeForItemAtIndexPath(cv, ip) : std::nullopt)).value_or(m_itemSize);
+                const double len = vertical ? size.width() : size.height();
+                const double thick = vertical ? size.height() : size.width();
+                if (!lineEmpty && cursor + inter + len > limit + 0.001) {
+                    lineStart += lineThickness + line;
+                    lineThickness = 0;
+                    cursor = start;
+                    lineEmpty = true;
+                }
+                if (!lineEmpty)
+                    cursor += inter;
+                CollectionViewLayoutAttributes& a = section.cells[i];
+                a.kind = CollectionViewLayoutAttributes::Kind::Cell;
+                a.indexPath = ip;
+                a.frame = frameAt(lineStart, cursor, size);
+                cursor += len;
+                lineThickness = std::max(lineThickness, thick);
+                lineEmpty = false;
+            }
+            section.maxEndUpTo.resize(items);
+            section.minStartFrom.resize(items);
+            double maxEnd = -std::numeric_limits<double>::infinity();
+            for (int i = 0; i < items; ++i) {
+                const QRectF& f = section.cells[i].frame;
+                maxEnd = std::max(maxEnd, vertical ? f.bottom() : f.right());
+                section.maxEndUpTo[i] = maxEnd;
+            }
+            double minStart = std::numeric_limits<double>::infinity();
+            for (int i = items - 1; i >= 0; --i) {
+                const QRectF& f = section.cells[i].frame;
+                minStart = std::min(minStart, vertical ? f.top() : f.left());
+                section.minStartFrom[i] = minStart;
+            }
         }
         pos = items > 0 ? lineStart + lineThickness : pos;
         pos += vertical ? in.bottom : in.right;
@@ -136,39 +196,114 @@ void CollectionViewFlowLayout::prepareLayout()
             a.kind = CollectionViewLayoutAttributes::Kind::Footer;
             a.indexPath = IndexPath(0, s);
             a.frame = vertical ? QRectF(0, pos, viewSize.width(), footerLen) : QRectF(pos, 0, footerLen, viewSize.height());
-            m_attributes.append(a);
+            section.footer = a;
             pos += footerLen;
         }
+        section.end = pos;
     }
     m_contentSize = vertical ? QSizeF(std::max(across, 0.0), pos) : QSizeF(pos, std::max(across, 0.0));
-    Q_UNUSED(maxAcross);
+}
+
+CollectionViewLayoutAttributes CollectionViewFlowLayout::uniformItem(const Section& section, int sectionIndex,
+                                                                     int item) const
+{
+    const int perLine = int(section.lineSlots.size());
+    const double along = section.firstLine + (item / perLine) * section.linePitch;
+    const double acrossPos = section.lineSlots[item % perLine];
+    CollectionViewLayoutAttributes a;
+    a.kind = CollectionViewLayoutAttributes::Kind::Cell;
+    a.indexPath = IndexPath(item, sectionIndex);
+    a.frame = m_direction == ScrollDirection::Vertical
+                  ? QRectF(acrossPos, along, section.itemSize.width(), section.itemSize.height())
+                  : QRectF(along, acrossPos, section.itemSize.width(), section.itemSize.height());
+    return a;
+}
+
+namespace {
+
+bool inRect(const QRectF& frame, const QRectF& rect)
+{
+    return frame.intersects(rect) || (frame.isEmpty() && rect.contains(frame.topLeft()));
+}
+
+}  // namespace
+
+void CollectionViewFlowLayout::appendItemsInRect(const Section& section, int sectionIndex, const QRectF& rect,
+                                                 double from, double to,
+                                                 QList<CollectionViewLayoutAttributes>& out) const
+{
+    if (section.items == 0)
+        return;
+    if (section.uniform) {
+        const int perLine = int(section.lineSlots.size());
+        const int lines = (section.items + perLine - 1) / perLine;
+        const double thick =
+            m_direction == ScrollDirection::Vertical ? section.itemSize.height() : section.itemSize.width();
+        int first = 0;
+        int last = lines - 1;
+        if (section.linePitch > 0) {
+            // One line of margin on each side absorbs rounding; the exact test follows.
+            first = std::max(0, int(std::floor((from - section.firstLine - thick) / section.linePitch)) - 1);
+            last = std::min(lines - 1, int(std::floor((to - section.firstLine) / section.linePitch)) + 1);
+        }
+        for (int l = first; l <= last; ++l) {
+            for (int i = l * perLine; i < std::min(section.items, (l + 1) * perLine); ++i) {
+                CollectionViewLayoutAttributes a = uniformItem(section, sectionIndex, i);
+                if (inRect(a.frame, rect))
+                    out.append(a);
+            }
+        }
+        return;
+    }
+    // Bounds are inclusive: an empty element on the rect's edge still counts.
+    const auto firstIt = std::partition_point(section.maxEndUpTo.cbegin(), section.maxEndUpTo.cend(),
+                                              [from](double end) { return end < from; });
+    for (auto i = firstIt - section.maxEndUpTo.cbegin(); i < section.items && section.minStartFrom[i] <= to; ++i)
+        if (inRect(section.cells[i].frame, rect))
+            out.append(section.cells[i]);
 }
 
 QList<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributesForElementsInRect(const QRectF& rect) const
 {
     QList<CollectionViewLayoutAttributes> out;
-    for (const auto& a : m_attributes)
-        if (a.frame.intersects(rect) || (a.frame.isEmpty() && rect.contains(a.frame.topLeft())))
-            out.append(a);
+    const bool vertical = m_direction == ScrollDirection::Vertical;
+    const double from = vertical ? rect.top() : rect.left();
+    const double to = vertical ? rect.bottom() : rect.right();
+    // Sections follow one another: skip those that end before the rect.
+    auto it = std::partition_point(m_sections.cbegin(), m_sections.cend(),
+                                   [from](const Section& section) { return section.end < from; });
+    for (; it != m_sections.cend() && it->start <= to; ++it) {
+        const int s = int(it - m_sections.cbegin());
+        if (it->header && inRect(it->header->frame, rect))
+            out.append(*it->header);
+        appendItemsInRect(*it, s, rect, from, to, out);
+        if (it->footer && inRect(it->footer->frame, rect))
+            out.append(*it->footer);
+    }
     return out;
 }
 
 std::optional<CollectionViewLayoutAttributes>
 CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const
 {
-    auto it = m_itemIndex.find(indexPath);
-    if (it == m_itemIndex.end())
+    const int s = indexPath.section;
+    if (s < 0 || s >= m_sections.size() || indexPath.row < 0 || indexPath.row >= m_sections[s].items)
         return std::nullopt;
-    return m_attributes[*it];
+    const Section& section = m_sections[s];
+    return section.uniform ? uniformItem(section, s, indexPath.row) : section.cells[indexPath.row];
 }
 
 std::optional<CollectionViewLayoutAttributes>
 CollectionViewFlowLayout::layoutAttributesForSupplementaryView(CollectionViewLayoutAttributes::Kind kind,
                                                                int section) const
 {
-    for (const auto& a : m_attributes)
-        if (a.kind == kind && a.indexPath.section == section)
-            return a;
+    if (section < 0 || section >= m_sections.size())
+        return std::nullopt;
+    switch (kind) {
+    case CollectionViewLayoutAttributes::Kind::Header: return m_sections[section].header;
+    case CollectionViewLayoutAttributes::Kind::Footer: return m_sections[section].footer;
+    case CollectionViewLayoutAttributes::Kind::Cell: break;
+    }
     return std::nullopt;
 }
 

@@ -75,8 +75,31 @@ private:
     QSizeF m_headerSize;
     QSizeF m_footerSize;
     QPointer<CollectionView> m_collectionView;
-    QList<CollectionViewLayoutAttributes> m_attributes;
-    QHash<IndexPath, int> m_itemIndex;
+    // One section's elements along the scroll direction. A section whose items all take
+    // the layout's item size keeps one line of positions and computes the rest, so a
+    // long section lays out in constant time; other sections keep every cell with what
+    // a range query needs for a binary search: the running maximum of their ends and
+    // the minimum of the starts from each one on.
+    struct Section {
+        double start = 0;  // along the scroll direction: the header's start
+        double end = 0;    // the footer's end
+        std::optional<CollectionViewLayoutAttributes> header;
+        std::optional<CollectionViewLayoutAttributes> footer;
+        int items = 0;
+        bool uniform = false;
+        QSizeF itemSize;        // uniform: every item's size
+        double firstLine = 0;   // uniform: where the first line starts
+        double linePitch = 0;   // uniform: from one line's start to the next one's
+        QList<double> lineSlots;  // uniform: the across position of each item in a line
+        QList<CollectionViewLayoutAttributes> cells;  // measured
+        QList<double> maxEndUpTo;
+        QList<double> minStartFrom;
+    };
+    [[nodiscard]] CollectionViewLayoutAttributes uniformItem(const Section& section, int sectionIndex, int item) const;
+    void appendItemsInRect(const Section& section, int sectionIndex, const QRectF& rect, double from, double to,
+                           QList<CollectionViewLayoutAttributes>& out) const;
+
+    QList<Section> m_sections;
     QSizeF m_contentSize;
     bool m_valid = false;
 };

@@ -15,7 +15,9 @@ namespace {
 struct LaidOut {
     QList<QString> lines;
     QList<int> starts;  // index of each line's first character in the text
+    QList<double> widths;
     double lineHeight = 0;
+    double ascent = 0;
     double width = 0;
 };
 
@@ -27,6 +29,7 @@ LaidOut layoutLines(const QString& text, const QFont& font, double width, int ma
     LaidOut out;
     const QFontMetricsF fm(font);
     out.lineHeight = fm.lineSpacing() + spacing;
+    out.ascent = fm.ascent();
     if (text.isEmpty())
         return out;
     const bool single = maxLines == 1;
@@ -51,6 +54,7 @@ LaidOut layoutLines(const QString& text, const QFont& font, double width, int ma
         out.lines.append(line);
         out.starts.append(0);
         out.width = fm.horizontalAdvance(line);
+        out.widths.append(out.width);
         return out;
     }
     QString wrapped = text;
@@ -82,6 +86,7 @@ LaidOut layoutLines(const QString& text, const QFont& font, double width, int ma
         }
         out.lines.append(part);
         out.starts.append(lines[i].textStart());
+        out.widths.append(fm.horizontalAdvance(part));
         out.width = std::max(out.width, fm.horizontalAdvance(part.trimmed()));
     }
     return out;
@@ -102,11 +107,14 @@ void Label::setText(const QString& text)
         return;
     m_text = text;
     m_attributes.clear();
+    invalidateTextLayout();
     update();
 }
 
 void Label::setFont(const QFont& font)
 {
+    if (font == m_font)
+        return;
     m_font = font;
     update();
 }
@@ -143,13 +151,18 @@ void Label::setTextAlignment(TextAlignment alignment)
 
 void Label::setNumberOfLines(int lines)
 {
+    if (std::max(0, lines) == m_lines)
+        return;
     m_lines = std::max(0, lines);
     update();
 }
 
 void Label::setLineBreakMode(LineBreakMode mode)
 {
+    if (mode == m_lineBreak)
+        return;
     m_lineBreak = mode;
+    invalidateTextLayout();
     update();
 }
 
@@ -173,7 +186,10 @@ void Label::setShadowOffset(const QSizeF& offset)
 
 void Label::setLineSpacing(double spacing)
 {
+    if (spacing == m_lineSpacing)
+        return;
     m_lineSpacing = spacing;
+    invalidateTextLayout();
     update();
 }
 
@@ -181,12 +197,37 @@ void Label::setAttributedText(const QString& text, const QList<TextAttributeRang
 {
     m_text = text;
     m_attributes = attributes;
+    invalidateTextLayout();
     update();
+}
+
+void Label::invalidateTextLayout()
+{
+    m_drawLayout.valid = false;
+    m_measureLayout.valid = false;
+}
+
+const Label::TextLayout& Label::cachedLayout(LayoutSlot& slot, const QFont& font, double width, int lines) const
+{
+    if (slot.valid && slot.width == width && slot.lines == lines && slot.font == font)
+        return slot.layout;
+    LaidOut laid = layoutLines(m_text, font, width, lines, m_lineBreak, m_lineSpacing);
+    slot.layout.lines = std::move(laid.lines);
+    slot.layout.starts = std::move(laid.starts);
+    slot.layout.widths = std::move(laid.widths);
+    slot.layout.lineHeight = laid.lineHeight;
+    slot.layout.ascent = laid.ascent;
+    slot.layout.width = laid.width;
+    slot.valid = true;
+    slot.width = width;
+    slot.lines = lines;
+    slot.font = font;
+    return slot.layout;
 }
 
 QRectF Label::textRectForBounds(const QRectF& bounds, int numberOfLines) const
 {
-    const LaidOut laid = layoutLines(m_text, m_font, bounds.width(), numberOfLines, m_lineBreak, m_lineSpacing);
+    const TextLayout& laid = cachedLayout(m_measureLayout, m_font, bounds.width(), numberOfLines);
     const double h = laid.lines.size() * laid.lineHeight - (laid.lines.isEmpty() ? 0 : m_lineSpacing);
     return QRectF(bounds.x(), bounds.y(), std::min(bounds.width(), laid.width), std::min(bounds.height(), h));
 }
@@ -200,7 +241,7 @@ QSizeF Label::sizeThatFits(const QSizeF& size) const
         width = 0;
     else if (m_preferredWidth > 0)
         width = m_preferredWidth;
-    const LaidOut laid = layoutLines(m_text, m_font, width, m_lines, m_lineBreak, m_lineSpacing);
+    const TextLayout& laid = cachedLayout(m_measureLayout, m_font, width, m_lines);
     double h = laid.lines.size() * laid.lineHeight - (laid.lines.isEmpty() ? 0 : m_lineSpacing);
     double w = laid.width;
     if (m_lines == 0 && size.height() > 0 && width <= 0)
@@ -224,7 +265,8 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
         return;
     QFont font = m_font;
     if (m_adjustsFont && m_lines == 1) {
-        const double natural = QFontMetricsF(font).horizontalAdvance(m_text);
+        // The natural width is the unwrapped single line: the measuring slot keeps it.
+        const double natural = cachedLayout(m_measureLayout, m_font, 0, 1).width;
         if (natural > rect.width() && natural > 0) {
             double factor = rect.width() / natural;
             if (m_minimumScale > 0)
@@ -232,8 +274,7 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
             font.setPixelSize(std::max(1, int(std::floor(Font::pointSize(font) * factor))));
         }
     }
-    const LaidOut laid = layoutLines(m_text, font, rect.width(), m_lines, m_lineBreak, m_lineSpacing);
-    const QFontMetricsF fm(font);
+    const TextLayout& laid = cachedLayout(m_drawLayout, font, rect.width(), m_lines);
     const double blockHeight = laid.lines.size() * laid.lineHeight - m_lineSpacing;
     // Lines that do not fit the height are dropped, as on the phone.
     int shown = int(laid.lines.size());
@@ -248,13 +289,13 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
     painter->setFont(font);
     for (int i = 0; i < shown; ++i) {
         const QString& line = laid.lines[i];
-        const double w = fm.horizontalAdvance(line);
+        const double w = laid.widths[i];
         double x = rect.x();
         if (m_alignment == TextAlignment::Center)
             x += (rect.width() - w) / 2;
         else if (m_alignment == TextAlignment::Right)
             x += rect.width() - w;
-        const double baseline = y + fm.ascent();
+        const double baseline = y + laid.ascent;
         if (m_shadowColor.isValid() && m_shadowColor.alpha() > 0) {
             painter->setPen(m_shadowColor);
             painter->drawText(QPointF(x + m_shadowOffset.width(), baseline + m_shadowOffset.height()), line);

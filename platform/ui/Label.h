@@ -70,6 +70,25 @@ public:
     void drawRect(QPainter* painter, const QRectF& rect) override;
 
 private:
+    // Lines as drawn or measured: kept until the text, the font or the width changes.
+    struct TextLayout {
+        QList<QString> lines;
+        QList<int> starts;    // index of each line's first character in the text
+        QList<double> widths; // advance of each line
+        double lineHeight = 0;
+        double ascent = 0;
+        double width = 0;     // the widest line (trimmed)
+    };
+    struct LayoutSlot {
+        bool valid = false;
+        double width = 0;
+        int lines = 0;
+        QFont font;
+        TextLayout layout;
+    };
+    const TextLayout& cachedLayout(LayoutSlot& slot, const QFont& font, double width, int lines) const;
+    void invalidateTextLayout();
+
     QString m_text;
     QFont m_font;
     QColor m_textColor = Qt::black;
@@ -86,6 +105,8 @@ private:
     double m_lineSpacing = 0;
     QList<TextAttributeRange> m_attributes;
     double m_preferredWidth = 0;
+    mutable LayoutSlot m_drawLayout;
+    mutable LayoutSlot m_measureLayout;
 };
 
 }  // namespace platform

@@ -22,6 +22,8 @@ class ReuseQueue {
 public:
     static constexpr int kDefaultLimit = 32;
     static constexpr int kUnbounded = -1;
+    // Views a list view keeps per key once a layout pass is over.
+    static constexpr int kSparePerKey = 2;
 
     explicit ReuseQueue(int limitPerKey = kDefaultLimit) : m_limit(limitPerKey) {}
 
@@ -55,6 +57,17 @@ public:
         for (QList<T*>& queue : m_queues)
             queue.removeAll(view);
     }
+
+    // Hands release the views queued beyond keep under each key, the oldest first.
+    template <class Release>
+    void trim(int keep, Release release)
+    {
+        for (QList<T*>& queue : m_queues)
+            while (queue.size() > keep)
+                release(queue.takeFirst());
+    }
+
+    [[nodiscard]] int count(const QString& key) const { return int(m_queues.value(key).size()); }
 
 private:
     QHash<QString, QList<T*>> m_queues;

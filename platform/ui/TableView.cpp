@@ -12,6 +12,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -44,8 +45,15 @@ QStringList TableViewDataSource::sectionIndexTitlesForTableView(TableView*)
     return {};
 }
 
+namespace {
+// Set by the default row height: a delegate that leaves a section's first row to it
+// leaves every row of the section to it.
+bool g_defaultRowHeightAnswered = false;
+}  // namespace
+
 double TableViewDelegate::heightForRowAtIndexPath(TableView*, const IndexPath&)
 {
+    g_defaultRowHeightAnswered = true;
     return kAutomaticDimension;
 }
 double TableViewDelegate::heightForHeaderInSection(TableView*, int)
@@ -278,6 +286,14 @@ void TableView::enqueueCell(TableViewCell* cell)
         cell->setParent(this);
 }
 
+void TableView::releaseSpareCells()
+{
+    m_reuseQueue.trim(ReuseQueue<TableViewCell>::kSparePerKey, [this](TableViewCell* cell) {
+        cell->removeFromSuperview();
+        releaseViewLater(cell, this);
+    });
+}
+
 void TableView::enqueueSectionView(View* view)
 {
     view->removeFromSuperview();
@@ -319,7 +335,7 @@ int TableView::numberOfRowsInSection(int section) const
         const_cast<TableView*>(this)->rebuildGeometry();
     if (section < 0 || section >= m_sections.size())
         return 0;
-    return int(m_sections[section].rowHeights.size());
+    return m_sections[section].rows;
 }
 
 void TableView::rebuildGeometry()
@@ -339,15 +355,33 @@ void TableView::rebuildGeometry()
         }
         info.headerHeight = header;
         const int rows = std::max(0, m_dataSource->numberOfRowsInSection(this, s));
-        info.rowHeights.reserve(rows);
+        info.rows = rows;
         double rowsHeight = 0;
-        for (int r = 0; r < rows; ++r) {
-            double h = m_tableDelegate ? m_tableDelegate->heightForRowAtIndexPath(this, IndexPath(r, s))
-                                       : TableViewDelegate::kAutomaticDimension;
-            if (h < 0)
-                h = m_rowHeight;
-            info.rowHeights.append(h);
-            rowsHeight += h;
+        double first = TableViewDelegate::kAutomaticDimension;
+        bool uniform = true;
+        if (m_tableDelegate && rows > 0) {
+            g_defaultRowHeightAnswered = false;
+            first = m_tableDelegate->heightForRowAtIndexPath(this, IndexPath(0, s));
+            uniform = g_defaultRowHeightAnswered;
+        }
+        if (uniform) {
+            info.uniformHeight = std::max(0.0, m_rowHeight);
+            rowsHeight = rows * info.uniformHeight;
+        } else {
+            info.rowHeights.resize(rows);
+            info.rowTops.resize(rows);
+            double* heights = info.rowHeights.data();
+            double* tops = info.rowTops.data();
+            double rowY = info.top + header;
+            for (int r = 0; r < rows; ++r) {
+                double h = r == 0 ? first : m_tableDelegate->heightForRowAtIndexPath(this, IndexPath(r, s));
+                if (h < 0)
+                    h = m_rowHeight;
+                heights[r] = h;
+                tops[r] = rowY;
+                rowY += h;
+                rowsHeight += h;
+            }
         }
         double footer = m_tableDelegate ? m_tableDelegate->heightForFooterInSection(this, s)
                                         : TableViewDelegate::kAutomaticDimension;
@@ -356,8 +390,9 @@ void TableView::rebuildGeometry()
             footer = (m_style == Style::Grouped || hasTitle) ? m_sectionFooterHeight : 0;
         }
         info.footerHeight = footer;
+        info.height = header + footer + rowsHeight;
         y += header + rowsHeight + footer;
-        m_sections.append(info);
+        m_sections.append(std::move(info));
     }
     if (m_tableFooterView)
         y += m_tableFooterView->frame().height();
@@ -480,13 +515,38 @@ void TableView::endUpdates()
 
 // --- Geometry ---
 
-double TableView::rowTop(const IndexPath& indexPath) const
+std::pair<int, int> TableView::sectionsBetween(double top, double bottom) const
 {
-    const SectionInfo& info = m_sections[indexPath.section];
-    double y = info.top + info.headerHeight;
-    for (int r = 0; r < indexPath.row; ++r)
-        y += info.rowHeights[r];
-    return y;
+    const auto first = std::partition_point(m_sections.cbegin(), m_sections.cend(),
+                                            [top](const SectionInfo& info) { return info.bottom() <= top; });
+    const auto last = std::partition_point(first, m_sections.cend(),
+                                           [bottom](const SectionInfo& info) { return info.top < bottom; });
+    return {int(first - m_sections.cbegin()), int(last - m_sections.cbegin())};
+}
+
+int TableView::firstRowEndingBelow(const SectionInfo& info, double y)
+{
+    int low = 0;
+    int high = info.rows;
+    if (info.uniformHeight > 0) {
+        // Start from the arithmetic guess; the search below settles rounding.
+        const double guess = std::floor((y - info.rowTop(0)) / info.uniformHeight);
+        const int r = int(std::clamp(guess, 0.0, double(info.rows)));
+        low = std::max(0, r - 1);
+        high = std::min(info.rows, r + 1);
+        if (low > 0 && info.rowTop(low) + info.uniformHeight > y)
+            low = 0;
+        if (high < info.rows && !(info.rowTop(high) + info.uniformHeight > y))
+            high = info.rows;
+    }
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (info.rowTop(mid) + info.rowHeight(mid) > y)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
 }
 
 QRectF TableView::rectForSection(int section) const
@@ -496,10 +556,7 @@ QRectF TableView::rectForSection(int section) const
     if (section < 0 || section >= m_sections.size())
         return QRectF();
     const SectionInfo& info = m_sections[section];
-    double h = info.headerHeight + info.footerHeight;
-    for (double r : info.rowHeights)
-        h += r;
-    return QRectF(0, info.top, bounds().width(), h);
+    return QRectF(0, info.top, bounds().width(), info.height);
 }
 
 QRectF TableView::rectForRowAtIndexPath(const IndexPath& indexPath) const
@@ -509,9 +566,9 @@ QRectF TableView::rectForRowAtIndexPath(const IndexPath& indexPath) const
     if (indexPath.section < 0 || indexPath.section >= m_sections.size())
         return QRectF();
     const SectionInfo& info = m_sections[indexPath.section];
-    if (indexPath.row < 0 || indexPath.row >= info.rowHeights.size())
+    if (indexPath.row < 0 || indexPath.row >= info.rows)
         return QRectF();
-    return QRectF(0, rowTop(indexPath), bounds().width(), info.rowHeights[indexPath.row]);
+    return QRectF(0, info.rowTop(indexPath.row), bounds().width(), info.rowHeight(indexPath.row));
 }
 
 QRectF TableView::rectForHeaderInSection(int section) const
@@ -538,14 +595,12 @@ std::optional<IndexPath> TableView::indexPathForRowAtPoint(const QPointF& point)
         const_cast<TableView*>(this)->rebuildGeometry();
     if (point.x() < 0 || point.x() > bounds().width())
         return std::nullopt;
-    for (int s = 0; s < m_sections.size(); ++s) {
+    const auto [first, last] = sectionsBetween(point.y(), std::nextafter(point.y(), HUGE_VAL));
+    for (int s = first; s < last; ++s) {
         const SectionInfo& info = m_sections[s];
-        double y = info.top + info.headerHeight;
-        for (int r = 0; r < info.rowHeights.size(); ++r) {
-            if (point.y() >= y && point.y() < y + info.rowHeights[r])
-                return IndexPath(r, s);
-            y += info.rowHeights[r];
-        }
+        const int r = firstRowEndingBelow(info, point.y());
+        if (r < info.rows && point.y() >= info.rowTop(r) && info.rowHeight(r) > 0)
+            return IndexPath(r, s);
     }
     return std::nullopt;
 }
@@ -555,14 +610,14 @@ QList<IndexPath> TableView::indexPathsForRowsInRect(const QRectF& rect) const
     if (!m_geometryValid)
         const_cast<TableView*>(this)->rebuildGeometry();
     QList<IndexPath> out;
-    for (int s = 0; s < m_sections.size(); ++s) {
+    const auto [first, last] = sectionsBetween(rect.top(), rect.bottom());
+    for (int s = first; s < last; ++s) {
         const SectionInfo& info = m_sections[s];
-        double y = info.top + info.headerHeight;
-        for (int r = 0; r < info.rowHeights.size(); ++r) {
-            const double h = info.rowHeights[r];
-            if (y + h > rect.top() && y < rect.bottom() && h > 0)
+        for (int r = firstRowEndingBelow(info, rect.top()); r < info.rows; ++r) {
+            if (info.rowTop(r) >= rect.bottom())
+                break;
+            if (info.rowHeight(r) > 0)
                 out.append(IndexPath(r, s));
-            y += h;
         }
     }
     return out;
@@ -638,7 +693,23 @@ View* TableView::makeSectionView(int section, bool header)
 void TableView::layoutSectionViews(const QRectF& visible)
 {
     const double pinTop = contentOffset().y() + contentInset().top;
-    for (int s = 0; s < m_sections.size(); ++s) {
+    // Only sections in view can show a header or footer; the others just let theirs go.
+    const auto [first, last] = sectionsBetween(visible.top(), visible.bottom());
+    QList<int> sections;
+    for (auto* views : {&m_headerViews, &m_footerViews})
+        for (auto it = views->cbegin(); it != views->cend(); ++it)
+            if ((it.key() < first || it.key() >= last) && !sections.contains(it.key()))
+                sections.append(it.key());
+    for (int s = first; s < last; ++s)
+        sections.append(s);
+    std::sort(sections.begin(), sections.end());
+    for (int s : std::as_const(sections)) {
+        if (s < 0 || s >= m_sections.size()) {
+            for (auto* views : {&m_headerViews, &m_footerViews})
+                if (View* view = views->take(s))
+                    enqueueSectionView(view);
+            continue;
+        }
         const SectionInfo& info = m_sections[s];
         const QRectF sectionRect = rectForSection(s);
         for (bool header : {true, false}) {
@@ -730,10 +801,11 @@ void TableView::layoutRows()
     layoutSectionViews(visible);
     if (m_tableFooterView) {
         double y = m_tableHeaderView ? m_tableHeaderView->frame().height() : 0;
-        for (int s = 0; s < m_sections.size(); ++s)
-            y = rectForSection(s).bottom();
+        if (!m_sections.isEmpty())
+            y = rectForSection(int(m_sections.size()) - 1).bottom();
         m_tableFooterView->setFrame(QRectF(0, y, width, m_tableFooterView->frame().height()));
     }
+    releaseSpareCells();
     m_inLayout = false;
 }
 

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -157,19 +158,36 @@ protected:
     void contentOffsetChanged() override;
 
 private:
+    // Rows are found by binary search over running offsets, so that a scroll step or
+    // a hit test costs the same in a long table as in a short one.
+    // A section whose rows all take the default height keeps no per-row data.
     struct SectionInfo {
         double headerHeight = 0;
         double footerHeight = 0;
-        QList<double> rowHeights;
-        double top = 0;  // header top in content coordinates
+        int rows = 0;
+        double uniformHeight = -1;  // the height of every row, or -1 when they differ
+        QList<double> rowHeights;   // when they differ
+        QList<double> rowTops;      // when they differ: content y of each row's top
+        double top = 0;             // header top in content coordinates
+        double height = 0;          // header, rows and footer
+        [[nodiscard]] double bottom() const { return top + height; }
+        [[nodiscard]] double rowHeight(int r) const { return uniformHeight >= 0 ? uniformHeight : rowHeights[r]; }
+        [[nodiscard]] double rowTop(int r) const
+        {
+            return uniformHeight >= 0 ? top + headerHeight + r * uniformHeight : rowTops[r];
+        }
     };
+    // Sections whose span overlaps [top, bottom): first and one past the last.
+    [[nodiscard]] std::pair<int, int> sectionsBetween(double top, double bottom) const;
+    // The first row of info whose bottom lies below y.
+    [[nodiscard]] static int firstRowEndingBelow(const SectionInfo& info, double y);
     void rebuildGeometry();
     void layoutRows();
     void layoutSectionViews(const QRectF& visible);
     void enqueueCell(TableViewCell* cell);
+    void releaseSpareCells();
     void enqueueSectionView(View* view);
     void removeAllVisible();
-    [[nodiscard]] double rowTop(const IndexPath& indexPath) const;
     [[nodiscard]] View* makeSectionView(int section, bool header);
     void configureCellLook(TableViewCell* cell, const IndexPath& indexPath);
     void selectFromTouch(const IndexPath& indexPath);
@@ -198,7 +216,8 @@ private:
     QMap<IndexPath, TableViewCell*> m_visibleCells;
     QHash<int, View*> m_headerViews;
     QHash<int, View*> m_footerViews;
-    ReuseQueue<TableViewCell> m_reuseQueue;
+    // Holds every cell a pass lets go of; trimmed to a few spares when the pass ends.
+    ReuseQueue<TableViewCell> m_reuseQueue{ReuseQueue<TableViewCell>::kUnbounded};
     ReuseQueue<TableViewHeaderFooterView> m_headerReuseQueue{ReuseQueue<TableViewHeaderFooterView>::kUnbounded};
     QHash<QString, CellFactory> m_factories;
     QHash<QString, HeaderFooterFactory> m_headerFactories;

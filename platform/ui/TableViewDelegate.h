@@ -17,6 +17,9 @@ class TableViewDelegate : public ScrollViewDelegate {
 public:
     static constexpr double kAutomaticDimension = -1;
 
+    // The table asks the first row of each section first: when this default body answers
+    // it, every row of the section takes rowHeight and the others are not asked (so
+    // long sections reload in constant time). An override answers for every row.
     virtual double heightForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath);
     virtual double heightForHeaderInSection(TableView* tableView, int section);
     virtual double heightForFooterInSection(TableView* tableView, int section);

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStyleOptionGraphicsItem>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +47,32 @@ QRectF mixRect(const QRectF& a, const QRectF& b, double t)
 
 bool g_layoutFlushPending = false;
 
+// Records an animatable change; the closure is built only when an animation block
+// takes it, since most changes are not animated.
+// Views mostly leave from the top or the bottom of their siblings: look there first.
+void takeSubview(QList<View*>& subviews, View* view)
+{
+    if (subviews.isEmpty())
+        return;
+    if (subviews.constLast() == view)
+        subviews.removeLast();
+    else if (subviews.constFirst() == view)
+        subviews.removeFirst();
+    else
+        subviews.removeOne(view);
+}
+
+template <class Apply>
+bool track(View* view, const QString& property, Apply&& apply)
+{
+    AnimationEngine& engine = AnimationEngine::instance();
+    if (!engine.isRecording()) {
+        engine.interrupt(view, property);
+        return false;
+    }
+    return engine.addTrack(view, property, std::forward<Apply>(apply));
+}
+
 }  // namespace
 
 View::View(const QRectF& frame, View* superview)
@@ -71,7 +98,7 @@ View::~View()
         delete child;
     }
     if (View* parent = superview())
-        parent->m_subviews.removeOne(this);
+        takeSubview(parent->m_subviews, this);
 }
 
 QString View::className() const
@@ -117,7 +144,7 @@ void View::setFrame(const QRectF& frame)
     const Presentation from = m_pres;
     const QPointF toCenter = m_center;
     const QRectF toBounds = m_bounds;
-    if (!AnimationEngine::instance().addTrack(this, QStringLiteral("frame"), [this, from, toCenter, toBounds](double t) {
+    if (!track(this, QStringLiteral("frame"), [this, from, toCenter, toBounds](double t) {
             m_pres.center = from.center + (toCenter - from.center) * t;
             m_pres.bounds = mixRect(from.bounds, toBounds, t);
             refreshPresentation();
@@ -143,7 +170,7 @@ void View::setBounds(const QRectF& bounds)
         return;
     const QRectF from = m_pres.bounds;
     const QRectF to = m_bounds;
-    if (!AnimationEngine::instance().addTrack(this, QStringLiteral("bounds"), [this, from, to](double t) {
+    if (!track(this, QStringLiteral("bounds"), [this, from, to](double t) {
             m_pres.bounds = mixRect(from, to, t);
             refreshPresentation();
         })) {
@@ -163,7 +190,7 @@ void View::setCenter(const QPointF& center)
         return;
     m_center = center;
     const QPointF from = m_pres.center;
-    if (!AnimationEngine::instance().addTrack(this, QStringLiteral("center"), [this, from, center](double t) {
+    if (!track(this, QStringLiteral("center"), [this, from, center](double t) {
             m_pres.center = from + (center - from) * t;
             refreshPresentation();
         })) {
@@ -177,7 +204,7 @@ void View::setTransform(const QTransform& transform)
 {
     m_transform = transform;
     const QTransform from = m_pres.transform;
-    if (!AnimationEngine::instance().addTrack(this, QStringLiteral("transform"), [this, from, transform](double t) {
+    if (!track(this, QStringLiteral("transform"), [this, from, transform](double t) {
             m_pres.transform = mixTransform(from, transform, t);
             refreshPresentation();
         })) {
@@ -316,7 +343,7 @@ void View::setAlpha(double alpha)
         return;
     m_alpha = alpha;
     const double from = m_pres.alpha;
-    if (!AnimationEngine::instance().addTrack(this, QStringLiteral("alpha"), [this, from, alpha](double t) {
+    if (!track(this, QStringLiteral("alpha"), [this, from, alpha](double t) {
             m_pres.alpha = from + (alpha - from) * t;
             refreshPresentation();
         })) {
@@ -348,7 +375,7 @@ void View::setBackgroundColor(const QColor& color)
 {
     m_backgroundColor = color;
     const QColor from = m_pres.backgroundColor;
-    if (!AnimationEngine::instance().addTrack(this, QStringLiteral("backgroundColor"), [this, from, color](double t) {
+    if (!track(this, QStringLiteral("backgroundColor"), [this, from, color](double t) {
             m_pres.backgroundColor = t >= 1.0 ? color : mix(from, color, t);
             update();
         })) {
@@ -422,10 +449,37 @@ Window* View::window() const
     return nullptr;
 }
 
-void View::restack()
+void View::renumberStacking()
 {
     for (int i = 0; i < m_subviews.size(); ++i)
         m_subviews[i]->setZValue(i);
+}
+
+void View::restackAt(int index)
+{
+    // Stacking values leave gaps, so that a view placed among many siblings moves
+    // only itself; the siblings are renumbered only once a gap is used up.
+    const int count = int(m_subviews.size());
+    View* view = m_subviews[index];
+    if (count == 1) {
+        view->setZValue(0);
+        return;
+    }
+    if (index == count - 1) {
+        view->setZValue(m_subviews[index - 1]->zValue() + 1);
+        return;
+    }
+    if (index == 0) {
+        view->setZValue(m_subviews[1]->zValue() - 1);
+        return;
+    }
+    const double below = m_subviews[index - 1]->zValue();
+    const double above = m_subviews[index + 1]->zValue();
+    const double middle = below + (above - below) / 2;
+    if (middle > below && middle < above)
+        view->setZValue(middle);
+    else
+        renumberStacking();
 }
 
 void View::attachSubview(View* view, int index)
@@ -435,8 +489,9 @@ void View::attachSubview(View* view, int index)
     View* oldSuper = view->superview();
     if (oldSuper == this) {
         m_subviews.removeOne(view);
-        m_subviews.insert(std::clamp(index, 0, int(m_subviews.size())), view);
-        restack();
+        const int at = std::clamp(index, 0, int(m_subviews.size()));
+        m_subviews.insert(at, view);
+        restackAt(at);
         setNeedsLayout();
         return;
     }
@@ -447,12 +502,12 @@ void View::attachSubview(View* view, int index)
         view->notifyWindowChange(oldWindow, newWindow);
     if (oldSuper) {
         oldSuper->willRemoveSubview(view);
-        oldSuper->m_subviews.removeOne(view);
-        oldSuper->restack();
+        takeSubview(oldSuper->m_subviews, view);
     }
-    m_subviews.insert(std::clamp(index, 0, int(m_subviews.size())), view);
+    const int at = std::clamp(index, 0, int(m_subviews.size()));
+    m_subviews.insert(at, view);
     view->setParentItem(this);
-    restack();
+    restackAt(at);
     if (oldWindow != newWindow) {
         std::function<void(View*)> did = [&did](View* v) {
             v->didMoveToWindow();
@@ -526,11 +581,10 @@ void View::removeFromSuperview()
         if (auto* v = dynamic_cast<View*>(responder); v && (v == this || v->isDescendantOfView(this)))
             v->resignFirstResponder();
     }
-    parent->m_subviews.removeOne(this);
+    takeSubview(parent->m_subviews, this);
     setParentItem(nullptr);
     if (scene())
         scene()->removeItem(this);
-    parent->restack();
     parent->setNeedsLayout();
     if (oldWindow) {
         std::function<void(View*)> did = [&did](View* v) {
@@ -556,26 +610,32 @@ void View::removeAllSubviews()
 
 void View::bringSubviewToFront(View* view)
 {
-    if (!view || !m_subviews.removeOne(view))
+    if (!view || m_subviews.isEmpty() || m_subviews.constLast() == view || !m_subviews.removeOne(view))
         return;
     m_subviews.append(view);
-    restack();
+    restackAt(int(m_subviews.size()) - 1);
 }
 
 void View::sendSubviewToBack(View* view)
 {
-    if (!view || !m_subviews.removeOne(view))
+    if (!view || m_subviews.isEmpty() || m_subviews.constFirst() == view || !m_subviews.removeOne(view))
         return;
     m_subviews.prepend(view);
-    restack();
+    restackAt(0);
 }
 
 void View::exchangeSubviews(int index1, int index2)
 {
     if (index1 < 0 || index2 < 0 || index1 >= m_subviews.size() || index2 >= m_subviews.size())
         return;
+    if (index1 == index2)
+        return;
     m_subviews.swapItemsAt(index1, index2);
-    restack();
+    View* a = m_subviews[index1];
+    View* b = m_subviews[index2];
+    const double z = a->zValue();
+    a->setZValue(b->zValue());
+    b->setZValue(z);
 }
 
 bool View::isDescendantOfView(const View* view) const
@@ -622,9 +682,17 @@ void View::scheduleLayoutFlush()
     });
 }
 
+void View::markSubtreeForLayout()
+{
+    // Every ancestor of a marked view is marked, so the walk stops at the first one.
+    for (View* v = superview(); v && !v->m_subtreeNeedsLayout; v = v->superview())
+        v->m_subtreeNeedsLayout = true;
+}
+
 void View::setNeedsLayout()
 {
     m_needsLayout = true;
+    markSubtreeForLayout();
     scheduleLayoutFlush();
 }
 
@@ -639,9 +707,17 @@ void View::layoutIfNeeded()
         if (vc && m_viewController == vc)
             vc->viewDidLayoutSubviews();
     }
-    for (View* child : QList<View*>(m_subviews)) {
-        if (child->superview() == this)
-            child->layoutIfNeeded();
+    // A child's layout may mark a sibling: a few more rounds take those in this pass
+    // too; anything marked later waits for the next pass.
+    for (int round = 0; round < 4 && m_subtreeNeedsLayout; ++round) {
+        m_subtreeNeedsLayout = false;
+        QVarLengthArray<QPointer<View>, 16> marked;
+        for (View* child : std::as_const(m_subviews))
+            if (child->m_needsLayout || child->m_subtreeNeedsLayout)
+                marked.append(child);
+        for (const QPointer<View>& child : marked)
+            if (child && child->superview() == this)
+                child->layoutIfNeeded();
     }
 }
 
@@ -673,14 +749,20 @@ QRectF View::boundingRect() const
 
 QPainterPath View::shape() const
 {
-    QPainterPath path;
     const QRectF r = m_pres.bounds;
+    if (r == m_shapeRect && m_cornerRadius == m_shapeRadius && m_ellipseMask == m_shapeEllipse)
+        return m_shapePath;
+    QPainterPath path;
     if (m_ellipseMask)
         path.addEllipse(r);
     else if (m_cornerRadius > 0)
         path.addRoundedRect(r, m_cornerRadius, m_cornerRadius);
     else
         path.addRect(r);
+    m_shapePath = path;
+    m_shapeRect = r;
+    m_shapeRadius = m_cornerRadius;
+    m_shapeEllipse = m_ellipseMask;
     return path;
 }
 

@@ -23,6 +23,7 @@
 #include <QGraphicsObject>
 #include <QHash>
 #include <QList>
+#include <QPainterPath>
 #include <QPointer>
 #include <QTransform>
 
@@ -150,7 +151,10 @@ public:
     virtual void willRemoveSubview(View* subview);
 
     // --- Layout and drawing ---
+    // Marks the view for layoutSubviews() at the next layout pass; the pass visits only
+    // marked views and the paths to them.
     void setNeedsLayout();
+    // Lays out this view and its marked descendants now.
     void layoutIfNeeded();
     [[nodiscard]] bool needsLayout() const { return m_needsLayout; }
     virtual void layoutSubviews();
@@ -245,7 +249,10 @@ protected:
 private:
     void applyGeometry();
     void applyPresentationGeometry(const QPointF& center, const QRectF& bounds, const QTransform& transform);
-    void restack();
+    // Gives m_subviews[index] a stacking value between its neighbours.
+    void restackAt(int index);
+    void renumberStacking();
+    void markSubtreeForLayout();
     void attachSubview(View* view, int index);
     void resizeSubviews(const QSizeF& oldSize);
     void notifyWindowChange(Window* oldWindow, Window* newWindow);
@@ -278,12 +285,19 @@ private:
     unsigned m_autoresizingMask = AutoresizingNone;
     bool m_autoresizesSubviews = true;
     bool m_needsLayout = true;
+    // Some descendant needs layout; set on every ancestor of a marked view.
+    bool m_subtreeNeedsLayout = false;
     QList<View*> m_subviews;
     QList<QPointer<GestureRecognizer>> m_recognizers;
     ViewController* m_viewController = nullptr;
     Window* m_window = nullptr;
     Presentation m_pres;
     QHash<QString, QVariant> m_layerOverrides;
+    // The outline of the last shape() call; kept until its inputs change.
+    mutable QPainterPath m_shapePath;
+    mutable QRectF m_shapeRect;
+    mutable double m_shapeRadius = -1;
+    mutable bool m_shapeEllipse = false;
 };
 
 }  // namespace platform

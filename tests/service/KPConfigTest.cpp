@@ -28,9 +28,10 @@ TEST_F(KPConfigTest, UnsetOrEmptyVariableGivesCompiledInValue)
     EXPECT_EQ(KPConfig::imageHostDomain(), QString::fromUtf8(kpconfig::kImageHostDomain));
 }
 
-TEST_F(KPConfigTest, ServiceUrlsAreThoseOnTheRootsHostsAndPorts)
+TEST_F(KPConfigTest, ServiceUrlsAreHttpsOnTheRootsHostsAndPorts)
 {
     qputenv("KP_CATALOGUE_ROOT", "http://127.0.0.1:8080/v3/");
+    qputenv("KP_PUSH_ROOT", "https://127.0.0.1:8443/v1/");
     struct Case {
         const char* url;
         bool service;
@@ -39,9 +40,13 @@ TEST_F(KPConfigTest, ServiceUrlsAreThoseOnTheRootsHostsAndPorts)
         {"https://store.test/qr/confirm?code=1&type=1", true},
         {"HTTPS://STORE.TEST/qr?type=1", true},
         {"https://store.test:443/qr?type=1", true},
-        {"http://web.test/qr?type=1", true},
-        {"http://127.0.0.1:8080/qr?type=1", true},
-        {"http://127.0.0.1:8081/qr?type=1", false},  // another port of the same host
+        {"https://web.test/qr?type=1", true},
+        {"https://127.0.0.1:8443/qr?type=1", true},
+        {"http://store.test/qr?type=1", false},      // the right host in the clear
+        {"http://web.test/qr?type=1", false},
+        {"http://127.0.0.1:8080/qr?type=1", false},  // an HTTP root's own endpoint
+        {"https://127.0.0.1:8444/qr?type=1", false},  // another port of the same host
+        {"https://user:pw@store.test/qr?type=1", false},
         {"https://store.test:8443/qr?type=1", false},
         {"https://evil.test/qr?type=1", false},
         {"https://store.test.evil.test/qr?type=1", false},

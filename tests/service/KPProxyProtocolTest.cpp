@@ -179,6 +179,7 @@ TEST_F(KPProxyProtocolTest, ScannedAddressOfAnotherHostGetsNoCredentials)
     const char* foreign[] = {
         "https://evil.test/qr?type=1",
         "http://store.test.evil.test/qr?type=1",
+        "http://store.test/qr?type=1",
         "https://store.test@evil.test/qr?type=1",
         "javascript:alert(1)&type=1",
         "",
@@ -188,8 +189,8 @@ TEST_F(KPProxyProtocolTest, ScannedAddressOfAnotherHostGetsNoCredentials)
         EXPECT_TRUE(P::payWithQRUrl(url, "p1", "t1").isEmpty()) << url;
     }
     // The credentials themselves are encoded like any query value.
-    EXPECT_EQ(P::userLoginConfirmWithQRUrl("http://web.test/qr?type=2", "a+b", "t&x=1"),
-              QStringLiteral("http://web.test/qr?type=2&passport=a%2Bb&auth_token=t%26x%3D1"));
+    EXPECT_EQ(P::userLoginConfirmWithQRUrl("https://web.test/qr?type=2", "a+b", "t&x=1"),
+              QStringLiteral("https://web.test/qr?type=2&passport=a%2Bb&auth_token=t%26x%3D1"));
 }
 
 }  // namespace

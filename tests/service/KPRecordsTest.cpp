@@ -4,6 +4,7 @@
 #include "service/KPHistoryModel.h"
 #include "service/KPMyRecordsModel.h"
 #include "service/KPPrivileges.h"
+#include "service/KPUser.h"
 #include "service/KPUserInfo.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -89,11 +90,13 @@ TEST_F(KPRecordsTest, PrivilegesThatAreNotAListGiveNone)
 TEST_F(KPRecordsTest, ReviewStagePassport)
 {
     KPUserInfo user(parse(R"({"passport": "p1"})"));
-    EXPECT_EQ(user.reviewStagePassport(false), QStringLiteral("p1"));
-    EXPECT_TRUE(user.reviewStagePassport(true).isNull());
+    EXPECT_EQ(user.reviewStagePassport(), QStringLiteral("p1"));
+    KPUser::shareInstance().setIsReviewStage(true);
+    EXPECT_TRUE(user.reviewStagePassport().isNull());
     user.passport_sandbox = QStringLiteral("sp1");
-    EXPECT_EQ(user.reviewStagePassport(true), QStringLiteral("sp1"));
-    EXPECT_EQ(user.reviewStagePassport(false), QStringLiteral("p1"));
+    EXPECT_EQ(user.reviewStagePassport(), QStringLiteral("sp1"));
+    KPUser::shareInstance().setIsReviewStage(false);
+    EXPECT_EQ(user.reviewStagePassport(), QStringLiteral("p1"));
 }
 
 TEST_F(KPRecordsTest, UserRecordSurvivesTheArchiveFileWithoutItsSecrets)

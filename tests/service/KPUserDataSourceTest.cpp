@@ -184,7 +184,7 @@ TEST_F(KPUserDataSourceTest, LogInDuringReviewKeepsTheStorePassport)
     user().userInfo()->passport_sandbox = QStringLiteral("device-store-9");
     ASSERT_TRUE(signIn(kPassport, kPassword));
     EXPECT_EQ(user().userInfo()->passport_sandbox, QStringLiteral("device-store-9"));
-    EXPECT_EQ(user().userInfo()->reviewStagePassport(true), QStringLiteral("device-store-9"));
+    EXPECT_EQ(user().userInfo()->reviewStagePassport(), QStringLiteral("device-store-9"));
 }
 
 TEST_F(KPUserDataSourceTest, FailuresAnswerOnceWithTheirText)

@@ -1,18 +1,28 @@
 #pragma once
-// What other areas of the stand-in may ask of the account area's state (kept in
-// api/AccountApi.cpp). Call only from handlers that are not concurrent, which run
-// one at a time.
+// What the account area keeps that the store area reads and changes: who is signed
+// in, an account's rights and the review-stage rights of a store passport, the
+// review-stage switch, and the faults a test injected for the next request of a path.
+// Called from handlers only (they run one at a time).
+
+#include "Router.h"
 
 #include <QJsonArray>
 #include <QString>
 
-#include <optional>
+#include <string>
 
-namespace standin {
+namespace standin::accounts {
 
-// The rights of the account that token belongs to, when the pair is signed in.
-std::optional<QJsonArray> signedInPrivileges(const QString& passport, const QString& token);
-// The review-stage store's rights of a store passport (empty when it has none).
-QJsonArray sandboxPrivileges(const QString& passport);
+// Whether token is a live session of passport.
+bool signedIn(const QString& passport, const QString& token);
+bool exists(const QString& passport);
+QJsonArray privileges(const QString& passport);
+void setPrivileges(const QString& passport, const QJsonArray& privileges);
+QJsonArray sandboxRights(const QString& passport);
+void setSandboxRights(const QString& passport, const QJsonArray& rights);
+bool reviewApproved();
+// Answers the call with the fault injected for path (after the root), once; false
+// when there is none.
+bool faulted(Call& call, const std::string& path);
 
-}  // namespace standin
+}  // namespace standin::accounts

@@ -11,9 +11,12 @@
 #include "platform/ui/Window.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace platform;
 
@@ -22,6 +25,7 @@ namespace {
 class CountingCell : public TableViewCell {
 public:
     CountingCell(CellStyle style, const QString& id) : TableViewCell(style, id) { ++made; }
+    ~CountingCell() override { ++freed; }
     void prepareForReuse() override
     {
         TableViewCell::prepareForReuse();
@@ -29,6 +33,7 @@ public:
     }
     static inline int made = 0;
     static inline int reused = 0;
+    static inline int freed = 0;
 };
 
 class Source : public TableViewDataSource, public TableViewDelegate {
@@ -38,6 +43,8 @@ public:
     QList<IndexPath> selected;
     QList<IndexPath> committed;
     QList<double> heights;  // per row of section 0 when set
+    double headerHeight = kAutomaticDimension;
+    double footerHeight = kAutomaticDimension;
 
     int numberOfSectionsInTableView(TableView*) override { return int(rows.size()); }
     int numberOfRowsInSection(TableView*, int section) override { return rows[section]; }
@@ -54,6 +61,8 @@ public:
     {
         return ip.section == 0 && ip.row < heights.size() ? heights[ip.row] : kAutomaticDimension;
     }
+    double heightForHeaderInSection(TableView*, int) override { return headerHeight; }
+    double heightForFooterInSection(TableView*, int) override { return footerHeight; }
     void didSelectRowAtIndexPath(TableView*, const IndexPath& ip) override { selected << ip; }
     bool implementsCommitEditingStyle() const override { return true; }
     void commitEditingStyle(TableView* table, TableViewCell::EditingStyle, const IndexPath& ip) override
@@ -71,6 +80,7 @@ protected:
         testsupport::Test::SetUp();
         CountingCell::made = 0;
         CountingCell::reused = 0;
+        CountingCell::freed = 0;
         window = std::make_unique<Window>();
         auto* root = new ViewController();
         window->setRootViewController(root);
@@ -136,6 +146,58 @@ TEST_F(TableViewTest, RowHeightsFromTheDelegateAndSectionsPlaceRows)
     EXPECT_DOUBLE_EQ(table->contentSize().height(), 60 + 88);
     EXPECT_EQ(table->indexPathForRowAtPoint(QPointF(5, 65)), IndexPath(0, 1));
     EXPECT_FALSE(table->indexPathForRowAtPoint(QPointF(5, 500)).has_value());
+}
+
+TEST_F(TableViewTest, PointsAndRectsFindRowsAcrossSectionsHeadersAndFooters)
+{
+    // Section 0 (y 0..125): header 0..20, rows 20..30, 30..50, 50..80 (height 30),
+    // 80..80 (empty), 80..120, footer 120..125. Sections 1 and 2 follow with 44-point rows.
+    source.rows = {5, 2, 1};
+    source.heights = {10, 20, 30, 0, 40};
+    source.headerHeight = 20;
+    source.footerHeight = 5;
+    table->reloadData();
+    ASSERT_DOUBLE_EQ(table->rectForSection(1).y(), 125);
+    const struct {
+        double y;
+        std::optional<IndexPath> row;
+    } points[] = {
+        {-1, std::nullopt},  {0, std::nullopt},         {19.9, std::nullopt},      {20, IndexPath(0, 0)},
+        {29.9, IndexPath(0, 0)}, {30, IndexPath(1, 0)}, {79.9, IndexPath(2, 0)},   {80, IndexPath(4, 0)},
+        {119.9, IndexPath(4, 0)}, {120, std::nullopt},  {145, IndexPath(0, 1)},    {189, IndexPath(1, 1)},
+        {233, std::nullopt},     {258, IndexPath(0, 2)}, {301.9, IndexPath(0, 2)}, {302, std::nullopt},
+        {5000, std::nullopt},
+    };
+    for (const auto& p : points)
+        EXPECT_EQ(table->indexPathForRowAtPoint(QPointF(10, p.y)), p.row) << "y " << p.y;
+
+    // Rects take rows they overlap, never empty rows nor rows that only touch them.
+    EXPECT_EQ(table->indexPathsForRowsInRect(QRectF(0, 30, 320, 50)), QList<IndexPath>({{1, 0}, {2, 0}}));
+    EXPECT_EQ(table->indexPathsForRowsInRect(QRectF(0, 100, 320, 60)),
+              QList<IndexPath>({{4, 0}, {0, 1}}));
+    EXPECT_EQ(table->indexPathsForRowsInRect(QRectF(0, 233, 320, 25)), QList<IndexPath>());
+    EXPECT_EQ(table->indexPathsForRowsInRect(QRectF(0, 0, 320, 1000)).size(), 7);
+}
+
+TEST_F(TableViewTest, ScrollingAnyDistanceKeepsOnlyTheShownCellsAndTwoSpares)
+{
+    source.rows = {2000};
+    for (int r = 0; r < 2000; ++r)
+        source.heights << 30 + (r % 4) * 12;
+    table->reloadData();
+    auto alive = [] { return CountingCell::made - CountingCell::freed; };
+    // Small steps down, a long jump, a step back up, and a reload.
+    const QList<double> offsets{7, 19, 200, 233, 1500, 40000, 39950, 39990, 60};
+    for (double y : offsets) {
+        table->setContentOffset(QPointF(0, y));
+        QCoreApplication::processEvents();
+        EXPECT_LE(alive(), table->visibleCells().size() + 2) << "offset " << y;
+        for (const IndexPath& ip : table->indexPathsForVisibleRows())
+            EXPECT_TRUE(table->rectForRowAtIndexPath(ip).intersects(QRectF(0, y, 320, 480))) << "offset " << y;
+    }
+    table->reloadData();
+    QCoreApplication::processEvents();
+    EXPECT_LE(alive(), table->visibleCells().size() + 2);
 }
 
 TEST_F(TableViewTest, HeaderAndFooterViewsFrameTheRows)

@@ -1,7 +1,8 @@
 // The account side of the store API and the catalogue's version replies, with
 // in-memory state: accounts, SMS codes, tokens, rights and review-stage rights,
 // watch and follow records, follows, the big-screen QR confirmations and the card
-// QR, the review-stage flag and the soft-version reply.
+// QR, the review-stage flag and the soft-version reply. The store area
+// (StoreApi.cpp) serves the rights and reads this state through Accounts.h.
 //
 // Test control under "/_control/account/" (JSON in the body or in the query
 // parameter "json"):
@@ -21,6 +22,14 @@
 //                                       that envelope (or HTTP status) instead
 //   POST expire        (JSON)           {"passport"}: every token of it stops working
 //   GET  state?passport=P               the account as the service keeps it
+//   POST cards         (JSON)           {"card_no", "privileges"}: a card the store
+//                                       redeems once, granting those rights
+//   POST share         (JSON)           {"type", "id", "data"}: the "data" of the share
+//                                       text of that album (1) or topic (2)
+//
+// Sign-on with an outside token (user/login/sso): the outside services' stand-in
+// (SignOnApi.cpp) issues the token "token-G" for the user "openid-G"; a pair that does
+// not match is refused. The account's passport is "<provider>_<openid>".
 
 #include "Accounts.h"
 #include "Catalogue.h"
@@ -68,6 +77,10 @@ struct State {
     std::map<QString, QString> tokens;    // token -> passport
     std::map<QString, QJsonArray> sandboxRights;
     std::map<QString, QJsonObject> qr;  // code -> {"first", "second"}
+    std::map<QString, QJsonArray> cards;  // card number -> rights it grants
+    std::set<QString> usedCards;
+    std::map<QString, QJsonObject> shares;  // "type/id" -> share text data
+    std::map<QString, QString> bindings;    // store passport -> account
     std::map<std::string, QJsonObject> faults;
     bool approved = false;
     QJsonObject versionReply;
@@ -288,22 +301,53 @@ QJsonObject historyEntry(const Call& call, const QString& aid, const QString& vi
 
 }  // namespace
 
-namespace standin {
+namespace standin::accounts {
 
-std::optional<QJsonArray> signedInPrivileges(const QString& passport, const QString& token)
+bool signedIn(const QString& passport, const QString& token)
 {
-    if (!signedIn(passport, token))
-        return std::nullopt;
-    return state().accounts.at(passport).privileges;
+    return ::signedIn(passport, token).has_value();
 }
 
-QJsonArray sandboxPrivileges(const QString& passport)
+bool exists(const QString& passport)
+{
+    return state().accounts.count(passport) != 0;
+}
+
+QJsonArray privileges(const QString& passport)
+{
+    const auto it = state().accounts.find(passport);
+    return it == state().accounts.end() ? QJsonArray() : it->second.privileges;
+}
+
+void setPrivileges(const QString& passport, const QJsonArray& privileges)
+{
+    const auto it = state().accounts.find(passport);
+    if (it != state().accounts.end())
+        it->second.privileges = privileges;
+}
+
+QJsonArray sandboxRights(const QString& passport)
 {
     const auto it = state().sandboxRights.find(passport);
     return it == state().sandboxRights.end() ? QJsonArray() : it->second;
 }
 
-}  // namespace standin
+void setSandboxRights(const QString& passport, const QJsonArray& rights)
+{
+    state().sandboxRights[passport] = rights;
+}
+
+bool reviewApproved()
+{
+    return state().approved;
+}
+
+bool faulted(Call& call, const std::string& path)
+{
+    return ::faulted(call, path);
+}
+
+}  // namespace standin::accounts
 
 STANDIN_AREA(account)
 {
@@ -424,32 +468,6 @@ STANDIN_AREA(account)
         const QString url = QStringLiteral("http://img.varn-video.example/avatar/%1.jpg").arg(md5Hex(picture));
         state().accounts.at(passport).profile.insert(QStringLiteral("smallimg"), url);
         standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("avatarurl"), url}});
-    });
-
-    // --- store API: rights
-
-    router.add("GET", Root::Store, "user/privileges/?", [](Call& call) {
-        if (faulted(call, "user/privileges"))
-            return;
-        const QString passport = param(call, "passport");
-        if (!signedIn(passport, param(call, "auth_token"))) {
-            replyUnauthorized(call);
-            return;
-        }
-        standin::replyEnvelope(call.res, 200, QString(),
-                               QJsonObject{{QStringLiteral("privileges"), state().accounts.at(passport).privileges}});
-    });
-
-    router.add("GET", Root::Store, "sandbox/user/privileges/?", [](Call& call) {
-        if (faulted(call, "sandbox/user/privileges"))
-            return;
-        const QString passport = param(call, "passport");
-        const auto it = state().sandboxRights.find(passport);
-        const QJsonArray rights = it == state().sandboxRights.end() ? QJsonArray() : it->second;
-        standin::replyEnvelope(call.res, 200, QString(),
-                               QJsonObject{{QStringLiteral("passport"), passport},
-                                           {QStringLiteral("is_restore"), param(call, "is_restore")},
-                                           {QStringLiteral("privileges"), rights}});
     });
 
     // --- store API: records and follows
@@ -635,6 +653,108 @@ STANDIN_AREA(account)
                                            {QStringLiteral("days"), 30}});
     });
 
+
+    // --- store API: sign-on with an outside service's token
+
+    router.add("POST", Root::Store, "user/login/sso/?", [](Call& call) {
+        if (faulted(call, "user/login/sso"))
+            return;
+        const QString provider = param(call, "provider");
+        const QString token = param(call, "token");
+        const QString openId = param(call, "openid");
+        const bool knownProvider = provider == QLatin1String("sina") || provider == QLatin1String("qq")
+            || provider == QLatin1String("wechat");
+        const QString prefix = QStringLiteral("openid-");
+        if (!knownProvider || !openId.startsWith(prefix)
+            || token != QStringLiteral("token-") + openId.mid(prefix.size())) {
+            standin::replyEnvelope(call.res, 401, QStringLiteral("第三方授权无效，请重新登录"), QJsonObject());
+            return;
+        }
+        const QString passport = provider + QLatin1Char('_') + openId;
+        if (!state().accounts.count(passport)) {
+            Account& account = makeAccount(passport, QString());
+            account.profile.insert(QStringLiteral("nickname"), param(call, "nick"));
+            account.profile.insert(QStringLiteral("smallimg"), param(call, "image_url"));
+            account.profile.insert(QStringLiteral("gender"), param(call, "gender"));
+            account.profile.insert(QStringLiteral("utype"), QStringLiteral("2"));
+        }
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(passport, startSession(passport)));
+    });
+
+    // Cards and the review-stage binding are served by the store's area.
+
+    // --- store API: QR payment of the big-screen client
+
+    // The scanned payment address with the user's credentials: asks for a confirmation
+    // step unless a test scripted the code.
+    router.add("GET", Root::Store, "qrcode/pay/?", [](Call& call) {
+        if (faulted(call, "qrcode/pay"))
+            return;
+        const QString code = param(call, "code");
+        if (!signedIn(param(call, "passport"), param(call, "auth_token"))) {
+            standin::replyEnvelope(call.res, 200, QString(),
+                                   QJsonObject{{QStringLiteral("status"), 4},
+                                               {QStringLiteral("message"), QStringLiteral("请先登录")}});
+            return;
+        }
+        const auto it = state().qr.find(code);
+        if (it != state().qr.end() && it->second.contains(QStringLiteral("first"))) {
+            standin::replyEnvelope(call.res, 200, QString(), it->second.value(QStringLiteral("first")));
+            return;
+        }
+        const QString next = ::originOf(call) + QStringLiteral("/api/qrcode/payconfirm?code=")
+            + QString::fromLatin1(QUrl::toPercentEncoding(code));
+        standin::replyEnvelope(call.res, 200, QString(),
+                               QJsonObject{{QStringLiteral("status"), 1}, {QStringLiteral("url"), next}});
+    });
+
+    router.add("GET", Root::Store, "qrcode/payconfirm/?", [](Call& call) {
+        if (faulted(call, "qrcode/payconfirm"))
+            return;
+        if (!signedIn(param(call, "passport"), param(call, "auth_token"))) {
+            standin::replyEnvelope(call.res, 200, QString(),
+                                   QJsonObject{{QStringLiteral("status"), 5},
+                                               {QStringLiteral("message"), QStringLiteral("登录信息无效")}});
+            return;
+        }
+        const auto it = state().qr.find(param(call, "code"));
+        if (it != state().qr.end() && it->second.contains(QStringLiteral("second"))) {
+            standin::replyEnvelope(call.res, 200, QString(), it->second.value(QStringLiteral("second")));
+            return;
+        }
+        standin::replyEnvelope(call.res, 200, QString(),
+                               QJsonObject{{QStringLiteral("status"), 2},
+                                           {QStringLiteral("message"), QStringLiteral("支付已确认")}});
+    });
+
+    // --- catalogue API: share texts
+
+    router.add("GET", Root::Catalogue, "editorShare/?", [](Call& call) {
+        if (faulted(call, "editorShare"))
+            return;
+        const QString type = param(call, "type");
+        const QString id = param(call, "id");
+        const auto it = state().shares.find(type + QLatin1Char('/') + id);
+        if (it != state().shares.end()) {
+            standin::replyEnvelope(call.res, 200, QString(), it->second);
+            return;
+        }
+        if ((type != QLatin1String("1") && type != QLatin1String("2")) || id.isEmpty()) {
+            standin::replyEnvelope(call.res, 404, QStringLiteral("分享内容不存在"), QJsonObject());
+            return;
+        }
+        const QString origin = QStringLiteral("http://") + qs(call.req.get_header_value("Host"));
+        const bool album = type == QLatin1String("1");
+        const QString page = origin + (album ? QStringLiteral("/share/album/") : QStringLiteral("/share/topic/")) + id;
+        standin::replyEnvelope(
+            call.res, 200, QString(),
+            QJsonObject{{QStringLiteral("text"), album ? QStringLiteral("这部电影值得一看，快来栎川影院一起看吧")
+                                                       : QStringLiteral("栎川影院精选专题，好片一次看个够")},
+                        {QStringLiteral("image_url"),
+                         origin + QStringLiteral("/pictures/share_") + id + QStringLiteral("_300x300.jpg")},
+                        {QStringLiteral("redirect_url"), page}});
+    });
+
     // --- catalogue API: versions
 
     router.add("GET", Root::Catalogue, "app/version/ios/is_approved/?", [](Call& call) {
@@ -720,6 +840,19 @@ STANDIN_AREA(account)
     router.add("POST", Root::Control, "account/expire/?", [](Call& call) {
         const QString passport = body(call).value(QStringLiteral("passport")).toString();
         std::erase_if(state().tokens, [&](const auto& entry) { return entry.second == passport; });
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "account/cards/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        state().cards[request.value(QStringLiteral("card_no")).toString()] =
+            request.value(QStringLiteral("privileges")).toArray();
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "account/share/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        const QString key = request.value(QStringLiteral("type")).toVariant().toString() + QLatin1Char('/')
+            + request.value(QStringLiteral("id")).toVariant().toString();
+        state().shares[key] = request.value(QStringLiteral("data")).toObject();
         standin::replyJson(call.res, QJsonObject());
     });
     router.add("GET", Root::Control, "account/state/?", [](Call& call) {

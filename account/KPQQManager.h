@@ -1,0 +1,39 @@
+#pragma once
+// The QQ sign-on manager: owns the QQ client library's sign-on object, hands every
+// sign-on to it (with or without the QQ app), takes token, open id and expiry from it,
+// reads the QQ profile through it and reports to the sign-on coordinator. Also the
+// web code exchange and the QZone share, which no flow reaches. Owned by the sign-on
+// coordinator; main thread.
+
+#include "account/KPBaseManager.h"
+
+#include "platform/net/PlainHttpClient.h"
+#include "platform/social/TencentOAuth.h"
+
+class KPQQManager final : public KPBaseManager, public platform::social::TencentSessionDelegate {
+    Q_OBJECT
+public:
+    explicit KPQQManager(KPBaseManagerDelegate* delegate, QObject* parent = nullptr);
+    ~KPQQManager() override;
+
+    [[nodiscard]] platform::social::TencentOAuth* tencentOAuth() const { return m_oauthObject; }
+
+    [[nodiscard]] bool isReady() const override;
+    // Always 0: the library leads the user whether or not the app is there.
+    quint64 SSOLogin() override;
+    void requestAccessTokenWithAuthorizeCode(const QString& code) override;
+    void cancelAttempt() override;
+    void shareItemToQZone(const KPShareItem& item);
+    // The tip of a QZone send result (none for 0 and unknown codes).
+    void handleSendResult(int code);
+    [[nodiscard]] static QString tipForSendResult(int code);
+
+    void tencentDidLogin() override;
+    void tencentDidNotLogin(bool cancelled) override;
+    void tencentDidNotNetWork() override;
+    void getUserInfoResponse(const platform::social::TencentAPIResponse& response) override;
+
+private:
+    platform::social::TencentOAuth* m_oauthObject;
+    platform::PlainHttpClient m_http;
+};

@@ -1,0 +1,15 @@
+#include "album/KPAlbumCommentView.h"
+
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+
+KPAlbumCommentView::KPAlbumCommentView(const QRectF& frame, platform::View* superview)
+    : platform::View(frame, superview)
+{
+    m_titleLabel = new platform::Label(QRectF(), this);
+    m_titleLabel->setText(QStringLiteral("豆瓣影评"));
+    m_titleLabel->setFont(platform::Font::systemFont(13));
+    m_titleLabel->setTextColor(QColor(203, 203, 203));
+    m_titleLabel->setBackgroundColor(QColor());
+    m_titleLabel->setHidden(true);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Cell classes looked up by the text of their name, as the strips and the column list
+// name the class of their cells. The catalogue's own classes are known from the start;
+// another feature registers its cell classes before it names them. Main thread.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace platform {
+class CollectionViewCell;
+class TableViewCell;
+}  // namespace platform
+
+namespace KPClassRegistry {
+
+using CollectionCellFactory = std::function<platform::CollectionViewCell*()>;
+struct TableCellClass {
+    std::function<platform::TableViewCell*(const QString& reuseIdentifier)> make;
+    double cellHeight = 0;  // points
+};
+
+void registerCollectionCell(const QString& className, CollectionCellFactory factory);
+// The factory of the class of that name; empty for an unknown name.
+[[nodiscard]] CollectionCellFactory collectionCell(const QString& className);
+
+void registerTableCell(const QString& className, TableCellClass cellClass);
+[[nodiscard]] std::optional<TableCellClass> tableCell(const QString& className);
+
+}  // namespace KPClassRegistry

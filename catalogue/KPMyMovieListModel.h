@@ -1,0 +1,59 @@
+#pragma once
+// The my-films shelf of the signed-in user: up to three groups of films ("history"
+// watched, "pend" to watch, "recommend" recommended), each kept only when the service
+// counts at least one film in it. Values built once from the decoded reply; main thread.
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct KPMyMovieModel final {
+    QString aid;  // the album id
+    QString vid;
+    QString name;
+    int type = 0;
+    int episode_count = 0;
+    int episode_latest = 0;
+    int episode_now = 0;
+    QString imdb_score;  // the value's text, not reformatted
+    int episode_time_length = 0;
+    int episode_time_position = 0;
+    qint64 expire_time = 0;  // a timestamp: kept whole, never cut to 32 bits
+    QString ver_big_pic;
+    QString vert_image_240x330;  // the poster the shelf shows
+
+    KPMyMovieModel() = default;
+    explicit KPMyMovieModel(const QJsonObject& parameters);
+
+    bool operator==(const KPMyMovieModel&) const = default;
+};
+
+// One group of the shelf under its key.
+struct KPMyMovieGroup final {
+    QString key;
+    QList<KPMyMovieModel> films;
+
+    bool operator==(const KPMyMovieGroup&) const = default;
+};
+// The shelf's groups in the order they are shown: "history", "pend", "recommend".
+using KPMyMoviesDic = QList<KPMyMovieGroup>;
+
+struct KPMyMovieListModel final {
+    static constexpr int kTemplateType = 5;
+    static constexpr char kHistory[] = "history";
+    static constexpr char kPend[] = "pend";
+    static constexpr char kRecommend[] = "recommend";
+
+    // Nothing when the reply has no "data" object.
+    std::optional<KPMyMoviesDic> myMoviesDic;
+    int template_type = 0;  // 5 with "data", else 0
+    QString name;  // "我的片单" with "data", else null
+
+    KPMyMovieListModel() = default;
+    explicit KPMyMovieListModel(const QJsonObject& parameters);
+
+    // The films of a group, or null when the shelf has no such group.
+    [[nodiscard]] const QList<KPMyMovieModel>* group(const QString& key) const;
+};

@@ -1,0 +1,471 @@
+#include "catalogue/KPRecommendController.h"
+
+#include "album/KPAlbumModel.h"
+#include "catalogue/KPBannerView.h"
+#include "catalogue/KPCatalogueItem.h"
+#include "catalogue/KPCatalogueLook.h"
+#include "catalogue/KPCatalogueReply.h"
+#include "catalogue/KPColumnListViewController.h"
+#include "catalogue/KPMyMovieListModel.h"
+#include "catalogue/KPRecommendFooterView.h"
+#include "catalogue/KPRecommendTableViewCell.h"
+#include "catalogue/KPRecommendTableViewDataSource.h"
+#include "catalogue/KPRecommendViewController.h"
+#include "catalogue/KPSpecialTopicModel.h"
+#include "service/KPAFDataSource.h"
+#include "service/KPJson.h"
+#include "service/KPProxyProtocol.h"
+#include "service/KPUser.h"
+#include "service/KPUtility.h"
+#include "shell/KPRouter.h"
+#include "ui/KPWebViewController.h"
+
+#include "platform/analytics/Analytics.h"
+#include "platform/net/OperationQueue.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/LayerAnimation.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kSlideDuration = 0.3;  // seconds
+
+}  // namespace
+
+// One load of the page: its number (a later load makes it stale), its policy, the
+// rows it assembles and its caller's blocks.
+struct KPRecommendController::Load {
+    quint64 number = 0;
+    platform::CachePolicy cachePolicy = platform::CachePolicy::ReloadIgnoringLocalCacheData;
+    QVariantList rows;
+    Success success;
+    Failure fail;
+};
+
+KPRecommendController::KPRecommendController(KPRecommendViewController* vc)
+    : m_vc(vc)
+    , m_dataSource(KPAFDataSource::manager())
+{
+}
+
+KPRecommendController::~KPRecommendController()
+{
+    m_dataSource->operationQueue()->cancelAllOperations();
+}
+
+KPRecommendViewController* KPRecommendController::vc() const
+{
+    return m_vc;
+}
+
+void KPRecommendController::setVc(KPRecommendViewController* vc)
+{
+    m_vc = vc;
+}
+
+KPViewController* KPRecommendController::retrievalViewController() const
+{
+    return m_retrievalViewController;
+}
+
+bool KPRecommendController::isCurrent(const Load& load) const
+{
+    return load.number == m_loadNumber;
+}
+
+void KPRecommendController::sendRecommendDataRequest(platform::CachePolicy cachePolicy, Success success,
+                                                     Failure fail)
+{
+    // The load this one replaces ends here: its replies are dropped unseen.
+    m_dataSource->operationQueue()->cancelAllOperations();
+    auto load = std::make_shared<Load>();
+    load->number = ++m_loadNumber;
+    load->cachePolicy = cachePolicy;
+    load->success = std::move(success);
+    load->fail = std::move(fail);
+    if (KPUser::shareInstance().isLogin())
+        sendMyMoviesRequest(load);
+    else
+        sendRecommendChannelRequest(load);
+}
+
+void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& load)
+{
+    const std::shared_ptr<KPUserInfo> user = KPUser::shareInstance().userInfo();
+    const QString url = KPProxyProtocol::myMovieListUrlWithPassport(user ? user->passport : QString(),
+                                                                   user ? user->authToken : QString(),
+                                                                   kMyMoviesMaxCount);
+    QPointer<KPRecommendController> self(this);
+    m_dataSource->GET(
+        url, {}, load->cachePolicy,
+        [self, load](platform::RequestOperation*, const QJsonValue& reply) {
+            if (!self || !self->isCurrent(*load))
+                return;
+            self->handleMyMoviesResponseData(reply, *load);
+            self->sendRecommendChannelRequest(load);
+        },
+        [self, load](platform::RequestOperation*, const platform::Error&) {
+            // Whatever the shelf's fate, the channel follows (without a shelf).
+            if (!self || !self->isCurrent(*load))
+                return;
+            load->rows.clear();
+            self->sendRecommendChannelRequest(load);
+        });
+}
+
+void KPRecommendController::handleMyMoviesResponseData(const QJsonValue& reply, Load& load)
+{
+    load.rows.clear();
+    if (!reply.isObject() || KPJson::integer(reply.toObject(), QLatin1StringView("status")) != 200)
+        return;
+    const KPMyMovieListModel shelf(reply.toObject());
+    if (shelf.myMoviesDic && !shelf.myMoviesDic->isEmpty())
+        load.rows.append(KPCatalogueItem::of(shelf));
+}
+
+void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Load>& load)
+{
+    QPointer<KPRecommendController> self(this);
+    m_dataSource->GET(
+        KPProxyProtocol::recommendChannelUrlWithId(QString::fromLatin1(kHomeChannel)), {}, load->cachePolicy,
+        [self, load](platform::RequestOperation*, const QJsonValue& reply) {
+            if (!self || !self->isCurrent(*load))
+                return;
+            // An abnormal envelope is a failure: the page keeps what it shows and says why.
+            if (!reply.isObject() || !KPAFDataSource::statusIsNormal(reply)) {
+                if (load->fail)
+                    load->fail(KPCatalogueReply::envelopeError(reply));
+                return;
+            }
+            self->handleRecommendResponseData(reply.toObject(), *load);
+            self->initBannerView();
+            self->initTabelViewDataSource();
+            if (load->success)
+                load->success();
+        },
+        [self, load](platform::RequestOperation*, const platform::Error& error) {
+            if (!self || !self->isCurrent(*load))
+                return;
+            if (load->fail)
+                load->fail(error);
+        });
+}
+
+void KPRecommendController::handleRecommendResponseData(const QJsonObject& reply, Load& load)
+{
+    const KPRecommendModel model(reply);
+    QVariantList sections;
+    for (const KPSectionModel& section : model.sectionArray.value_or(QList<KPSectionModel>())) {
+        if (section.template_type == KPSectionModel::TemplateBanner)
+            m_bannerModel = section;
+        else
+            sections.append(KPCatalogueItem::of(section));
+    }
+    // A reply without sections keeps the sections shown, so a poorer reply never
+    // empties the page; the shelf row still follows this load.
+    if (sections.isEmpty() && m_arrayForCell) {
+        for (const QVariant& row : *m_arrayForCell) {
+            if (!KPCatalogueItem::is<KPMyMovieListModel>(row))
+                sections.append(row);
+        }
+    }
+    QVariantList rows = load.rows;
+    rows.append(sections);
+    if (rows.isEmpty())
+        return;
+    m_arrayForCell = rows;
+}
+
+void KPRecommendController::removeMyMoviesRow()
+{
+    if (!m_arrayForCell)
+        return;
+    QVariantList rows;
+    for (const QVariant& row : *m_arrayForCell) {
+        if (!KPCatalogueItem::is<KPMyMovieListModel>(row))
+            rows.append(row);
+    }
+    if (rows.size() == m_arrayForCell->size())
+        return;
+    m_arrayForCell = rows;
+    if (m_vc && m_vc->pullTableView())
+        initTabelViewDataSource();
+}
+
+void KPRecommendController::initBannerView()
+{
+    if (!m_vc || !m_vc->bannerView())
+        return;
+    KPBannerView* banner = m_vc->bannerView();
+    banner->setPageCount(m_bannerModel ? int(m_bannerModel->contents.size()) : 0);
+    banner->setPageControlPosition(2);
+    banner->initVisiblePositon();
+    banner->loadPageViewWithIndex(1);
+    if (KPPulledTableView* table = m_vc->pullTableView())
+        table->setTableHeaderView(banner);
+}
+
+void KPRecommendController::initTabelViewDataSource()
+{
+    if (!m_vc || !m_vc->pullTableView())
+        return;
+    QPointer<KPRecommendController> self(this);
+    auto configure = [self](platform::TableViewCell* cell, const QVariant& item) {
+        if (auto* row = qobject_cast<KPRecommendTableViewCell*>(cell)) {
+            row->setRecommendController(self);
+            row->updateViewWithModel(item);
+        }
+    };
+    auto dataSource = std::make_unique<KPRecommendTableViewDataSource>(m_arrayForCell.value_or(QVariantList()),
+                                                                      QString(), configure);
+    KPPulledTableView* table = m_vc->pullTableView();
+    table->setDataSource(dataSource.get());
+    m_tableViewDataSource = std::move(dataSource);
+    table->reloadData();
+    if (KPBannerView* banner = m_vc->bannerView())
+        banner->setHidden(false);
+}
+
+void KPRecommendController::resumeSubviewsData()
+{
+    initBannerView();
+    initTabelViewDataSource();
+}
+
+double KPRecommendController::heightForRowAtIndexPath(platform::TableView*, const platform::IndexPath& indexPath)
+{
+    QVariant item;
+    if (m_arrayForCell && indexPath.row >= 0 && indexPath.row < m_arrayForCell->size())
+        item = m_arrayForCell->at(indexPath.row);
+    return KPRecommendTableViewDataSource::cellHeightForTemplate(KPRecommendTableViewDataSource::templateOf(item));
+}
+
+void KPRecommendController::pageView_loadImageForImageView_index(KPPageView* pageView, platform::ImageView* imageView,
+                                                                 int index)
+{
+    if (!m_bannerModel || index < 0 || index >= m_bannerModel->contents.size())
+        return;
+    const QVariant& item = m_bannerModel->contents.at(index);
+    QString picture;
+    QString name;
+    if (const auto* topic = KPCatalogueItem::as<KPSpecialTopicModel>(item)) {
+        picture = topic->focus_image;
+        name = topic->topic_name;
+    } else if (const auto* album = KPCatalogueItem::as<KPAlbumModel>(item)) {
+        picture = album->focus_image;
+        name = album->name;
+    }
+    if (auto* banner = qobject_cast<KPBannerView*>(pageView))
+        banner->setBannerTitle(name);
+    KPCatalogueLook::bindPicture(imageView, picture, QStringLiteral("placeholder_320_180"));
+}
+
+void KPRecommendController::pageView_didTapInImageView_index(KPPageView*, platform::ImageView*, int index)
+{
+    if (!m_bannerModel || index < 0 || index >= m_bannerModel->contents.size())
+        return;
+    pushViewControllerWithModel(m_bannerModel->contents.at(index));
+}
+
+void KPRecommendController::pushViewControllerWithModel(const QVariant& item)
+{
+    if (!m_vc)
+        return;
+    if (KPCatalogueItem::is<KPSpecialTopicModel>(item) || KPCatalogueItem::is<KPSectionModel>(item)) {
+        if (platform::NavigationController* navigation = m_vc->navigationController())
+            navigation->pushViewController(new KPColumnListViewController(item), true);
+    } else if (const auto* album = KPCatalogueItem::as<KPAlbumModel>(item)) {
+        KPRouter::openAlbum(m_vc, *album);
+    } else if (item.metaType() == QMetaType::fromType<QString>()) {
+        KPRouter::openAlbumId(m_vc, item.toString());
+    }
+}
+
+void KPRecommendController::tapProfileButtonAction()
+{
+    if (m_vc)
+        KPRouter::openProfile(m_vc);
+}
+
+void KPRecommendController::tapSearchButtonAction()
+{
+    if (m_vc)
+        KPRouter::openSearch(m_vc);
+}
+
+void KPRecommendController::tapFilterButtonAction()
+{
+    if (m_vc)
+        KPRouter::openFilter(m_vc);
+}
+
+void KPRecommendController::tapMoreButtonActionWithSectionModel(const KPSectionModel* section)
+{
+    if (!section) {
+        if (m_vc)
+            KPRouter::openMyFilms(m_vc);
+        return;
+    }
+    tapMoreButtonWithSectionModel(*section);
+}
+
+void KPRecommendController::tapSpecialTopicCollectionViewCellActionWithSpecialTopicModel(
+    const KPSpecialTopicModel& topic)
+{
+    pushViewControllerWithModel(KPCatalogueItem::of(topic));
+}
+
+void KPRecommendController::tapCommonCollectionViewCellActionWithAlumModel(const KPAlbumModel& album)
+{
+    pushViewControllerWithModel(KPCatalogueItem::of(album));
+}
+
+void KPRecommendController::tapCommonCollectionViewCellActionWithMyMovieModel(const KPMyMovieModel& film,
+                                                                              int pushType)
+{
+    if (pushType == kPushPlay) {
+        if (m_vc)
+            KPRouter::playAlbum(m_vc, film.aid);
+    } else if (pushType == kPushDetails) {
+        pushViewControllerWithModel(QVariant(film.aid));
+    }
+}
+
+void KPRecommendController::tapMoreButtonWithSectionModel(const KPSectionModel& section)
+{
+    if (!section.has_more || !m_vc)
+        return;
+    switch (section.more_type) {
+    case KPSectionModel::MoreFilter: {
+        QList<KPRouter::FilterPreset> presets;
+        const QJsonObject filter = section.filterDic.toObject();
+        for (auto it = filter.begin(); it != filter.end(); ++it)
+            presets.append({it.key(), KPJson::text(it.value())});
+        KPRouter::openFilter(m_vc, presets);
+        break;
+    }
+    case KPSectionModel::MoreColumn:
+        pushViewControllerWithModel(KPCatalogueItem::of(section));
+        break;
+    case KPSectionModel::MoreWebPage: {
+        // Only a web address of http or https opens, and in the in-app page.
+        if (KPUtility::isEmptyString(section.more_url) || KPCatalogueLook::pictureURL(section.more_url).isEmpty())
+            break;
+        auto* page = new KPWebViewController(section.more_url);
+        page->setBLeftBtnShowed(true);
+        page->view()->setBackgroundColor(Qt::white);
+        if (platform::NavigationController* navigation = m_vc->navigationController())
+            navigation->pushViewController(page, true);
+        else
+            page->deleteLater();
+        break;
+    }
+    default:
+        break;
+    }
+    platform::Analytics::shared().event(QStringLiteral("KEY_MORE_COLUMN_CLICK"),
+                                        {{QStringLiteral("KEY_MORE_COLUMN_NAME"), section.name}});
+}
+
+void KPRecommendController::scrollViewDidScroll(platform::ScrollView* scrollView)
+{
+    KPRecommendFooterView* footer = m_vc ? m_vc->footerView() : nullptr;
+    if (!footer)
+        return;
+    const double y = scrollView->contentOffset().y();
+    const double end = scrollView->contentSize().height() - scrollView->frame().height();
+    if (scrollView->isDragging() && y > end)
+        m_isPush = footer->updateUIWithOffHeight(y - end);
+    else
+        footer->resumeView();
+}
+
+void KPRecommendController::scrollViewWillEndDragging(platform::ScrollView* scrollView, QPointF, QPointF*)
+{
+    const double y = std::trunc(scrollView->contentOffset().y());
+    const double end = std::trunc(scrollView->contentSize().height() - scrollView->frame().height());
+    if (y < end || !m_isPush)
+        return;
+    m_isPush = false;
+    presentRetrievalViewController();
+    if (KPRecommendFooterView* footer = m_vc ? m_vc->footerView() : nullptr)
+        footer->resumeView();
+}
+
+void KPRecommendController::presentRetrievalViewController()
+{
+    if (m_retrievalViewController || !m_vc)
+        return;
+    KPViewController* filter = KPRouter::makeEmbeddedFilter();
+    if (!filter)
+        return;
+    KPRecommendViewController* home = m_vc;
+    const QRectF frame = home->view()->frame();
+    filter->view()->setFrame(QRectF(frame.x(), frame.height(), frame.width(), frame.height()));
+    m_retrievalViewController = filter;
+    home->addChildViewController(filter);
+    home->view()->addSubview(filter->view());
+
+    platform::NavigationItem* item = home->navigationItem();
+    home->createLeftButtonWithPresent();
+    item->setRightBarButtonItems({});
+    item->setTitle(QStringLiteral("更多影片"));
+    barAnimation();
+
+    QPointer<KPViewController> slid(filter);
+    QPointer<KPRecommendViewController> owner(home);
+    platform::View::animate(
+        kSlideDuration,
+        [home, filter, frame] {
+            if (KPPulledTableView* table = home->pullTableView())
+                table->setFrame(QRectF(frame.x(), -frame.height(), frame.width(), frame.height()));
+            filter->view()->setFrame(QRectF(frame.x(), 0, frame.width(), frame.height()));
+        },
+        [slid, owner](bool) {
+            if (slid && owner)
+                slid->didMoveToParentViewController(owner);
+        });
+}
+
+void KPRecommendController::barAnimation()
+{
+    if (!m_vc || !m_vc->navigationController())
+        return;
+    m_vc->navigationController()->navigationBar()->addAnimation(QStringLiteral("animation"),
+                                                                platform::LayerAnimation::fade(kSlideDuration));
+}
+
+void KPRecommendController::closeRetrieval()
+{
+    if (!m_retrievalViewController || !m_vc)
+        return;
+    QPointer<KPViewController> filter = m_retrievalViewController;
+    m_retrievalViewController = nullptr;
+    KPRecommendViewController* home = m_vc;
+    const QRectF frame = home->view()->frame();
+    home->createLogoAndButtonsOnNavigationBar();
+    barAnimation();
+    platform::View::animate(
+        kSlideDuration,
+        [home, filter, frame] {
+            if (KPPulledTableView* table = home->pullTableView())
+                table->setFrame(frame);
+            if (filter)
+                filter->view()->setFrame(QRectF(frame.x(), frame.height(), frame.width(), frame.height()));
+            home->navigationItem()->setTitle(QString());
+        },
+        [filter](bool) {
+            if (!filter)
+                return;
+            filter->willMoveToParentViewController(nullptr);
+            filter->view()->removeFromSuperview();
+            filter->removeFromParentViewController();
+        });
+}

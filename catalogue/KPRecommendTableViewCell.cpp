@@ -1,0 +1,89 @@
+#include "catalogue/KPRecommendTableViewCell.h"
+
+#include "catalogue/KPCatalogueItem.h"
+#include "catalogue/KPCatalogueLook.h"
+#include "catalogue/KPRecommendController.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+
+#include <QPainter>
+
+KPRecommendTableViewCell::KPRecommendTableViewCell(CellStyle style, const QString& reuseIdentifier)
+    : platform::TableViewCell(style, reuseIdentifier)
+{
+    setSelectionStyle(SelectionStyle::None);
+    setBackgroundColor(QColor());
+    contentView()->setBackgroundColor(QColor());
+
+    m_sectionLabel = new platform::Label(QRectF(), contentView());
+    m_sectionLabel->setBackgroundColor(QColor());
+    m_sectionLabel->setText(QStringLiteral("我的片单"));
+    m_sectionLabel->setTextColor(KPCatalogueLook::rgb(203, 203, 203));
+    m_sectionLabel->setFont(platform::Font::boldSystemFont(16));
+    m_sectionLabel->sizeToFit();
+    m_sectionLabel->setFrame(QRectF(10, 29, 180, 20));
+
+    m_moreButton = new platform::Button(platform::Button::Type::Custom, contentView());
+    m_moreButton->setTitle(QStringLiteral("更多>"), platform::ControlStateNormal);
+    m_moreButton->setBackgroundColor(QColor());
+    m_moreButton->setTitleFont(platform::Font::systemFont(13));
+    m_moreButton->setTitleColor(KPCatalogueLook::rgb(102, 102, 102), platform::ControlStateNormal);
+    m_moreButton->sizeToFit();
+    m_moreButton->addTarget(platform::ControlEventTouchUpInside, [this](platform::Control*) { tapMoreAction(); }, this);
+}
+
+KPRecommendController* KPRecommendTableViewCell::recommendController() const
+{
+    return m_recommendController;
+}
+
+void KPRecommendTableViewCell::setRecommendController(KPRecommendController* controller)
+{
+    m_recommendController = controller;
+}
+
+void KPRecommendTableViewCell::updateViewWithModel(const QVariant& item)
+{
+    const auto* section = KPCatalogueItem::as<KPSectionModel>(item);
+    if (!section)
+        return;
+    m_sectionModel = *section;
+    setSectionTitle(section->name);
+    // A section without a "more" link shows no button that would do nothing.
+    m_moreButton->setHidden(!section->has_more);
+}
+
+void KPRecommendTableViewCell::setSectionTitle(const QString& title)
+{
+    m_sectionLabel->setText(title);
+}
+
+void KPRecommendTableViewCell::setMoreButtonTitle(const QString& title)
+{
+    m_moreButton->setTitle(title, platform::ControlStateNormal);
+}
+
+void KPRecommendTableViewCell::tapMoreAction()
+{
+    if (KPRecommendController* controller = m_recommendController)
+        controller->tapMoreButtonActionWithSectionModel(m_sectionModel ? &*m_sectionModel : nullptr);
+}
+
+void KPRecommendTableViewCell::layoutSubviews()
+{
+    platform::TableViewCell::layoutSubviews();
+    m_sectionLabel->setFrame(QRectF(10, 29, 180, 20));
+    const QSizeF button = m_moreButton->frame().size();
+    m_moreButton->setFrame(QRectF(bounds().width() - 11 - button.width(), 25, button.width(), button.height()));
+}
+
+void KPRecommendTableViewCell::drawRect(QPainter* painter, const QRectF&)
+{
+    const QRectF area = bounds();
+    painter->fillRect(QRectF(0, 20, area.width(), area.height() - 20), KPCatalogueLook::rgb(34, 34, 34));
+    const QColor line = KPCatalogueLook::rgb(57, 57, 57);
+    painter->fillRect(QRectF(0, 20, area.width(), 0.5), line);
+    painter->fillRect(QRectF(0, area.height() - 0.5, area.width(), 0.5), line);
+}

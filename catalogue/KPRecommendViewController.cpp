@@ -1,0 +1,286 @@
+#include "catalogue/KPRecommendViewController.h"
+
+#include "catalogue/KPBannerView.h"
+#include "catalogue/KPCatalogueLook.h"
+#include "catalogue/KPCatalogueReply.h"
+#include "catalogue/KPRecommendController.h"
+#include "catalogue/KPRecommendFooterView.h"
+#include "service/KPError.h"
+#include "service/KPUser.h"
+#include "service/KPUtility.h"
+#include "ui/KPStatusView.h"
+#include "ui/KPSystemVersion.h"
+
+#include "platform/analytics/Analytics.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+
+namespace {
+
+const QColor kBackground(17, 17, 17);
+constexpr double kBannerHeight = 180;
+constexpr double kFooterHeight = 53;
+
+}  // namespace
+
+KPRecommendViewController::KPRecommendViewController(QObject* parent) : KPViewController(parent)
+{
+    m_recommendController = std::make_unique<KPRecommendController>(this);
+    // Every new session record (sign-in, sign-out, a renewed token) reloads the page
+    // at its next appearance; a shelf of the user who left goes at once.
+    connect(&KPUser::shareInstance(), &KPUser::userInfoChanged, this,
+            [this](std::shared_ptr<KPUserInfo> oldInfo, std::shared_ptr<KPUserInfo> newInfo) {
+                m_bRefreshNetwork = true;
+                const QString before = oldInfo && !oldInfo->authToken.isEmpty() ? oldInfo->passport : QString();
+                const QString after = newInfo && !newInfo->authToken.isEmpty() ? newInfo->passport : QString();
+                if (before != after)
+                    m_recommendController->removeMyMoviesRow();
+            });
+}
+
+KPRecommendViewController::~KPRecommendViewController()
+{
+    // The banner belongs to the table once it is its header; before that, to the page.
+    if (m_bannerView && !m_bannerView->superview())
+        delete m_bannerView;
+}
+
+void KPRecommendViewController::viewDidLoad()
+{
+    KPViewController::viewDidLoad();
+    view()->setBackgroundColor(kBackground);
+    createLogoAndButtonsOnNavigationBar();
+    createTableView();
+    createBannerView();
+    // The view was rebuilt (after a memory warning) while the page's data is held.
+    if (m_recommendController->arrayForCell() && !m_recommendController->arrayForCell()->isEmpty()) {
+        m_recommendController->resumeSubviewsData();
+        loadTabelViewFooter();
+        return;
+    }
+    requestRecommendData();
+}
+
+void KPRecommendViewController::createLogoAndButtonsOnNavigationBar()
+{
+    platform::NavigationItem* item = navigationItem();
+    const double space = KPSystemVersion::compareWith(QStringLiteral("7.0")) >= 0 ? -5 : 8;
+
+    const QImage logoImage = KPUtility::imageWithName(QStringLiteral("logo"));
+    const QSizeF logoSize = logoImage.isNull() ? QSizeF() : platform::imageSizeInPoints(logoImage) * 0.5;
+    auto* logo = new platform::ImageView(QRectF(QPointF(0, 0), logoSize));
+    logo->setImage(logoImage);
+    item->setLeftBarButtonItems({platform::BarButtonItem::fixedSpace(space, item), new platform::BarButtonItem(logo, item)});
+
+    struct Spec {
+        QRectF frame;
+        double inset;
+        const char* normal;
+        const char* tap;
+        void (KPRecommendController::*action)();
+    };
+    const double barHeight = 44;
+    const Spec specs[] = {
+        {QRectF(0, 0, 24, barHeight), 4, "profile_btn_normal@2x", "profile_btn_tap@2x",
+         &KPRecommendController::tapProfileButtonAction},
+        {QRectF(0, 0, 40, 40), 2, "search_btn_normal@2x", "search_btn_tap@2x",
+         &KPRecommendController::tapSearchButtonAction},
+        {QRectF(0, 0, 40, 40), 2, "filter_btn_normal@2x", "filter_btn_tap@2x",
+         &KPRecommendController::tapFilterButtonAction},
+    };
+    QList<platform::BarButtonItem*> right{platform::BarButtonItem::fixedSpace(space, item)};
+    for (const Spec& spec : specs) {
+        auto* button = new platform::Button(platform::Button::Type::Custom);
+        button->setFrame(spec.frame);
+        button->setContentEdgeInsets(platform::EdgeInsets{0, spec.inset, 0, -spec.inset});
+        const QImage tap = KPUtility::imageWithName(QLatin1String(spec.tap));
+        button->setImage(KPUtility::imageWithName(QLatin1String(spec.normal)), platform::ControlStateNormal);
+        button->setImage(tap, platform::ControlStateHighlighted);
+        button->setImage(tap, platform::ControlStateSelected);
+        KPRecommendController* controller = m_recommendController.get();
+        const auto action = spec.action;
+        button->addTarget(
+            platform::ControlEventTouchUpInside, [controller, action](platform::Control*) { (controller->*action)(); },
+            this);
+        right.append(new platform::BarButtonItem(button, item));
+    }
+    item->setRightBarButtonItems(right);
+}
+
+void KPRecommendViewController::createTableView()
+{
+    QRectF frame = view()->bounds();
+    if (KPSystemVersion::compareWith(QStringLiteral("7.0")) < 0)
+        frame.setHeight(frame.height() - 44);
+    auto* table = new KPPulledTableView(frame);
+    table->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
+    table->setBFooter(false);
+    table->setOpenInsets(true);
+    table->setBackgroundColor(kBackground);
+    table->setPulledDelegate(this);
+    table->setDelegate(m_recommendController.get());
+    view()->addSubview(table);
+    m_pullTableView = table;
+}
+
+void KPRecommendViewController::createBannerView()
+{
+    auto* banner = new KPBannerView(QRectF(0, 0, view()->bounds().width(), kBannerHeight));
+    banner->setPageControlPosition(2);
+    banner->setDelegate(m_recommendController.get());
+    // The banner moves on by itself, as a cinema's front page does.
+    banner->setAutoScroll(true);
+    banner->setHidden(true);
+    m_bannerView = banner;
+}
+
+void KPRecommendViewController::loadTabelViewFooter()
+{
+    if (!m_pullTableView || m_pullTableView->tableFooterView())
+        return;
+    auto* footer = new KPRecommendFooterView(QRectF(0, 0, view()->bounds().width(), kFooterHeight));
+    m_footerView = footer;
+    m_pullTableView->setTableFooterView(footer);
+}
+
+void KPRecommendViewController::requestRecommendData()
+{
+    showLoadingView(QString());
+    QPointer<KPRecommendViewController> self(this);
+    const auto pull = [self] {
+        if (!self)
+            return;
+        self->hideLoadingView();
+        if (self->m_pullTableView)
+            self->m_pullTableView->startPullToRefreshWithAnimated(true);
+    };
+    m_recommendController->sendRecommendDataRequest(
+        platform::CachePolicy::ReturnCacheDataDontLoad,
+        [self, pull] {
+            if (self)
+                self->loadTabelViewFooter();
+            pull();
+        },
+        [pull](const platform::Error&) { pull(); });
+}
+
+void KPRecommendViewController::tableView_beginToLoadData(KPPulledTableView* tableView, int direction)
+{
+    if (!tableView->tableHeaderView() && m_bannerView)
+        tableView->setTableHeaderView(m_bannerView);
+    if (direction == 0)
+        reloadFromNetwork();
+}
+
+void KPRecommendViewController::reloadFromNetwork()
+{
+    QPointer<KPRecommendViewController> self(this);
+    m_recommendController->sendRecommendDataRequest(
+        platform::CachePolicy::ReloadIgnoringLocalCacheData,
+        [self] {
+            if (self)
+                self->loadSucceeded();
+        },
+        [self](const platform::Error& error) {
+            if (self)
+                self->loadFailed(error);
+        });
+}
+
+void KPRecommendViewController::loadSucceeded()
+{
+    m_bRefreshNetwork = false;
+    hideLoadingView();
+    if (m_pullTableView) {
+        m_pullTableView->finishReloading();
+        if (m_pullTableView->tableHeaderView())
+            m_pullTableView->tableHeaderView()->setHidden(false);
+    }
+    loadTabelViewFooter();
+    const std::optional<QVariantList>& rows = m_recommendController->arrayForCell();
+    if (rows && !rows->isEmpty()) {
+        hideStatusView();
+        return;
+    }
+    // The service answered with nothing to show.
+    if (m_bannerView)
+        m_bannerView->setHidden(true);
+    KPStatusView* status = statusViewToView(
+        m_pullTableView, platform::Error(QString::fromLatin1(KPError::kDomain), 6), [this] { retryFromCache(); });
+    if (status)
+        status->labTitle()->setText(QStringLiteral("暂时没有可看的影片，稍后再来看看吧"));
+}
+
+void KPRecommendViewController::loadFailed(const platform::Error& error)
+{
+    hideLoadingView();
+    if (m_pullTableView)
+        m_pullTableView->finishReloading();
+    const std::optional<QVariantList>& rows = m_recommendController->arrayForCell();
+    if (rows && !rows->isEmpty()) {
+        if (m_pullTableView && m_pullTableView->tableHeaderView())
+            m_pullTableView->tableHeaderView()->setHidden(false);
+        showTipMessage(KPCatalogueReply::messageOf(error));
+        return;
+    }
+    if (m_pullTableView && m_pullTableView->tableHeaderView())
+        m_pullTableView->tableHeaderView()->setHidden(true);
+    KPStatusView* status = statusViewToView(m_pullTableView, error, [this] { retryFromCache(); });
+    // The service's own words say more than the look of a transport failure.
+    if (status && KPCatalogueReply::isEnvelopeError(error))
+        status->labTitle()->setText(error.localizedDescription());
+}
+
+void KPRecommendViewController::retryFromCache()
+{
+    QPointer<KPRecommendViewController> self(this);
+    const auto pull = [self] {
+        if (self && self->m_pullTableView)
+            self->m_pullTableView->startPullToRefreshWithAnimated(true);
+    };
+    m_recommendController->sendRecommendDataRequest(
+        platform::CachePolicy::ReturnCacheDataDontLoad, pull, [pull](const platform::Error&) { pull(); });
+}
+
+void KPRecommendViewController::viewWillAppear(bool animated)
+{
+    KPViewController::viewWillAppear(animated);
+    if (m_bRefreshNetwork && isViewLoaded())
+        reloadFromNetwork();
+    platform::Analytics::shared().beginLogPageView(QString::fromLatin1(kPageName));
+}
+
+void KPRecommendViewController::viewWillDisappear(bool animated)
+{
+    KPViewController::viewWillDisappear(animated);
+    platform::Analytics::shared().endLogPageView(QString::fromLatin1(kPageName));
+}
+
+void KPRecommendViewController::didReceiveMemoryWarning()
+{
+    if (isViewLoaded() && !view()->window()) {
+        for (platform::View* view : {static_cast<platform::View*>(m_bannerView), static_cast<platform::View*>(m_pullTableView)}) {
+            if (!view)
+                continue;
+            view->removeFromSuperview();
+            view->deleteLater();
+        }
+        m_bannerView = nullptr;
+        m_pullTableView = nullptr;
+        m_footerView = nullptr;
+    }
+    KPViewController::didReceiveMemoryWarning();
+}
+
+void KPRecommendViewController::leftButtonClicked(platform::Control* sender)
+{
+    if (m_recommendController->retrievalViewController()) {
+        m_recommendController->closeRetrieval();
+        return;
+    }
+    KPViewController::leftButtonClicked(sender);
+}

@@ -1,0 +1,145 @@
+#include "search/KPRetrievalManager.h"
+
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Services.h"
+#include "service/KPAFDataSource.h"
+#include "service/KPCacheManage.h"
+#include "service/KPJson.h"
+#include "service/KPProxyProtocol.h"
+#include "service/KPUtility.h"
+
+#include <QFile>
+#include <QPointer>
+
+namespace {
+constexpr int kGoodStatus = 200;
+constexpr qint64 kRowHeight = 40;
+constexpr qint64 kMargin = 12;
+}  // namespace
+
+KPRetrievalManager::KPRetrievalManager() = default;
+KPRetrievalManager::~KPRetrievalManager() = default;
+
+KPRetrievalManager& KPRetrievalManager::shareInstance()
+{
+    return platform::Services::get<KPRetrievalManager>();
+}
+
+void KPRetrievalManager::fetch(Done done)
+{
+    // The client dies with the manager, taking its request along.
+    KPAFDataSource* client = KPAFDataSource::transient(this);
+    client->GET(
+        KPProxyProtocol::retrievalCondition(),
+        [done](platform::RequestOperation*, const QJsonValue& reply) {
+            const QJsonObject envelope = reply.toObject();
+            if (KPJson::int32(envelope, QLatin1StringView("status")) != kGoodStatus) {
+                done(std::nullopt);
+                return;
+            }
+            const QJsonObject data = KPJson::object(envelope, QLatin1StringView("data"));
+            KPRetrievalModel model(KPJson::array(data, QLatin1StringView("results")));
+            // An answer without groups would wipe conditions that work.
+            if (model.retrievalListArray.isEmpty()) {
+                done(std::nullopt);
+                return;
+            }
+            done(std::move(model));
+        },
+        [done](platform::RequestOperation*, const platform::Error&) { done(std::nullopt); });
+}
+
+void KPRetrievalManager::requestRetrievalCondition()
+{
+    QPointer<KPRetrievalManager> self(this);
+    fetch([self](std::optional<KPRetrievalModel> fetched) {
+        if (!self)
+            return;
+        if (fetched) {
+            saveRetrievalModel(*fetched);
+            self->m_retrievalModel = std::move(fetched);
+            return;
+        }
+        std::optional<KPRetrievalModel> stored = retrievalModelFromPlist();
+        if (stored || !self->hasConditions())
+            self->m_retrievalModel = std::move(stored);
+    });
+}
+
+void KPRetrievalManager::requestRetrievalConditionSuccess(std::function<void()> success, std::function<void()> failure)
+{
+    QPointer<KPRetrievalManager> self(this);
+    fetch([self, success = std::move(success), failure = std::move(failure)](std::optional<KPRetrievalModel> fetched) {
+        if (!self)
+            return;
+        if (!fetched) {
+            if (failure)
+                failure();
+            return;
+        }
+        saveRetrievalModel(*fetched);
+        self->m_retrievalModel = std::move(fetched);
+        if (success)
+            success();
+    });
+}
+
+qint64 KPRetrievalManager::retrievalViewHeight() const
+{
+    const qint64 groups = m_retrievalModel ? m_retrievalModel->retrievalListArray.size() : 0;
+    return kMargin + kRowHeight * groups;
+}
+
+QString KPRetrievalManager::retrievalURL() const
+{
+    QString url = KPProxyProtocol::retrievalBaseURL();
+    for (const KPRetrievalSelModel& slot : m_retrievalLableArray) {
+        // A value without an id has nothing the service could filter by.
+        if (slot.itemID.isEmpty())
+            continue;
+        url += KPUtility::urlEncoded(slot.listKey) + QLatin1Char('=') + KPUtility::urlEncoded(slot.itemID) +
+               QLatin1Char('&');
+    }
+    return url;
+}
+
+void KPRetrievalManager::claimSlots(const QObject* owner)
+{
+    m_retrievalLableArray.clear();
+    m_slotsOwner = owner;
+}
+
+void KPRetrievalManager::releaseSlots(const QObject* owner)
+{
+    if (owner != m_slotsOwner)
+        return;
+    m_retrievalLableArray.clear();
+    m_slotsOwner = nullptr;
+}
+
+bool KPRetrievalManager::hasConditions() const
+{
+    return m_retrievalModel && !m_retrievalModel->retrievalListArray.isEmpty();
+}
+
+QString KPRetrievalManager::filePath()
+{
+    return KPCacheManage::shareInstance().devicePath() + QLatin1Char('/') + QLatin1String(kFileName);
+}
+
+void KPRetrievalManager::saveRetrievalModel(const KPRetrievalModel& model)
+{
+    platform::KeyedArchive::write(filePath(), model.encode());
+}
+
+std::optional<KPRetrievalModel> KPRetrievalManager::retrievalModelFromPlist()
+{
+    const QString path = filePath();
+    if (!QFile::exists(path))
+        return std::nullopt;
+    const std::optional<QVariantMap> archive = platform::KeyedArchive::read(path);
+    std::optional<KPRetrievalModel> model = archive ? KPRetrievalModel::decode(*archive) : std::nullopt;
+    if (!model)
+        QFile::remove(path);
+    return model;
+}

@@ -1,0 +1,27 @@
+#include "search/KPRetrievalTableModel.h"
+
+#include "service/KPJson.h"
+
+KPRetrievalPosterModel::KPRetrievalPosterModel(const QJsonObject& album)
+    : name(KPJson::text(album, QLatin1StringView("name")))
+    , imdb(KPJson::score(album, QLatin1StringView("imdb_score")))
+    , postView(KPJson::text(album, QLatin1StringView("vert_image_240x330")))
+    , album_id(QString::number(KPJson::integer(album, QLatin1StringView("album_id"))))
+    , series_id(QString::number(KPJson::integer(album, QLatin1StringView("series_id"))))
+{
+}
+
+KPRetrievalTableModel::KPRetrievalTableModel(const QJsonObject& data)
+    : count(KPJson::int32(data, QLatin1StringView("count")))
+    , next(KPJson::text(data, QLatin1StringView("next")))
+    , previous(KPJson::text(data, QLatin1StringView("previous")))
+{
+    const QList<KPRetrievalPosterModel> posters =
+        KPJson::records<KPRetrievalPosterModel>(data, QLatin1StringView("results"));
+    for (qsizetype i = 0; i < posters.size(); i += 2) {
+        KPRetrievalCellModel row{posters.at(i), std::nullopt};
+        if (i + 1 < posters.size())
+            row.rightModel = posters.at(i + 1);
+        retrievalCellArray.append(row);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The records of the filtered list: a page (or the whole list once pages are merged)
+// in rows of two posters, one row, one poster. Values built by the filter page from
+// its replies; main thread.
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct KPRetrievalPosterModel final {
+    QString name;
+    QString imdb;       // "%.1f"
+    QString postView;   // the poster picture's address
+    QString album_id;   // decimal; "0" when missing
+    QString series_id;  // kept, not used
+
+    KPRetrievalPosterModel() = default;
+    // From one album object of the list.
+    explicit KPRetrievalPosterModel(const QJsonObject& album);
+};
+
+struct KPRetrievalCellModel final {
+    KPRetrievalPosterModel leftModel;
+    std::optional<KPRetrievalPosterModel> rightModel;  // none in a last row of one
+};
+
+struct KPRetrievalTableModel final {
+    qint64 count = 0;  // kept, not used
+    QString next;      // the following page's address; empty on the last
+    QString previous;  // kept, not used
+    QList<KPRetrievalCellModel> retrievalCellArray;
+
+    KPRetrievalTableModel() = default;
+    // From the list reply's "data": its albums two to a row, in order.
+    explicit KPRetrievalTableModel(const QJsonObject& data);
+};

@@ -1,0 +1,263 @@
+// The home page against the stand-in: the cached page at once and the network's after
+// it, the my-films shelf following the session, one load at a time, failures and the
+// empty channel, the pull-up to the filter page, the banner and every tap's route.
+
+#include "tests/catalogue/CatalogueTestSupport.h"
+
+#include "album/KPAlbumModel.h"
+#include "catalogue/KPBannerView.h"
+#include "catalogue/KPCatalogueItem.h"
+#include "catalogue/KPColumnListViewController.h"
+#include "catalogue/KPMyMovieListModel.h"
+#include "catalogue/KPRecommendController.h"
+#include "catalogue/KPRecommendFooterView.h"
+#include "catalogue/KPRecommendTableViewCell.h"
+#include "catalogue/KPRecommendViewController.h"
+#include "catalogue/KPSectionModel.h"
+#include "ui/KPPageControl.h"
+#include "ui/KPStatusView.h"
+#include "ui/KPWebViewController.h"
+
+#include "platform/analytics/Analytics.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ScrollView.h"
+
+#include <gtest/gtest.h>
+
+using namespace cataloguetest;
+
+namespace {
+
+const QString kChannel = QStringLiteral("/v3/channel/");
+const QString kShelf = QStringLiteral("/api/film/records");
+// The stand-in's channel: every row's template, in order, after the banner.
+const QList<int> kSectionTemplates{3, 2, 4, 3, 3, 3, 7};
+
+class HomeTest : public CatalogueTest {
+protected:
+    KPRecommendViewController* showHome()
+    {
+        home = new KPRecommendViewController();
+        showRoot(home);
+        return home;
+    }
+    [[nodiscard]] QList<int> rowTemplates() const
+    {
+        QList<int> templates;
+        for (const QVariant& row : home->recommendController()->arrayForCell().value_or(QVariantList())) {
+            if (const auto* section = KPCatalogueItem::as<KPSectionModel>(row))
+                templates.append(section->template_type);
+            else if (const auto* shelf = KPCatalogueItem::as<KPMyMovieListModel>(row))
+                templates.append(shelf->template_type);
+        }
+        return templates;
+    }
+    bool waitForRows(const QList<int>& templates) { return pump([&] { return rowTemplates() == templates; }); }
+    [[nodiscard]] bool loading() const
+    {
+        return home->loadingProgressHUD() && home->loadingProgressHUD()->isShown();
+    }
+    // Scrolls row into the middle of the table and gives its cell.
+    KPRecommendTableViewCell* rowCell(int row)
+    {
+        KPPulledTableView* table = home->pullTableView();
+        table->scrollToRowAtIndexPath(platform::IndexPath::forRow(row, 0), platform::TableView::ScrollPosition::Middle,
+                                      false);
+        platform::TestDriver::layoutAll();
+        return qobject_cast<KPRecommendTableViewCell*>(table->cellForRowAtIndexPath(platform::IndexPath::forRow(row, 0)));
+    }
+    [[nodiscard]] QString topTitle() const { return navigation()->topViewController()->title(); }
+    void pushScreenOverHome()
+    {
+        navigation()->pushViewController(new KPViewController(), false);
+        platform::TestDriver::layoutAll();
+    }
+
+    KPRecommendViewController* home = nullptr;
+};
+
+TEST_F(HomeTest, ShowsTheCachedPageAtOnceAndTheNetworksAfterIt)
+{
+    showHome();
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    EXPECT_EQ(requests(kChannel), 1);
+    EXPECT_EQ(home->bannerView()->pageCount(), 5);
+    EXPECT_FALSE(home->bannerView()->isHidden());
+    EXPECT_NE(home->footerView(), nullptr);
+    EXPECT_FALSE(loading());
+
+    // The next launch shows the stored page before the (slow) network answers.
+    closeWindow();
+    relaunch();
+    KPAFDataSource::urlCacheInitialization();
+    fault(QStringLiteral("channel"), QStringLiteral("slow"), {{QStringLiteral("ms"), 1500}});
+    showHome();
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    EXPECT_TRUE(pump([&] { return requests(kChannel) == 2; }));
+    EXPECT_TRUE(home->pullTableView()->reloading());
+    EXPECT_TRUE(pump([&] { return !home->pullTableView()->reloading(); }));
+    EXPECT_EQ(rowTemplates(), kSectionTemplates);
+    EXPECT_EQ(requests(kChannel), 2);
+}
+
+TEST_F(HomeTest, TheShelfFollowsTheSessionWithOneReloadPerChange)
+{
+    showHome();
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    EXPECT_EQ(requests(kShelf), 0);
+
+    // Signing in on another screen: one network reload when the home page comes back.
+    pushScreenOverHome();
+    signIn();
+    EXPECT_TRUE(home->bRefreshNetwork());
+    settle();
+    EXPECT_EQ(requests(kChannel), 1);
+    navigation()->popViewController(false);
+    QList<int> withShelf{5};
+    withShelf.append(kSectionTemplates);
+    ASSERT_TRUE(waitForRows(withShelf));
+    settle();
+    EXPECT_EQ(requests(kChannel), 2);
+    EXPECT_EQ(requests(kShelf), 1);
+    EXPECT_FALSE(home->bRefreshNetwork());
+    EXPECT_EQ(standIn().lastRequest(kShelf)[QStringLiteral("params")][QStringLiteral("max_count")].toString(),
+              QStringLiteral("6"));
+
+    // Signing out takes the shelf away at once, even when the reload then fails.
+    pushScreenOverHome();
+    signOut();
+    EXPECT_EQ(rowTemplates(), kSectionTemplates);
+    fault(QStringLiteral("channel"), QStringLiteral("fail"));
+    navigation()->popViewController(false);
+    EXPECT_TRUE(pump([&] { return requests(kChannel) == 3; }));
+    settle();
+    EXPECT_EQ(rowTemplates(), kSectionTemplates);
+    EXPECT_EQ(requests(kShelf), 1);
+    // A failed reload is tried again at the next appearance.
+    EXPECT_TRUE(home->bRefreshNetwork());
+}
+
+TEST_F(HomeTest, ShelfOutcomesThatAddNoRow)
+{
+    for (const char* mode : {"empty", "error", "fail", "wrongShape"}) {
+        SCOPED_TRACE(mode);
+        KPRouter::clearTrace();
+        fault(QStringLiteral("film/records"), QString::fromLatin1(mode));
+        signIn();
+        showHome();
+        // The channel follows whatever the shelf answered.
+        EXPECT_TRUE(waitForRows(kSectionTemplates));
+        settle(100);
+        EXPECT_EQ(rowTemplates(), kSectionTemplates);
+        closeWindow();
+        signOut();
+    }
+}
+
+TEST_F(HomeTest, ALoadReplacedByAnotherIsDroppedUnseen)
+{
+    fault(QStringLiteral("channel"), QStringLiteral("slow"),
+          {{QStringLiteral("ms"), 1200}, {QStringLiteral("times"), 1}});
+    showHome();
+    ASSERT_TRUE(pump([&] { return requests(kChannel) == 1 && home->pullTableView()->reloading(); }));
+    // A change of user while the slow load runs: the reload replaces it.
+    signIn();
+    pushScreenOverHome();
+    navigation()->popViewController(false);
+    QList<int> withShelf{5};
+    withShelf.append(kSectionTemplates);
+    ASSERT_TRUE(waitForRows(withShelf));
+    settle(1500);
+    EXPECT_EQ(rowTemplates(), withShelf);
+    EXPECT_EQ(home->pullTableView()->numberOfRowsInSection(0), withShelf.size());
+    EXPECT_FALSE(home->pullTableView()->reloading());
+}
+
+TEST_F(HomeTest, FailuresShowTheStatusViewOrATipAndKeepTheRows)
+{
+    // Nothing cached and an error envelope: the status view says what the service said.
+    fault(QStringLiteral("channel"), QStringLiteral("error"), {{QStringLiteral("statusText"), QStringLiteral("频道维护中")}});
+    showHome();
+    ASSERT_TRUE(pump([&] { return home->statusView() != nullptr; }));
+    EXPECT_EQ(home->statusView()->labTitle()->text(), QStringLiteral("频道维护中"));
+    EXPECT_FALSE(home->recommendController()->arrayForCell().has_value());
+    EXPECT_FALSE(loading());
+
+    // Its reload reads the cache, then the network.
+    fault(QStringLiteral("channel"), QStringLiteral("normal"));
+    ASSERT_TRUE(platform::TestDriver::tap(home->statusView()->reloadButton()));
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    EXPECT_FALSE(platform::TestDriver::isShown(home->statusView()));
+
+    // With rows shown, a failing network keeps them and shows a tip.
+    fault(QStringLiteral("channel"), QStringLiteral("fail"));
+    home->pullTableView()->startPullToRefreshWithAnimated(false);
+    ASSERT_TRUE(pump([&] { return home->alertMessageHUD() && home->alertMessageHUD()->isShown(); }));
+    EXPECT_EQ(home->alertMessageHUD()->detailsLabelText(), QStringLiteral("请求的地址不存在"));
+    EXPECT_EQ(rowTemplates(), kSectionTemplates);
+}
+
+TEST_F(HomeTest, AnEmptyChannelShowsTheEmptyLook)
+{
+    fault(QStringLiteral("channel"), QStringLiteral("empty"));
+    showHome();
+    ASSERT_TRUE(pump([&] { return home->statusView() != nullptr; }));
+    EXPECT_EQ(home->statusView()->errorCode(), 6);
+    EXPECT_TRUE(home->bannerView()->isHidden());
+    EXPECT_FALSE(loading());
+}
+
+TEST_F(HomeTest, PullingUpPastTheFooterAsksForTheFilterPage)
+{
+    struct Case {
+        double beyond;
+        bool opens;
+    };
+    // A fresh page per case: the filter page that slides in covers the one it opened on.
+    for (const Case& c : {Case{74, false}, Case{75, true}, Case{140, true}}) {
+        showHome();
+        ASSERT_TRUE(waitForRows(kSectionTemplates));
+        KPPulledTableView* table = home->pullTableView();
+        const double end = table->contentSize().height() - table->frame().height();
+        KPRouter::clearTrace();
+        table->setContentOffset(QPointF(0, end));
+        table->beginDrag();
+        table->dragTo(QPointF(0, end + c.beyond));
+        const bool brightWhilePulled = home->footerView()->titleLabel()->alpha() > 0.99;
+        table->endDrag();
+        platform::TestDriver::settle();
+        EXPECT_EQ(routes().contains(QStringLiteral("embeddedFilter")), c.opens) << c.beyond;
+        EXPECT_EQ(brightWhilePulled, c.opens) << c.beyond;
+        // The footer rests again once the pull is over.
+        EXPECT_DOUBLE_EQ(home->footerView()->titleLabel()->alpha(), 0.3);
+        closeWindow();
+    }
+}
+
+TEST_F(HomeTest, BarButtonsAndStripTapsRoute)
+{
+    signIn();
+    showHome();
+    QList<int> withShelf{5};
+    withShelf.append(kSectionTemplates);
+    ASSERT_TRUE(waitForRows(withShelf));
+
+    // Each target covers the home page: a fresh page per button.
+    for (int i = 1; i < 4; ++i) {
+        if (i > 1) {
+            closeWindow();
+            showHome();
+            ASSERT_TRUE(waitForRows(withShelf));
+        }
+        const QList<platform::BarButtonItem*> right = home->navigationItem()->rightBarButtonItems();
+        ASSERT_EQ(right.size(), 4);
+        ASSERT_TRUE(platform::TestDriver::tap(right.at(i)->customView()));
+    }
+    EXPECT_EQ(routes(), (QStringList{QStringLiteral("profile"), QStringLiteral("search"), QStringLiteral("filter")}));
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Long lists whose rows (items) all take the default size are laid out without asking
+// for each one: their geometry must match what asking for every row gives.
+
+#include "platform/ui/CollectionView.h"
+#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/CollectionViewDataSource.h"
+#include "platform/ui/CollectionViewFlowLayout.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/TableViewDelegate.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace platform;
+
+namespace {
+
+class ListGeometryTest : public testsupport::Test {};
+
+// Leaves heights to the table unless it answers them itself.
+class TableRows : public TableViewDataSource, public TableViewDelegate {
+public:
+    TableRows(QList<int> rows, bool answers) : m_rows(std::move(rows)), m_answers(answers) {}
+    int numberOfSectionsInTableView(TableView*) override { return int(m_rows.size()); }
+    int numberOfRowsInSection(TableView*, int section) override { return m_rows[section]; }
+    TableViewCell* cellForRowAtIndexPath(TableView*, const IndexPath&) override { return new TableViewCell(); }
+    double heightForRowAtIndexPath(TableView* table, const IndexPath& ip) override
+    {
+        ++asked;
+        return m_answers ? 37.5 : TableViewDelegate::heightForRowAtIndexPath(table, ip);
+    }
+    double heightForHeaderInSection(TableView*, int section) override { return section == 1 ? 0 : 12; }
+    int asked = 0;
+
+private:
+    QList<int> m_rows;
+    bool m_answers;
+};
+
+TEST_F(ListGeometryTest, TableRowsLeftToTheDefaultHeightMatchRowsThatAnswerIt)
+{
+    const QList<int> rows{3, 0, 10000, 1};
+    TableRows asking(rows, true);
+    TableRows leaving(rows, false);
+    TableView answered(QRectF(0, 0, 320, 480));
+    TableView uniform(QRectF(0, 0, 320, 480));
+    answered.setDataSource(&asking);
+    answered.setDelegate(&asking);
+    uniform.setRowHeight(37.5);
+    uniform.setDataSource(&leaving);
+    uniform.setDelegate(&leaving);
+    answered.reloadData();
+    uniform.reloadData();
+    // The default body answers the first row of each non-empty section, and no other row.
+    EXPECT_EQ(leaving.asked, 3);
+    EXPECT_GE(asking.asked, 10004);
+
+    EXPECT_DOUBLE_EQ(uniform.contentSize().height(), answered.contentSize().height());
+    for (int s = 0; s < rows.size(); ++s)
+        EXPECT_EQ(uniform.rectForSection(s), answered.rectForSection(s)) << "section " << s;
+    for (const IndexPath ip : {IndexPath(0, 0), IndexPath(2, 0), IndexPath(0, 2), IndexPath(4321, 2),
+                               IndexPath(9999, 2), IndexPath(0, 3)})
+        EXPECT_EQ(uniform.rectForRowAtIndexPath(ip), answered.rectForRowAtIndexPath(ip));
+    for (double y : {0.0, 11.9, 12.0, 130.0, 160.0, 200000.0, 375000.0, 375180.0, 375200.0, 1e7}) {
+        EXPECT_EQ(uniform.indexPathForRowAtPoint(QPointF(5, y)), answered.indexPathForRowAtPoint(QPointF(5, y)))
+            << "y " << y;
+        const QRectF band(0, y, 320, 480);
+        EXPECT_EQ(uniform.indexPathsForRowsInRect(band), answered.indexPathsForRowsInRect(band)) << "y " << y;
+    }
+}
+
+// Leaves sizes to the layout unless it answers them itself.
+class Items : public CollectionViewDataSource, public CollectionViewDelegate {
+public:
+    Items(QList<int> items, std::optional<QSizeF> answer) : m_items(std::move(items)), m_answer(answer) {}
+    int numberOfSectionsInCollectionView(CollectionView*) override { return int(m_items.size()); }
+    int numberOfItemsInSection(CollectionView*, int section) override { return m_items[section]; }
+    CollectionViewCell* cellForItemAtIndexPath(CollectionView* view, const IndexPath& ip) override
+    {
+        return view->dequeueReusableCell(QStringLiteral("c"), ip);
+    }
+    std::optional<QSizeF> sizeForItemAtIndexPath(CollectionView* view, const IndexPath& ip) override
+    {
+        ++asked;
+        return m_answer ? m_answer : CollectionViewDelegate::sizeForItemAtIndexPath(view, ip);
+    }
+    int asked = 0;
+
+private:
+    QList<int> m_items;
+    std::optional<QSizeF> m_answer;
+};
+
+TEST_F(ListGeometryTest, FlowItemsLeftToTheLayoutSizeMatchItemsThatAnswerIt)
+{
+    const struct {
+        CollectionViewFlowLayout::ScrollDirection direction;
+        QSizeF item;
+        double line;
+        double inter;
+        EdgeInsets inset;
+        QSizeF header;
+    } cases[] = {
+        {CollectionViewFlowLayout::ScrollDirection::Vertical, {93.3, 140}, 8, 5, {10, 7.5, 10, 7.5}, {0, 30}},
+        {CollectionViewFlowLayout::ScrollDirection::Vertical, {400, 50}, 0, 0, {0, 0, 0, 0}, {0, 0}},
+        {CollectionViewFlowLayout::ScrollDirection::Horizontal, {80, 120}, 10, 4, {0, 7.5, 0, 7.5}, {20, 0}},
+    };
+    const QList<int> counts{7, 0, 5000, 1};
+    int n = 0;
+    for (const auto& c : cases) {
+        Items asking(counts, c.item);
+        Items leaving(counts, std::nullopt);
+        auto make = [&](Items& items) {
+            auto* layout = new CollectionViewFlowLayout();
+            layout->setScrollDirection(c.direction);
+            layout->setItemSize(c.item);
+            layout->setMinimumLineSpacing(c.line);
+            layout->setMinimumInteritemSpacing(c.inter);
+            layout->setSectionInset(c.inset);
+            layout->setHeaderReferenceSize(c.header);
+            layout->setFooterReferenceSize(c.header);
+            auto view = std::make_unique<CollectionView>(QRectF(0, 0, 320, 400), layout);
+            view->registerClass<CollectionViewCell>(QStringLiteral("c"));
+            view->setDataSource(&items);
+            view->setDelegate(&items);
+            view->reloadData();
+            return view;
+        };
+        const auto answered = make(asking);
+        const auto uniform = make(leaving);
+        EXPECT_EQ(leaving.asked, 3) << "case " << n;
+        EXPECT_EQ(uniform->contentSize(), answered->contentSize()) << "case " << n;
+        CollectionViewFlowLayout* a = answered->collectionViewLayout();
+        CollectionViewFlowLayout* u = uniform->collectionViewLayout();
+        for (const IndexPath ip : {IndexPath(0, 0), IndexPath(6, 0), IndexPath(0, 2), IndexPath(2500, 2),
+                                   IndexPath(4999, 2), IndexPath(5000, 2), IndexPath(0, 3)}) {
+            const auto left = u->layoutAttributesForItemAtIndexPath(ip);
+            const auto right = a->layoutAttributesForItemAtIndexPath(ip);
+            ASSERT_EQ(left.has_value(), right.has_value()) << "case " << n;
+            if (left) {
+                EXPECT_EQ(left->frame, right->frame) << "case " << n << " item " << ip.item();
+            }
+        }
+        const double length = answered->contentSize().height() + answered->contentSize().width();
+        for (double at : {0.0, 150.0, 1000.0, length / 2, length - 300, length - 1}) {
+            const QRectF rect = c.direction == CollectionViewFlowLayout::ScrollDirection::Vertical
+                                    ? QRectF(0, at, 320, 400)
+                                    : QRectF(at, 0, 320, 400);
+            const auto left = u->layoutAttributesForElementsInRect(rect);
+            const auto right = a->layoutAttributesForElementsInRect(rect);
+            ASSERT_EQ(left.size(), right.size()) << "case " << n << " at " << at;
+            for (int i = 0; i < left.size(); ++i) {
+                EXPECT_EQ(left[i].indexPath, right[i].indexPath) << "case " << n << " at " << at;
+                EXPECT_EQ(left[i].frame, right[i].frame) << "case " << n << " at " << at;
+            }
+        }
+        ++n;
+    }
+}
+
+}  // namespace

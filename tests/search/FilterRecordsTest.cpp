@@ -1,0 +1,198 @@
+// The filter conditions: parsing the groups, the file on the device, the start-up and
+// retry fetches against the stand-in, the panel height, the query of the list, and
+// the list records in rows of two.
+
+#include "search/KPRetrievalManager.h"
+#include "search/KPRetrievalModel.h"
+#include "search/KPRetrievalTableModel.h"
+#include "tests/search/SearchTestSupport.h"
+
+#include "platform/foundation/KeyedArchive.h"
+#include "service/KPProxyProtocol.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+using searchtest::parse;
+
+namespace {
+
+QList<std::optional<qint64>> ids(const KPRetrievalListModel& group)
+{
+    QList<std::optional<qint64>> out;
+    for (const KPRetrievalInfoModel& value : group.retrievalInfoArray)
+        out.append(value.retrievalID);
+    return out;
+}
+
+KPRetrievalSelModel slot(const QString& key, const QString& id)
+{
+    KPRetrievalSelModel selection;
+    selection.listKey = key;
+    selection.itemID = id;
+    return selection;
+}
+
+class FilterRecordsTest : public testsupport::Test {};
+
+TEST_F(FilterRecordsTest, GroupsReadKeysNamesAndValuesByAscendingId)
+{
+    const KPRetrievalModel model(parse(R"({"results": [
+        {"key": "area", "name": "地区", "items": {"香港": 3, "全部": 1, "美国": 2}},
+        {"key": null, "name": 12, "items": {}},
+        {"key": 5, "items": {"乙": "2", "甲": 7, "丙": 2.5, "丁": -4, "戊": null}},
+        "not a group"]})").value(QStringLiteral("results")).toArray());
+    ASSERT_EQ(model.retrievalListArray.size(), 3);
+    const KPRetrievalListModel& area = model.retrievalListArray.at(0);
+    EXPECT_EQ(area.titlekey, QStringLiteral("area"));
+    EXPECT_EQ(area.titleName, QStringLiteral("地区"));
+    EXPECT_EQ(ids(area), (QList<std::optional<qint64>>{1, 2, 3}));
+    EXPECT_EQ(area.retrievalInfoArray.at(0).retrievalName, QStringLiteral("全部"));
+
+    const KPRetrievalListModel& unnamed = model.retrievalListArray.at(1);
+    EXPECT_EQ(unnamed.titlekey, QStringLiteral(""));
+    EXPECT_EQ(unnamed.titleName, QStringLiteral("12"));
+    EXPECT_TRUE(unnamed.retrievalInfoArray.isEmpty());
+
+    // Values without a whole-number id come last, in the order they were read.
+    const KPRetrievalListModel& mixed = model.retrievalListArray.at(2);
+    EXPECT_EQ(mixed.titlekey, QStringLiteral("5"));
+    const QList<std::optional<qint64>> expected{-4, 7, std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_EQ(ids(mixed), expected);
+    EXPECT_EQ(mixed.retrievalInfoArray.at(1).retrievalName, QStringLiteral("甲"));
+
+    EXPECT_TRUE(KPRetrievalModel(QJsonArray()).retrievalListArray.isEmpty());
+}
+
+TEST_F(FilterRecordsTest, PanelHeightAndQueryFollowGroupsAndSlots)
+{
+    KPRetrievalManager& manager = KPRetrievalManager::shareInstance();
+    EXPECT_EQ(manager.retrievalViewHeight(), 12);
+    KPRetrievalModel three;
+    three.retrievalListArray = {KPRetrievalListModel(), KPRetrievalListModel(), KPRetrievalListModel()};
+    manager.setRetrievalModel(three);
+    EXPECT_EQ(manager.retrievalViewHeight(), 132);
+
+    const QString base = KPProxyProtocol::retrievalBaseURL();
+    ASSERT_TRUE(base.endsWith(QLatin1Char('?')));
+    EXPECT_EQ(manager.retrievalURL(), base);
+    manager.retrievalLableArray() = {slot(QStringLiteral("order_by"), QStringLiteral("0")),
+                                     slot(QStringLiteral("area"), QStringLiteral("12"))};
+    EXPECT_EQ(manager.retrievalURL(), base + QStringLiteral("order_by=0&area=12&"));
+    // Keys and ids from the service cannot add pairs or end the query; a value without
+    // an id is not sent; an empty key starts its pair with "=".
+    manager.retrievalLableArray() = {slot(QStringLiteral("a&b=c"), QStringLiteral("1#2")),
+                                     slot(QStringLiteral("年份"), QStringLiteral("3 4")),
+                                     slot(QStringLiteral("gone"), QString()), slot(QString(), QStringLiteral("5"))};
+    EXPECT_EQ(manager.retrievalURL(), base + QStringLiteral("a%26b%3Dc=1%232&%E5%B9%B4%E4%BB%BD=3%204&=5&"));
+}
+
+TEST_F(FilterRecordsTest, ConditionsFileRoundTripsAndADamagedOneIsRemoved)
+{
+    const KPRetrievalModel model(parse(R"({"r": [
+        {"key": "order_by", "name": "排序", "items": {"最新": 0, "最热": 1}},
+        {"key": "year", "name": "年份", "items": {"2014": 1, "更早": -6, "未知": "x"}}]})").value(QStringLiteral("r")).toArray());
+    KPRetrievalManager::saveRetrievalModel(model);
+    EXPECT_TRUE(KPRetrievalManager::filePath().endsWith(QLatin1String("/RetrievalCondition.plist")));
+    const std::optional<KPRetrievalModel> back = KPRetrievalManager::retrievalModelFromPlist();
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, model);
+
+    // Decodable bytes of the wrong content, and bytes that do not decode at all.
+    const QByteArray wrongContent = platform::KeyedArchive::encode({{QStringLiteral("$class"), QStringLiteral("X")}});
+    for (const QByteArray& bytes : {wrongContent, QByteArray("bplist00\xff\xff", 10)}) {
+        QFile file(KPRetrievalManager::filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        EXPECT_FALSE(KPRetrievalManager::retrievalModelFromPlist().has_value());
+        EXPECT_FALSE(QFile::exists(KPRetrievalManager::filePath()));
+    }
+    EXPECT_FALSE(KPRetrievalManager::retrievalModelFromPlist().has_value());
+}
+
+TEST_F(FilterRecordsTest, ListPagesMakeRowsOfTwo)
+{
+    const KPRetrievalTableModel page(parse(R"({"count": 5, "next": "http://h/n", "previous": null, "results": [
+        {"name": "一", "imdb_score": 7.25, "album_id": "1001", "vert_image_240x330": "http://h/1.jpg", "series_id": "9"},
+        {"name": "二"}, {"name": "三"}, "junk", {"name": "四"}, {"name": "五"}]})"));
+    EXPECT_EQ(page.count, 5);
+    EXPECT_EQ(page.next, QStringLiteral("http://h/n"));
+    EXPECT_EQ(page.previous, QStringLiteral(""));
+    ASSERT_EQ(page.retrievalCellArray.size(), 3);
+    const KPRetrievalCellModel& first = page.retrievalCellArray.at(0);
+    EXPECT_EQ(first.leftModel.name, QStringLiteral("一"));
+    EXPECT_EQ(first.leftModel.imdb, QStringLiteral("7.2"));
+    EXPECT_EQ(first.leftModel.album_id, QStringLiteral("1001"));
+    EXPECT_EQ(first.leftModel.series_id, QStringLiteral("9"));
+    EXPECT_EQ(first.leftModel.postView, QStringLiteral("http://h/1.jpg"));
+    ASSERT_TRUE(first.rightModel.has_value());
+    EXPECT_EQ(first.rightModel->name, QStringLiteral("二"));
+    EXPECT_EQ(first.rightModel->imdb, QStringLiteral("0.0"));
+    EXPECT_EQ(first.rightModel->album_id, QStringLiteral("0"));
+    EXPECT_EQ(page.retrievalCellArray.at(2).leftModel.name, QStringLiteral("五"));
+    EXPECT_FALSE(page.retrievalCellArray.at(2).rightModel.has_value());
+}
+
+class FilterFetchTest : public searchtest::StandInScreenTest {};
+
+// Runs the retry fetch to its end: whether it reported success (none on a time-out).
+std::optional<bool> retryFetch()
+{
+    auto result = std::make_shared<std::optional<bool>>();
+    KPRetrievalManager::shareInstance().requestRetrievalConditionSuccess([result] { *result = true; },
+                                                                         [result] { *result = false; });
+    testsupport::waitUntil([result] { return result->has_value(); });
+    return *result;
+}
+
+TEST_F(FilterFetchTest, StartUpFetchKeepsTheGroupsForALaunchWithoutThem)
+{
+    KPRetrievalManager::shareInstance().requestRetrievalCondition();
+    ASSERT_TRUE(testsupport::waitUntil([] { return KPRetrievalManager::shareInstance().hasConditions(); }));
+    const KPRetrievalModel received = *KPRetrievalManager::shareInstance().retrievalModel();
+    EXPECT_EQ(received.retrievalListArray.first().titlekey, QStringLiteral("order_by"));
+    EXPECT_EQ(received.retrievalListArray.size(), 5);
+
+    // Next launch: the service fails, and then answers without groups; the stored
+    // groups stand in both times.
+    for (const QByteArray& body : {QByteArray("down"), QByteArray(R"({"status": 200, "data": {"results": []}})")}) {
+        overrideReply(QStringLiteral("search_condition"), body, body == "down" ? 500 : 200);
+        relaunch();
+        const int before = standIn().requestCount(QStringLiteral("/v3/search_condition/"));
+        KPRetrievalManager::shareInstance().requestRetrievalCondition();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return standIn().requestCount(QStringLiteral("/v3/search_condition/")) > before; }));
+        ASSERT_TRUE(testsupport::waitUntil([] { return KPRetrievalManager::shareInstance().hasConditions(); }));
+        EXPECT_EQ(*KPRetrievalManager::shareInstance().retrievalModel(), received) << body.constData();
+        EXPECT_EQ(*KPRetrievalManager::retrievalModelFromPlist(), received);
+    }
+}
+
+TEST_F(FilterFetchTest, RetryFetchReportsAndLeavesTheFileAloneOnFailure)
+{
+    KPRetrievalManager& manager = KPRetrievalManager::shareInstance();
+    KPRetrievalModel stored;
+    stored.retrievalListArray.append(KPRetrievalListModel(parse(R"({"key": "k", "items": {"v": 1}})")));
+    KPRetrievalManager::saveRetrievalModel(stored);
+
+    for (const auto& [body, status] : {std::pair{QByteArray(R"({"status": 500, "statusText": "x"})"), 200},
+                                       std::pair{QByteArray(R"({"status": 200, "data": []})"), 200},
+                                       std::pair{QByteArray("<html>"), 502}}) {
+        overrideReply(QStringLiteral("search_condition"), body, status);
+        EXPECT_EQ(retryFetch(), std::optional<bool>(false)) << body.constData();
+        EXPECT_FALSE(manager.retrievalModel().has_value()) << "the file is not read on a retry";
+        EXPECT_EQ(*KPRetrievalManager::retrievalModelFromPlist(), stored);
+    }
+
+    ASSERT_TRUE(standIn().reset());
+    EXPECT_EQ(retryFetch(), std::optional<bool>(true));
+    EXPECT_TRUE(manager.hasConditions());
+    EXPECT_EQ(*KPRetrievalManager::retrievalModelFromPlist(), *manager.retrievalModel());
+}
+
+}  // namespace

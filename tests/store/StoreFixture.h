@@ -1,0 +1,147 @@
+#pragma once
+// Tests of the store against the service stand-in: a signed-in buyer, a screen in a
+// window for the overlays, the stand-in's store controls, and waits for the store's
+// answers and the platform store's queue.
+
+#include "service/KPUser.h"
+#include "store/KPPurchaseManager.h"
+#include "tests/service/SessionFixture.h"
+#include "ui/KPNavigationController.h"
+#include "ui/KPViewController.h"
+
+#include "platform/store/PaymentQueue.h"
+#include "platform/store/StoreTesting.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QUrl>
+
+namespace storetest {
+
+inline const QString kBuyer = QStringLiteral("buyer@varn.example");
+inline const QString kPassword = QStringLiteral("secret-1");
+
+// A screen that lets tests read its overlays.
+class Screen : public KPViewController {
+public:
+    using KPViewController::lockScreenHUD;
+    [[nodiscard]] bool isLocked() const { return lockScreenHUD() && lockScreenHUD()->superview(); }
+    [[nodiscard]] QString lockText() const { return lockScreenHUD() ? lockScreenHUD()->labelText() : QString(); }
+    [[nodiscard]] bool isLoading() const { return loadingProgressHUD() && loadingProgressHUD()->isShown(); }
+    [[nodiscard]] QString tip() const { return alertMessageHUD() ? alertMessageHUD()->detailsLabelText() : QString(); }
+};
+
+// What one store operation answered.
+struct Outcome {
+    int successes = 0;
+    QStringList failures;
+    [[nodiscard]] int calls() const { return successes + int(failures.size()); }
+};
+
+class StoreFixture : public testsupport::SessionFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SessionFixture::SetUp());
+        KPUser::shareInstance().initializeUserInfo();
+    }
+    void TearDown() override
+    {
+        KPPurchaseManager::setProbe({});
+        delete m_window;
+        m_window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SessionFixture::TearDown();
+    }
+
+    static KPPurchaseManager& store() { return KPPurchaseManager::shareInstance(); }
+    static platform::PaymentQueue& queue() { return platform::PaymentQueue::defaultQueue(); }
+
+    // A control request of the store area; the decoded reply.
+    static QJsonObject storeControl(const QByteArray& method, const QString& path, const QJsonObject& json = {})
+    {
+        QString query;
+        if (!json.isEmpty())
+            query = QStringLiteral("?json=")
+                + QString::fromLatin1(QUrl::toPercentEncoding(
+                    QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact))));
+        return QJsonDocument::fromJson(standIn().control(method, QStringLiteral("/_control/store/") + path + query))
+            .object();
+    }
+    static int credits(const QString& passport = kBuyer)
+    {
+        return storeControl("GET", QStringLiteral("credits?passport=") + QString::fromLatin1(QUrl::toPercentEncoding(passport)))
+            .value(QStringLiteral("credits"))
+            .toInt();
+    }
+    static void setCoins(int count, const QString& passport = kBuyer)
+    {
+        storeControl("POST", QStringLiteral("coins"),
+                     QJsonObject{{QStringLiteral("passport"), passport}, {QStringLiteral("count"), count}});
+    }
+
+    // An account with these rights, signed in.
+    void signInBuyer(const QJsonArray& privileges = {})
+    {
+        createAccount(kBuyer, kPassword, privileges);
+        ASSERT_TRUE(signIn(kBuyer, kPassword));
+    }
+
+    // A screen on top of a navigation stack in a shown window.
+    Screen* screen()
+    {
+        if (!m_window) {
+            m_window = new platform::Window();
+            m_screen = new Screen();
+            m_window->setRootViewController(new KPNavigationController(m_screen));
+            m_window->makeKeyAndVisible();
+            platform::TestDriver::layoutAll();
+        }
+        return m_screen;
+    }
+
+    static KPPrePayRequestModel package(const QString& commodityId)
+    {
+        KPPrePayRequestModel model;
+        model.pay_method = QStringLiteral("ios_iap");
+        model.commodity_id = commodityId;
+        const auto info = KPUser::shareInstance().userInfo();
+        model.passport = info->passport;
+        model.auth_token = info->authToken;
+        model.memo = QStringLiteral("");
+        return model;
+    }
+
+    // Buys a package and waits for the answer.
+    Outcome buy(const QString& commodityId, KPViewController* vc = nullptr)
+    {
+        Outcome outcome;
+        store().requestVIPPurchaseWithVC(
+            vc, package(commodityId), [&] { ++outcome.successes; },
+            [&](const QString& message) { outcome.failures << message; });
+        testsupport::waitUntil([&] { return outcome.calls() > 0; }, 8000);
+        testsupport::spin(50);
+        return outcome;
+    }
+
+    static QString receiptFolder() { return QFileInfo(KPPurchaseManager::receiptFilePath(QStringLiteral("x"))).path(); }
+    static bool queueIsEmpty() { return queue().transactions().isEmpty(); }
+    static bool waitIdle(int ms = 8000)
+    {
+        return testsupport::waitUntil(
+            [] { return !store().isResending() && !store().isPurchasing(); }, ms);
+    }
+
+    platform::Window* m_window = nullptr;
+    QPointer<Screen> m_screen;
+};
+
+}  // namespace storetest

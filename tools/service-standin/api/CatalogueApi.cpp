@@ -1,0 +1,438 @@
+// The catalogue's home and lists: the home channel with its banner and sections, a
+// section's contents in pages whose "next" is an absolute address, special-topic
+// pages, and the signed-in user's my-films shelf on the store API. Sections and topics
+// are defined in data/catalogue/sections.json and topics.json over the shared albums.
+//
+//   GET v3/channel/?gid=104&plat=200
+//   GET v3/section/contents/?gid=G&plat=200&page=P&pagesize=N
+//   GET v3/topic/<id>/
+//   GET api/film/records?passport=P&auth_token=T&max_count=N   (any non-empty token)
+//
+// Test control under "/_control/catalogue/" (JSON in the body or in the query parameter "json"):
+//   POST fault  {"path": "channel" | "section/contents" | "topic" | "film/records",
+//                "mode": "empty" | "error" | "slow" | "fail" | "foreignNext" | "badNext"
+//                        | "wrongShape" | "normal",
+//                "ms": delay of "slow", "status"/"statusText" of "error",
+//                "times": how many replies it applies to (every one when missing)}
+//       empty: no sections / no results / no albums / no groups; error: the envelope
+//       with that status (500 by default); slow: the normal reply after ms; fail: HTTP
+//       500 with a text body; foreignNext: "next" on another host; badNext: a "next"
+//       that is no address; wrongShape: "data" is an array; normal: the fault ends.
+//   POST shelf  {"passport": P, "history": [album ids], "pend": [...], "recommend": [...]}
+
+#include "Catalogue.h"
+#include "Router.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using standin::Call;
+using standin::Root;
+
+constexpr int kHomeChannel = 104;
+
+QString qs(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString param(const Call& call, const char* name)
+{
+    return call.req.has_param(name) ? qs(call.req.get_param_value(name)) : QString();
+}
+
+// A control request's JSON: the body, else the query parameter "json".
+QJsonObject body(const Call& call)
+{
+    const QJsonValue json = standin::jsonBodyOf(call.req);
+    if (json.isObject())
+        return json.toObject();
+    return QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
+}
+
+struct Fault {
+    QString mode;
+    int ms = 0;
+    int status = 500;
+    QString statusText;
+    int times = -1;  // every reply when negative
+};
+
+struct Shelf {
+    QStringList history;
+    QStringList pend;
+    QStringList recommend;
+};
+
+struct State {
+    std::mutex mutex;
+    std::map<QString, Fault> faults;  // by path
+    std::map<QString, Shelf> shelves;  // by passport
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+Shelf defaultShelf()
+{
+    return {{QStringLiteral("1003"), QStringLiteral("1033"), QStringLiteral("1018")},
+            {QStringLiteral("1026"), QStringLiteral("1004"), QStringLiteral("1012"), QStringLiteral("1034"),
+             QStringLiteral("1016")},
+            {QStringLiteral("1001"), QStringLiteral("1019")}};
+}
+
+// The fault for path, counted as used.
+std::optional<Fault> takeFault(const QString& path)
+{
+    std::lock_guard lock(state().mutex);
+    auto it = state().faults.find(path);
+    if (it == state().faults.end())
+        return std::nullopt;
+    Fault fault = it->second;
+    if (it->second.times > 0 && --it->second.times == 0)
+        state().faults.erase(it);
+    return fault;
+}
+
+void sleepFor(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp(ms, 0, 30000));
+    while (std::chrono::steady_clock::now() < end && !standin::Router::stopping())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// Answers the reply a fault replaces it with; false when the normal reply follows
+// (also after the delay of a slow one).
+bool replyFault(Call& call, const std::optional<Fault>& fault, const QJsonValue& emptyData)
+{
+    if (!fault)
+        return false;
+    if (fault->mode == QLatin1String("slow")) {
+        sleepFor(fault->ms);
+        return false;
+    }
+    if (fault->mode == QLatin1String("fail")) {
+        call.res.status = 500;
+        call.res.set_content("catalogue failure", "text/plain");
+        return true;
+    }
+    if (fault->mode == QLatin1String("error")) {
+        standin::replyEnvelope(call.res, fault->status,
+                               fault->statusText.isEmpty() ? QStringLiteral("服务维护中，请稍后再试") : fault->statusText,
+                               QJsonValue::Null);
+        return true;
+    }
+    if (fault->mode == QLatin1String("empty")) {
+        standin::replyEnvelope(call.res, 200, QString(), emptyData);
+        return true;
+    }
+    if (fault->mode == QLatin1String("wrongShape")) {
+        standin::replyEnvelope(call.res, 200, QString(), QJsonArray{QStringLiteral("unexpected")});
+        return true;
+    }
+    return false;
+}
+
+QJsonValue readFixture(const Call& call, const char* file)
+{
+    QFile in(QString::fromStdString(call.router->dataFolder()) + QStringLiteral("/catalogue/") + QLatin1String(file));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(in.readAll());
+    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
+}
+
+QJsonArray sectionDefinitions(const Call& call)
+{
+    return readFixture(call, "sections.json").toObject().value(QStringLiteral("sections")).toArray();
+}
+
+std::optional<QJsonObject> topicDefinition(const Call& call, const QString& id)
+{
+    for (const QJsonValue& value : readFixture(call, "topics.json").toArray()) {
+        if (value.toObject().value(QStringLiteral("id")).toString() == id)
+            return value.toObject();
+    }
+    return std::nullopt;
+}
+
+// An album as a list item: the item type 1 stands in the album's own "type".
+std::optional<QJsonObject> albumItem(const Call& call, const QString& id)
+{
+    std::optional<QJsonObject> album = standin::album(call, id);
+    if (album)
+        album->insert(QStringLiteral("type"), 1);
+    return album;
+}
+
+std::optional<QJsonObject> topicItem(const Call& call, const QString& id)
+{
+    const std::optional<QJsonObject> topic = topicDefinition(call, id);
+    if (!topic)
+        return std::nullopt;
+    const QString name = QStringLiteral("topic-") + id;
+    return QJsonObject{
+        {QStringLiteral("type"), 3},
+        {QStringLiteral("topic_id"), id},
+        {QStringLiteral("topic_name"), topic->value(QStringLiteral("name"))},
+        {QStringLiteral("focus_image"), standin::pictureUrl(call, name + QStringLiteral("-f"), 640, 300)},
+        {QStringLiteral("horz_image"), standin::pictureUrl(call, name + QStringLiteral("-h"), 640, 360)},
+        {QStringLiteral("vert_image"), standin::pictureUrl(call, name + QStringLiteral("-v"), 240, 330)},
+    };
+}
+
+// A reference of the fixture ({"album": id}, {"topic": id}, or a literal element).
+std::optional<QJsonObject> itemOf(const Call& call, const QJsonObject& reference)
+{
+    if (reference.contains(QStringLiteral("album")))
+        return albumItem(call, reference.value(QStringLiteral("album")).toString());
+    if (reference.contains(QStringLiteral("topic")))
+        return topicItem(call, reference.value(QStringLiteral("topic")).toString());
+    return reference;
+}
+
+QJsonArray itemsOf(const Call& call, const QJsonArray& references)
+{
+    QJsonArray items;
+    for (const QJsonValue& reference : references) {
+        if (std::optional<QJsonObject> item = itemOf(call, reference.toObject()))
+            items.append(*item);
+    }
+    return items;
+}
+
+QJsonObject sectionReply(const Call& call, QJsonObject section)
+{
+    section.insert(QStringLiteral("contents"), itemsOf(call, section.value(QStringLiteral("contents")).toArray()));
+    section.remove(QStringLiteral("column"));
+    QString moreUrl = section.value(QStringLiteral("more_url")).toString();
+    moreUrl.replace(QStringLiteral("{web}"), standin::originOf(call));
+    section.insert(QStringLiteral("more_url"), moreUrl);
+    return section;
+}
+
+void channel(Call& call)
+{
+    const std::optional<Fault> fault = takeFault(QStringLiteral("channel"));
+    if (replyFault(call, fault, QJsonObject{{QStringLiteral("sections"), QJsonArray()}}))
+        return;
+    if (param(call, "gid").toInt() != kHomeChannel) {
+        standin::replyEnvelope(call.res, 404, QStringLiteral("频道不存在"), QJsonValue::Null);
+        return;
+    }
+    QJsonArray sections;
+    for (const QJsonValue& section : sectionDefinitions(call))
+        sections.append(sectionReply(call, section.toObject()));
+    standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("sections"), sections}});
+}
+
+void sectionContents(Call& call)
+{
+    const std::optional<Fault> fault = takeFault(QStringLiteral("section/contents"));
+    if (replyFault(call, fault,
+                   QJsonObject{{QStringLiteral("count"), 0}, {QStringLiteral("next"), QString()},
+                               {QStringLiteral("results"), QJsonArray()}}))
+        return;
+    const QString gid = param(call, "gid");
+    std::optional<QJsonObject> section;
+    for (const QJsonValue& value : sectionDefinitions(call)) {
+        if (value.toObject().value(QStringLiteral("gid")).toString() == gid)
+            section = value.toObject();
+    }
+    if (!section || !section->contains(QStringLiteral("column"))) {
+        standin::replyEnvelope(call.res, 404, QStringLiteral("栏目不存在"), QJsonValue::Null);
+        return;
+    }
+    const QJsonArray all = itemsOf(call, section->value(QStringLiteral("column")).toArray());
+    const int page = std::max(1, param(call, "page").toInt());
+    const int pageSize = std::clamp(param(call, "pagesize").toInt(), 1, 100);
+    QJsonArray results;
+    for (qsizetype i = qsizetype(page - 1) * pageSize; i < all.size() && results.size() < pageSize; ++i)
+        results.append(all.at(i));
+    QString next;
+    if (qsizetype(page) * pageSize < all.size()) {
+        const QString query = QStringLiteral("section/contents/?gid=%1&plat=200&page=%2&pagesize=%3")
+                                  .arg(gid)
+                                  .arg(page + 1)
+                                  .arg(pageSize);
+        next = standin::originOf(call) + QStringLiteral("/v3/") + query;
+        if (fault && fault->mode == QLatin1String("foreignNext"))
+            next = QStringLiteral("http://catalogue.example.invalid/v3/") + query;
+        else if (fault && fault->mode == QLatin1String("badNext"))
+            next = QStringLiteral("下一页");
+    }
+    standin::replyEnvelope(call.res, 200, QString(),
+                           QJsonObject{{QStringLiteral("count"), int(all.size())},
+                                       {QStringLiteral("next"), next},
+                                       {QStringLiteral("results"), results}});
+}
+
+void topic(Call& call)
+{
+    const QString id = qs(call.match[1]);
+    const std::optional<QJsonObject> definition = topicDefinition(call, id);
+    const std::optional<Fault> fault = takeFault(QStringLiteral("topic"));
+    QJsonObject data;
+    if (definition) {
+        const QString name = QStringLiteral("topic-") + id;
+        data = QJsonObject{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("name"), definition->value(QStringLiteral("name"))},
+            {QStringLiteral("intro"), definition->value(QStringLiteral("intro"))},
+            {QStringLiteral("logo"), standin::pictureUrl(call, name + QStringLiteral("-l"), 120, 120)},
+            {QStringLiteral("background_image"), standin::pictureUrl(call, name + QStringLiteral("-b"), 640, 360)},
+            {QStringLiteral("background_image_640x360"),
+             standin::pictureUrl(call, name + QStringLiteral("-b"), 640, 360)},
+        };
+    }
+    QJsonObject empty = data;
+    empty.insert(QStringLiteral("albums"), QJsonArray());
+    if (replyFault(call, fault, empty))
+        return;
+    if (!definition) {
+        standin::replyEnvelope(call.res, 404, QStringLiteral("专题不存在"), QJsonValue::Null);
+        return;
+    }
+    QJsonArray albums;
+    for (const QJsonValue& albumId : definition->value(QStringLiteral("albums")).toArray()) {
+        if (std::optional<QJsonObject> album = albumItem(call, albumId.toString()))
+            albums.append(*album);
+    }
+    data.insert(QStringLiteral("albums"), albums);
+    standin::replyEnvelope(call.res, 200, QString(), data);
+}
+
+// A picture address on the scheme the request came in on (the store API is HTTPS).
+QJsonValue onCallScheme(const Call& call, const QJsonValue& address)
+{
+    QString text = address.toString();
+    if (call.scheme == "https" && text.startsWith(QLatin1String("http://")))
+        text.replace(0, 4, QStringLiteral("https"));
+    return text;
+}
+
+QJsonObject shelfFilm(const Call& call, const QString& albumId, bool watched, int index)
+{
+    const std::optional<QJsonObject> album = standin::album(call, albumId);
+    if (!album)
+        return {};
+    const int episodes = std::max(1, album->value(QStringLiteral("episode_count")).toString().toInt());
+    const int runtime = album->value(QStringLiteral("runtime_sec")).toInt(2700);
+    return QJsonObject{
+        {QStringLiteral("aid"), albumId},
+        {QStringLiteral("vid"), albumId + QStringLiteral("01")},
+        {QStringLiteral("name"), album->value(QStringLiteral("name"))},
+        {QStringLiteral("type"), album->value(QStringLiteral("top_category_id"))},
+        {QStringLiteral("episode_count"), episodes},
+        {QStringLiteral("episode_latest"), episodes},
+        {QStringLiteral("episode_now"), watched ? std::min(episodes, index + 2) : 0},
+        {QStringLiteral("imdb_score"), album->value(QStringLiteral("imdb_score"))},
+        {QStringLiteral("episode_time_length"), runtime},
+        {QStringLiteral("episode_time_position"), watched ? runtime / (index + 2) : 0},
+        // Milliseconds: beyond what 32 bits hold.
+        {QStringLiteral("expire_time"), 4102444800000.0},
+        {QStringLiteral("ver_big_pic"), onCallScheme(call, album->value(QStringLiteral("vert_image_480x660")))},
+        {QStringLiteral("vert_image_240x330"), onCallScheme(call, album->value(QStringLiteral("vert_image_240x330")))},
+    };
+}
+
+QJsonObject shelfGroup(const Call& call, const QStringList& ids, bool watched, int maxCount)
+{
+    QJsonArray content;
+    for (const QString& id : ids) {
+        if (content.size() >= maxCount)
+            break;
+        const QJsonObject film = shelfFilm(call, id, watched, int(content.size()));
+        if (!film.isEmpty())
+            content.append(film);
+    }
+    return QJsonObject{{QStringLiteral("total"), int(ids.size())}, {QStringLiteral("content"), content}};
+}
+
+void myFilms(Call& call)
+{
+    const std::optional<Fault> fault = takeFault(QStringLiteral("film/records"));
+    const QJsonObject noGroups{{QStringLiteral("history"), QJsonObject{{QStringLiteral("total"), 0}}},
+                               {QStringLiteral("pend"), QJsonObject{{QStringLiteral("total"), 0}}},
+                               {QStringLiteral("recommend"), QJsonObject{{QStringLiteral("total"), 0}}}};
+    if (replyFault(call, fault, noGroups))
+        return;
+    const QString passport = param(call, "passport");
+    if (passport.isEmpty() || param(call, "auth_token").isEmpty()) {
+        standin::replyEnvelope(call.res, 401, QStringLiteral("请先登录"), QJsonValue::Null);
+        return;
+    }
+    Shelf shelf;
+    {
+        std::lock_guard lock(state().mutex);
+        auto it = state().shelves.find(passport);
+        shelf = it == state().shelves.end() ? defaultShelf() : it->second;
+    }
+    const int maxCount = std::clamp(call.req.has_param("max_count") ? param(call, "max_count").toInt() : 6, 0, 50);
+    standin::replyEnvelope(call.res, 200, QString(),
+                           QJsonObject{{QStringLiteral("history"), shelfGroup(call, shelf.history, true, maxCount)},
+                                       {QStringLiteral("pend"), shelfGroup(call, shelf.pend, false, maxCount)},
+                                       {QStringLiteral("recommend"),
+                                        shelfGroup(call, shelf.recommend, false, maxCount)}});
+}
+
+QStringList idsOf(const QJsonValue& value)
+{
+    QStringList ids;
+    for (const QJsonValue& id : value.toArray())
+        ids.append(id.isString() ? id.toString() : QString::number(id.toInteger()));
+    return ids;
+}
+
+}  // namespace
+
+STANDIN_AREA(catalogue)
+{
+    router.onReset([] {
+        std::lock_guard lock(state().mutex);
+        state().faults.clear();
+        state().shelves.clear();
+    });
+    // Concurrent: a slow reply must not hold back the others.
+    router.add("GET", Root::Catalogue, "channel/?", channel, true);
+    router.add("GET", Root::Catalogue, "section/contents/?", sectionContents, true);
+    router.add("GET", Root::Catalogue, "topic/([0-9A-Za-z_-]+)/?", topic, true);
+    router.add("GET", Root::Store, "film/records/?", myFilms, true);
+
+    router.add("POST", Root::Control, "catalogue/fault/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        const QString path = request.value(QStringLiteral("path")).toString();
+        Fault fault{request.value(QStringLiteral("mode")).toString(), request.value(QStringLiteral("ms")).toInt(),
+                    request.value(QStringLiteral("status")).toInt(500),
+                    request.value(QStringLiteral("statusText")).toString(),
+                    request.value(QStringLiteral("times")).toInt(-1)};
+        std::lock_guard lock(state().mutex);
+        if (fault.mode.isEmpty() || fault.mode == QLatin1String("normal"))
+            state().faults.erase(path);
+        else
+            state().faults[path] = fault;
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "catalogue/shelf/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        std::lock_guard lock(state().mutex);
+        state().shelves[request.value(QStringLiteral("passport")).toString()] =
+            Shelf{idsOf(request.value(QStringLiteral("history"))), idsOf(request.value(QStringLiteral("pend"))),
+                  idsOf(request.value(QStringLiteral("recommend")))};
+        standin::replyJson(call.res, QJsonObject());
+    });
+}
