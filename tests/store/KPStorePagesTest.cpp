@@ -86,10 +86,9 @@ protected:
                                  {QStringLiteral("expire_in"), days},
                                  {QStringLiteral("sandbox"), sandbox}});
     }
-    // The log-in route opens its screen: back to the page under test.
-    static void backTo(platform::ViewController* page)
+    // Back to page once a route pushed something over it.
+    static void backTo(KPViewController* page)
     {
-        platform::TestDriver::settle();
         page->navigationController()->popToViewController(page, false);
         platform::TestDriver::settle();
     }
