@@ -139,13 +139,15 @@ QJsonArray relatedTo(const Call& call, const QJsonObject& album)
     return related;
 }
 
-// Video ids of the album videos reply: the album id followed by the episode number
-// in two digits.
-QString videoId(const QString& albumId, int episode)
+// Video ids, as every area gives them: the album id followed by the episode in two
+// digits.
+QString episodeId(const QString& albumId, int episode)
 {
     return albumId + QStringLiteral("%1").arg(episode, 2, 10, QLatin1Char('0'));
 }
 
+// The free episodes, which the rights check grants to anyone: the first three of
+// 1031, the first two of the other series and cartoons.
 QJsonArray freeVideos(const QJsonObject& album)
 {
     QJsonArray list;
@@ -155,7 +157,7 @@ QJsonArray freeVideos(const QJsonObject& album)
     const int free = id == QLatin1String("1031") ? 3 : 2;
     for (int episode = 1; episode <= free; ++episode) {
         list.append(QJsonObject{{QStringLiteral("aid"), id},
-                                {QStringLiteral("vid"), videoId(id, episode)},
+                                {QStringLiteral("vid"), episodeId(id, episode)},
                                 {QStringLiteral("name"), QStringLiteral("第%1集").arg(episode)},
                                 {QStringLiteral("startAt"), QStringLiteral("2014-10-01 00:00:00")},
                                 {QStringLiteral("endAt"), QStringLiteral("2030-12-31 23:59:59")}});
