@@ -7,6 +7,7 @@
 #include "account/qr/KPSystemQRCodeReaderVC.h"
 
 #include "album/KPAlbumModel.h"
+#include "catalogue/KPSpecialTopicDetailsModel.h"
 #include "ui/KPSystemVersion.h"
 #include "ui/KPViewController.h"
 
@@ -53,10 +54,31 @@ void showShareSheet(KPViewController* from, std::function<void(quint64, KPViewCo
 {
     if (!from)
         return;
+    // The share button of an open sheet closes it.
+    for (platform::View* view : from->view()->subviews()) {
+        if (auto* open = qobject_cast<KPSharePopupMenuView*>(view)) {
+            open->hide();
+            return;
+        }
+    }
     auto* listener = new ShareSheetListener(from, std::move(share));
     auto* sheet = new KPSharePopupMenuView(from->view(), KPPopupMenuBaseView::kOrientationPortrait);
     sheet->setSharePopupMenuDelegate(listener);
     sheet->show();
+}
+
+// The loading overlay while the share goes; a failure's reason as a tip.
+void shareTo(quint64 target, const KPShareSubject& subject, KPViewController* screen)
+{
+    screen->showLoadingView(QStringLiteral("分享中..."));
+    QPointer<KPViewController> guard(screen);
+    KPSSOManager::instance().shareMediaToWhich(target, subject, screen, [guard](bool ok, const QString& message) {
+        if (!guard)
+            return;
+        guard->hideLoadingView();
+        if (!ok && !message.isEmpty())
+            guard->showTipMessage(message);
+    });
 }
 
 }  // namespace
@@ -84,22 +106,16 @@ void openScanner(KPViewController* from)
 void shareAlbum(KPViewController* from, const KPAlbumModel& album)
 {
     note(QStringLiteral("share"), {{QStringLiteral("kind"), QStringLiteral("album")}});
-    showShareSheet(from, [album](quint64 target, KPViewController* screen) {
-        screen->showLoadingView(QStringLiteral("分享中..."));
-        QPointer<KPViewController> guard(screen);
-        KPSSOManager::instance().shareMediaToWhich(target, album, screen, [guard](bool ok, const QString& message) {
-            if (!guard)
-                return;
-            guard->hideLoadingView();
-            if (!ok && !message.isEmpty())
-                guard->showTipMessage(message);
-        });
+    showShareSheet(from, [subject = KPSSOManager::subjectOf(album)](quint64 target, KPViewController* screen) {
+        shareTo(target, subject, screen);
     });
 }
 
-void shareTopic(KPViewController*, const KPSpecialTopicDetailsModel&)
+void shareTopic(KPViewController* from, const KPSpecialTopicDetailsModel& topic)
 {
     note(QStringLiteral("share"), {{QStringLiteral("kind"), QStringLiteral("topic")}});
+    const KPShareSubject subject{2, topic.name, topic.tid, topic.background_image_640x360};
+    showShareSheet(from, [subject](quint64 target, KPViewController* screen) { shareTo(target, subject, screen); });
 }
 
 }  // namespace KPRouter

@@ -25,18 +25,6 @@
 
 #include <QJsonObject>
 
-namespace {
-
-QList<KPPrivileges> privilegesFrom(const QJsonArray& list)
-{
-    QList<KPPrivileges> privileges;
-    for (const QJsonValue& value : list)
-        privileges.append(KPPrivileges(value.toObject()));
-    return privileges;
-}
-
-}  // namespace
-
 KPAuthControl::KPAuthControl(KPBaseAuthViewController* viewController)
     : m_VC(viewController)
 {
@@ -354,10 +342,9 @@ void KPAuthControl::bindOrRestorePassportInReviewStageIsSSO(bool isSSO)
     QPointer<KPAuthControl> self(this);
     m_store.restorePurchaseWithPassportWithoutOverrideLocal(
         passport,
-        [self, isSSO](const QJsonArray& list) {
+        [self, isSSO](const QList<KPPrivileges>& account) {
             if (!self)
                 return;
-            const QList<KPPrivileges> account = privilegesFrom(list);
             const bool accountVip = std::any_of(account.begin(), account.end(),
                                                 [](const KPPrivileges& p) { return p.pid == QLatin1String("3"); });
             if (!accountVip && KPUser::shareInstance().isVIP()) {

@@ -3,6 +3,8 @@
 #include "account/KPAuthControl.h"
 #include "account/KPKeyboardAvoidingScrollView.h"
 
+#include "ui/KPSystemVersion.h"
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
@@ -30,6 +32,11 @@ void KPBaseAuthViewController::viewDidLoad()
     KPViewController::viewDidLoad();
     createLeftButton();
     m_scrollView = new KPKeyboardAvoidingScrollView(view()->bounds());
+    // From 7.0 the translucent bar lies over the view: the forms start below it.
+    if (KPSystemVersion::compareWith(QStringLiteral("7.0")) >= 0) {
+        m_scrollView->setContentInset(platform::EdgeInsets{64, 0, 0, 0});
+        m_scrollView->setContentOffset(QPointF(0, -64));
+    }
     view()->addSubview(m_scrollView);
 }
 

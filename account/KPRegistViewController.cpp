@@ -15,7 +15,7 @@ void KPRegistAuthViewController::viewDidLoad()
 {
     KPBaseAuthViewController::viewDidLoad();
     setTitle(QStringLiteral("手机注册"));
-    auto* form = new KPSendCodeAuthView(scrollView()->bounds());
+    auto* form = new KPSendCodeAuthView(QRectF(QPointF(0, 0), scrollView()->bounds().size()));
     form->setAuthDelegate(control());
     setAuthView(form);
     scrollView()->addSubview(form);
@@ -37,7 +37,7 @@ void KPRegistViewController::viewDidLoad()
 {
     KPBaseAuthViewController::viewDidLoad();
     setTitle(QStringLiteral("手机注册"));
-    auto* form = new KPRegisterAuthView(scrollView()->bounds());
+    auto* form = new KPRegisterAuthView(QRectF(QPointF(0, 0), scrollView()->bounds().size()));
     form->setPhoneNumber(m_phoneNumber);
     form->setAuthDelegate(control());
     setAuthView(form);

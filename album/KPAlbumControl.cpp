@@ -12,10 +12,16 @@
 #include "service/KPUserDataSource.h"
 #include "service/KPUtility.h"
 #include "shell/KPRouter.h"
+#include "store/KPPurchaseManager.h"
+#include "store/KPPurchaseManager_SandBox.h"
+#include "store/KPStoreReplyModels.h"
+#include "store/KPStoreRequestModels.h"
 #include "ui/ImageEffects.h"
 #include "ui/WebCache.h"
 
+#include "platform/analytics/Analytics.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/KeyedArchive.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/RequestOperation.h"
 #include "platform/ui/ImageView.h"
@@ -51,7 +57,12 @@ bool hasDataObject(const QJsonValue& reply)
 
 KPAlbumControl::KPAlbumControl(KPAlbumViewController* vc) : QObject(vc), m_vc(vc) {}
 
-KPAlbumControl::~KPAlbumControl() = default;
+KPAlbumControl::~KPAlbumControl()
+{
+    // Store requests belong to the store's clients: end the ones asked for here.
+    KPPurchaseManager::shareInstance().cancelNetworkRequest(this);
+    KPPurchaseManager_SandBox::shareInstance().cancelNetworkRequest(this);
+}
 
 KPUserDataSource* KPAlbumControl::userDataSource()
 {
@@ -141,13 +152,89 @@ void KPAlbumControl::loadMainRequest()
                 self->drawImageEffects(image);
         });
     emit albumShown();
+    // The sections do not wait for the store: only the bar does.
+    requestCommodities(
+        [self](const KPVideoCommoditiesReturnModel& commodities) {
+            if (self && self->m_vc)
+                self->showPurchaseBar(self->m_vc->purchaseBtnByModel(commodities));
+        },
+        [self](int code, const QString& message) {
+            if (self)
+                self->showPurchaseFailure(code, message, true);
+        });
     queryData();
+}
+
+void KPAlbumControl::requestCommodities(std::function<void(const KPVideoCommoditiesReturnModel&)> success,
+                                        std::function<void(int, const QString&)> failure)
+{
+    if (!m_albumModel)
+        return;
+    KPUser& user = KPUser::shareInstance();
+    const std::shared_ptr<KPUserInfo> info = user.userInfo();
+    KPVideoCommoditiesReqModel request;
+    request.aid = m_albumModel->album_id;
+    request.auth_token = info ? info->authToken : QString();
+    if (user.isReviewStage()) {
+        request.passport = info ? info->reviewStagePassport() : QString();
+        KPPurchaseManager_SandBox::shareInstance().requestViedoCommodities_SandBox(this, request, std::move(success),
+                                                                                  std::move(failure));
+    } else {
+        request.passport = info ? info->passport : QString();
+        KPPurchaseManager::shareInstance().requestViedoCommoditiesWithVC(this, request, std::move(success),
+                                                                        std::move(failure));
+    }
+}
+
+void KPAlbumControl::showPurchaseBar(platform::View* bar)
+{
+    KPAlbumViewController* page = m_vc;
+    if (!page || !bar)
+        return;
+    if (platform::View* old = page->purchaseBtnView()) {
+        old->removeFromSuperview();
+        old->deleteLater();
+    }
+    page->setPurchaseBtnView(bar);
+    page->view()->addSubview(bar);
+    emit purchaseBarBuilt(true);
+}
+
+void KPAlbumControl::showPurchaseFailure(int code, const QString& message, bool tip)
+{
+    if (code == kSessionExpiredCode)
+        KPUser::shareInstance().logout();
+    KPAlbumViewController* page = m_vc;
+    if (!page)
+        return;
+    if (tip && !message.isEmpty())
+        page->showTipMessage(message);
+    // Whatever bar stood is no longer known to be right: offer to ask again.
+    showPurchaseBar(page->purchaseRetryBar());
+    emit purchaseBarBuilt(false);
+}
+
+void KPAlbumControl::refreshPurchaseBtn(bool play)
+{
+    QPointer<KPAlbumControl> self(this);
+    requestCommodities(
+        [self](const KPVideoCommoditiesReturnModel& commodities) {
+            if (self && self->m_vc)
+                self->showPurchaseBar(self->m_vc->purchaseBtnByModel(commodities));
+        },
+        [self](int code, const QString& message) {
+            if (self)
+                self->showPurchaseFailure(code, message, true);
+        });
+    if (play)
+        playIntactVideo();
 }
 
 void KPAlbumControl::queryData()
 {
     queryFollowState();
     queryStills();
+    queryVideos();
     querySeries();
 }
 
@@ -200,6 +287,92 @@ void KPAlbumControl::queryStills()
                 self->m_thumbs.append(Photo{still.image_350x350, QString()});
             }
             emit self->sectionLoaded(QStringLiteral("stills"), true);
+        },
+        [failed](RequestOperation*, const platform::Error&) { failed(); });
+}
+
+void KPAlbumControl::queryVideos()
+{
+    KPAlbumViewController* page = m_vc;
+    if (!page || !m_albumModel)
+        return;
+    QPointer<KPAlbumControl> self(this);
+    auto failed = [self] {
+        if (self)
+            emit self->sectionLoaded(QStringLiteral("videos"), false);
+    };
+    page->dataSource()->GET(
+        KPProxyProtocol::albumWithVideo(m_albumModel->album_id, true),
+        [self, failed](RequestOperation*, const QJsonValue& reply) {
+            if (!self || !self->m_vc)
+                return;
+            if (!KPAFDataSource::statusIsNormal(reply)) {
+                failed();
+                return;
+            }
+            self->m_videoListModel = KPVideoListModel(dataOf(reply));
+            self->queryFreeVideos();
+            if (!self->m_videoListModel->video.isEmpty() && self->m_vc->detailsView())
+                self->m_vc->detailsView()->updateVideoTime(self->m_videoListModel->video.first().formatRuntime());
+            self->queryAlbumRecommend();
+            emit self->sectionLoaded(QStringLiteral("videos"), true);
+        },
+        [failed](RequestOperation*, const platform::Error&) { failed(); });
+}
+
+void KPAlbumControl::queryFreeVideos()
+{
+    KPAlbumViewController* page = m_vc;
+    if (!page || !m_albumModel)
+        return;
+    QPointer<KPAlbumControl> self(this);
+    auto failed = [self] {
+        if (self)
+            emit self->sectionLoaded(QStringLiteral("free"), false);
+    };
+    page->dataSource()->GET(
+        KPProxyProtocol::albumFreeListWithAid(m_albumModel->album_id),
+        [self, failed](RequestOperation*, const QJsonValue& reply) {
+            if (!self || !self->m_vc)
+                return;
+            if (!KPAFDataSource::statusIsNormal(reply)) {
+                failed();
+                return;
+            }
+            self->m_freeListModel = KPFreeListModel(dataOf(reply).value(QLatin1String("videoFreeList")));
+            if (self->m_videoListModel && self->m_vc->detailsView())
+                self->m_vc->detailsView()->updateTVBtnState(*self->m_freeListModel, *self->m_videoListModel);
+            emit self->sectionLoaded(QStringLiteral("free"), true);
+        },
+        [failed](RequestOperation*, const platform::Error&) { failed(); });
+}
+
+void KPAlbumControl::queryAlbumRecommend()
+{
+    KPAlbumViewController* page = m_vc;
+    // Related albums hang on a feature video: without one there is nothing to ask.
+    if (!page || !m_videoListModel || m_videoListModel->video.isEmpty())
+        return;
+    const KPVideoPlayModel& first = m_videoListModel->video.first();
+    QPointer<KPAlbumControl> self(this);
+    auto failed = [self] {
+        if (self)
+            emit self->sectionLoaded(QStringLiteral("related"), false);
+    };
+    page->dataSource()->GET(
+        KPProxyProtocol::albumWithAid(first.aid, first.vid),
+        [self, failed](RequestOperation*, const QJsonValue& reply) {
+            if (!self || !self->m_vc)
+                return;
+            if (!KPAFDataSource::statusIsNormal(reply)) {
+                failed();
+                return;
+            }
+            const KPAlbumRecommendModel related(dataOf(reply));
+            self->m_recommendModel = related;
+            if (!related.results.isEmpty())
+                self->m_vc->configViewWithDataSource(related);
+            emit self->sectionLoaded(QStringLiteral("related"), true);
         },
         [failed](RequestOperation*, const platform::Error&) { failed(); });
 }
@@ -393,6 +566,9 @@ void KPAlbumControl::didScroll(KPAlbumScrollView*, quint64 slideType, float perc
             effects->setAlpha(1);
         if (bar)
             bar->didChangeBackgroundAlpha(0.7f);
+        // A jump past the band skips the sliding reports that would have hidden it.
+        if (follow && !follow->isHidden())
+            follow->setHidden(true);
         break;
     default:
         break;
@@ -404,4 +580,266 @@ void KPAlbumControl::didScroll(KPAlbumScrollView*, quint64 slideType, float perc
 void KPAlbumControl::KPEpisodeViewDidSelectedActionEpisode(KPEpisodeView*)
 {
     KPRouter::note(QStringLiteral("storyline"), {{QStringLiteral("album_id"), albumKey()}});
+}
+
+void KPAlbumControl::DetailsTitleView(KPAlbumDetailsTitleView*, qint64 tag)
+{
+    if (tag == KPAlbumDetailsTitleView::kFeatureTag) {
+        playFeatureOrLogIn();
+        if (m_videoListModel && !m_videoListModel->video.isEmpty())
+            platform::Analytics::shared().event(
+                QString::fromLatin1(kFeatureEvent),
+                {{QString::fromLatin1(kFeatureNameKey), m_videoListModel->video.first().name}});
+    } else if (tag == KPAlbumDetailsTitleView::kTrailerTag) {
+        playTrailerVideo();
+        if (m_videoListModel && !m_videoListModel->trailer_video.isEmpty())
+            platform::Analytics::shared().event(
+                QString::fromLatin1(kTrailerEvent),
+                {{QString::fromLatin1(kTrailerNameKey), m_videoListModel->trailer_video.first().name}});
+    }
+}
+
+void KPAlbumControl::playFeatureOrLogIn()
+{
+    KPUser& user = KPUser::shareInstance();
+    if (!user.isLogin() && !user.isReviewStage()) {
+        KPRouter::openLogin(m_vc, 0);
+        return;
+    }
+    playIntactVideo();
+}
+
+void KPAlbumControl::playIntactVideo()
+{
+    playListEntry(false, 0, QStringLiteral("暂无可播放的正片"), false);
+}
+
+void KPAlbumControl::playTrailerVideo()
+{
+    playListEntry(true, 0, QStringLiteral("暂无预告片"), false);
+}
+
+void KPAlbumControl::KPEpisodeView_didSelectedAtItemIndex(KPEpisodeView*, qint64 index)
+{
+    playListEntry(false, index, QStringLiteral("第%1集暂未上线").arg(index + 1), true);
+}
+
+void KPAlbumControl::playListEntry(bool trailer, qint64 index, const QString& whyNot, bool episode)
+{
+    auto entry = [trailer, index](const KPVideoListModel& list) -> const KPVideoPlayModel* {
+        const QList<KPVideoPlayModel>& videos = trailer ? list.trailer_video : list.video;
+        return index >= 0 && index < videos.size() ? &videos.at(index) : nullptr;
+    };
+    if (m_videoListModel) {
+        if (const KPVideoPlayModel* video = entry(*m_videoListModel)) {
+            present(*video, episode, index);
+            return;
+        }
+    }
+    KPAlbumViewController* page = m_vc;
+    if (!page || !m_albumModel)
+        return;
+    QPointer<KPAlbumControl> self(this);
+    page->dataSource()->GET(
+        KPProxyProtocol::albumWithVideo(m_albumModel->album_id, true),
+        [self, entry, whyNot, episode, index](RequestOperation*, const QJsonValue& reply) {
+            if (!self || !self->m_vc || !KPAFDataSource::statusIsNormal(reply))
+                return;
+            self->m_videoListModel = KPVideoListModel(dataOf(reply));
+            if (const KPVideoPlayModel* video = entry(*self->m_videoListModel))
+                self->present(*video, episode, index);
+            else
+                self->m_vc->showTipMessage(whyNot);
+        },
+        [self](RequestOperation*, const platform::Error& error) {
+            if (self && self->m_vc)
+                self->m_vc->showTipMessage(KPError::errorWithError(error).localizedDescription());
+        });
+}
+
+void KPAlbumControl::present(const KPVideoPlayModel& video, bool episode, qint64 index)
+{
+    if (!m_vc)
+        return;
+    if (!episode) {
+        KPRouter::playRecord(m_vc, video);
+        return;
+    }
+    QPointer<KPAlbumControl> self(this);
+    KPRouter::playRecord(m_vc, video, [self, index](bool granted) {
+        if (self && granted)
+            self->playedEpisode(index);
+    });
+}
+
+void KPAlbumControl::playedEpisode(qint64 index)
+{
+    if (m_vc && m_vc->detailsView())
+        m_vc->detailsView()->hightLightBtn(index);
+    if (!m_albumModel || !m_albumModel->isDisplayEpisode())
+        return;
+    const QString path = KPAlbumViewController::episodeMemoryPath();
+    QVariantMap memory = platform::KeyedArchive::read(path).value_or(QVariantMap());
+    memory.insert(albumKey(), QStringLiteral("第%1集").arg(index + 1));
+    platform::KeyedArchive::write(path, memory);
+}
+
+// --- Buying ---
+
+std::optional<double> KPAlbumControl::coinPrice() const
+{
+    bool ok = false;
+    const double price = m_moviePurchaseUIModel.coinNum.toDouble(&ok);
+    if (!ok || price < 0)
+        return std::nullopt;
+    return price;
+}
+
+void KPAlbumControl::leftBtnAction(platform::Control*)
+{
+    if (!m_vc)
+        return;
+    m_vc->setPurchaseRefeshType(KPAlbumViewController::RefreshBar);
+    KPUser& user = KPUser::shareInstance();
+    if (!user.isReviewStage() && !user.isLogin()) {
+        KPRouter::openLogin(m_vc, 0);
+        return;
+    }
+    offerExchange();
+}
+
+void KPAlbumControl::offerExchange()
+{
+    const std::optional<double> price = coinPrice();
+    if (!price) {
+        // An offer without a price in coins is no offer: nothing is bought blind.
+        if (m_vc)
+            m_vc->showTipMessage(QStringLiteral("暂时无法兑换本片，请稍后再试"));
+        return;
+    }
+    const qint64 balance = KPUser::shareInstance().coinCount();
+    if (*price <= double(balance)) {
+        auto* alert = new platform::AlertView(
+            QStringLiteral("确定兑换本片?"),
+            QStringLiteral("兑换价格 : %1影币\n影币余额 : %2").arg(m_moviePurchaseUIModel.coinNum).arg(balance), this,
+            QStringLiteral("取消"), {QStringLiteral("立即兑换")});
+        alert->setTag(kExchangeAlertTag);
+        alert->show();
+    } else {
+        auto* alert = new platform::AlertView(QString(), QStringLiteral("很抱歉，影币余额不足，请先充值影币。"), this,
+                                              QStringLiteral("取消"), {QStringLiteral("立即充值")});
+        alert->setTag(kRechargeAlertTag);
+        alert->show();
+    }
+}
+
+void KPAlbumControl::reBuyMovieWhenInchargeTheCoin()
+{
+    const std::optional<double> price = coinPrice();
+    if (price && *price <= double(KPUser::shareInstance().coinCount()))
+        offerExchange();
+}
+
+void KPAlbumControl::alertViewClickedButtonAtIndex(platform::AlertView* alertView, int buttonIndex)
+{
+    if (!alertView || buttonIndex != 1 || !m_vc)
+        return;
+    if (alertView->tag() == kExchangeAlertTag) {
+        exchangeFilm();
+    } else if (alertView->tag() == kRechargeAlertTag) {
+        m_vc->setPurchaseRefeshType(KPAlbumViewController::RefreshAfterCoins);
+        KPRouter::openCoins(m_vc);
+    }
+}
+
+void KPAlbumControl::exchangeFilm()
+{
+    KPAlbumViewController* page = m_vc;
+    if (!page)
+        return;
+    KPUser& user = KPUser::shareInstance();
+    const std::shared_ptr<KPUserInfo> info = user.userInfo();
+    KPPrePayRequestModel order;
+    order.pay_method = QStringLiteral("f_coin");
+    order.commodity_id = m_moviePurchaseUIModel.commodity_id;
+    QPointer<KPAlbumControl> self(this);
+    auto failed = [self](const QString& message) {
+        if (self && self->m_vc)
+            self->m_vc->showTipMessage(message);
+    };
+    if (user.isReviewStage()) {
+        const QString passport = info ? info->reviewStagePassport() : QString();
+        order.passport = passport;
+        KPPurchaseManager_SandBox::shareInstance().requestMoviePurchase_SandBox(
+            page, order,
+            [self, passport] {
+                if (!self)
+                    return;
+                KPPurchaseManager_SandBox::shareInstance().refreshPrivileges_SandBoxPassport(
+                    passport, [self] { if (self) self->exchanged(); }, [self](const QString&) {
+                        if (self)
+                            self->exchanged();
+                    },
+                    false, self);
+            },
+            failed);
+        return;
+    }
+    order.passport = info ? info->passport : QString();
+    order.auth_token = info ? info->authToken : QString();
+    order.memo = QString();
+    KPPurchaseManager::shareInstance().requestMoviePurchaseWithVC(
+        page, order,
+        [self] {
+            if (!self)
+                return;
+            // The coins are spent either way: a failed refresh only delays the new
+            // balance, the exchange itself succeeded.
+            KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock([self] { if (self) self->exchanged(); },
+                                                                            [self](const QString&) {
+                                                                                if (self)
+                                                                                    self->exchanged();
+                                                                            },
+                                                                            self);
+        },
+        failed);
+}
+
+void KPAlbumControl::exchanged()
+{
+    if (m_vc)
+        m_vc->showTipMessage(QString::fromUtf8(kExchangedText));
+    refreshPurchaseBtn(false);
+}
+
+void KPAlbumControl::rightBtnAction(platform::Control*)
+{
+    openVipPage();
+}
+
+void KPAlbumControl::allBtnAction(platform::Control*)
+{
+    openVipPage();
+}
+
+void KPAlbumControl::openVipPage()
+{
+    if (!m_vc)
+        return;
+    m_vc->setPurchaseRefeshType(KPAlbumViewController::RefreshBar);
+    KPUser& user = KPUser::shareInstance();
+    if (user.isReviewStage() || user.isLogin())
+        KPRouter::openVip(m_vc, 2);
+    else
+        KPRouter::openLogin(m_vc, 0);
+}
+
+void KPAlbumControl::playBtnAction(platform::Control*)
+{
+    playFeatureOrLogIn();
+}
+
+void KPAlbumControl::retryBtnAction(platform::Control*)
+{
+    refreshPurchaseBtn(false);
 }

@@ -12,8 +12,10 @@
 #include "album/KPAlbumRecommendModel.h"
 #include "album/KPAlbumScrollView.h"
 #include "album/KPFreeListModel.h"
+#include "album/KPMoviePurchaseUIModel.h"
 #include "album/KPSeriesModel.h"
 #include "album/KPStagephotoListModel.h"
+#include "player/KPVideoListModel.h"
 #include "ui/KPNavigationBarView.h"
 
 #include "platform/ui/AlertView.h"
@@ -34,6 +36,7 @@ class Error;
 
 class KPAlbumViewController;
 class KPUserDataSource;
+struct KPVideoCommoditiesReturnModel;
 
 class KPAlbumControl : public QObject,
                        public KPAlbumDetailsControll,
@@ -50,6 +53,15 @@ public:
     };
 
     static constexpr char kPageName[] = "MovieDetailView";
+    // Alert tags: the exchange's confirmation and the recharge offer.
+    static constexpr int kExchangeAlertTag = 2000;
+    static constexpr int kRechargeAlertTag = 2001;
+    static constexpr char kExchangedText[] = "兑换成功，可观看正片。";
+    // Usage events of the play buttons and their attribute keys.
+    static constexpr char kFeatureEvent[] = "KEY_FEATURE_CLICK";
+    static constexpr char kFeatureNameKey[] = "KEY_FEATURE_NAME";
+    static constexpr char kTrailerEvent[] = "KEY_TRAILER_CLICK";
+    static constexpr char kTrailerNameKey[] = "KEY_TRAILER_NAME";
     // The store's answer that the session is no longer valid: the user is signed out.
     static constexpr int kSessionExpiredCode = 40006;
 
@@ -64,6 +76,11 @@ public:
     // Follow state, stills, videos (then free videos, running time and related
     // albums) and series, all at once.
     void queryData();
+    // The related albums of the first feature video; nothing without one.
+    void queryAlbumRecommend();
+    // Builds the purchase and play bar again from a fresh answer of the store; the old
+    // bar stays until the new one is there. With play, the feature starts at once.
+    void refreshPurchaseBtn(bool play);
     // The entry bounce of the body.
     void bounceAnimation();
     // Blurs the background picture off the main thread and fades the copy in.
@@ -74,6 +91,25 @@ public:
     // page was opened with, else the record's id.
     [[nodiscard]] QString albumKey() const;
 
+    // --- Buying and playing ---
+    // The bar's exchange button (coins), its membership buttons, the play button of an
+    // answer the bar cannot show, and the retry after the store failed.
+    void leftBtnAction(platform::Control* button = nullptr);
+    void rightBtnAction(platform::Control* button = nullptr);
+    void allBtnAction(platform::Control* button = nullptr);
+    void playBtnAction(platform::Control* button = nullptr);
+    void retryBtnAction(platform::Control* button = nullptr);
+    // Back from the coin page: offers the exchange again when the coins now suffice.
+    void reBuyMovieWhenInchargeTheCoin();
+    void alertViewClickedButtonAtIndex(platform::AlertView* alertView, int buttonIndex) override;
+    // The first feature video and the first trailer; the lists are fetched first when
+    // they are not there.
+    void playIntactVideo();
+    void playTrailerVideo();
+    // An episode's rights were granted: it is highlighted and, for an album shown with
+    // episodes, remembered as the album's last played (index from 0).
+    void playedEpisode(qint64 index);
+
     // --- Following, sharing, strips and scrolling ---
     void actionFollow(platform::Control* button);
     void shareMovie();
@@ -81,6 +117,8 @@ public:
 
     // KPAlbumDetailsControll
     void changeScrollViewOffset() override;
+    void DetailsTitleView(KPAlbumDetailsTitleView* titleView, qint64 tag) override;
+    void KPEpisodeView_didSelectedAtItemIndex(KPEpisodeView* episodeView, qint64 index) override;
     void KPEpisodeViewDidSelectedActionEpisode(KPEpisodeView* episodeView) override;
     void KPCollectionView_didSelectItemAtIndexPath(KPAlbumCommonView* collectionView,
                                                    const platform::IndexPath& indexPath) override;
@@ -97,6 +135,9 @@ public:
     void setAlbumModel(const KPAlbumModel& album) { m_albumModel = album; }
     [[nodiscard]] const QString& albumId() const { return m_albumId; }
     void setAlbumId(const QString& albumId) { m_albumId = albumId; }
+    [[nodiscard]] const KPMoviePurchaseUIModel& moviePurchaseUIModel() const { return m_moviePurchaseUIModel; }
+    void setMoviePurchaseUIModel(const KPMoviePurchaseUIModel& model) { m_moviePurchaseUIModel = model; }
+    [[nodiscard]] const std::optional<KPVideoListModel>& videoListModel() const { return m_videoListModel; }
     [[nodiscard]] const std::optional<KPFreeListModel>& freeListModel() const { return m_freeListModel; }
     [[nodiscard]] const std::optional<KPStagephotoListModel>& stagephotoListModel() const
     {
@@ -112,17 +153,38 @@ signals:
     // request ended (name: "follow", "stills", "videos", "free", "related", "series")
     // with or without data.
     void albumShown();
+    // A purchase and play bar was put up (or, with ok false, the store failed).
+    void purchaseBarBuilt(bool ok);
     void sectionLoaded(const QString& name, bool ok);
 
 private:
     void queryFollowState();
     void queryStills();
     void querySeries();
+    void queryVideos();
+    void queryFreeVideos();
     void showAlbumFailure(const platform::Error& error);
+    // The store's answer for the film, by the store of the stage the service reports.
+    void requestCommodities(std::function<void(const KPVideoCommoditiesReturnModel&)> success,
+                            std::function<void(int code, const QString& message)> failure);
+    void showPurchaseBar(platform::View* bar);
+    void showPurchaseFailure(int code, const QString& message, bool tip);
+    void offerExchange();
+    void exchangeFilm();
+    void exchanged();
+    void openVipPage();
+    void playFeatureOrLogIn();
+    // Plays entry index of a list of the album's videos, fetching the lists first when
+    // the entry is not there; whyNot is the tip when it is still missing.
+    void playListEntry(bool trailer, qint64 index, const QString& whyNot, bool episode);
+    void present(const KPVideoPlayModel& video, bool episode, qint64 index);
+    [[nodiscard]] std::optional<double> coinPrice() const;
 
     QPointer<KPAlbumViewController> m_vc;
     std::optional<KPAlbumModel> m_albumModel;
     QString m_albumId;
+    KPMoviePurchaseUIModel m_moviePurchaseUIModel;
+    std::optional<KPVideoListModel> m_videoListModel;
     std::optional<KPFreeListModel> m_freeListModel;
     std::optional<KPStagephotoListModel> m_stagephotoListModel;
     QList<Photo> m_photos;

@@ -21,7 +21,13 @@
 #include <memory>
 
 struct KPAlbumModel;
+struct KPVideoCommoditiesReturnModel;
 class KPAlbumControl;
+
+namespace platform {
+class Button;
+class Control;
+}  // namespace platform
 
 class KPAlbumViewController : public KPViewController {
     Q_OBJECT
@@ -35,6 +41,21 @@ public:
     };
 
     // A KPAlbumModel or an album id (text); anything else gives a page that loads nothing.
+    // Elements of the purchase and play bar.
+    enum PurchaseBtnStyle : int {
+        StyleExchange = 1,           // left, active: the coin exchange
+        StyleVip = 2,                // right, active: the membership
+        StyleVipInactive = 3,        // right, inactive
+        StyleFull = 4,               // full width, active: the membership
+        StyleMemberStrip = 5,        // the strip "您已经开通会员"
+        StyleExchangedStrip = 6,     // the strip "您已经兑换本片"
+        StyleExchangedInactive = 7,  // left, inactive
+        StylePlay = 8,               // full width: play, the rights check decides
+        StyleRetry = 9,              // full width: ask the store again
+    };
+    // A membership with no more than this left is offered its renewal (ms).
+    static constexpr double kRenewalWindowMs = 259200000;
+
     explicit KPAlbumViewController(const QVariant& dataSource, QObject* parent = nullptr);
     explicit KPAlbumViewController(const KPAlbumModel& album, QObject* parent = nullptr);
     explicit KPAlbumViewController(const QString& albumId, QObject* parent = nullptr);
@@ -52,6 +73,19 @@ public:
     template <class Record>
     void configViewWithDataSource(const Record& record);
     void configViewWithDataSource(const QVariant& record);
+
+    // The purchase and play bar for a store answer (a view, possibly a strip at the
+    // page's foot); fills the control's moviePurchaseUIModel.
+    [[nodiscard]] platform::View* purchaseBtnByModel(const KPVideoCommoditiesReturnModel& commodities);
+    // The bar offering to ask the store again.
+    [[nodiscard]] platform::View* purchaseRetryBar();
+    [[nodiscard]] platform::Button* purchaseBtnConstructWithStyle(int style, const QString& title,
+                                                                  const QString& subTitle);
+    void constructPurchasedView(int style, platform::View* container);
+    [[nodiscard]] static QRectF btnRectWithStyle(int style);
+    [[nodiscard]] std::function<void(platform::Control*)> selectorWithStyle(int style);
+    // Rebuilds the bar from a fresh answer of the store; with play, plays the feature.
+    void refreshPurchaseBtn(bool play);
 
     [[nodiscard]] KPAlbumControl* control() const { return m_control; }
     [[nodiscard]] KPNavigationBarView* navBarView() const { return m_navBarView; }
@@ -76,6 +110,8 @@ public:
 
 private:
     void fitDetails();
+    [[nodiscard]] platform::View* purchaseContainer();
+    void addButton(platform::View* container, int style, const QString& title, const QString& subTitle = {});
     void showRememberedEpisode();
 
     KPAlbumControl* m_control = nullptr;

@@ -64,12 +64,22 @@ void KPQRCodeDispatch::refuse(const QString& message)
         m_screen->showTipMessage(message);
 }
 
+KPQRCodeKind KPQRCodeDispatch::decide(const QString& text)
+{
+    const KPQRCodeKind kind = KPQRCodeKindOf::kind(text);
+    if (text.isEmpty() || kind == KPQRCodeKind::None || !KPQRCodeKindOf::isUsable(text))
+        return KPQRCodeKind::None;
+    if (kind == KPQRCodeKind::Card && KPQRCodeKindOf::cardNumber(text).isEmpty())
+        return KPQRCodeKind::None;
+    return kind;
+}
+
 bool KPQRCodeDispatch::handleText(const QString& text)
 {
     if (m_isReading)
         return false;
-    const KPQRCodeKind kind = KPQRCodeKindOf::kind(text);
-    if (text.isEmpty() || kind == KPQRCodeKind::None || !KPQRCodeKindOf::isUsable(text)) {
+    const KPQRCodeKind kind = decide(text);
+    if (kind == KPQRCodeKind::None) {
         tipInvalid(text);
         return false;
     }

@@ -29,6 +29,8 @@ public:
     [[nodiscard]] bool isReading() const { return m_isReading; }
     void setIsReading(bool reading) { m_isReading = reading; }
 
+    // What a decoded text leads to: its kind, or None when it may not be used.
+    [[nodiscard]] static KPQRCodeKind decide(const QString& text);
     // One decoded text: true when it started a step.
     bool handleText(const QString& text);
 

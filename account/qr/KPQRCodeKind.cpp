@@ -18,7 +18,7 @@ KPQRCodeKind KPQRCodeKindOf::kind(const QString& text)
 
 bool KPQRCodeKindOf::isUsable(const QString& text)
 {
-    return !text.isEmpty() && text.size() <= 4096 && KPConfig::isServiceUrl(text);
+    return !text.isEmpty() && KPConfig::isServiceUrl(text);
 }
 
 QString KPQRCodeKindOf::cardNumber(const QString& text)

@@ -14,6 +14,7 @@
 #include "ui/KPUnderlinedButton.h"
 #include "ui/KPWebViewController.h"
 
+#include "platform/analytics/Analytics.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -71,6 +72,7 @@ protected:
 TEST_F(AuthTest, LogInFormEnablesItsButtonOnlyWithBothFields)
 {
     KPLoginViewController* screen = openLogin();
+    EXPECT_TRUE(platform::Analytics::shared().names(platform::Analytics::Kind::PageBegin).contains(QStringLiteral("LoginView")));
     KPLoginAuthView* login = form(screen);
     EXPECT_FALSE(login->returnBtn()->isEnabled());
     EXPECT_FALSE(login->forgetPwdBtn()->isHidden());
@@ -237,6 +239,26 @@ TEST_F(AuthTest, BigScreenLogInIsConfirmedOnceAfterTheLogInThenReturnsToTheRoot)
     ASSERT_TRUE(waitForTop(m_root));
 }
 
+TEST_F(AuthTest, ScannedPaymentIsSentWithTheCredentialsOnceAndItsPageOpens)
+{
+    createAccount(QStringLiteral("13800000005"));
+    control(QStringLiteral("/_control/account/qr"),
+            QJsonObject{{QStringLiteral("code"), QStringLiteral("pay7")},
+                        {QStringLiteral("first"), QJsonObject{{QStringLiteral("status"), 2},
+                                                              {QStringLiteral("message"), QStringLiteral("ok")}}}});
+    KPLoginViewController* screen = openLogin(4, standIn().storeRoot() + QStringLiteral("qrcode/pay?code=pay7&type=2"));
+    logIn(screen, QStringLiteral("13800000005"), QStringLiteral("secret1"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        platform::TestDriver::settle();
+        return qobject_cast<KPWebViewController*>(m_navigation->topViewController()) != nullptr;
+    }));
+    const QString query = standIn().lastRequest(QStringLiteral("/api/qrcode/pay")).value(QStringLiteral("query")).toString();
+    EXPECT_EQ(query.count(QStringLiteral("passport=")), 1);
+    EXPECT_EQ(query.count(QStringLiteral("auth_token=")), 1);
+    auto* page = qobject_cast<KPWebViewController*>(m_navigation->topViewController());
+    EXPECT_TRUE(page->httpReqeust().url().toString().startsWith(standIn().storeRoot()));
+}
+
 TEST_F(AuthTest, ScannedAddressesOffTheServiceGetNoCredentials)
 {
     createAccount(QStringLiteral("13800000003"));
@@ -251,17 +273,10 @@ TEST_F(AuthTest, ScannedAddressesOffTheServiceGetNoCredentials)
 TEST_F(AuthTest, ScannedCardIsRedeemedThroughTheStoreAfterTheLogIn)
 {
     createAccount(QStringLiteral("13800000004"));
-    control(QStringLiteral("/_control/account/cards"),
+    control(QStringLiteral("/_control/store/card"),
             QJsonObject{{QStringLiteral("card_no"), QStringLiteral("C-77")},
-                        {QStringLiteral("privileges"),
-                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("3")},
-                                                {QStringLiteral("name"), QStringLiteral("会员")},
-                                                {QStringLiteral("amount"), QStringLiteral("30")},
-                                                {QStringLiteral("unit"), QStringLiteral("天")}},
-                                    QJsonObject{{QStringLiteral("id"), QStringLiteral("4")},
-                                                {QStringLiteral("name"), QStringLiteral("影币")},
-                                                {QStringLiteral("amount"), QStringLiteral("50")},
-                                                {QStringLiteral("unit"), QStringLiteral("个")}}}}});
+                        {QStringLiteral("privilege_id"), 3},
+                        {QStringLiteral("amount"), 30}});
     auto* profile = open(new KPProfileViewController());
     KPLoginViewController* screen =
         openLogin(5, standIn().storeRoot() + QStringLiteral("qrcode/card?card_no=C-77&type=4"));
@@ -269,12 +284,12 @@ TEST_F(AuthTest, ScannedCardIsRedeemedThroughTheStoreAfterTheLogIn)
     ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }));
     platform::AlertView* alert = platform::AlertView::topAlert();
     EXPECT_EQ(alert->title(), QStringLiteral("兑换成功"));
-    EXPECT_EQ(alert->message(), QStringLiteral("您以获得以下特权:\n会员30天\r\n影币50个\r\n\n您可以在个人中心查看相应特权"));
+    EXPECT_EQ(alert->message(), QStringLiteral("您以获得以下特权:\nVIP会员30天\r\n\n您可以在个人中心查看相应特权"));
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/qrcode/card")), 0) << "the code's own address is not fetched";
     EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/card/active")).value(QStringLiteral("params")).toObject().value(
                   QStringLiteral("card_no")),
               QStringLiteral("C-77"));
-    EXPECT_EQ(KPUser::shareInstance().userInfo()->privileges.size(), 2);
+    EXPECT_TRUE(KPUser::shareInstance().isVIP());
     alert->tapButtonAtIndex(0);
     ASSERT_TRUE(waitForTop(profile));
 
@@ -282,7 +297,7 @@ TEST_F(AuthTest, ScannedCardIsRedeemedThroughTheStoreAfterTheLogIn)
     KPLoginViewController* again = openLogin(5, standIn().storeRoot() + QStringLiteral("qrcode/card?card_no=C-77&type=4"));
     again->control()->activateCard();
     ASSERT_TRUE(waitForTop(profile));
-    EXPECT_TRUE(overlayTexts().contains(QStringLiteral("该卡已被使用")));
+    EXPECT_TRUE(overlayTexts().contains(QStringLiteral("该兑换码已使用")));
 }
 
 TEST_F(AuthTest, ReviewStageLogInRestoresOrBindsTheStorePassport)

@@ -205,22 +205,19 @@ TEST_F(QRTest, PaymentCodeFollowsTheServicesAnswer)
 TEST_F(QRTest, CardCodeIsRedeemedAndTheAlertLeavesTheScanner)
 {
     signIn();
-    control(QStringLiteral("/_control/account/cards"),
+    control(QStringLiteral("/_control/store/card"),
             QJsonObject{{QStringLiteral("card_no"), QStringLiteral("K1")},
-                        {QStringLiteral("privileges"),
-                         QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("3")},
-                                                {QStringLiteral("name"), QStringLiteral("会员")},
-                                                {QStringLiteral("amount"), QStringLiteral("7")},
-                                                {QStringLiteral("unit"), QStringLiteral("天")}}}}});
+                        {QStringLiteral("privilege_id"), 3},
+                        {QStringLiteral("amount"), 7}});
     KPSystemQRCodeReaderVC* scanner = openScanner();
     show(storeCode(QStringLiteral("qrcode/card?card_no=K2&type=4")));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return overlayTexts().contains(QStringLiteral("卡号不存在")); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return overlayTexts().contains(QStringLiteral("兑换码无效")); }));
     EXPECT_FALSE(scanner->dispatcher()->isReading());
 
     show(storeCode(QStringLiteral("qrcode/card?card_no=K1&type=4")));
     ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }));
     EXPECT_EQ(platform::AlertView::topAlert()->message(),
-              QStringLiteral("您以获得以下特权:\n会员7天\r\n\n您可以在个人中心查看相应特权"));
+              QStringLiteral("您以获得以下特权:\nVIP会员7天\r\n\n您可以在个人中心查看相应特权"));
     platform::AlertView::topAlert()->tapButtonAtIndex(0);
     platform::TestDriver::settle();
     EXPECT_EQ(top(), m_root);

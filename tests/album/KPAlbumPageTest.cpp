@@ -32,6 +32,8 @@ using albumtest::AlbumPageFixture;
 using AlbumPageTest = AlbumPageFixture;
 
 const QSet<QString> kFilmSections{QStringLiteral("follow"), QStringLiteral("stills")};
+const QSet<QString> kAllSections{QStringLiteral("follow"), QStringLiteral("stills"), QStringLiteral("videos"),
+                                 QStringLiteral("free"), QStringLiteral("related")};
 
 QStringList routes()
 {
@@ -44,7 +46,7 @@ QStringList routes()
 TEST_F(AlbumPageTest, OpenedWithAnIdLoadsTheAlbumThenItsSections)
 {
     KPAlbumViewController* album = openId(QStringLiteral("1031"));
-    ASSERT_TRUE(waitForSections(album, kFilmSections));
+    ASSERT_TRUE(waitForSections(album, kAllSections));
 
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/album/1031/")), 1);
     KPAlbumDetailsView* body = album->detailsView();
@@ -61,6 +63,25 @@ TEST_F(AlbumPageTest, OpenedWithAnIdLoadsTheAlbumThenItsSections)
     // Signed out: the follow state answers no at once and the button shows, unfollowed.
     EXPECT_FALSE(album->followBtn()->isHidden());
     EXPECT_FALSE(album->followBtn()->isSelected());
+    // The videos: the runtime of the first feature, the free badge of the first
+    // episode only, and the related albums of that feature.
+    ASSERT_TRUE(album->control()->videoListModel().has_value());
+    const QList<KPVideoPlayModel>& episodes = album->control()->videoListModel()->video;
+    ASSERT_EQ(episodes.size(), 40);
+    EXPECT_EQ(body->introView()->timeLabel()->text(), QStringLiteral("时长：") + episodes.first().formatRuntime());
+    KPEpisodeBtnView* grid = body->episodeView()->episodeBtnView();
+    ASSERT_TRUE(album->control()->freeListModel().has_value());
+    QSet<QString> free;
+    for (const KPFreeModel& entry : album->control()->freeListModel()->freeArray)
+        free.insert(entry.vid);
+    EXPECT_FALSE(free.isEmpty());
+    for (int i = 0; i < episodes.size(); ++i)
+        EXPECT_EQ(grid->buttonAt(i)->hasFreeBadge(), free.contains(episodes.at(i).vid)) << i;
+    const QJsonObject related = standIn().lastRequest(QStringLiteral("/v3/album/recommend"));
+    EXPECT_EQ(related.value(QStringLiteral("params")).toObject().value(QStringLiteral("vid")).toString(),
+              episodes.first().vid);
+    EXPECT_GT(body->recommendView()->frame().height(), 0);
+    EXPECT_LT(body->stagephotoView()->frame().top(), body->recommendView()->frame().top());
     // The body reaches at least one scroll-view height below its top.
     EXPECT_GE(body->frame().bottom(), album->minimumDetailsBottom());
     EXPECT_EQ(album->scrollView()->contentSize().height(), body->frame().bottom());
@@ -151,6 +172,22 @@ TEST_F(AlbumPageTest, SecondaryFailuresLeaveTheirSectionsAsTheyWere)
     EXPECT_EQ(tipOf(album), QString());
 }
 
+TEST_F(AlbumPageTest, AnAlbumWithoutFeatureVideosAsksForNoRelatedAlbums)
+{
+    control(QStringLiteral("player/fault"),
+            {{QStringLiteral("path"), QStringLiteral("album/video")},
+             {QStringLiteral("status"), 200},
+             {QStringLiteral("data"), QJsonObject{{QStringLiteral("video"), QJsonArray()}}}});
+    KPAlbumViewController* album = openId(QStringLiteral("1001"));
+    ASSERT_TRUE(waitForSections(album, {QStringLiteral("videos"), QStringLiteral("free"), QStringLiteral("stills")}));
+    testsupport::spin(100);
+    EXPECT_TRUE(album->control()->videoListModel()->video.isEmpty());
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/album/recommend")), 0);
+    EXPECT_EQ(album->detailsView()->recommendView()->frame().height(), 0);
+    EXPECT_EQ(album->detailsView()->introView()->timeLabel()->text(),
+              QStringLiteral("时长：") + album->control()->albumModel()->formatRuntime());
+}
+
 TEST_F(AlbumPageTest, FollowAndUnfollowWithTheFirstFollowHint)
 {
     signIn();
@@ -239,15 +276,18 @@ TEST_F(AlbumPageTest, ScrollingDrivesTheBlurTheBarAndTheFollowButton)
     ASSERT_TRUE(waitForSections(album, kFilmSections));
     KPAlbumScrollView* scroll = album->scrollView();
     const double d = scroll->defaultContentInset();
+    ASSERT_FALSE(album->followBtn()->isHidden());
+
+    // Straight past the band: the blur and the bar at full, the button gone.
+    scroll->setContentOffset(QPointF(0, d + 100));
+    EXPECT_TRUE(album->followBtn()->isHidden());
+    EXPECT_EQ(album->backgroundPhotoWithImageEffects()->alpha(), 1);
+    EXPECT_NEAR(album->navBarView()->backgroundColor().alphaF(), 0.7, 0.01);
 
     scroll->setContentOffset(QPointF(0, d / 2));
     EXPECT_TRUE(album->followBtn()->isHidden());
     EXPECT_NEAR(album->backgroundPhotoWithImageEffects()->alpha(), 0.5, 0.01);
     EXPECT_NEAR(album->navBarView()->backgroundColor().alphaF(), 0.35, 0.01);
-
-    scroll->setContentOffset(QPointF(0, d + 100));
-    EXPECT_EQ(album->backgroundPhotoWithImageEffects()->alpha(), 1);
-    EXPECT_NEAR(album->navBarView()->backgroundColor().alphaF(), 0.7, 0.01);
 
     scroll->setContentOffset(QPointF(0, 0));
     EXPECT_EQ(album->backgroundPhotoWithImageEffects()->alpha(), 0);

@@ -229,7 +229,7 @@ TEST_F(FilterPageTest, ASelectionWithoutRowsShowsTheEmptyState)
     EXPECT_TRUE(TestDriver::isShown(page->emptyView()));
     EXPECT_FALSE(page->retrievalTableView()->bFooter());
 
-    KPRetrievalLabel* all = page->retrievalView()->labelWithTag(value(QStringLiteral("更早"))->tag() - 6);
+    KPRetrievalLabel* all = page->retrievalView()->labelWithTag(value(QStringLiteral("更早"))->tag() - 1);
     ASSERT_EQ(all->text(), QStringLiteral("全部"));
     ASSERT_TRUE(tapLabel(all));
     ASSERT_NO_FATAL_FAILURE(waitForList());

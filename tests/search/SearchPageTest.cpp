@@ -265,7 +265,7 @@ TEST_F(SearchPageTest, ReturnKeyKeepsHistoryWhichIsOfferedChosenAndCleared)
     TestDriver::typeText(field(), QStringLiteral("夜"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return page->shownKind() == KPSearchController::ResultTable; }));
     TestDriver::pressReturn(field());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return searches().size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return searches().size() == 2 && !logic()->isSearching(); }));
     EXPECT_FALSE(page->searchBar()->isFirstResponder());
     EXPECT_EQ(logic()->searchRecordArray(), QStringList{QStringLiteral("夜")});
     logic()->searchRecordManger().addOneRecord(QStringLiteral("the"));

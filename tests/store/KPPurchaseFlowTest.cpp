@@ -175,8 +175,8 @@ TEST_F(KPPurchaseFlowTest, OnePurchaseAtATime)
     Outcome first;
     store().requestVIPPurchaseWithVC(vc, package(QStringLiteral("401")), [&] { ++first.successes; },
                                      [&](const QString& m) { first.failures << m; });
-    ASSERT_TRUE(testsupport::waitUntil([] { return !queueIsEmpty(); }, 8000));
-    EXPECT_EQ(vc->lockText(), QStringLiteral("支付中..."));
+    // Held on the payment sheet.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return vc->lockText() == QStringLiteral("支付中..."); }, 8000));
 
     const Outcome second = buy(QStringLiteral("402"), vc);
     EXPECT_EQ(second.failures, QStringList{KPPurchaseManager::kPurchaseBusyText});

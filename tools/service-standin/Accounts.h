@@ -9,7 +9,6 @@
 #include <QJsonArray>
 #include <QString>
 
-#include <optional>
 #include <string>
 
 namespace standin::accounts {
@@ -22,22 +21,8 @@ void setPrivileges(const QString& passport, const QJsonArray& privileges);
 QJsonArray sandboxRights(const QString& passport);
 void setSandboxRights(const QString& passport, const QJsonArray& rights);
 bool reviewApproved();
-// The rights a card set with POST /_control/account/cards grants ({"id", "amount",
-// "name", "unit", "cateId"} each), when there is one.
-std::optional<QJsonArray> cardRights(const QString& card);
 // Answers the call with the fault injected for path (after the root), once; false
 // when there is none.
 bool faulted(Call& call, const std::string& path);
 
 }  // namespace standin::accounts
-
-#include <optional>
-
-namespace standin {
-
-// The rights of the account that token belongs to, when the pair is signed in.
-std::optional<QJsonArray> signedInPrivileges(const QString& passport, const QString& token);
-// The review-stage store's rights of a store passport (empty when it has none).
-QJsonArray sandboxPrivileges(const QString& passport);
-
-}  // namespace standin
