@@ -104,6 +104,29 @@ TEST_F(HomeTest, ShowsTheCachedPageAtOnceAndTheNetworksAfterIt)
     EXPECT_EQ(requests(kChannel), 2);
 }
 
+TEST_F(HomeTest, AMemoryWarningRebuildsThePageFromItsRowsWithoutARequest)
+{
+    showHome();
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    platform::Analytics& analytics = platform::Analytics::shared();
+    EXPECT_EQ(analytics.names(platform::Analytics::Kind::PageBegin), QStringList{QStringLiteral("MainView")});
+    pushScreenOverHome();
+    EXPECT_EQ(analytics.names(platform::Analytics::Kind::PageEnd), QStringList{QStringLiteral("MainView")});
+    platform::ViewController::simulateMemoryWarning();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(home->isViewLoaded());
+    EXPECT_EQ(home->pullTableView(), nullptr);
+
+    navigation()->popViewController(false);
+    platform::TestDriver::layoutAll();
+    ASSERT_NE(home->pullTableView(), nullptr);
+    EXPECT_EQ(home->pullTableView()->numberOfRowsInSection(0), kSectionTemplates.size());
+    EXPECT_EQ(home->bannerView()->pageCount(), 5);
+    EXPECT_TRUE(platform::TestDriver::isShown(home->bannerView()));
+    settle();
+    EXPECT_EQ(requests(kChannel), 1);
+}
+
 TEST_F(HomeTest, TheShelfFollowsTheSessionWithOneReloadPerChange)
 {
     showHome();
