@@ -11,6 +11,8 @@
 //                                       and any profile field; answers its token
 //   POST sandbox       (JSON)           {"passport", "privileges"}: review-stage rights
 //   POST records       (JSON)           {"passport", "catalog", "videos"}: a record list
+//                                       (catalog 1, watch records, also changes through
+//                                       "film/history/add" and "film/history/delete")
 //   POST review        (JSON)           {"approved": bool}
 //   POST version       (JSON)           the whole reply of the soft-version request
 //   POST qr            (JSON)           {"code", "first": data, "second": data}: the
@@ -30,6 +32,7 @@
 // not match is refused. The account's passport is "<provider>_<openid>".
 
 #include "Accounts.h"
+#include "Catalogue.h"
 #include "Router.h"
 
 #include <QCryptographicHash>
@@ -281,6 +284,21 @@ QJsonObject body(const Call& call)
     return QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
 }
 
+// A watch record as the record list shows it, with the album's name and pictures.
+QJsonObject historyEntry(const Call& call, const QString& aid, const QString& vid, const QString& seconds)
+{
+    QJsonObject entry = albumEntry(aid);
+    entry.insert(QStringLiteral("vid"), vid);
+    entry.insert(QStringLiteral("episode_time_position"), seconds);
+    if (const std::optional<QJsonObject> album = standin::album(call, aid)) {
+        for (const char* key : {"name", "imdb_score", "year", "categories", "horz_image_240x135",
+                                "vert_image_240x330", "episode_count", "series_id", "top_category_id"})
+            entry.insert(QLatin1String(key), album->value(QLatin1String(key)));
+        entry.insert(QStringLiteral("episode_time_length"), album->value(QStringLiteral("runtime_sec")));
+    }
+    return entry;
+}
+
 }  // namespace
 
 namespace standin::accounts {
@@ -322,6 +340,14 @@ void setSandboxRights(const QString& passport, const QJsonArray& rights)
 bool reviewApproved()
 {
     return state().approved;
+}
+
+std::optional<QJsonArray> cardRights(const QString& card)
+{
+    const auto it = state().cards.find(card);
+    if (it == state().cards.end())
+        return std::nullopt;
+    return it->second;
 }
 
 bool faulted(Call& call, const std::string& path)
@@ -502,6 +528,62 @@ STANDIN_AREA(account)
             standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("status"), 0}});
         };
     };
+    // A position of the signed-in user: the album and video go to the front of the
+    // watch records with that time.
+    router.add("POST", Root::Store, "film/history/add/?", [](Call& call) {
+        if (faulted(call, "film/history/add"))
+            return;
+        const QString passport = param(call, "passport");
+        if (!signedIn(passport, param(call, "auth_token"))) {
+            replyUnauthorized(call);
+            return;
+        }
+        const QString aid = param(call, "aid");
+        const QString vid = param(call, "vid");
+        const QString time = param(call, "time");
+        if (aid.isEmpty() || vid.isEmpty() || time.isEmpty()) {
+            standin::replyEnvelope(call.res, 400, QStringLiteral("参数错误"), QJsonObject());
+            return;
+        }
+        QJsonArray& records = state().accounts.at(passport).records[1];
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const QJsonObject entry = records.at(i).toObject();
+            if (entry.value(QStringLiteral("aid")).toVariant().toString() == aid
+                && entry.value(QStringLiteral("vid")).toVariant().toString() == vid) {
+                records.removeAt(i);
+                break;
+            }
+        }
+        records.prepend(historyEntry(call, aid, vid, time));
+        standin::replyEnvelope(call.res, 200, QString(), QJsonObject());
+    });
+
+    // "vs": "vid|aid", several joined by ",".
+    router.add("POST", Root::Store, "film/history/delete/?", [](Call& call) {
+        if (faulted(call, "film/history/delete"))
+            return;
+        const QString passport = param(call, "passport");
+        if (!signedIn(passport, param(call, "auth_token"))) {
+            replyUnauthorized(call);
+            return;
+        }
+        QJsonArray& records = state().accounts.at(passport).records[1];
+        for (const QString& pair : param(call, "vs").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QStringList ids = pair.split(QLatin1Char('|'));
+            if (ids.size() != 2)
+                continue;
+            for (qsizetype i = 0; i < records.size(); ++i) {
+                const QJsonObject entry = records.at(i).toObject();
+                if (entry.value(QStringLiteral("vid")).toVariant().toString() == ids.at(0)
+                    && entry.value(QStringLiteral("aid")).toVariant().toString() == ids.at(1)) {
+                    records.removeAt(i);
+                    break;
+                }
+            }
+        }
+        standin::replyEnvelope(call.res, 200, QString(), QJsonObject());
+    });
+
     router.add("GET", Root::Store, "film/follow/add/?", follow(true));
     router.add("GET", Root::Store, "film/follow/cancel/?", follow(false));
 
@@ -539,7 +621,7 @@ STANDIN_AREA(account)
             standin::replyEnvelope(call.res, 200, QString(), it->second.value(QStringLiteral("first")));
             return;
         }
-        const QString next = originOf(call) + QStringLiteral("/api/qrcode/confirm?code=")
+        const QString next = ::originOf(call) + QStringLiteral("/api/qrcode/confirm?code=")
             + QString::fromLatin1(QUrl::toPercentEncoding(code));
         standin::replyEnvelope(call.res, 200, QString(),
                                QJsonObject{{QStringLiteral("status"), 1}, {QStringLiteral("url"), next}});
@@ -628,7 +710,7 @@ STANDIN_AREA(account)
             standin::replyEnvelope(call.res, 200, QString(), it->second.value(QStringLiteral("first")));
             return;
         }
-        const QString next = originOf(call) + QStringLiteral("/api/qrcode/payconfirm?code=")
+        const QString next = ::originOf(call) + QStringLiteral("/api/qrcode/payconfirm?code=")
             + QString::fromLatin1(QUrl::toPercentEncoding(code));
         standin::replyEnvelope(call.res, 200, QString(),
                                QJsonObject{{QStringLiteral("status"), 1}, {QStringLiteral("url"), next}});

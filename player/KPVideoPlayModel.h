@@ -1,0 +1,42 @@
+#pragma once
+// The play record of one video of an album: its ids, title, length, the definitions
+// it can be streamed in with one stream URL each, and the play key a rights check
+// granted. Built from the catalogue's video objects; never stored. A value; main
+// thread.
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+struct KPVideoPlayModel final {
+    QString aid;  // "album_id"
+    QString vid;
+    // The definitions in the service's order, each one entry: definition code ->
+    // display name ("high" -> "高清"). Elements that are not such objects are left out.
+    QList<QJsonObject> definitionArray;  // "version_map_name"
+    // Stream URL per definition code; empty when the reply held no object there.
+    QJsonObject playUrlDic;  // "play_urls"
+    QString name;
+    QString intro;
+    QString order;
+    QString runtime;
+    qint64 runtime_sec = 0;
+    bool is_trailer = false;
+    // The play key ("mkey") of the rights check; empty until granted, always for trailers.
+    QString permissionKey;
+    bool is_free = false;
+
+    KPVideoPlayModel() = default;
+    explicit KPVideoPlayModel(const QJsonObject& parameters);
+
+    // runtime_sec as hours, minutes and seconds without padding ("1:2:5").
+    [[nodiscard]] QString formatRuntime() const;
+
+    // The code and display name of a definition entry ("" when it has none).
+    [[nodiscard]] static QString definitionCode(const QJsonObject& entry);
+    [[nodiscard]] static QString definitionName(const QJsonObject& entry);
+    // The stream URL of a definition code ("" when absent or not a text).
+    [[nodiscard]] QString playUrl(const QString& code) const;
+
+    bool operator==(const KPVideoPlayModel&) const = default;
+};

@@ -1,0 +1,362 @@
+#include "player/KPWatchingRecordManager.h"
+#include "tests/player/PlayerFixture.h"
+
+#include "service/KPCacheManage.h"
+
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+
+namespace {
+
+using testsupport::PlayerFixture;
+using Record = KPWatchingRecordModel;
+
+KPWatchingRecordManager& store()
+{
+    return KPWatchingRecordManager::shareInstance();
+}
+
+QStringList keysOf(const QList<Record>& list)
+{
+    QStringList keys;
+    for (const Record& r : list)
+        keys << r.aid + QLatin1Char('/') + r.vid + QLatin1Char('=') + r.playedTime;
+    return keys;
+}
+
+QJsonObject serviceRecord(const QString& aid, const QString& vid, const QString& seconds)
+{
+    return QJsonObject{{QStringLiteral("aid"), aid}, {QStringLiteral("vid"), vid},
+                       {QStringLiteral("episode_time_position"), seconds}};
+}
+
+class KPWatchingRecordStoreTest : public PlayerFixture {
+protected:
+    // A new launch that restores the saved session, as the start-up does.
+    static void relaunchWithSession()
+    {
+        relaunch();
+        KPUser::shareInstance().initializeUserInfo();
+    }
+};
+
+TEST_F(KPWatchingRecordStoreTest, AddingMovesTheKeyToTheFrontAndQueuesItOnce)
+{
+    store().addOneRecord(Record("1001", "2001", "10.000000"));
+    store().addOneRecord(Record("1002", "2002", "20.000000"));
+    store().addOneRecord(Record("1001", "2001", "30.000000"));
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/2001=30.000000", "1002/2002=20.000000"}));
+    EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1002/2002=20.000000", "1001/2001=30.000000"}));
+
+    // A time of 0 or none only takes the key out, and is still queued.
+    store().addOneRecord(Record("1002", "2002", "0"));
+    store().addOneRecord(Record("1003", "2003", ""));
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/2001=30.000000"}));
+    EXPECT_EQ(store().syncAddArray().size(), 3);
+}
+
+TEST_F(KPWatchingRecordStoreTest, WhatWasSavedComesBackAndWhatWasRemovedDoesNot)
+{
+    store().addOneRecord(Record("1001", "2001", "100.000000"));
+    store().addOneRecord(Record("1002", "2002", "200.000000"));
+    store().saveRecords();
+    relaunch();
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1002/2002=200.000000", "1001/2001=100.000000"}));
+
+    // The last records go through both roads: a time of 0, and a removal.
+    store().addOneRecord(Record("1002", "2002", "0"));
+    store().saveRecords();
+    store().removeRecordById(QStringLiteral("1001"), QStringLiteral("2001"));
+    relaunch();
+    EXPECT_TRUE(store().watchingArray().isEmpty());
+    EXPECT_EQ(keysOf(store().syncDeleteArray()), QStringList({"1001/2001=100.000000"}));
+    // The deleted key's waiting add would bring it back on the service.
+    EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1002/2002=0"}));
+
+    store().removeAllRecords();
+    relaunch();
+    EXPECT_TRUE(store().watchingArray().isEmpty() && store().syncAddArray().isEmpty()
+                && store().syncDeleteArray().isEmpty());
+}
+
+TEST_F(KPWatchingRecordStoreTest, ADamagedFileReadsAsEmptyAndIsKeptAside)
+{
+    const QString folder = store().folder();
+    for (const QByteArray& bytes : {QByteArray("garbage"), platform::KeyedArchive::encode({{"root", 5}})}) {
+        QFile file(folder + QStringLiteral("/watchingRecord.plist"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        relaunch();
+        EXPECT_TRUE(store().watchingArray().isEmpty());
+        store().addOneRecord(Record("1001", "2001", "5.000000"));
+        store().saveRecords();
+        QFile aside(folder + QStringLiteral("/watchingRecord.plist.damaged"));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), bytes);
+    }
+    // Elements of another kind are skipped; fields of another kind read as text.
+    platform::KeyedArchive::write(folder + QStringLiteral("/watchingRecord.plist"),
+                                  {{"root", QVariantList{7, QVariantMap{{"watchingAid", 1001},
+                                                                        {"watchingVid", QVariantList{}},
+                                                                        {"watchingPlayedTime", "9.5"}}}}});
+    relaunch();
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/=9.5"}));
+}
+
+TEST_F(KPWatchingRecordStoreTest, EachSessionHasItsOwnList)
+{
+    store().addOneRecord(Record("1001", "2001", "11.000000"));
+    store().saveRecords();
+    const QString deviceFolder = store().folder();
+
+    signIn(QStringLiteral("13800000001"));
+    EXPECT_NE(store().folder(), deviceFolder);
+    EXPECT_TRUE(store().watchingArray().isEmpty());
+    store().addOneRecord(Record("1002", "2002", "22.000000"));
+    store().saveRecords();
+
+    signOut();
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/2001=11.000000"}));
+    signIn(QStringLiteral("13800000001"));
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1002/2002=22.000000"}));
+}
+
+TEST_F(KPWatchingRecordStoreTest, UploadSendsTheIdsAsTextAndWholeSeconds)
+{
+    signIn(QStringLiteral("13800000002"));
+    struct Case {
+        const char* aid;
+        const char* vid;
+        const char* time;
+        const char* sent;  // nullptr: nothing is sent
+    };
+    const Case cases[] = {
+        {"1001", "2001", "754.250000", "754"},
+        {"1032", "1032007", "0.600000", nullptr},
+        {"1033", "", "80.000000", nullptr},
+        {"a-7", "v 9", "61.9", "61"},
+    };
+    for (const Case& c : cases) {
+        const Record record(QString::fromUtf8(c.aid), QString::fromUtf8(c.vid), QString::fromUtf8(c.time));
+        store().addOneRecord(record);
+        store().uploadWatchingRecordToServer(record);
+    }
+    ASSERT_TRUE(testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/film/history/add")) == 2; }));
+    QStringList sent;
+    for (const QJsonObject& form : forms(QStringLiteral("/api/film/history/add"))) {
+        EXPECT_EQ(form.value("passport").toString(), QStringLiteral("13800000002"));
+        sent << form.value("aid").toString() + QLatin1Char('/') + form.value("vid").toString() + QLatin1Char('=')
+                + form.value("time").toString();
+    }
+    sent.sort();
+    EXPECT_EQ(sent, QStringList({"1001/2001=754", "a-7/v 9=61"}));
+    // What the service took leaves the queue; the rest waits.
+    ASSERT_TRUE(testsupport::waitUntil([] { return store().syncAddArray().size() == 2; }));
+    EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1032/1032007=0.600000", "1033/=80.000000"}));
+
+    // Signed out, nothing leaves the device.
+    signOut();
+    store().uploadWatchingRecordToServer(Record("1001", "2001", "99.000000"));
+    testsupport::spin(200);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/history/add")), 2);
+}
+
+TEST_F(KPWatchingRecordStoreTest, ServiceDeleteEndsInExactlyOneCallback)
+{
+    signIn(QStringLiteral("13800000003"));
+    store().addOneRecord(Record("1001", "2002", "30.000000"));
+    store().addOneRecord(Record("1005", "2005", "50.000000"));
+    store().saveRecords();
+
+    struct Outcome {
+        int successes = 0;
+        int failures = 0;
+        platform::Error error;
+    };
+    auto run = [](const QString& aid, const QString& vid) {
+        auto outcome = std::make_shared<Outcome>();
+        store().deleteOneWatchingRecordFromServerRecordByAid(
+            aid, vid, [outcome] { ++outcome->successes; },
+            [outcome](const platform::Error& e) {
+                ++outcome->failures;
+                outcome->error = e;
+            });
+        EXPECT_TRUE(testsupport::waitUntil([&] { return outcome->successes + outcome->failures > 0; }));
+        testsupport::spin(100);
+        EXPECT_EQ(outcome->successes + outcome->failures, 1);
+        return *outcome;
+    };
+
+    EXPECT_EQ(run(QStringLiteral("1001"), QStringLiteral("2002")).successes, 1);
+    EXPECT_EQ(forms(QStringLiteral("/api/film/history/delete")).last().value("vs").toString(), QStringLiteral("2002|1001"));
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1005/2005=50.000000"}));
+    // Confirmed by the service: nothing of the key waits any more.
+    EXPECT_TRUE(store().syncDeleteArray().isEmpty());
+    EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1005/2005=50.000000"}));
+
+    EXPECT_EQ(run(QStringLiteral("1009"), QStringLiteral("2009")).successes, 1);  // not here: nothing changes
+    EXPECT_EQ(store().watchingArray().size(), 1);
+
+    control(QStringLiteral("account"), QStringLiteral("fault"),
+            {{"path", "film/history/delete"}, {"status", 500}, {"statusText", "删除失败"}});
+    const Outcome refused = run(QStringLiteral("1005"), QStringLiteral("2005"));
+    EXPECT_EQ(refused.failures, 1);
+    EXPECT_EQ(refused.error.localizedDescription(), QStringLiteral("删除失败"));
+    EXPECT_EQ(store().watchingArray().size(), 1);
+
+    const Outcome empty = run(QString(), QStringLiteral("2005"));
+    EXPECT_EQ(empty.failures, 1);
+    EXPECT_EQ(empty.error.code(), 1);
+    relaunchWithSession();
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1005/2005=50.000000"}));
+}
+
+TEST_F(KPWatchingRecordStoreTest, ACallerCancelsOnlyItsOwnRequests)
+{
+    signIn(QStringLiteral("13800000004"));
+    store().addOneRecord(Record("1001", "2001", "40.000000"));
+    store().saveRecords();
+    QObject page;
+    bool called = false;
+    store().deleteOneWatchingRecordFromServerRecordByAid(
+        QStringLiteral("1001"), QStringLiteral("2001"), [&] { called = true; },
+        [&](const platform::Error&) { called = true; }, &page);
+    store().uploadWatchingRecordToServer(Record("1002", "2002", "12.000000"));
+    store().cancelNetworkRequestOperation(&page);
+    ASSERT_TRUE(testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/film/history/add")) == 1; }));
+    testsupport::spin(200);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(store().watchingArray().size(), 1);
+}
+
+TEST_F(KPWatchingRecordStoreTest, StartupSyncKeepsWhatTheServiceHasNotSeen)
+{
+    const QString passport = QStringLiteral("13800000005");
+    signIn(passport);
+    QJsonArray service;
+    for (int i = 1; i <= 25; ++i)
+        service.append(serviceRecord(QString::number(1000 + i), QString::number(2000 + i), QString::number(i * 10)));
+    setServiceRecords(passport, service);
+    // Made while the service could not be told: a new position and a delete.
+    control(QStringLiteral("account"), QStringLiteral("fault"), {{"path", "film/history/add"}, {"http", 503}});
+    store().addOneRecord(Record("1030", "2030", "77.000000"));
+    store().uploadWatchingRecordToServer(Record("1030", "2030", "77.000000"));
+    store().addOneRecord(Record("1002", "2002", "5.000000"));
+    store().removeRecordById(QStringLiteral("1002"), QStringLiteral("2002"));
+    store().saveRecords();
+    ASSERT_TRUE(testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/film/history/add")) == 1; }));
+
+    store().updateWatchingRecordsFromServer();
+    ASSERT_TRUE(testsupport::waitUntil([] { return store().syncAddArray().isEmpty() && store().syncDeleteArray().isEmpty(); }));
+    const QJsonObject query = standIn().lastRequest(QStringLiteral("/api/film/myrecords")).value("params").toObject();
+    EXPECT_EQ(query.value("page_size").toString(), QStringLiteral("20"));
+    EXPECT_EQ(query.value("catalog").toString(), QStringLiteral("1"));
+    const QStringList keys = keysOf(store().watchingArray());
+    ASSERT_EQ(keys.size(), 20);  // the unsent position, and the first twenty but the deleted one
+    EXPECT_EQ(keys.first(), QStringLiteral("1030/2030=77.000000"));
+    EXPECT_EQ(keys.at(1), QStringLiteral("1001/2001=10"));
+    EXPECT_FALSE(keys.join(',').contains(QStringLiteral("1002/2002")));
+    EXPECT_EQ(keys.last(), QStringLiteral("1020/2020=200"));
+    EXPECT_EQ(forms(QStringLiteral("/api/film/history/add")).last().value("time").toString(), QStringLiteral("77"));
+    EXPECT_EQ(forms(QStringLiteral("/api/film/history/delete")).last().value("vs").toString(), QStringLiteral("2002|1002"));
+    relaunchWithSession();
+    EXPECT_EQ(keysOf(store().watchingArray()), keys);
+
+    // A failed sync changes nothing.
+    control(QStringLiteral("account"), QStringLiteral("fault"), {{"path", "film/myrecords"}, {"status", 500}});
+    store().updateWatchingRecordsFromServer();
+    ASSERT_TRUE(testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/film/myrecords")) == 2; }));
+    testsupport::spin(100);
+    EXPECT_EQ(keysOf(store().watchingArray()), keys);
+}
+
+// A process that saves positions without a pause and says which it saved; killed
+// at random moments, it must leave every announced position readable.
+TEST(KPWatchingRecordKillTest, Writer)
+{
+    const QByteArray root = qgetenv("KP_WRITER_ROOT");
+    if (root.isEmpty())
+        GTEST_SKIP() << "run by KPWatchingRecordKillTest.NoSavedPositionIsLost";
+    platform::Paths::setRoot(QString::fromLocal8Bit(root));
+    platform::Services::reset();
+    // Times keep growing across runs, so a later position is always a larger one.
+    int first = 1;
+    for (const Record& r : store().watchingArray())
+        first = std::max(first, int(r.playedTime.toDouble()) + 1);
+    for (int i = first;; ++i) {
+        const Record record(QString::number(1000 + i % 40), QString::number(2000 + i % 40),
+                            QStringLiteral("%1.000000").arg(i));
+        store().addOneRecord(record);
+        store().saveRecords();
+        std::printf("%s %s %s\n", qPrintable(record.aid), qPrintable(record.vid), qPrintable(record.playedTime));
+        std::fflush(stdout);
+    }
+}
+
+TEST(KPWatchingRecordKillTest, NoSavedPositionIsLost)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString ownRoot = platform::Paths::root();
+    const auto restore = qScopeGuard([&] {
+        platform::Services::reset();
+        platform::Paths::setRoot(ownRoot);
+    });
+    std::map<QString, int> saved;  // key -> last time announced
+    for (int round = 0; round < 5; ++round) {
+        QProcess writer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KP_WRITER_ROOT"), root.path());
+        writer.setProcessEnvironment(env);
+        writer.start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=KPWatchingRecordKillTest.Writer")});
+        ASSERT_TRUE(writer.waitForStarted(5000));
+        const int lines = 20 + int(QRandomGenerator::global()->bounded(200));
+        int seen = 0;
+        QByteArray pending;
+        while (seen < lines && writer.waitForReadyRead(10000)) {
+            pending += writer.readAllStandardOutput();
+            qsizetype end;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QList<QByteArray> fields = pending.left(end).split(' ');
+                pending.remove(0, end + 1);
+                if (fields.size() != 3)
+                    continue;
+                saved[QString::fromLatin1(fields.at(0) + '/' + fields.at(1))] = int(fields.at(2).toDouble());
+                ++seen;
+            }
+        }
+        ASSERT_GE(seen, lines);
+        ::kill(pid_t(writer.processId()), SIGKILL);
+        writer.waitForFinished(5000);
+
+        platform::Paths::setRoot(root.path());
+        platform::Services::reset();
+        std::map<QString, int> stored;
+        for (const Record& r : store().watchingArray())
+            stored[r.aid + QLatin1Char('/') + r.vid] = int(r.playedTime.toDouble());
+        for (const auto& [key, time] : saved) {
+            ASSERT_TRUE(stored.count(key)) << key.toStdString();
+            EXPECT_GE(stored[key], time) << key.toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(store().folder() + QStringLiteral("/watchingRecord.plist.damaged")));
+        platform::Services::reset();
+    }
+}
+
+}  // namespace
