@@ -294,7 +294,9 @@ SCREENS_SET(catalogue)
     });
     standIn.fault(QStringLiteral("section/contents"), QStringLiteral("empty"));
     shots.shoot(QStringLiteral("list_empty"), [](platform::Window*, KPNavigationController* navigation) {
-        showList(navigation, QVariant(QStringLiteral("201")));
+        // Opened by id, the caller titles the page.
+        showList(navigation, QVariant(QStringLiteral("201")))->setTitle(QStringLiteral("热播推荐"));
+        platform::TestDriver::layoutAll();
     });
     standIn.fault(QStringLiteral("section/contents"), QStringLiteral("normal"));
 }
