@@ -8,6 +8,7 @@
 #include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCommonCollectionViewCell.h"
 #include "catalogue/KPCommonPosterView.h"
+#include "catalogue/KPHeaderCollectionView.h"
 #include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPMyMoviesCollectionView.h"
 #include "catalogue/KPMyMoviesCollectionViewCell.h"
@@ -262,6 +263,12 @@ TEST_F(ViewsTest, ShelfHeadersRestOverTheirGroupsAndFollowAFinger)
     EXPECT_TRUE(headers->lastHeaderView()->isHidden());
     EXPECT_DOUBLE_EQ(headers->firstHeaderView()->frame().width(), 0);
     EXPECT_DOUBLE_EQ(KPSectionHeadersView::getHeaderViewWidth(0), 0);
+
+    // The bare container keeps its strip 28 points down and hears its scrolls itself.
+    auto* container = new KPHeaderCollectionView(QRectF(0, 300, 320, 180), window);
+    container->layoutIfNeeded();
+    EXPECT_EQ(container->myMoviesCollectionView()->frame(), QRectF(0, 28, 320, 150));
+    EXPECT_EQ(container->myMoviesCollectionView()->delegate(), container);
 }
 
 TEST_F(ViewsTest, StripCellsFillFromRecordsAndReportTaps)

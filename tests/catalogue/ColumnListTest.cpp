@@ -245,6 +245,9 @@ TEST_F(ColumnTest, TwoPosterRowsOpenTheTappedHalf)
             EXPECT_EQ(KPRouter::trace().at(0).args.value(QStringLiteral("album_id")).toString(),
                       QString::fromLatin1(c.album));
         }
+        // Back from the album page.
+        navigation()->popToViewController(page, false);
+        platform::TestDriver::layoutAll();
     }
 }
 
