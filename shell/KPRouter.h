@@ -14,6 +14,7 @@
 class KPViewController;
 struct KPAlbumModel;
 struct KPSpecialTopicDetailsModel;
+struct KPVideoPlayModel;
 
 namespace KPRouter {
 
@@ -34,6 +35,10 @@ void openAlbumId(KPViewController* from, const QString& albumId);
 // player/KPPlayerRoutes.cpp: the full-screen player presented from from.
 void playAlbum(KPViewController* from, const QString& albumId);   // its first feature video
 void playVideo(KPViewController* from, const QString& videoId);
+// A play record: a trailer at once, a feature video once the rights check grants a
+// play key; granted (when given) hears the check's outcome before the player opens.
+void playRecord(KPViewController* from, const KPVideoPlayModel& record,
+                std::function<void(bool granted)> granted = {});
 // Closes a showing player at once, then runs completion (at once when none shows).
 void closePlayer(std::function<void()> completion);
 
