@@ -1,26 +1,20 @@
 #pragma once
-// The store requests that the log-in follow-ups and the QR steps need: card
-// redemption, the rights refresh, and the review-stage restore and binding of the
-// store passport. Each request answers exactly once unless the owner cancels it or
-// goes (then never). Owned by one control or dispatcher; main thread.
+// The store requests that the log-in follow-ups and the QR steps need, on the store
+// services (KPPurchaseManager and its review-stage twin): card redemption, the rights
+// refresh, and the review-stage restore and binding of the store passport. Each
+// answers exactly once unless the owner cancels it or goes (then never). Owned by one
+// control or dispatcher; main thread.
 
-#include <QJsonArray>
+#include "service/KPPrivileges.h"
+#include "store/KPStoreReplyModels.h"
+
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
-class KPAFDataSource;
-
-// One right a redeemed card granted.
-struct KPActivateCardInfo {
-    QString amount;
-    QString privilegesId;
-    QString name;
-    QString unit;
-    QString cateId;
-};
+using KPActivateCardInfo = KPActivateCardInfoModel;
 
 class KPAccountStore final {
 public:
@@ -34,10 +28,9 @@ public:
                       Failure failure);
     // Reloads the signed-in user's rights into the session record and saves it.
     void refreshPrivileges(std::function<void()> success, Failure failure);
-    // The review-stage rights of passport, without touching the device's list; when
-    // they hold a membership the reply's store passport becomes the record's.
+    // The review-stage rights of passport, without touching the device's list.
     void restorePurchaseWithPassportWithoutOverrideLocal(const QString& passport,
-                                                         std::function<void(const QJsonArray&)> success,
+                                                         std::function<void(const QList<KPPrivileges>&)> success,
                                                          Failure failure);
     // Binds the device's store passport to the signed-in account.
     void requestBindPassport_SandBox(std::function<void()> success, Failure failure);
@@ -45,10 +38,8 @@ public:
 
     // "您以获得以下特权:", one "name amount unit\r\n" line per right, and the closing line.
     [[nodiscard]] static QString grantedMessage(const QList<KPActivateCardInfo>& privileges);
-    [[nodiscard]] static QList<KPActivateCardInfo> privilegesOf(const QJsonArray& array);
 
 private:
-    KPAFDataSource* client();
-
-    std::unique_ptr<KPAFDataSource> m_client;
+    // The requests' owner with the store services.
+    QObject m_owner;
 };

@@ -369,11 +369,15 @@ QString KPSSOManager::shareToWhichWithType(quint64 target)
     return target <= 1 ? QStringLiteral("wechat") : QString();
 }
 
+KPShareSubject KPSSOManager::subjectOf(const KPAlbumModel& album)
+{
+    return KPShareSubject{1, album.name, album.album_id, album.background_image_vertical_640x1136};
+}
+
 void KPSSOManager::shareMediaToWhich(quint64 target, const KPAlbumModel& album, KPViewController* viewController,
                                      Completion completion)
 {
-    shareMediaToWhich(target, KPShareSubject{1, album.name, album.album_id, album.background_image_vertical_640x1136},
-                      viewController, std::move(completion));
+    shareMediaToWhich(target, subjectOf(album), viewController, std::move(completion));
 }
 
 void KPSSOManager::shareMediaToWhich(quint64 target, const KPShareSubject& subject, KPViewController* viewController,

@@ -77,6 +77,7 @@ public:
                            Completion completion);
     void shareMediaToWhich(quint64 target, const KPShareSubject& subject, KPViewController* viewController,
                            Completion completion);
+    [[nodiscard]] static KPShareSubject subjectOf(const KPAlbumModel& album);
     void checkImageLoadWithShareItem(const KPShareItem& item);
     void shareVideoWithItem(const KPShareItem& item);
 

@@ -1,6 +1,8 @@
 #include "album/KPAlbumCollectionView.h"
 
 #include "album/KPAlbumCommonView.h"
+#include "album/KPStagephotoCollectionViewFlowLayout.h"
+#include "catalogue/KPCollectionViewFlowLayout.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -41,9 +43,11 @@ void KPAlbumCollectionView::build(const QString& cellClassString, const QString&
     m_titleLabel->setBackgroundColor(QColor());
     m_titleLabel->setHidden(true);
 
-    m_collectionView = new KPAlbumCommonView(
-        QRectF(), stills ? KPAlbumCommonView::stillsLayout() : KPAlbumCommonView::posterLayout(), cellClassString,
-        QStringLiteral("KPCommonCollectionViewCell"), this);
+    platform::CollectionViewFlowLayout* layout = stills
+        ? static_cast<platform::CollectionViewFlowLayout*>(new KPStagephotoCollectionViewFlowLayout())
+        : new KPCommonCollectionViewFlowLayout();
+    m_collectionView = new KPAlbumCommonView(QRectF(), layout, cellClassString,
+                                             QStringLiteral("KPCommonCollectionViewCell"), this);
     m_collectionView->setADelegate(delegate);
     m_collectionView->setContentInset({0, kStripInset, 0, kStripInset});
 }
@@ -63,7 +67,6 @@ void KPAlbumCollectionView::updateViewWithModel(const QVariantList& items)
         return;
     const double titleBottom = fill(items);
     m_collectionView->setFrame(QRectF(0, titleBottom + 7, bounds().width(), kPosterStripHeight));
-    m_collectionView->setContentOffset(QPointF(-kStripInset, 0));
     QRectF frame = this->frame();
     frame.setHeight(m_collectionView->frame().bottom() + 10);
     setFrame(frame);

@@ -1,7 +1,7 @@
 #include "album/KPAlbumDetailsTitleView.h"
 
 #include "album/KPAlbumModel.h"
-#include "album/KPAttributedText.h"
+#include "catalogue/KPCatalogueLook.h"
 #include "service/KPUtility.h"
 
 #include "platform/ui/Button.h"
@@ -102,7 +102,7 @@ void KPAlbumDetailsTitleView::configViewWithDataSource(const KPAlbumModel& album
 {
     const double width = bounds().width();
     m_titleLabel->setText(album.name);
-    KPAttributedText::apply(m_imdbLabel, KPUtility::scoreString(album.imdb_score));
+    KPCatalogueLook::setAttributedText(m_imdbLabel, KPUtility::scoreString(album.imdb_score));
 
     m_titleLabel->setFrame(QRectF(0, 6, width, 20));
     const QSizeF badge = platform::imageSizeInPoints(m_IMDbImageVierw->image());

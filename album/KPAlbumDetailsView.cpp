@@ -4,7 +4,6 @@
 #include "album/KPAlbumCommentView.h"
 #include "album/KPAlbumDetailsIntroView.h"
 #include "album/KPAlbumModel.h"
-#include "album/KPAlbumPosterView.h"
 #include "album/KPAlbumRecommendModel.h"
 #include "album/KPCollectionItems.h"
 #include "album/KPEditorRecommendsView.h"
@@ -12,6 +11,7 @@
 #include "album/KPSeriesModel.h"
 #include "album/KPStagephotoCollectionView.h"
 #include "album/KPStagephotoListModel.h"
+#include "catalogue/KPPosterView.h"
 #include "service/KPJson.h"
 
 #include "platform/ui/TapGestureRecognizer.h"
@@ -152,9 +152,9 @@ void KPAlbumDetailsView::restack()
     setFrame(frame);
 }
 
-void KPAlbumDetailsView::updateTVBtnState(const KPFreeListModel& freeList, const QList<QString>& videoIds)
+void KPAlbumDetailsView::updateTVBtnState(const KPFreeListModel& freeList, const KPVideoListModel& videoList)
 {
-    m_episodeView->updateBtnState(freeList, videoIds);
+    m_episodeView->updateBtnState(freeList, videoList);
 }
 
 void KPAlbumDetailsView::hightLightBtn(qint64 index)
@@ -170,5 +170,5 @@ void KPAlbumDetailsView::updateVideoTime(const QString& runtime)
 bool KPAlbumDetailsView::gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer*,
                                                              const platform::Touch& touch)
 {
-    return qobject_cast<KPAlbumPosterView*>(touch.view()) == nullptr;
+    return qobject_cast<KPPosterView*>(touch.view()) == nullptr;
 }

@@ -24,6 +24,7 @@ struct KPAlbumRecommendModel;
 struct KPFreeListModel;
 struct KPSeriesModel;
 struct KPStagephotoListModel;
+struct KPVideoListModel;
 class KPAlbumCollectionView;
 class KPAlbumCommentView;
 class KPAlbumDetailsIntroView;
@@ -56,8 +57,7 @@ public:
     // A record held in a QVariant goes to its overload; another kind only re-stacks.
     void configViewWithDataSource(const QVariant& record);
 
-    // videoIds: the album's feature videos in episode order (their free badges).
-    void updateTVBtnState(const KPFreeListModel& freeList, const QList<QString>& videoIds);
+    void updateTVBtnState(const KPFreeListModel& freeList, const KPVideoListModel& videoList);
     void hightLightBtn(qint64 index);
     void updateVideoTime(const QString& runtime);
 

@@ -1,17 +1,37 @@
 #include "shell/KPRouter.h"
 
 #include "album/KPAlbumModel.h"
+#include "album/KPAlbumViewController.h"
+#include "ui/KPViewController.h"
+
+#include "platform/ui/NavigationController.h"
 
 namespace KPRouter {
 
-void openAlbum(KPViewController*, const KPAlbumModel& album)
+namespace {
+
+void push(KPViewController* from, KPAlbumViewController* page)
 {
-    note(QStringLiteral("album"), {{QStringLiteral("album_id"), album.album_id}});
+    platform::NavigationController* navigation = from ? from->navigationController() : nullptr;
+    if (!navigation) {
+        delete page;
+        return;
+    }
+    navigation->pushViewController(page, true);
 }
 
-void openAlbumId(KPViewController*, const QString& albumId)
+}  // namespace
+
+void openAlbum(KPViewController* from, const KPAlbumModel& album)
+{
+    note(QStringLiteral("album"), {{QStringLiteral("album_id"), album.album_id}});
+    push(from, new KPAlbumViewController(album));
+}
+
+void openAlbumId(KPViewController* from, const QString& albumId)
 {
     note(QStringLiteral("album"), {{QStringLiteral("album_id"), albumId}});
+    push(from, new KPAlbumViewController(albumId));
 }
 
 }  // namespace KPRouter

@@ -2,6 +2,7 @@
 
 #include "album/KPEpisodeBtn.h"
 #include "album/KPFreeListModel.h"
+#include "player/KPVideoListModel.h"
 
 #include <algorithm>
 #include <limits>
@@ -47,14 +48,14 @@ KPEpisodeBtn* KPEpisodeBtnView::buttonAt(qint64 index) const
     return nullptr;
 }
 
-void KPEpisodeBtnView::updateBtnState(const KPFreeListModel& freeList, const QList<QString>& videoIds)
+void KPEpisodeBtnView::updateBtnState(const KPFreeListModel& freeList, const KPVideoListModel& videoList)
 {
-    for (qsizetype i = 0; i < videoIds.size(); ++i) {
+    for (qsizetype i = 0; i < videoList.video.size(); ++i) {
         KPEpisodeBtn* button = buttonAt(i);
         if (!button)
             continue;
         for (const KPFreeModel& free : freeList.freeArray)
-            button->updateBtnState(videoIds.at(i) == free.vid);
+            button->updateBtnState(videoList.video.at(i).vid == free.vid);
     }
 }
 

@@ -6,9 +6,6 @@
 
 #include "platform/ui/View.h"
 
-#include <QList>
-#include <QString>
-
 #include <functional>
 
 namespace platform {
@@ -16,6 +13,7 @@ class Control;
 }  // namespace platform
 
 struct KPFreeListModel;
+struct KPVideoListModel;
 class KPEpisodeBtn;
 
 class KPEpisodeBtnView : public platform::View {
@@ -32,10 +30,10 @@ public:
     // Builds count buttons whose taps go to action; the grid's height becomes the last
     // button's bottom.
     void showCount(int count, std::function<void(platform::Control*)> action);
-    // videoIds are the album's feature videos in episode order: the button of each
-    // video named in the free list gets its badge. Badges are never taken away; an
-    // empty list changes nothing; videos past the last button are skipped.
-    void updateBtnState(const KPFreeListModel& freeList, const QList<QString>& videoIds);
+    // The button of each feature video (in episode order) named in the free list gets
+    // its badge. Badges are never taken away; no feature video changes nothing;
+    // videos past the last button are skipped.
+    void updateBtnState(const KPFreeListModel& freeList, const KPVideoListModel& videoList);
     // Fills the button of episode index (from 0) and restores the one filled before;
     // the same index again changes nothing.
     void hightLightBtn(qint64 index);

@@ -58,9 +58,9 @@ void KPEpisodeView::episodeCount(int count)
     setNeedsDisplay();
 }
 
-void KPEpisodeView::updateBtnState(const KPFreeListModel& freeList, const QList<QString>& videoIds)
+void KPEpisodeView::updateBtnState(const KPFreeListModel& freeList, const KPVideoListModel& videoList)
 {
-    m_episodeBtnView->updateBtnState(freeList, videoIds);
+    m_episodeBtnView->updateBtnState(freeList, videoList);
 }
 
 void KPEpisodeView::hightLightBtn(qint64 index)

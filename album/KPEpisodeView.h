@@ -8,9 +8,6 @@
 
 #include "platform/ui/View.h"
 
-#include <QList>
-#include <QString>
-
 namespace platform {
 class Button;
 class Control;
@@ -18,6 +15,7 @@ class Label;
 }  // namespace platform
 
 struct KPFreeListModel;
+struct KPVideoListModel;
 class KPEpisodeBtnView;
 class KPEpisodeView;
 
@@ -38,7 +36,7 @@ public:
     // Builds the section for count episodes: 12 + 10 + grid + 15 + 44 high. A count
     // below one does nothing. Called once per page.
     void episodeCount(int count);
-    void updateBtnState(const KPFreeListModel& freeList, const QList<QString>& videoIds);
+    void updateBtnState(const KPFreeListModel& freeList, const KPVideoListModel& videoList);
     void hightLightBtn(qint64 index);
     // The button's tag less 1000 to the delegate.
     void selectedBtn(platform::Control* button);

@@ -1,14 +1,15 @@
 #include "album/KPRecommendCollectionViewCell.h"
 
-#include "album/KPAlbumPosterCells.h"
+#include "album/KPAlbumPosterLook.h"
+#include "catalogue/KPRecommendPosterView.h"
 
 KPRecommendCollectionViewCell::KPRecommendCollectionViewCell(const QRectF& frame, platform::View* superview)
-    : KPAlbumCollectionViewCell(frame, superview)
+    : KPCommonCollectionViewCell(frame, superview)
 {
 }
 
 void KPRecommendCollectionViewCell::updateData(const QVariant& item)
 {
-    KPAlbumCollectionViewCell::updateData(item);
-    KPAlbumPosterCells::showAlbum(posterView(), item);
+    KPCommonCollectionViewCell::updateData(item);
+    KPAlbumPosterLook::fitForAlbumPage(posterView());
 }

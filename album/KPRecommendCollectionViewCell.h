@@ -1,14 +1,14 @@
 #pragma once
-// A poster of the album page's related-albums strip: the album's
-// picture, name and IMDb score. Owned by its strip; main thread.
+// A poster of the album page's related-albums strip: the
+// catalogue's album poster, whose tap the strip reports instead of the poster.
+// Owned by its strip; main thread.
 
-#include "album/KPAlbumCollectionViewCell.h"
+#include "catalogue/KPCommonCollectionViewCell.h"
 
-class KPRecommendCollectionViewCell : public KPAlbumCollectionViewCell {
+class KPRecommendCollectionViewCell : public KPCommonCollectionViewCell {
     Q_OBJECT
 public:
     explicit KPRecommendCollectionViewCell(const QRectF& frame = QRectF(), platform::View* superview = nullptr);
 
-    // Shows a KPAlbumModel; other items leave the poster as it was.
     void updateData(const QVariant& item) override;
 };

@@ -1,14 +1,15 @@
 #include "album/KPSeriesCollectionViewCell.h"
 
-#include "album/KPAlbumPosterCells.h"
+#include "album/KPAlbumPosterLook.h"
+#include "catalogue/KPRecommendPosterView.h"
 
 KPSeriesCollectionViewCell::KPSeriesCollectionViewCell(const QRectF& frame, platform::View* superview)
-    : KPAlbumCollectionViewCell(frame, superview)
+    : KPCommonCollectionViewCell(frame, superview)
 {
 }
 
 void KPSeriesCollectionViewCell::updateData(const QVariant& item)
 {
-    KPAlbumCollectionViewCell::updateData(item);
-    KPAlbumPosterCells::showAlbum(posterView(), item);
+    KPCommonCollectionViewCell::updateData(item);
+    KPAlbumPosterLook::fitForAlbumPage(posterView());
 }

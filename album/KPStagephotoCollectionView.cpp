@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr double kStripInset = 7.5;
 constexpr double kStillsStripHeight = 93;
 
 }  // namespace
@@ -37,7 +36,6 @@ void KPStagephotoCollectionView::updateViewWithModel(const QVariantList& items)
     const double titleBottom = fill(items);
     m_moreBtn->setFrame(QRectF(width - 46, 0, 46, 20));
     collectionView()->setFrame(QRectF(0, titleBottom + 7, width, kStillsStripHeight));
-    collectionView()->setContentOffset(QPointF(-kStripInset, 0));
     QRectF frame = this->frame();
     frame.setHeight(collectionView()->frame().bottom() + 10 + 16);
     setFrame(frame);

@@ -1,38 +1,26 @@
 #include "album/KPStagephotoCollectionViewCell.h"
 
 #include "album/KPCollectionItems.h"
-#include "album/KPAlbumPosterCells.h"
-#include "album/KPAlbumPosterView.h"
 #include "album/KPStagephotoModel.h"
-#include "ui/WebCache.h"
-
-#include "platform/ui/ImageView.h"
-
-#include <QUrl>
+#include "catalogue/KPCatalogueLook.h"
+#include "catalogue/KPSpecialTopicPosterView.h"
 
 KPStagephotoCollectionViewCell::KPStagephotoCollectionViewCell(const QRectF& frame, platform::View* superview)
-    : KPAlbumCollectionViewCell(frame, superview)
+    : KPCollectionViewCell(frame, superview)
 {
-    KPAlbumPosterView* poster = posterView();
-    poster->setShowsTitle(false);
-    poster->shadeImageView()->setHidden(true);
-    poster->setBorderWidth(0.5);
-    poster->setBorderColor(QColor(57, 57, 57));
+    m_posterView = new KPSpecialTopicPosterView(QRectF(), contentView());
 }
 
 void KPStagephotoCollectionViewCell::updateData(const QVariant& item)
 {
-    const KPStagephotoModel* still = KPCollectionItems::as<KPStagephotoModel>(item);
-    if (!still)
-        return;
-    KPAlbumCollectionViewCell::updateData(item);
-    WebCache::zd_setImageWithURL(posterView()->imageView(), QUrl(still->image_350x350),
-                                 KPAlbumPosterCells::placeholder());
+    if (const KPStagephotoModel* still = KPCollectionItems::as<KPStagephotoModel>(item))
+        KPCatalogueLook::bindPicture(m_posterView->imageView(), still->image_350x350,
+                                     QStringLiteral("placeholer_93_128@2x"));
 }
 
 void KPStagephotoCollectionViewCell::layoutSubviews()
 {
-    KPAlbumCollectionViewCell::layoutSubviews();
+    KPCollectionViewCell::layoutSubviews();
     const double side = bounds().width();
-    posterView()->setFrame(QRectF(0, 0, side, side));
+    m_posterView->setFrame(QRectF(0, 0, side, side));
 }

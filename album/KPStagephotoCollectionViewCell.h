@@ -1,10 +1,12 @@
 #pragma once
-// A square of the album page's stills strip: the still's 350 x 350 picture in a thin
-// frame. Owned by its strip; main thread.
+// A square of the album page's stills strip: the still's 350 x 350 picture on a
+// framed poster. Owned by its strip; main thread.
 
-#include "album/KPAlbumCollectionViewCell.h"
+#include "catalogue/KPCollectionViewCell.h"
 
-class KPStagephotoCollectionViewCell : public KPAlbumCollectionViewCell {
+class KPSpecialTopicPosterView;
+
+class KPStagephotoCollectionViewCell : public KPCollectionViewCell {
     Q_OBJECT
 public:
     explicit KPStagephotoCollectionViewCell(const QRectF& frame = QRectF(), platform::View* superview = nullptr);
@@ -12,4 +14,9 @@ public:
     // Shows a KPStagephotoModel; other items leave the square as it was.
     void updateData(const QVariant& item) override;
     void layoutSubviews() override;
+
+    [[nodiscard]] KPSpecialTopicPosterView* posterView() const { return m_posterView; }
+
+private:
+    KPSpecialTopicPosterView* m_posterView = nullptr;
 };

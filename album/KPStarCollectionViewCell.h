@@ -3,13 +3,13 @@
 // with the director badge at the avatar's top-right for a director. Owned by its
 // strip; main thread.
 
-#include "album/KPAlbumCollectionViewCell.h"
+#include "catalogue/KPCommonCollectionViewCell.h"
 
 namespace platform {
 class ImageView;
 }  // namespace platform
 
-class KPStarCollectionViewCell : public KPAlbumCollectionViewCell {
+class KPStarCollectionViewCell : public KPCommonCollectionViewCell {
     Q_OBJECT
 public:
     explicit KPStarCollectionViewCell(const QRectF& frame = QRectF(), platform::View* superview = nullptr);

@@ -18,6 +18,7 @@
 #include "shell/KPRouter.h"
 #include "ui/KPTableViewDataSource.h"
 
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/ImageView.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/ui/Label.h"
@@ -56,7 +57,10 @@ KPColumnListViewController* KPColumnControl::vc() const
 
 double KPColumnControl::pageWidth() const
 {
-    return m_vc ? m_vc->view()->bounds().width() : 320;
+    // Asking before the page has its view must not build it.
+    if (m_vc && m_vc->isViewLoaded())
+        return m_vc->view()->bounds().width();
+    return platform::DeviceProfile::current().screenSize.width();
 }
 
 void KPColumnControl::setListData(const QVariant& listData)

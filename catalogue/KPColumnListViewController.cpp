@@ -8,12 +8,16 @@
 #include "catalogue/KPSectionModel.h"
 #include "catalogue/KPSpecialTopicDetailsModel.h"
 #include "catalogue/KPSpecialTopicModel.h"
+#include "catalogue/KPPosterView.h"
+#include "service/KPError.h"
 #include "service/KPUser.h"
+#include "ui/KPStatusView.h"
 #include "ui/KPSystemVersion.h"
 #include "ui/KPTableViewDataSource.h"
 
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 
 KPColumnListViewController::KPColumnListViewController(const QVariant& source, QObject* parent)
@@ -132,12 +136,30 @@ void KPColumnListViewController::tableView_beginToLoadData(KPPulledTableView*, i
             table->setTableHeaderView(self->m_control->headerView());
             table->setBFooter(self->m_control->isNext());
             table->reloadData();
+            self->showEmptyLook(table->numberOfRowsInSection(0) == 0
+                                && !qobject_cast<KPPosterView*>(table->tableHeaderView()));
         } else if (!success) {
             self->showTipMessage(KPCatalogueReply::messageOf(error));
         }
         if (table)
             table->finishReloading();
     });
+}
+
+void KPColumnListViewController::showEmptyLook(bool empty)
+{
+    if (!empty) {
+        hideStatusView();
+        return;
+    }
+    QPointer<KPColumnListViewController> self(this);
+    KPStatusView* status = statusViewToView(m_tableView, platform::Error(QString::fromLatin1(KPError::kDomain), 6),
+                                            [self] {
+                                                if (self && self->m_tableView)
+                                                    self->m_tableView->startPullToRefreshWithAnimated(true);
+                                            });
+    if (status)
+        status->labTitle()->setText(QStringLiteral("这里还没有影片，稍后再来看看吧"));
 }
 
 void KPColumnListViewController::viewWillAppear(bool animated)

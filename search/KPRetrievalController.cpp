@@ -21,6 +21,14 @@ KPRetrievalController::KPRetrievalController(QObject* parent) : QObject(parent) 
 
 KPRetrievalController::~KPRetrievalController() = default;
 
+bool KPRetrievalController::isLoading() const
+{
+    auto pending = [](const QPointer<platform::RequestOperation>& operation) {
+        return operation && !operation->isFinished() && !operation->isCancelled();
+    };
+    return m_networkPending || pending(m_cacheOperation) || pending(m_listOperation);
+}
+
 void KPRetrievalController::requestRetrievalListWithURLForTheFirstTime()
 {
     const quint64 selection = ++m_selection;
@@ -30,8 +38,10 @@ void KPRetrievalController::requestRetrievalListWithURLForTheFirstTime()
     auto thenNetwork = [self, selection] {
         if (!self || selection != self->m_selection || !self->m_retrievalVC)
             return;
-        if (KPPulledTableView* table = self->m_retrievalVC->retrievalTableView())
+        if (KPPulledTableView* table = self->m_retrievalVC->retrievalTableView()) {
+            self->m_networkPending = true;
             table->startPullToRefreshWithAnimated(true);
+        }
     };
     KPAFDataSource* cacheClient = KPAFDataSource::transient(this);
     m_cacheOperation = cacheClient->GET(
@@ -57,6 +67,7 @@ void KPRetrievalController::requestRetrievalListWithURLForTheFirstTime()
 void KPRetrievalController::requestRetrievalListWithURL(const QString& url)
 {
     KPRetrievalViewController* screen = m_retrievalVC;
+    m_networkPending = false;
     if (!screen)
         return;
     screen->hideStatusView();

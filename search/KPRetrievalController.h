@@ -53,6 +53,8 @@ public:
     [[nodiscard]] bool isHaveCacheDate() const { return m_isHaveCacheDate; }
     // The list has shown an empty page of the current selection.
     [[nodiscard]] bool isEmptyList() const { return m_isEmptyList; }
+    // A page is asked for and not yet answered (the stored first page included).
+    [[nodiscard]] bool isLoading() const;
 
     // The page just built: the first page from the response cache, if any, then from
     // the network.
@@ -88,4 +90,5 @@ private:
     quint64 m_selection = 0;  // counts first-page requests: the selection a reply belongs to
     QPointer<platform::RequestOperation> m_listOperation;
     QPointer<platform::RequestOperation> m_cacheOperation;
+    bool m_networkPending = false;  // the stored page answered; the network's is asked for next
 };

@@ -48,6 +48,11 @@ QString KPSearchController::firstPageURL(const QString& text)
     return KPProxyProtocol::searchListUrlWithKey(KPUtility::urlEncoded(leading(text, kMaxQueryLength)));
 }
 
+bool KPSearchController::isSearching() const
+{
+    return m_searchOperation && !m_searchOperation->isFinished() && !m_searchOperation->isCancelled();
+}
+
 void KPSearchController::cancelSearch()
 {
     ++m_generation;

@@ -54,6 +54,8 @@ public:
     [[nodiscard]] KPSearchRecordManager& searchRecordManger() { return m_searchRecordManger; }
     [[nodiscard]] const std::optional<KPSearchListModel>& searchListModel() const { return m_searchListModel; }
     [[nodiscard]] const QString& searchKey() const { return m_searchKey; }
+    // A search sent and not yet answered.
+    [[nodiscard]] bool isSearching() const;
 
     // One search: the first page of text when url is empty, else the page at url.
     void requestSearchResult(const QString& text, const QString& url);
@@ -82,8 +84,10 @@ public:
     void didSelectRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
     void beginToLoadData(int direction) override;
 
-private:
+    // Shows a reply of the search now under way: its first page, or a next page.
     void applySearchReply(const QJsonValue& reply, bool firstPage);
+
+private:
     // Drops the search in flight: its reply would belong to another text.
     void cancelSearch();
     void hideKeyboard();

@@ -21,11 +21,16 @@ namespace {
 const QColor kContentBackground(17, 17, 17);
 const QColor kGold(195, 160, 96);
 constexpr double kTitleHeight = 44;
-const QRectF kBarStart(-260, 8, 256, 28);
+// The bar keeps this much clear at each side of a title view.
+constexpr double kBarSideMargin = 16;
+constexpr double kBarTop = 8;
+constexpr double kBarHeight = 28;
 constexpr double kBarStartAlpha = 0.1;
-const QRectF kButtonStart(320, 7, 50, 30);
+constexpr double kButtonTop = 7;
 constexpr double kButtonWidth = 50;
-constexpr double kBarGone = -256;
+constexpr double kButtonHeight = 30;
+constexpr double kButtonGap = 6;
+constexpr double kButtonGone = 320;
 
 }  // namespace
 
@@ -61,7 +66,7 @@ void KPSearchViewController::viewDidLoad()
     KPViewController::viewDidLoad();
     view()->setBackgroundColor(Qt::black);
 
-    m_titleView = new platform::View(QRectF(0, 0, view()->bounds().width(), kTitleHeight));
+    m_titleView = new platform::View(QRectF(0, 0, titleWidth(), kTitleHeight));
     m_titleView->setParent(this);
     createSearchBar();
     createRightButton();
@@ -104,9 +109,20 @@ void KPSearchViewController::viewDidLoad()
     }
 }
 
+double KPSearchViewController::titleWidth()
+{
+    return view()->bounds().width() - 2 * kBarSideMargin;
+}
+
+double KPSearchViewController::searchBarWidth()
+{
+    return titleWidth() - kButtonWidth - kButtonGap;
+}
+
 void KPSearchViewController::createSearchBar()
 {
-    m_searchBar = new KPSearchBar(kBarStart, false, m_titleView);
+    const double width = searchBarWidth();
+    m_searchBar = new KPSearchBar(QRectF(-width - 4, kBarTop, width, kBarHeight), false, m_titleView);
     m_searchBar->setAlpha(kBarStartAlpha);
     m_searchBar->setPlaceholder(QStringLiteral("输入电影名称"));
     m_searchBar->setDelegate(m_searchController);
@@ -114,7 +130,7 @@ void KPSearchViewController::createSearchBar()
 
 void KPSearchViewController::createRightButton()
 {
-    m_rightBtn = new platform::Button(kButtonStart, m_titleView);
+    m_rightBtn = new platform::Button(QRectF(kButtonGone, kButtonTop, kButtonWidth, kButtonHeight), m_titleView);
     m_rightBtn->setBackgroundColor(QColor());
     m_rightBtn->setTitle(QStringLiteral("取消"));
     m_rightBtn->setTitleFont(platform::Font::systemFont(14));
@@ -131,7 +147,7 @@ void KPSearchViewController::showViewOnNaviBar(bool show)
     if (!m_rightBtn || !m_searchBar)
         return;
     QPointer<KPSearchViewController> self(this);
-    const double width = view()->bounds().width();
+    const double width = titleWidth();
     platform::View::animate(
         kSlideDuration,
         [self, show, width] {
@@ -142,8 +158,8 @@ void KPSearchViewController::showViewOnNaviBar(bool show)
                 bar.moveLeft(0);
                 self->m_searchBar->setAlpha(1);
             } else {
-                button.moveLeft(kButtonStart.left());
-                bar.moveLeft(kBarGone);
+                button.moveLeft(kButtonGone);
+                bar.moveLeft(-bar.width());
                 self->m_searchBar->setAlpha(0);
                 self->view()->setAlpha(0);
             }
@@ -159,6 +175,12 @@ void KPSearchViewController::showViewOnNaviBar(bool show)
 
 void KPSearchViewController::showReslutViewWithType(int kind)
 {
+    // The list on show stays in place for a new page of rows.
+    if (kind == KPSearchController::ResultTable && m_shownKind == kind && m_tableList && m_tableList->superview()) {
+        adjustHeaderView();
+        m_tableList->reloadData();
+        return;
+    }
     for (platform::View* content : {static_cast<platform::View*>(m_historyList.data()),
                                     static_cast<platform::View*>(m_noResultView.data()),
                                     static_cast<platform::View*>(m_tableList.data()),

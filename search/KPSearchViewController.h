@@ -63,6 +63,10 @@ public:
 
     // Where the content views go: under the bar, as tall as the screen leaves.
     [[nodiscard]] static QRectF contentFrame();
+    // The title area as wide as the navigation bar lets it be, and the search bar's
+    // width in it (the rest is "取消").
+    [[nodiscard]] double titleWidth();
+    [[nodiscard]] double searchBarWidth();
 
 private:
     [[nodiscard]] platform::View* makeNoResultHeader();

@@ -175,7 +175,7 @@ bool KPCacheManage::createDirectoryPath(const QString& path)
         return false;
     if (QFileInfo(path).isDir())
         return true;
-    return QDir().mkpath(path);
+    return platform::Paths::ensureFolder(path);
 }
 
 qint64 KPCacheManage::folderSize(const QString& path)

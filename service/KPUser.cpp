@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/push/PushRegistrar.h"
@@ -38,15 +39,6 @@ platform::UserDefaults& defaults()
 bool isStatus200(const QJsonValue& reply)
 {
     return reply.isObject() && KPJson::integer(reply.toObject(), QLatin1StringView("status")) == 200;
-}
-
-// A record that cannot be read is kept for inspection but never read again.
-void setAside(const QString& path)
-{
-    const QString aside = path + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    if (!QFile::rename(path, aside))
-        QFile::remove(path);
 }
 
 }  // namespace
@@ -94,10 +86,9 @@ QString KPUser::savedUserInfoPath() const
 void KPUser::initializeUserInfo()
 {
     std::shared_ptr<KPUserInfo> restored = resumeUserInfo();
-    // A record archived with its secrets in it moves them to the keychain.
-    const bool hadSecretsInArchive = m_archiveHadSecrets;
     setUserInfo(restored ? restored : std::make_shared<KPUserInfo>());
-    if (restored && hadSecretsInArchive)
+    // A record archived with its secrets in it moves them to the keychain.
+    if (restored && m_archiveHadSecrets)
         saveUserInfo();
 }
 
@@ -105,11 +96,14 @@ std::shared_ptr<KPUserInfo> KPUser::resumeUserInfo()
 {
     m_archiveHadSecrets = false;
     const QString path = savedUserInfoPath();
+    m_restoredPath = path;
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return nullptr;
     const std::optional<QVariantMap> archive = platform::KeyedArchive::read(path);
     if (!archive) {
-        setAside(path);
+        // Kept for inspection but never read again.
+        if (platform::Paths::setAside(path).isEmpty())
+            QFile::remove(path);
         return nullptr;
     }
     auto info = std::make_shared<KPUserInfo>(KPUserInfo::decode(*archive));
@@ -119,23 +113,32 @@ std::shared_ptr<KPUserInfo> KPUser::resumeUserInfo()
     return info;
 }
 
-void KPUser::saveUserInfo()
+bool KPUser::saveUserInfo()
 {
     if (!m_userInfo)
-        return;
+        return false;
     const bool login = isLogin();
     defaults().setValue(QString::fromLatin1(kLastUserIdKey), login ? m_userInfo->passport : QStringLiteral(""));
     defaults().synchronize();
-    const QString folder = KPCacheManage::shareInstance().usersPath();
-    platform::KeyedArchive::write(folder + QLatin1Char('/') + QLatin1String(kUserInfoFileName), m_userInfo->encode());
-    writeSecrets(*m_userInfo);
+    const QString path =
+        KPCacheManage::shareInstance().usersPath() + QLatin1Char('/') + QLatin1String(kUserInfoFileName);
+    // The keychain first: an archive rewritten without the secrets it still holds
+    // must never be the only copy left when the keychain refused them.
+    const bool secretsSaved = writeSecrets(*m_userInfo);
+    if (!secretsSaved && m_archiveHadSecrets && path == m_restoredPath)
+        return false;
+    const bool archiveSaved = platform::KeyedArchive::write(path, m_userInfo->encode());
+    if (archiveSaved && path == m_restoredPath)
+        m_archiveHadSecrets = false;
+    return secretsSaved && archiveSaved;
 }
 
-void KPUser::writeSecrets(const KPUserInfo& info)
+bool KPUser::writeSecrets(const KPUserInfo& info)
 {
     const QString service = QString::fromLatin1(kSessionService);
+    bool saved = true;
     if (m_secretsAccount && *m_secretsAccount != info.passport)
-        platform::Keychain::deletePassword(service, *m_secretsAccount);
+        saved = removeSecretsItem(*m_secretsAccount);
     m_secretsAccount = info.passport;
     QJsonObject secrets;
     if (!info.authToken.isEmpty())
@@ -143,15 +146,24 @@ void KPUser::writeSecrets(const KPUserInfo& info)
     if (!info.passport_sandbox.isNull())
         secrets.insert(QLatin1String(kStorePassportKey), info.passport_sandbox);
     if (secrets.isEmpty())
-        platform::Keychain::deletePassword(service, info.passport);
-    else
-        platform::Keychain::setPasswordData(QJsonDocument(secrets).toJson(QJsonDocument::Compact), service,
-                                            info.passport);
+        return removeSecretsItem(info.passport) && saved;
+    return platform::Keychain::setPasswordData(QJsonDocument(secrets).toJson(QJsonDocument::Compact), service,
+                                               info.passport)
+        && saved;
+}
+
+bool KPUser::removeSecretsItem(const QString& passport)
+{
+    const QString service = QString::fromLatin1(kSessionService);
+    // Deleting an item that is not there is no failure.
+    if (!platform::Keychain::passwordData(service, passport))
+        return true;
+    return platform::Keychain::deletePassword(service, passport);
 }
 
 void KPUser::removeSecrets(const QString& passport)
 {
-    platform::Keychain::deletePassword(QString::fromLatin1(kSessionService), passport);
+    removeSecretsItem(passport);
     if (m_secretsAccount && *m_secretsAccount == passport)
         m_secretsAccount.reset();
 }

@@ -54,10 +54,13 @@ public:
 
     // Start-up: the restored record, or a blank one.
     void initializeUserInfo();
-    // Persists the record: archive, secrets and "lastUserId". Nothing without a record.
-    void saveUserInfo();
-    // The last saved record, or null. An archive that cannot be read is moved aside
-    // (renamed with ".damaged") and answers null.
+    // Persists the record: "lastUserId", the secrets in the keychain, then the archive.
+    // True when both the keychain and the archive took it; false without a record.
+    // While the restored archive still holds secrets from an older version, it is
+    // rewritten only once the keychain has them.
+    bool saveUserInfo();
+    // The last saved record, or null. An archive that cannot be read is set aside
+    // (platform::Paths::setAside) and answers null.
     [[nodiscard]] std::shared_ptr<KPUserInfo> resumeUserInfo();
     // Where the last saved record is kept ("lastUserId" decides); empty without one.
     [[nodiscard]] QString savedUserInfoPath() const;
@@ -114,7 +117,8 @@ signals:
 private:
     [[nodiscard]] const QList<KPPrivileges>& rightsSource() const;
     [[nodiscard]] KPAFDataSource* client();
-    void writeSecrets(const KPUserInfo& info);
+    bool writeSecrets(const KPUserInfo& info);
+    bool removeSecretsItem(const QString& passport);
     void removeSecrets(const QString& passport);
     void readSecrets(KPUserInfo& info) const;
 
@@ -122,6 +126,8 @@ private:
     QString m_deviceToken;
     // The passport whose secrets the keychain holds for this session.
     std::optional<QString> m_secretsAccount;
+    // The archive last restored, and whether it held secrets in the clear.
+    QString m_restoredPath;
     bool m_archiveHadSecrets = false;
     bool m_isReviewStage = false;
     std::shared_ptr<KPUserInfo> m_userInfo;

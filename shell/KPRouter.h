@@ -35,10 +35,9 @@ void openAlbumId(KPViewController* from, const QString& albumId);
 // player/KPPlayerRoutes.cpp: the full-screen player presented from from.
 void playAlbum(KPViewController* from, const QString& albumId);   // its first feature video
 void playVideo(KPViewController* from, const QString& videoId);
-// A play record: a trailer at once, a feature video once the rights check grants a
-// play key; granted (when given) hears the check's outcome before the player opens.
-void playRecord(KPViewController* from, const KPVideoPlayModel& record,
-                std::function<void(bool granted)> granted = {});
+// A play record of an album page: a feature after the rights check (granted, when
+// given, hears whether it was granted), a trailer at once.
+void playRecord(KPViewController* from, const KPVideoPlayModel& video, std::function<void(bool granted)> granted = {});
 // Closes a showing player at once, then runs completion (at once when none shows).
 void closePlayer(std::function<void()> completion);
 
@@ -67,8 +66,11 @@ void openScanner(KPViewController* from);
 void shareAlbum(KPViewController* from, const KPAlbumModel& album);
 void shareTopic(KPViewController* from, const KPSpecialTopicDetailsModel& topic);
 
-// store/KPStoreRoutes.cpp
+// store/KPStoreRoutes.cpp: the VIP and movie-coin pages pushed on from's stack
+// (launchType as the opener gives it), and the redeem-code page (type 0 from the VIP
+// page, 1 from the coin page).
 void openVip(KPViewController* from, int launchType = 0);
-void openCoins(KPViewController* from);
+void openCoins(KPViewController* from, int launchType = 0);
+void openActivateCard(KPViewController* from, int type);
 
 }  // namespace KPRouter

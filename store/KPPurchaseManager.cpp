@@ -385,9 +385,13 @@ void KPPurchaseManager::afterUnclaimedDelivery(const KPReceiptRequestModel& mode
 {
     // Nobody asked for this delivery: the rights are reloaded here so the pages show it.
     if (model.sandbox) {
+        // A device without a passport got one with the credit: the record holds it now.
+        const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+        const QString passport =
+            model.passport.isEmpty() && info ? info->passport_sandbox : model.passport;
         QPointer<KPPurchaseManager> self(this);
         KPPurchaseManager_SandBox::shareInstance().refreshPrivileges_SandBoxPassport(
-            model.passport,
+            passport,
             [self] {
                 if (self)
                     emit self->privilegesRefreshed();
@@ -543,7 +547,7 @@ bool KPPurchaseManager::saveReceiptModel(const KPReceiptRequestModel& model)
     file.setPermissions(kOwnerOnly);
     if (file.write(bytes) != bytes.size() || !file.flush())
         return false;
-    probe("archive-written");
+    probe(model.receipt_data.isEmpty() ? "order-written" : "archive-written");
     if (!file.commit())
         return false;
     return QFile::setPermissions(path, kOwnerOnly);

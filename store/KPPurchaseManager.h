@@ -134,8 +134,10 @@ public:
     // Starts a re-send pass now (or right after the running one).
     void resendArchivedReceipts();
 
-    // Test seam: called at the steps of a purchase where a process may die
-    // ("paid", "archive-written", "posted", "accepted").
+    // Test seam: called at the steps of a purchase where a process may die:
+    // "order-written" and "archive-written" (an archive's bytes are in its temporary
+    // file, not yet in place), "paid", "posted" (the service's answer has come, not
+    // yet acted on), "accepted" (credited, the payment not yet finished).
     static void setProbe(std::function<void(const char* step)> probe);
 
     // Texts of the purchase.

@@ -1,15 +1,29 @@
 #include "shell/KPRouter.h"
 
+#include "store/KPCoinListViewController.h"
+#include "store/KPVIPListViewController.h"
+
+#include "platform/ui/NavigationController.h"
+
 namespace KPRouter {
 
-void openVip(KPViewController*, int launchType)
+void openVip(KPViewController* from, int launchType)
 {
     note(QStringLiteral("vip"), {{QStringLiteral("launchType"), launchType}});
+    if (from && from->navigationController())
+        from->navigationController()->pushViewController(new KPVIPListViewController(launchType), true);
 }
 
-void openCoins(KPViewController*)
+void openCoins(KPViewController* from, int launchType)
 {
-    note(QStringLiteral("coins"));
+    note(QStringLiteral("coins"), {{QStringLiteral("launchType"), launchType}});
+    if (from && from->navigationController())
+        from->navigationController()->pushViewController(new KPCoinListViewController(launchType), true);
+}
+
+void openActivateCard(KPViewController*, int type)
+{
+    note(QStringLiteral("activateCard"), {{QStringLiteral("type"), type}});
 }
 
 }  // namespace KPRouter

@@ -173,11 +173,13 @@ void Additions::removeAllSubviews(View* view)
 {
     if (!view)
         return;
-    // A removed view belongs to the caller; nobody here keeps it, so it goes.
+    // The kit's own rule: a view with a QObject parent belongs to that parent, which
+    // still uses it; only views nobody else owns are freed here.
     while (!view->subviews().isEmpty()) {
         View* last = view->subviews().constLast();
         last->removeFromSuperview();
-        delete last;
+        if (!last->parent())
+            delete last;
     }
 }
 

@@ -70,7 +70,8 @@ public:
     [[nodiscard]] static bool isSubviewOf(const View* view, const View* other);
     // The first controller met walking up from the superview (not the view itself).
     [[nodiscard]] static platform::ViewController* viewController(const View* view);
-    // Removes the subviews last to first and frees them.
+    // Removes the subviews last to first and frees those nobody else owns (as
+    // View::removeAllSubviews: a view with a QObject parent stays alive).
     static void removeAllSubviews(View* view);
     static void moveByOffset(View* view, const CGOffset& offset);
     // The view's point (0, 0) in other's coordinates.

@@ -9,7 +9,10 @@ int KPCycleViewDelegate::numberOfCycleView()
     return 0;
 }
 
-void KPCycleViewDelegate::updateCycleView(platform::View*, int) {}
+void KPCycleViewDelegate::updateCycleView(platform::View*, int)
+{
+    m_updateAnswered = false;
+}
 
 void KPCycleViewDelegate::didScrollEndedAthIndex(int, KPCycleView*) {}
 
@@ -102,51 +105,74 @@ void KPCycleView::refreshScrollView(unsigned type)
     const double middle = m_displayWidth;
     const int middleEdge = int(m_displayWidth);
     const double last = m_displayWidth * double(pages.size() - 1);
+    // Where each view goes and which index refills it, decided from where they stand now.
+    struct Move {
+        QPointer<platform::View> page;
+        std::optional<int> index;
+        double left = 0;
+    };
+    QList<Move> moves;
     for (int k = 0; k < pages.size(); ++k) {
-        KPCycleViewDelegate* delegate = m_delegate.get();
-        if (!self)
-            return;
-        if (!delegate || !delegate->implementsUpdateCycleView())
-            continue;
         platform::View* page = pages.at(k);
         const int edge = int(page->frame().x());
-        double left = 0;
+        Move move{page, std::nullopt, 0};
         switch (type) {
         case RefreshReset:
-            left = k * middle;
+            move.left = k * middle;
             if (k < indices->size())
-                delegate->updateCycleView(page, indices->at(k));
-            page->setHidden(false);
+                move.index = indices->at(k);
             break;
         case RefreshMovedForward:
             if (edge < middleEdge) {
-                delegate->updateCycleView(page, indices->last());
-                left = last;
-            } else if (edge > middleEdge) {
-                left = middle;
+                move.index = indices->last();
+                move.left = last;
             } else {
-                left = 0;
+                move.left = edge > middleEdge ? middle : 0;
             }
             break;
         case RefreshMovedBack:
             if (edge > middleEdge) {
-                delegate->updateCycleView(page, indices->first());
-                left = 0;
-            } else if (edge == middleEdge) {
-                left = last;
+                move.index = indices->first();
+                move.left = 0;
             } else {
-                left = middle;
+                move.left = edge == middleEdge ? last : middle;
             }
             break;
         default:
-            left = 0;
             break;
         }
+        moves.append(move);
+    }
+    // A delegate that fills nothing leaves the views where they are: the default body
+    // of updateCycleView tells, so no second method has to say it.
+    bool fills = true;
+    for (const Move& move : moves) {
+        KPCycleViewDelegate* delegate = m_delegate.get();
+        if (!delegate) {
+            fills = false;
+            break;
+        }
+        if (!move.index || !move.page)
+            continue;
+        delegate->m_updateAnswered = true;
+        delegate->updateCycleView(move.page, *move.index);
         if (!self)
             return;
-        page->setFrame(QRectF(left, 0, width, height));
-        if (int(left) == middleEdge)
-            m_currentView = page;
+        if (m_delegate.get() == delegate && !delegate->m_updateAnswered) {
+            fills = false;
+            break;
+        }
+    }
+    if (!m_delegate.get())
+        fills = false;
+    for (const Move& move : moves) {
+        if (!fills || !move.page)
+            break;
+        if (type == RefreshReset)
+            move.page->setHidden(false);
+        move.page->setFrame(QRectF(move.left, 0, width, height));
+        if (int(move.left) == middleEdge)
+            m_currentView = move.page.data();
     }
     recentre();
 }

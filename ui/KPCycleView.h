@@ -28,13 +28,18 @@ public:
     [[nodiscard]] virtual int numberOfCycleView();
     // One page view, asked for three times when the pager is built; null adds nothing.
     virtual platform::View* cycleViewOfInitializationWithFrame(const QRectF& frame) = 0;
-    // Fill view for data index index. A delegate that does not fill views answers false
-    // to implementsUpdateCycleView, and the pager then leaves the views where they are.
+    // Fill view for data index index. A delegate that fills pages overrides this (the
+    // override need not call it); one that does not leaves the default, and the pager
+    // then leaves the views where they are.
     virtual void updateCycleView(platform::View* view, int index);
-    [[nodiscard]] virtual bool implementsUpdateCycleView() const { return false; }
     // A drag ended on another page than it started: page is the page number (1 to
     // count), not the data index. The default does nothing.
     virtual void didScrollEndedAthIndex(int page, KPCycleView* cycleView);
+
+private:
+    friend class KPCycleView;
+    // Cleared by the default updateCycleView, so the pager learns whether it is overridden.
+    bool m_updateAnswered = true;
 };
 
 class KPCycleView : public platform::View, public platform::ScrollViewDelegate {

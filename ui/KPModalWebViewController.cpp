@@ -26,6 +26,9 @@ KPModalWebViewController::KPModalWebViewController(const QUrl& url, QObject* par
         browser->navigationItem()->setLeftBarButtonItem(done);
     else
         browser->navigationItem()->setRightBarButtonItem(done);
+    // The page names the browser once it has loaded; the stack takes that name too.
+    // The copy only ever runs from the browser to the stack.
+    connect(browser, &platform::ViewController::titleChanged, this, [this](const QString& title) { setTitle(title); });
 }
 
 KPModalWebViewController::~KPModalWebViewController()

@@ -1,7 +1,8 @@
 #pragma once
 // The in-app browser in a navigation stack of its own, for modal presentation: the
 // browser is the root, with a Done button that dismisses the stack (on the right on a
-// phone, on the left on a tablet). Main thread only.
+// phone, on the left on a tablet). The stack takes the browser's title as its own when
+// it comes on screen, and any title the browser gets later. Main thread only.
 
 #include "ui/KPNavigationController.h"
 #include "ui/KPWebViewController.h"

@@ -69,6 +69,8 @@ void KPPageView::layoutSubviews()
 {
     platform::View::layoutSubviews();
     m_scrollView->setFrame(bounds());
+    if (m_fillPending)
+        loadPageViewWithIndex(m_currentPageIndex);
 }
 
 void KPPageView::setPageCount(int pageCount)
@@ -89,16 +91,27 @@ void KPPageView::setPageCount(int pageCount)
     if (pageCount < 2) {
         // Whatever the carousel showed before must not stay on screen.
         m_currentPageIndex = 1;
-        loadPageViewWithIndex(1);
         setPageControlCurrentPage(1);
+        fillAtNextLayout();
     }
 }
 
 void KPPageView::initVisiblePositon()
 {
+    // Page 1 becomes current before the offset moves there, so the move itself fills
+    // nothing: the owner fills the views next (the home page does), or the next layout
+    // pass does. Each picture is bound once per refresh.
+    m_currentPageIndex = 1;
     m_scrollView->setContentOffset(QPointF(frame().width(), 0), false);
-    // An offset that did not move tells nobody; the current page must still follow it.
     followOffset();
+    setPageControlCurrentPage(m_currentPageIndex);
+    fillAtNextLayout();
+}
+
+void KPPageView::fillAtNextLayout()
+{
+    m_fillPending = true;
+    setNeedsLayout();
 }
 
 void KPPageView::placeImageView(platform::ImageView* imageView, int page)
@@ -115,6 +128,7 @@ void KPPageView::placeImageView(platform::ImageView* imageView, int page)
 
 void KPPageView::loadPageViewWithIndex(qint32 page)
 {
+    m_fillPending = false;
     const int count = m_pageCount;
     const QPointer<KPPageView> self(this);
     placeImageView(m_imageViewArray.at(0), page >= 1 ? page - 1 : count - 1);

@@ -45,12 +45,14 @@ public:
 
     // The number of pictures. Two or more make the carousel scroll (content N + 2 pages
     // wide, N dots). Fewer give one page of content, a page count of 1 and one hidden
-    // dot, and the three views are filled again at once: with one picture each shows
-    // picture 0, with none the delegate is not asked and the views show the default
-    // picture.
+    // dot, and the three views are filled again (with one picture each shows picture
+    // 0, with none the delegate is not asked and the views show the default picture)
+    // at the next layout pass, unless the owner fills them first.
     [[nodiscard]] int pageCount() const { return m_pageCount; }
     void setPageCount(int pageCount);
-    // Shows content page 1 (picture 0) without animation.
+    // Shows content page 1 (picture 0) without animation and lights its dot. The views
+    // are filled by the owner's loadPageViewWithIndex(1) that follows (the home page's
+    // order), or else at the next layout pass: never twice for one refresh.
     void initVisiblePositon();
     // Moves the three views to content page page and its neighbours and asks the
     // delegate to fill them: left, right, then the current one.
@@ -104,6 +106,7 @@ private:
     void startTimer();
     void stopTimer();
     void followOffset();
+    void fillAtNextLayout();
     void placeImageView(platform::ImageView* imageView, int page);
 
     KPWeakDelegate<KPPageViewDelegate> m_delegate;
@@ -122,4 +125,5 @@ private:
     bool m_hidePageControl = false;
     int m_currentPageIndex = 0;
     int m_currentImageIndex = 0;
+    bool m_fillPending = false;
 };

@@ -40,7 +40,9 @@ void KPUnderlinedButton::setUnderlinedRange(const KPTextRange& range)
 
 QColor KPUnderlinedButton::underlinedColor()
 {
-    return m_underlinedColor.isValid() ? m_underlinedColor : currentTitleColor();
+    if (!m_underlinedColor.isValid())
+        m_underlinedColor = currentTitleColor();
+    return m_underlinedColor;
 }
 
 std::pair<double, double> KPUnderlinedButton::underlineSpan()

@@ -23,7 +23,8 @@ public:
     // Unless set (to anything but (0, 0)), the whole current title.
     [[nodiscard]] KPTextRange underlinedRange() const;
     void setUnderlinedRange(const KPTextRange& range);
-    // Unless set, the title's current colour.
+    // Unless set, the title's colour at the first read (the first drawing), kept from
+    // then on: a later change of the title's colour leaves the line as it was.
     [[nodiscard]] QColor underlinedColor();
     void setUnderlinedColor(const QColor& color) { m_underlinedColor = color; }
     // A text kept for the owner; the drawing does not read it.

@@ -1,5 +1,7 @@
 #include "platform/foundation/KeyedArchive.h"
 
+#include "platform/foundation/Paths.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
@@ -171,6 +173,7 @@ bool KeyedArchive::write(const QString& path, const QVariantMap& root)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    Paths::makePrivate(file);
     const QByteArray bytes = encode(root);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();

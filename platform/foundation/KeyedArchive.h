@@ -1,6 +1,6 @@
 #pragma once
 // Keyed archives: a dictionary of values stored as a binary property list, written
-// atomically. Holds text, bool, integers, doubles, bytes, dates, lists and maps.
+// atomically and readable by the owner only. Holds text, bool, integers, doubles, bytes, dates, lists and maps.
 // Negative integers are kept as reals (the format's integer is unsigned here).
 
 #include <QString>

@@ -1,6 +1,9 @@
 #include "platform/foundation/Paths.h"
 
+#include "platform/foundation/Clock.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
 
@@ -10,9 +13,36 @@ namespace {
 QMutex g_mutex;
 QString g_root;
 
+constexpr QFile::Permissions kOwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions kOwnerFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kOthers = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+    | QFile::WriteOther | QFile::ExeOther;
+
+bool makeFolder(const QString& path, int depth = 0)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    const QString parent = QFileInfo(path).path();
+    if (depth > 64 || parent == path || !makeFolder(parent, depth + 1))
+        return false;
+    // Another thread may have made it meanwhile.
+    return QDir().mkdir(path, kOwnerFolder) || QFileInfo(path).isDir();
+}
+
+// An earlier version, or a root made by someone else, may have left it open to others.
+void makeRootPrivate(const QString& root)
+{
+    if (!makeFolder(root))
+        return;
+    if (QFileInfo(root).permissions() & kOthers)
+        QFile::setPermissions(root, kOwnerFolder);
+}
+
 QString under(const QString& relative)
 {
-    QString path = Paths::root() + QLatin1Char('/') + relative;
+    const QString root = Paths::root();
+    makeRootPrivate(root);
+    QString path = root + QLatin1Char('/') + relative;
     Paths::ensureFolder(path);
     return path;
 }
@@ -46,13 +76,20 @@ QString Paths::temporaryFolder() { return under(QStringLiteral("tmp")); }
 QString Paths::keychainFolder()
 {
     QString path = under(QStringLiteral("Library/Keychains"));
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(path, kOwnerFolder);
     return path;
 }
 
 bool Paths::ensureFolder(const QString& path)
 {
-    return QDir().mkpath(path);
+    if (path.isEmpty())
+        return false;
+    return makeFolder(QDir::cleanPath(QDir().absoluteFilePath(path)));
+}
+
+bool Paths::makePrivate(QFileDevice& file)
+{
+    return file.setPermissions(kOwnerFile);
 }
 
 bool Paths::isPlainFileName(const QString& name)
@@ -64,6 +101,19 @@ bool Paths::isPlainFileName(const QString& name)
             return false;
     }
     return true;
+}
+
+QString Paths::setAside(const QString& path)
+{
+    const QString stem =
+        path + QStringLiteral(".damaged-") + Clock::currentDateTime().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    QString aside = stem;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n) {
+        if (n > 1000)
+            return {};
+        aside = stem + QLatin1Char('-') + QString::number(n);
+    }
+    return QFile::rename(path, aside) ? aside : QString();
 }
 
 }  // namespace platform

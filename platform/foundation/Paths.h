@@ -1,8 +1,14 @@
 #pragma once
 // The application's folders. Everything lives under one root: the platform's
 // application data folder, or KP_HOME when set (tests point it at a temporary folder).
+//
+// What the client keeps there is private: the root is made owner-only (0700) whenever a
+// folder under it is asked for, every folder made here is 0700, and the files the
+// foundation writes are 0600. Safe from any thread.
 
 #include <QString>
+
+class QFileDevice;
 
 namespace platform {
 
@@ -15,14 +21,21 @@ public:
     [[nodiscard]] static QString cachesFolder();     // root/Library/Caches
     [[nodiscard]] static QString documentsFolder();  // root/Documents
     [[nodiscard]] static QString preferencesFolder();  // root/Library/Preferences
-    [[nodiscard]] static QString keychainFolder();   // root/Library/Keychains, mode 0700
+    [[nodiscard]] static QString keychainFolder();   // root/Library/Keychains
     [[nodiscard]] static QString temporaryFolder();  // root/tmp
 
-    // Makes the folder and its parents; true when it exists afterwards.
+    // Makes the folder and its missing parents, each owner-only; true when it exists
+    // afterwards. Folders that already exist keep their modes.
     static bool ensureFolder(const QString& path);
+    // Narrows an open file to owner-only; call it before the first byte is written.
+    static bool makePrivate(QFileDevice& file);
     // Whether name is one plain path segment: not empty, not "." or "..", no
     // separator and no control character.
     [[nodiscard]] static bool isPlainFileName(const QString& name);
+    // Moves a file that cannot be read aside, beside it, under a name no earlier
+    // set-aside file has ("<name>.damaged-<UTC time>", then "-2", "-3" ...). Answers
+    // the new path, or an empty text when the file could not be moved.
+    static QString setAside(const QString& path);
 };
 
 }  // namespace platform

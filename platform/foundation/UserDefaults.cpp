@@ -3,6 +3,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 
+#include <QFile>
 #include <QSettings>
 
 namespace platform {
@@ -17,11 +18,21 @@ QString flat(const QString& key)
     out.replace(QLatin1Char('\\'), QLatin1String("%5C"));
     return out;
 }
+
+// The settings file is rewritten through a temporary file that takes the old file's
+// mode, so an owner-only file made first stays owner-only.
+QString privateSettingsFile()
+{
+    const QString path = Paths::preferencesFolder() + QStringLiteral("/defaults.ini");
+    QFile file(path);
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.close();
+    Paths::makePrivate(file);
+    return path;
+}
 }  // namespace
 
-UserDefaults::UserDefaults()
-    : m_settings(std::make_unique<QSettings>(Paths::preferencesFolder() + QStringLiteral("/defaults.ini"),
-                                             QSettings::IniFormat))
+UserDefaults::UserDefaults() : m_settings(std::make_unique<QSettings>(privateSettingsFile(), QSettings::IniFormat))
 {
 }
 

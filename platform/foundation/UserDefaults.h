@@ -1,6 +1,7 @@
 #pragma once
 // The user defaults: a flat key-value store kept in an INI file under the
-// preferences folder. Values are written through at once. Main thread.
+// preferences folder, readable by the owner only. Values are written through at once.
+// Main thread.
 
 #include <QString>
 #include <QVariant>

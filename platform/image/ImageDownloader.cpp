@@ -212,7 +212,10 @@ void ImageDownloader::startNetwork(const std::shared_ptr<Task>& task)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Accept", "image/*,*/*;q=0.8");
-    request.setSslConfiguration(session.sslConfiguration());
+    // Plain HTTP gets no trust set: building it blocks the main thread, and a plain
+    // request carrying one can leave the session's other plain requests unanswered.
+    if (task->url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        request.setSslConfiguration(session.sslConfiguration());
     QNetworkReply* reply = session.accessManager().get(request);
     task->reply = reply;
 

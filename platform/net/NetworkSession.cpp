@@ -41,7 +41,10 @@ QList<QSslCertificate> NetworkSession::extraCertificates()
         m_extraModified = modified;
         const QList<QSslCertificate> certificates =
             QSslCertificate::fromPath(path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
-        if (certificates != m_extra)
+        // Only a trust that lost certificates makes open connections suspect: adding
+        // CAs to none widens it, and clearing the connections then would drop the
+        // requests in flight on them, which never finish.
+        if (certificates != m_extra && !m_extra.isEmpty())
             trustChanged();
         m_extra = certificates;
     }

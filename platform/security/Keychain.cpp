@@ -3,7 +3,9 @@
 #include "platform/foundation/Paths.h"
 #include "platform/security/Crypto.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,12 +38,23 @@ QByteArray unb64(const QJsonValue& value)
     return QByteArray::fromBase64(value.toString().toLatin1());
 }
 
-std::optional<QByteArray> readFile(const QString& path, qint64 limit)
+enum class ReadStatus { Missing, Read, Unreadable };
+
+// A file that exists but cannot be opened right now (a folder in its place, no rights,
+// no descriptors left) is not proof of damage: it is left alone.
+ReadStatus readFile(const QString& path, qint64 limit, QByteArray* out)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > limit)
-        return std::nullopt;
-    return file.readAll();
+    if (!file.exists())
+        return ReadStatus::Missing;
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadStatus::Unreadable;
+    if (file.size() > limit) {
+        out->clear();
+        return ReadStatus::Read;
+    }
+    *out = file.readAll();
+    return ReadStatus::Read;
 }
 
 bool writePrivateFile(const QString& path, const QByteArray& bytes)
@@ -50,55 +63,83 @@ bool writePrivateFile(const QString& path, const QByteArray& bytes)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     // Narrowed before any secret is written, so no moment exists with wider rights.
-    file.setPermissions(kOwnerOnly);
+    Paths::makePrivate(file);
     if (file.write(bytes) != bytes.size() || !file.commit())
         return false;
     return QFile::setPermissions(path, kOwnerOnly);
 }
 
-// The plain contents of the store: two arrays of items. A store that cannot be read
-// for any reason is empty.
+// The plain contents of the store: two arrays of items.
 struct Store {
     QJsonArray passwords;
     QJsonArray keys;
 };
 
-std::optional<QByteArray> readKey()
-{
-    auto key = readFile(Keychain::keyPath(), kKeyLength);
-    if (!key || key->size() != kKeyLength)
-        return std::nullopt;
-    return key;
-}
+// What was found on disk. A damaged store reads as empty, and so does one that cannot
+// be read now; neither may be overwritten with what a caller adds to that empty view.
+struct Loaded {
+    enum class State { Missing, Open, Damaged, Unreadable } state = State::Missing;
+    Store store;
+};
 
-Store load()
+Loaded load()
 {
-    const auto key = readKey();
-    if (!key)
+    QByteArray sealed;
+    switch (readFile(Keychain::storePath(), kMaxStoreSize, &sealed)) {
+    case ReadStatus::Missing:
         return {};
-    const auto sealed = readFile(Keychain::storePath(), kMaxStoreSize);
-    if (!sealed || !sealed->startsWith(kMagic))
-        return {};
-    const auto plain = Crypto::aes256GcmOpen(sealed->mid(kMagic.size()), *key, kMagic);
+    case ReadStatus::Unreadable:
+        return {Loaded::State::Unreadable, {}};
+    case ReadStatus::Read:
+        break;
+    }
+    QByteArray key;
+    const ReadStatus keyStatus = readFile(Keychain::keyPath(), kKeyLength, &key);
+    if (keyStatus == ReadStatus::Unreadable)
+        return {Loaded::State::Unreadable, {}};
+    const Loaded damaged{Loaded::State::Damaged, {}};
+    if (key.size() != kKeyLength || !sealed.startsWith(kMagic))
+        return damaged;
+    const auto plain = Crypto::aes256GcmOpen(sealed.mid(kMagic.size()), key, kMagic);
     if (!plain)
-        return {};
+        return damaged;
     const QJsonDocument doc = QJsonDocument::fromJson(*plain);
     if (!doc.isObject())
-        return {};
+        return damaged;
     const QJsonObject root = doc.object();
-    return Store{root.value(kPasswords).toArray(), root.value(kKeys).toArray()};
+    return {Loaded::State::Open, Store{root.value(kPasswords).toArray(), root.value(kKeys).toArray()}};
 }
 
-bool save(const Store& store)
+// Keeps a damaged store and its key for whoever can mend them, under names no later
+// write uses. False when the store could not be moved: it must not be overwritten.
+bool setAsideDamaged()
 {
-    auto key = readKey();
-    if (!key) {
+    const QString store = Paths::setAside(Keychain::storePath());
+    if (store.isEmpty())
+        return false;
+    const QString key = QFileInfo::exists(Keychain::keyPath()) ? Paths::setAside(Keychain::keyPath()) : QString();
+    qWarning("keychain: a store that could not be opened was set aside as %s%s%s", qPrintable(store),
+             key.isEmpty() ? "" : " with its key ", qPrintable(key));
+    return true;
+}
+
+bool save(const Loaded& loaded, const Store& store)
+{
+    if (loaded.state == Loaded::State::Unreadable)
+        return false;
+    if (loaded.state == Loaded::State::Damaged && !setAsideDamaged())
+        return false;
+    QByteArray key;
+    if (readFile(Keychain::keyPath(), kKeyLength, &key) == ReadStatus::Unreadable)
+        return false;
+    if (key.size() != kKeyLength) {
+        // A key without a store seals nothing yet and may be replaced.
         key = Crypto::randomBytes(kKeyLength);
-        if (key->size() != kKeyLength || !writePrivateFile(Keychain::keyPath(), *key))
+        if (key.size() != kKeyLength || !writePrivateFile(Keychain::keyPath(), key))
             return false;
     }
     const QJsonObject root{{kPasswords, store.passwords}, {kKeys, store.keys}};
-    const auto sealed = Crypto::aes256GcmSeal(QJsonDocument(root).toJson(QJsonDocument::Compact), *key, kMagic);
+    const auto sealed = Crypto::aes256GcmSeal(QJsonDocument(root).toJson(QJsonDocument::Compact), key, kMagic);
     if (!sealed)
         return false;
     return writePrivateFile(Keychain::storePath(), kMagic + *sealed);
@@ -138,10 +179,19 @@ QString Keychain::keyPath()
     return Paths::keychainFolder() + QStringLiteral("/keychain.key");
 }
 
+QStringList Keychain::setAsideStores()
+{
+    const QDir folder(Paths::keychainFolder());
+    QStringList out;
+    for (const QString& name : folder.entryList({QStringLiteral("keychain.db.damaged-*")}, QDir::Files, QDir::Name))
+        out.append(folder.filePath(name));
+    return out;
+}
+
 std::optional<QByteArray> Keychain::passwordData(const QString& service, const QString& account)
 {
     QMutexLocker lock(&g_mutex);
-    const Store store = load();
+    const Store store = load().store;
     const int i = indexOf(store.passwords, passwordItem(service, account));
     if (i < 0)
         return std::nullopt;
@@ -151,7 +201,8 @@ std::optional<QByteArray> Keychain::passwordData(const QString& service, const Q
 bool Keychain::setPasswordData(const QByteArray& data, const QString& service, const QString& account)
 {
     QMutexLocker lock(&g_mutex);
-    Store store = load();
+    const Loaded loaded = load();
+    Store store = loaded.store;
     const QJsonObject item{{QStringLiteral("service"), service},
                            {QStringLiteral("account"), account},
                            {QStringLiteral("data"), b64(data)}};
@@ -160,7 +211,7 @@ bool Keychain::setPasswordData(const QByteArray& data, const QString& service, c
         store.passwords.append(item);
     else
         store.passwords.replace(i, item);
-    return save(store);
+    return save(loaded, store);
 }
 
 QString Keychain::password(const QString& service, const QString& account)
@@ -183,18 +234,20 @@ bool Keychain::setPassword(const QString& password, const QString& service, cons
 bool Keychain::deletePassword(const QString& service, const QString& account)
 {
     QMutexLocker lock(&g_mutex);
-    Store store = load();
+    const Loaded loaded = load();
+    Store store = loaded.store;
     const int i = indexOf(store.passwords, passwordItem(service, account));
     if (i < 0)
         return false;
     store.passwords.removeAt(i);
-    return save(store);
+    return save(loaded, store);
 }
 
 Keychain::AddResult Keychain::addKey(const QByteArray& tag, const QByteArray& keyData)
 {
     QMutexLocker lock(&g_mutex);
-    Store store = load();
+    const Loaded loaded = load();
+    Store store = loaded.store;
     if (indexOf(store.keys, keyItem(tag)) >= 0)
         return {AddStatus::Duplicate, {}};
     const QByteArray ref = Crypto::randomBytes(16);
@@ -203,7 +256,7 @@ Keychain::AddResult Keychain::addKey(const QByteArray& tag, const QByteArray& ke
     store.keys.append(QJsonObject{{QStringLiteral("tag"), b64(tag)},
                                   {QStringLiteral("ref"), b64(ref)},
                                   {QStringLiteral("data"), b64(keyData)}});
-    if (!save(store))
+    if (!save(loaded, store))
         return {};
     return {AddStatus::Added, ref};
 }
@@ -211,7 +264,7 @@ Keychain::AddResult Keychain::addKey(const QByteArray& tag, const QByteArray& ke
 std::optional<QByteArray> Keychain::keyForTag(const QByteArray& tag)
 {
     QMutexLocker lock(&g_mutex);
-    const Store store = load();
+    const Store store = load().store;
     const int i = indexOf(store.keys, keyItem(tag));
     if (i < 0)
         return std::nullopt;
@@ -223,7 +276,7 @@ std::optional<QByteArray> Keychain::keyForPersistentRef(const QByteArray& persis
     if (persistentRef.isEmpty())
         return std::nullopt;
     QMutexLocker lock(&g_mutex);
-    const Store store = load();
+    const Store store = load().store;
     const int i = indexOf(store.keys, [&persistentRef](const QJsonObject& item) {
         return unb64(item.value(QLatin1String("ref"))) == persistentRef;
     });
@@ -235,25 +288,27 @@ std::optional<QByteArray> Keychain::keyForPersistentRef(const QByteArray& persis
 bool Keychain::updateKey(const QByteArray& tag, const QByteArray& keyData)
 {
     QMutexLocker lock(&g_mutex);
-    Store store = load();
+    const Loaded loaded = load();
+    Store store = loaded.store;
     const int i = indexOf(store.keys, keyItem(tag));
     if (i < 0)
         return false;
     QJsonObject item = store.keys.at(i).toObject();
     item.insert(QStringLiteral("data"), b64(keyData));
     store.keys.replace(i, item);
-    return save(store);
+    return save(loaded, store);
 }
 
 bool Keychain::deleteKey(const QByteArray& tag)
 {
     QMutexLocker lock(&g_mutex);
-    Store store = load();
+    const Loaded loaded = load();
+    Store store = loaded.store;
     const int i = indexOf(store.keys, keyItem(tag));
     if (i < 0)
         return false;
     store.keys.removeAt(i);
-    return save(store);
+    return save(loaded, store);
 }
 
 }  // namespace platform

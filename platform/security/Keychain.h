@@ -4,13 +4,19 @@
 //
 // Everything lives in one file sealed with AES-256-GCM under Paths::keychainFolder()
 // (mode 0700); the sealing key is a separate file beside it. Both files are mode 0600
-// and every change rewrites the store atomically. A store that is missing, damaged,
-// changed by anyone else or unreadable without its key reads as empty; the next
-// write then starts a fresh store. The file is the only state, so the store follows
-// Paths::root() and survives a relaunch. Safe from any thread.
+// and every change rewrites the store atomically. The file is the only state, so the
+// store follows Paths::root() and survives a relaunch. Safe from any thread.
+//
+// A store that exists but cannot be opened (damaged, truncated, changed by anyone
+// else, its key gone or wrong) reads as empty and is never overwritten: the first
+// write after it was found sets the pair aside under new names (setAsideStores() lists
+// them, and a warning names them), then starts a fresh store; no later write touches
+// the set-aside files. A store that cannot be read at the moment (no rights, a folder
+// in its place) reads as empty and refuses writes.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -41,6 +47,10 @@ public:
     // Replaces the bytes of the key item with that tag; false when there is none.
     static bool updateKey(const QByteArray& tag, const QByteArray& keyData);
     static bool deleteKey(const QByteArray& tag);
+
+    // Stores set aside as damaged, by name; the key set aside with a store carries the
+    // same suffix after "keychain.key".
+    [[nodiscard]] static QStringList setAsideStores();
 
     // Where the sealed store and its key are kept.
     [[nodiscard]] static QString storePath();

@@ -141,9 +141,24 @@ void BarButtonItem::setEnabled(bool enabled)
 void BarButtonItem::setTintColor(const QColor& color)
 {
     m_tint = color;
-    if (auto* b = qobject_cast<Button*>(m_button.data()))
-        b->setTitleColor(color);
+    applyTint();
     emit changed();
+}
+
+void BarButtonItem::setBarTintColor(const QColor& color)
+{
+    if (m_barTint == color)
+        return;
+    m_barTint = color;
+    applyTint();
+}
+
+void BarButtonItem::applyTint()
+{
+    auto* button = qobject_cast<Button*>(m_button.data());
+    const QColor tint = effectiveTintColor();
+    if (button && tint.isValid())
+        button->setTitleColor(tint);
 }
 
 void BarButtonItem::trigger()
@@ -166,8 +181,6 @@ View* BarButtonItem::barView()
             button->setTitle(m_title);
         if (!m_image.isNull())
             button->setImage(m_image);
-        if (m_tint.isValid())
-            button->setTitleColor(m_tint);
         button->setEnabled(m_enabled);
         button->addTarget(ControlEventTouchUpInside, [this](Control*) { trigger(); }, this);
         button->sizeToFit();
@@ -176,6 +189,7 @@ View* BarButtonItem::barView()
         f.setHeight(std::max(f.height(), 30.0));
         button->setFrame(f);
         m_button = button;
+        applyTint();
     }
     return m_button;
 }

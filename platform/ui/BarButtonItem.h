@@ -1,7 +1,8 @@
 #pragma once
 // An item of a navigation bar or toolbar: a custom view, a title or image button, a
 // system item, or a fixed or flexible space. The bar makes a button for the items
-// without a custom view.
+// without a custom view, drawn in the item's tint or else the bar's, whenever either
+// was set (also after the button was made).
 
 #include <QColor>
 #include <QImage>
@@ -53,8 +54,14 @@ public:
     void setEnabled(bool enabled);
     [[nodiscard]] int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
+    // The item's own tint; an invalid colour (the default) takes the bar's.
     [[nodiscard]] QColor tintColor() const { return m_tint; }
     void setTintColor(const QColor& color);
+    // The tint of the bar showing the item, set by the bar whenever it changes; the
+    // item's own tint wins over it.
+    void setBarTintColor(const QColor& color);
+    // What the item's button is drawn in: its own tint, else the bar's, else invalid.
+    [[nodiscard]] QColor effectiveTintColor() const { return m_tint.isValid() ? m_tint : m_barTint; }
     void setAction(Action action) { m_action = std::move(action); }
     // Runs the action (as a tap on the item does).
     void trigger();
@@ -67,6 +74,8 @@ signals:
     void changed();
 
 private:
+    void applyTint();
+
     QPointer<View> m_customView;
     QPointer<View> m_button;
     QString m_title;
@@ -78,6 +87,7 @@ private:
     bool m_enabled = true;
     int m_tag = 0;
     QColor m_tint;
+    QColor m_barTint;
     Action m_action;
 };
 

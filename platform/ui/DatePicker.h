@@ -1,21 +1,35 @@
 #pragma once
-// A date wheel, drawn simply: the chosen date in the middle between its neighbours; a
-// drag up or down turns it by a day (or minute) per 32 points and sends ValueChanged.
-// 320 x 216 points by default.
+// A date and time picker made of wheels, as a phone's: in date mode a year, a month and
+// a day wheel (in the locale's order), in time mode hours and minutes, in date-and-time
+// mode a wheel of days with hours and minutes. Each wheel turns on its own and carries
+// on with momentum after a flick, so any date of a range a century long is a few
+// gestures away. A date outside the minimum and maximum turns the wheels back to the
+// nearest allowed one; rows outside the range are drawn pale. The day wheel has the
+// days of the chosen month. ValueChanged follows every change a user makes.
+// 320 x 216 points by default. Main thread only.
 
 #include "platform/ui/Control.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QLocale>
 
+#include <memory>
+
 namespace platform {
+
+class PickerView;
+class PickerViewWheel;
 
 class DatePicker : public Control {
     Q_OBJECT
 public:
     enum class Mode { Time, Date, DateAndTime, CountDownTimer };
+    // What a wheel turns through.
+    enum class Unit { Year, Month, Day, DayOfRange, Hour, Minute };
 
     explicit DatePicker(const QRectF& frame = QRectF(), View* superview = nullptr);
+    ~DatePicker() override;
 
     [[nodiscard]] Mode datePickerMode() const { return m_mode; }
     void setDatePickerMode(Mode mode);
@@ -29,25 +43,48 @@ public:
     [[nodiscard]] QLocale locale() const { return m_locale; }
     void setLocale(const QLocale& locale);
 
-    // What a turn of the wheel does: moves by steps (days or minutes) and sends
-    // ValueChanged.
+    // Moves by steps (days in date mode, minutes otherwise) and sends ValueChanged, as
+    // turning the wheels that far would.
     void turnBy(int steps);
 
-    bool beginTracking(const Touch& touch) override;
-    bool continueTracking(const Touch& touch) override;
+    // The wheels, left to right, and the wheel of a unit (null when the mode has none).
+    [[nodiscard]] QList<Unit> units() const { return m_units; }
+    [[nodiscard]] PickerViewWheel* wheel(Unit unit) const;
+    [[nodiscard]] PickerView* pickerView() const { return m_wheels; }
+
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
-    void drawRect(QPainter* painter, const QRectF& rect) override;
+    void layoutSubviews() override;
 
 private:
+    class Columns;
+    friend class Columns;
+
+    void rebuild();
+    void showDate(bool animated);
+    // A wheel came to rest: the date its rows name, brought into range.
+    void wheelChose(Unit unit, int row);
+    void change(const QDateTime& date, bool animated, bool notify);
     [[nodiscard]] QDateTime clamp(const QDateTime& date) const;
-    [[nodiscard]] QString textFor(const QDateTime& date) const;
+    [[nodiscard]] int rowCount(Unit unit) const;
+    [[nodiscard]] int rowOf(Unit unit, const QDateTime& local) const;
+    [[nodiscard]] QString title(Unit unit, int row) const;
+    [[nodiscard]] bool rowOutOfRange(Unit unit, int row) const;
+    [[nodiscard]] QDate firstDay() const;
+    [[nodiscard]] QDate lastDay() const;
+    [[nodiscard]] int firstYear() const;
+    [[nodiscard]] int lastYear() const;
 
     Mode m_mode = Mode::DateAndTime;
     QDateTime m_date;
     QDateTime m_minimum;
     QDateTime m_maximum;
     QLocale m_locale;
-    double m_trackY = 0;
+    QList<Unit> m_units;
+    std::unique_ptr<Columns> m_columns;
+    PickerView* m_wheels = nullptr;
+    // The days the day-of-range wheel offers, fixed when it is built.
+    QDate m_rangeStart;
+    QDate m_rangeEnd;
 };
 
 }  // namespace platform

@@ -179,8 +179,10 @@ void NavigationBar::refresh()
         m_backButton->setHidden(true);
     }
     if (top) {
-        auto addItems = [this](const QList<BarButtonItem*>& list) {
+        const QColor tint = tintColor();
+        auto addItems = [this, &tint](const QList<BarButtonItem*>& list) {
             for (BarButtonItem* item : list) {
+                item->setBarTintColor(tint);
                 if (View* v = item->barView()) {
                     addSubview(v);
                     m_shownViews.append(v);

@@ -28,7 +28,8 @@ public:
     void setBarStyle(BarStyle style);
     [[nodiscard]] bool isTranslucent() const { return m_translucent; }
     void setTranslucent(bool translucent);
-    // Colour of the bar's buttons.
+    // Colour of the bar's buttons: the back button and every item without a tint of
+    // its own, also items made before.
     void setTintColor(const QColor& color);
     [[nodiscard]] QColor barTintColor() const { return m_barTint; }
     void setBarTintColor(const QColor& color);

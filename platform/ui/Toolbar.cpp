@@ -32,10 +32,12 @@ void Toolbar::setItems(const QList<BarButtonItem*>& items, bool)
             v->removeFromSuperview();
     m_shownViews.clear();
     m_items.clear();
+    const QColor tint = tintColor();
     for (BarButtonItem* item : items) {
         if (!item)
             continue;
         m_items.append(item);
+        item->setBarTintColor(tint);
         if (View* v = item->barView()) {
             addSubview(v);
             m_shownViews.append(v);
@@ -43,6 +45,14 @@ void Toolbar::setItems(const QList<BarButtonItem*>& items, bool)
     }
     setNeedsLayout();
     layoutIfNeeded();
+}
+
+void Toolbar::setTintColor(const QColor& color)
+{
+    View::setTintColor(color);
+    const QColor tint = tintColor();
+    for (BarButtonItem* item : items())
+        item->setBarTintColor(tint);
 }
 
 void Toolbar::setBarTintColor(const QColor& color)

@@ -17,6 +17,8 @@ public:
     void setItems(const QList<BarButtonItem*>& items, bool animated = false);
     [[nodiscard]] bool isTranslucent() const { return m_translucent; }
     void setTranslucent(bool on) { m_translucent = on; }
+    // Colour of the items without a tint of their own, also items made before.
+    void setTintColor(const QColor& color);
     [[nodiscard]] QColor barTintColor() const { return m_barTint; }
     void setBarTintColor(const QColor& color);
     void setBackgroundImage(const QImage& image);

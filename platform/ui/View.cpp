@@ -788,7 +788,10 @@ void View::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
     }
     drawRect(painter, r);
     if (m_borderWidth > 0) {
-        painter->setClipping(false);
+        // Out of this view's own clip, but still inside its ancestors' clips.
+        painter->restore();
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
         QPen pen(m_borderColor, m_borderWidth);
         pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);

@@ -11,6 +11,12 @@
 
 #include <QDebug>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
 namespace platform {
 
 namespace {
@@ -50,7 +56,15 @@ ViewController::~ViewController()
 
 QString ViewController::className() const
 {
-    return QString::fromLatin1(metaObject()->className()).section(QStringLiteral("::"), -1);
+    // The C++ type, not the meta-object: a subclass that forgot Q_OBJECT would answer
+    // its parent's name and be taken for it.
+    int status = 0;
+    const std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status), std::free);
+    QString name = status == 0 && demangled ? QString::fromLatin1(demangled.get())
+                                            : QString::fromLatin1(metaObject()->className());
+    name.truncate(name.indexOf(QLatin1Char('<')) < 0 ? name.size() : name.indexOf(QLatin1Char('<')));
+    return name.section(QStringLiteral("::"), -1);
 }
 
 View* ViewController::view()

@@ -64,6 +64,8 @@ public:
     explicit ViewController(QObject* parent = nullptr);
     ~ViewController() override;
 
+    // The screen's own class name without namespaces, from its C++ type, so it is exact
+    // even for a subclass without Q_OBJECT.
     [[nodiscard]] QString className() const;
 
     // --- The view ---

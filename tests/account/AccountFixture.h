@@ -9,6 +9,7 @@
 #include "service/KPUser.h"
 
 #include "platform/social/OutsideApp.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "tests/support/StandInTest.h"
@@ -85,6 +86,29 @@ protected:
         info->passport = passport;
         info->authToken = QJsonDocument::fromJson(reply).object().value(QStringLiteral("auth_token")).toString();
         KPUser::shareInstance().setUserInfo(info);
+    }
+
+    // The texts of every overlay (loading and tips) in the window now.
+    [[nodiscard]] QStringList overlayTexts() const
+    {
+        QStringList texts;
+        for (platform::ProgressHUD* hud : platform::TestDriver::findViews<platform::ProgressHUD>(nullptr)) {
+            if (!hud->window() || hud->isHidden())
+                continue;
+            for (const QString& text : {hud->labelText(), hud->detailsLabelText()}) {
+                if (!text.isEmpty())
+                    texts << text;
+            }
+        }
+        return texts;
+    }
+    // The SMS code the stand-in sent to a number.
+    [[nodiscard]] QString smsCode(const QString& mobile) const
+    {
+        return QJsonDocument::fromJson(standIn().control("GET", QStringLiteral("/_control/account/sms?mobile=") + mobile))
+            .object()
+            .value(QStringLiteral("code"))
+            .toString();
     }
 
     platform::Window* m_window = nullptr;

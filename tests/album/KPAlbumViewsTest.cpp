@@ -3,14 +3,12 @@
 // stacking and tap filter, and the scroll view's reports and snapping.
 
 #include "album/KPAlbumCollectionView.h"
-#include "album/KPAlbumCollectionViewCell.h"
 #include "album/KPAlbumCommentView.h"
 #include "album/KPAlbumCommonView.h"
 #include "album/KPAlbumDetailsIntroView.h"
 #include "album/KPAlbumDetailsTitleView.h"
 #include "album/KPAlbumDetailsView.h"
 #include "album/KPAlbumModel.h"
-#include "album/KPAlbumPosterView.h"
 #include "album/KPAlbumRecommendModel.h"
 #include "album/KPAlbumScrollView.h"
 #include "album/KPAttributedText.h"
@@ -27,6 +25,9 @@
 #include "album/KPStagephotoListModel.h"
 #include "album/KPStarCollectionViewCell.h"
 #include "album/KPStorylineView.h"
+#include "catalogue/KPCommonCollectionViewCell.h"
+#include "player/KPVideoListModel.h"
+#include "catalogue/KPRecommendPosterView.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "platform/ui/Button.h"
@@ -263,11 +264,11 @@ TEST_F(AlbumViewsTest, FreeBadgesFollowTheFreeListAndAreNeverTakenAway)
     KPEpisodeView section(QRectF(8, 0, 312, 0));
     section.episodeCount(4);
     KPEpisodeBtnView* grid = section.episodeBtnView();
-    const QList<QString> videos{QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("v3"),
-                                QStringLiteral("v4"), QStringLiteral("v5")};
+    const KPVideoListModel videos(parse(R"({"video": [{"vid": "v1"}, {"vid": "v2"}, {"vid": "v3"},
+        {"vid": "v4"}, {"vid": "v5"}]})"));
     auto freeList = [](const char* json) { return KPFreeListModel(QJsonDocument::fromJson(json).array()); };
 
-    section.updateBtnState(freeList(R"([{"vid": "v2"}, {"vid": "zz"}])"), {});
+    section.updateBtnState(freeList(R"([{"vid": "v2"}, {"vid": "zz"}])"), KPVideoListModel());
     EXPECT_FALSE(grid->buttonAt(1)->hasFreeBadge());  // no video list yet
 
     section.updateBtnState(freeList(R"([{"vid": "zz"}, {"vid": "v2"}, {"vid": "v5"}])"), videos);
@@ -464,7 +465,8 @@ TEST_F(AlbumBodyTest, TapOnAPosterSelectsItAndATapElsewhereToggles)
 
     KPAlbumCommonView* strip = body->recommendView()->collectionView();
     auto posterAt = [&](int item) {
-        auto* cell = qobject_cast<KPAlbumCollectionViewCell*>(static_cast<platform::CollectionView*>(strip)->cellForItemAtIndexPath(platform::IndexPath(item, 0)));
+        auto* cell = qobject_cast<KPCommonCollectionViewCell*>(
+            static_cast<platform::CollectionView*>(strip)->cellForItemAtIndexPath(platform::IndexPath(item, 0)));
         return cell ? cell->posterView() : nullptr;
     };
     ASSERT_NE(posterAt(0), nullptr);

@@ -47,23 +47,20 @@ protected:
     // Searches for exactly text answer after ms.
     static void delaySearch(const QString& text, int ms)
     {
-        setControl(QStringLiteral("/v3/_test/search/delay?ms=%1&q=%2").arg(ms).arg(encoded(text)));
+        setControl(QStringLiteral("/v3/_test/search/delay?ms=%1&q=%2").arg(QString::number(ms), encoded(text)));
     }
     // Filtered lists whose key is value answer after ms.
     static void delayFilter(const QString& key, const QString& value, int ms)
     {
         setControl(QStringLiteral("/v3/_test/search/delay?ms=%1&filter=%2")
-                                     .arg(ms)
-                                     .arg(encoded(key + QLatin1Char('=') + value)));
+                       .arg(QString::number(ms), encoded(key + QLatin1Char('=') + value)));
     }
     // The endpoint ("album/search", "search_hotwords/array", "search_condition",
     // "category/search") answers body with the HTTP status.
     static void overrideReply(const QString& endpoint, const QByteArray& body, int httpStatus = 200)
     {
         setControl(QStringLiteral("/v3/_test/search/override?path=%1&code=%2&body=%3")
-                                     .arg(encoded(endpoint))
-                                     .arg(httpStatus)
-                                     .arg(encoded(QString::fromUtf8(body))));
+                       .arg(encoded(endpoint), QString::number(httpStatus), encoded(QString::fromUtf8(body))));
     }
     static void nextOrigin(const QString& origin)
     {

@@ -110,7 +110,7 @@ TEST_F(KPAFDataSourceTest, EveryKindOfRequestCarriesTheElevenCommonHeaders)
     m_dataSource->POST(echo(QStringLiteral("kind=form")), form, formResult.success(), formResult.failure());
     m_dataSource->POSTJSON(echo(QStringLiteral("kind=json")), {{QStringLiteral("deviceToken"), QStringLiteral("ab12")}},
                            jsonResult.success(), jsonResult.failure());
-    const QByteArray picture("\xff\xd8\xff\xe0 picture bytes", 20);
+    const QByteArray picture = QByteArray("\xff\xd8\xff\xe0") + " picture bytes";
     m_dataSource->POST(
         echo(QStringLiteral("kind=multipart")), {{QStringLiteral("passport"), QStringLiteral("p+1")}},
         [&](platform::MultipartFormData& formData) {

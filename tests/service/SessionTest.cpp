@@ -10,9 +10,13 @@
 #include "platform/push/PushRegistrar.h"
 #include "platform/security/Keychain.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 namespace {
 
@@ -185,6 +189,7 @@ TEST_F(SessionTest, DamagedArchiveStartsABlankSessionAndIsSetAside)
     createAccount(kPassport, kPassword);
     ASSERT_TRUE(signIn(kPassport, kPassword));
     const QString path = archivePath(kPassport);
+    QList<QByteArray> damaged;
     for (const QByteArray& garbage : {QByteArray("not a property list"), QByteArray("bplist00\xff\xff\x00\x01", 12),
                                       QByteArray()}) {
         relaunch();
@@ -198,8 +203,16 @@ TEST_F(SessionTest, DamagedArchiveStartsABlankSessionAndIsSetAside)
         ASSERT_NE(user().userInfo(), nullptr);
         EXPECT_TRUE(user().userInfo()->passport.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(path));
-        EXPECT_EQ(fileBytes(path + QStringLiteral(".damaged")), garbage);
+        damaged.append(garbage);
     }
+    // Every damaged archive is kept; none replaces an earlier one.
+    const QDir folder = QFileInfo(path).dir();
+    QList<QByteArray> kept;
+    for (const QString& name : folder.entryList({QStringLiteral("userInfo.plist.damaged-*")}, QDir::Files))
+        kept.append(fileBytes(folder.filePath(name)));
+    std::sort(kept.begin(), kept.end());
+    std::sort(damaged.begin(), damaged.end());
+    EXPECT_EQ(kept, damaged);
     // The next sign-in saves as usual.
     ASSERT_TRUE(signIn(kPassport, kPassword));
     launch();
@@ -221,6 +234,101 @@ TEST_F(SessionTest, DamagedKeychainReadsAsNoSecrets)
     EXPECT_EQ(user().userInfo()->passport, kPassport);
     EXPECT_FALSE(user().isLogin());
     EXPECT_TRUE(user().userInfo()->authToken.isEmpty());
+}
+
+// Stands a folder where the keychain keeps its store, so that no write can reach it
+// (file modes would not stop a test run as root); removes it again.
+void blockKeychain(bool blocked)
+{
+    const QString store = platform::Keychain::storePath();
+    if (blocked) {
+        QFile::remove(store);
+        ASSERT_TRUE(QDir().mkpath(store));
+    } else {
+        ASSERT_TRUE(QDir(store).removeRecursively());
+    }
+}
+
+TEST_F(SessionTest, NothingTheSessionLeavesUnderTheRootIsOpenToOthers)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    user().userInfo()->passport_sandbox = QStringLiteral("store-1");
+    ASSERT_TRUE(user().saveUserInfo());
+    launch();
+    ASSERT_TRUE(user().isLogin());
+
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    const QString root = platform::Paths::root();
+    EXPECT_FALSE(QFileInfo(root).permissions() & others);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    int seen = 0;
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        ++seen;
+        EXPECT_FALSE(entry.permissions() & others) << entry.filePath().toStdString();
+    }
+    EXPECT_GT(seen, 3);
+}
+
+TEST_F(SessionTest, SavingReportsWhetherTheKeychainAndTheArchiveBothTookTheRecord)
+{
+    auto info = std::make_shared<KPUserInfo>();
+    info->passport = kPassport;
+    info->authToken = QStringLiteral("token-1");
+    user().setUserInfo(info);
+    EXPECT_TRUE(user().saveUserInfo());
+
+    blockKeychain(true);
+    EXPECT_FALSE(user().saveUserInfo());
+    blockKeychain(false);
+
+    const QString archive = archivePath(kPassport);
+    ASSERT_TRUE(QFile::remove(archive));
+    ASSERT_TRUE(QDir().mkpath(archive));
+    EXPECT_FALSE(user().saveUserInfo());
+    ASSERT_TRUE(QDir(archive).removeRecursively());
+
+    EXPECT_TRUE(user().saveUserInfo());
+    launch();
+    EXPECT_EQ(user().userInfo()->authToken, QStringLiteral("token-1"));
+}
+
+TEST_F(SessionTest, SecretsLeaveAnOlderArchiveOnlyOnceTheKeychainHoldsThem)
+{
+    // An archive written before the secrets moved to the keychain.
+    KPUserInfo older;
+    older.passport = kPassport;
+    older.nickname = QStringLiteral("老用户");
+    QVariantMap archive = older.encode();
+    archive.insert(QStringLiteral("auth_token"), QStringLiteral("token-in-the-clear"));
+    archive.insert(QStringLiteral("PassportSandbox"), QStringLiteral("store-9"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(archivePath(kPassport)).path()));
+    ASSERT_TRUE(platform::KeyedArchive::write(archivePath(kPassport), archive));
+    platform::UserDefaults::standard().setValue(QStringLiteral("lastUserId"), kPassport);
+    const QByteArray before = fileBytes(archivePath(kPassport));
+
+    // The keychain refuses them: the archive stays the copy that holds them.
+    blockKeychain(true);
+    launch();
+    EXPECT_TRUE(user().isLogin());
+    EXPECT_EQ(user().userInfo()->authToken, QStringLiteral("token-in-the-clear"));
+    EXPECT_EQ(fileBytes(archivePath(kPassport)), before);
+    EXPECT_FALSE(user().saveUserInfo());
+    EXPECT_EQ(fileBytes(archivePath(kPassport)), before);
+
+    // Once the keychain takes them they leave the archive.
+    blockKeychain(false);
+    launch();
+    EXPECT_FALSE(fileBytes(archivePath(kPassport)).contains("token-in-the-clear"));
+    EXPECT_FALSE(fileBytes(archivePath(kPassport)).contains("store-9"));
+    launch();
+    EXPECT_TRUE(user().isLogin());
+    EXPECT_EQ(user().userInfo()->authToken, QStringLiteral("token-in-the-clear"));
+    EXPECT_EQ(user().userInfo()->passport_sandbox, QStringLiteral("store-9"));
+    EXPECT_EQ(user().userInfo()->nickname, QStringLiteral("老用户"));
 }
 
 // A session saved while signed out (the review-stage store names a passport) is

@@ -114,16 +114,36 @@ TEST_F(GeometryTest, ViewControllerIsSearchedFromTheSuperview)
     EXPECT_EQ(Additions::viewController(host.view()), nullptr);
 }
 
+// Hears which subviews leave it, in order.
+class RecordingView : public View {
+public:
+    using View::View;
+    void willRemoveSubview(View* subview) override
+    {
+        removed.append(subview);
+        View::willRemoveSubview(subview);
+    }
+    QList<View*> removed;
+};
+
 TEST_F(GeometryTest, RemoveAllSubviewsAndHitTests)
 {
-    View root(QRectF(0, 0, 100, 100));
+    RecordingView root(QRectF(0, 0, 100, 100));
     Additions::removeAllSubviews(&root);
     QPointer<View> a = new View(QRectF(0, 0, 10, 10), &root);
     QPointer<View> b = new View(QRectF(0, 0, 10, 10), &root);
+    // Held by another object (as a bar item or a controller holds its view): it must survive.
+    QObject keeper;
+    QPointer<View> kept = new View(QRectF(0, 0, 10, 10), &root);
+    kept->setParent(&keeper);
+    const QList<View*> order{kept.data(), b.data(), a.data()};
     Additions::removeAllSubviews(&root);
     EXPECT_TRUE(root.subviews().isEmpty());
+    EXPECT_EQ(root.removed, order);  // last to first
     EXPECT_TRUE(a.isNull());
     EXPECT_TRUE(b.isNull());
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(kept->superview(), nullptr);
 
     auto* child = new View(QRectF(50, 50, 20, 20), &root);
     EXPECT_EQ(Additions::offsetFromView(child, &root), QPointF(50, 50));

@@ -45,6 +45,9 @@ class SpecialAlbumScreen : public AlbumScreen {
     Q_OBJECT
 };
 
+// Forgot its meta-object macro: still a screen of its own.
+class ForgetfulAlbumScreen : public AlbumScreen {};
+
 class PlainScreen : public KPViewController {
     Q_OBJECT
 };
@@ -123,6 +126,16 @@ TEST_F(NavigationTest, BarHiddenForListedClassesOnlyAndBackOnPop)
     m_navigation->pushViewController(special, false);
     platform::TestDriver::settle();
     EXPECT_EQ(special->className(), QStringLiteral("SpecialAlbumScreen"));
+    EXPECT_FALSE(m_navigation->isNavigationBarHidden());
+
+    // Also when the subclass forgot Q_OBJECT, which would make its meta-object name the parent's.
+    m_navigation->barHiddenSet() = {QStringLiteral("AlbumScreen")};
+    auto* forgetful = new ForgetfulAlbumScreen();
+    (void)forgetful->view();
+    m_navigation->barHiddenSet().remove(QStringLiteral("ForgetfulAlbumScreen"));
+    m_navigation->pushViewController(forgetful, false);
+    platform::TestDriver::settle();
+    EXPECT_EQ(forgetful->className(), QStringLiteral("ForgetfulAlbumScreen"));
     EXPECT_FALSE(m_navigation->isNavigationBarHidden());
 }
 

@@ -107,6 +107,22 @@ TEST_F(WidgetsTest, DefaultUnderlineFollowsTheTitle)
     EXPECT_EQ(button.underlineSpan(), std::make_pair(0.0, 0.0));
 }
 
+TEST_F(WidgetsTest, UnderlineColourIsFixedAtTheFirstDrawing)
+{
+    setScale(2);
+    KPUnderlinedButton button(QRectF(0, 0, 200, 40));
+    button.setTitleFont(platform::Font::systemFont(14));
+    button.setTitle(QStringLiteral("用户协议"));
+    button.setTitleColor(QColor(0, 0, 255));
+    (void)button.renderToImage(2);
+    // The title turns red later (a countdown, a disabled look): the line keeps its colour.
+    button.setTitleColor(QColor(255, 0, 0));
+    EXPECT_EQ(button.underlinedColor(), QColor(0, 0, 255));
+    // Until the owner sets one.
+    button.setUnderlinedColor(QColor(0, 128, 0));
+    EXPECT_EQ(button.underlinedColor(), QColor(0, 128, 0));
+}
+
 TEST_F(WidgetsTest, UnderlineIsDrawnBelowTheTitle)
 {
     setScale(2);

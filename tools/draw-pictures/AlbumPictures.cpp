@@ -5,6 +5,7 @@
 #include "Pictures.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainterPath>
 
@@ -33,14 +34,22 @@ void imdbBadge(QPainter& p, const QSizeF& s)
     p.setBrush(QColor(0, 0, 0, 90));
     p.drawRoundedRect(outer, 3, 3);
     QPainterPath left;
+    left.setFillRule(Qt::WindingFill);
     left.addRoundedRect(QRectF(0, 0, s.width() / 2, s.height()), 3, 3);
     left.addRect(QRectF(s.width() / 4, 0, s.width() / 4, s.height()));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(226, 182, 34));
     p.drawPath(left.simplified());
     p.setPen(QColor(20, 20, 20));
-    p.setFont(font(s.height() * 0.62, true));
-    p.drawText(QRectF(0, 0, s.width() / 2, s.height()), Qt::AlignCenter, QStringLiteral("IMDb"));
+    // The word fits the gold half whatever the font's widths.
+    const QRectF half(0, 0, s.width() / 2, s.height());
+    QFont label(QStringLiteral("DejaVu Sans"));
+    label.setBold(true);
+    label.setPixelSize(int(s.height() * 0.6));
+    while (label.pixelSize() > 5 && QFontMetricsF(label).horizontalAdvance(QStringLiteral("IMDb")) > half.width() - 4)
+        label.setPixelSize(label.pixelSize() - 1);
+    p.setFont(label);
+    p.drawText(half, Qt::AlignCenter, QStringLiteral("IMDb"));
 }
 
 // A clapper board: the trailer button's icon.
@@ -193,6 +202,7 @@ void directorBadge(QPainter& p, const QSizeF& s)
     p.setPen(Qt::NoPen);
     p.setBrush(kGold);
     QPainterPath tag;
+    tag.setFillRule(Qt::WindingFill);
     tag.addRoundedRect(QRectF(0, 0, s.width(), s.height()), 2, 2);
     tag.addRect(QRectF(s.width() - 3, 0, 3, 3));
     p.drawPath(tag.simplified());

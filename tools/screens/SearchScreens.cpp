@@ -176,6 +176,6 @@ SCREENS_SET(search)
     });
     shots.shoot(QStringLiteral("filter_empty"), [](platform::Window*, KPNavigationController* navigation) {
         openFilter(navigation, {{QStringLiteral("top_category"), QStringLiteral("16")},
-                                {QStringLiteral("year"), QStringLiteral("6")}});
+                                {QStringLiteral("year"), QStringLiteral("1")}});
     });
 }

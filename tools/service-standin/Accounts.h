@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 namespace standin::accounts {
@@ -21,6 +22,9 @@ void setPrivileges(const QString& passport, const QJsonArray& privileges);
 QJsonArray sandboxRights(const QString& passport);
 void setSandboxRights(const QString& passport, const QJsonArray& rights);
 bool reviewApproved();
+// The rights a card set with POST /_control/account/cards grants ({"id", "amount",
+// "name", "unit", "cateId"} each), when there is one.
+std::optional<QJsonArray> cardRights(const QString& card);
 // Answers the call with the fault injected for path (after the root), once; false
 // when there is none.
 bool faulted(Call& call, const std::string& path);

@@ -8,7 +8,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <vector>
@@ -159,6 +161,65 @@ TEST_F(FoundationTest, PlainFileNames)
                  {"a/b", false}, {"a\\b", false}, {"a\nb", false}, {"...", true}};
     for (const Case& c : cases)
         EXPECT_EQ(platform::Paths::isPlainFileName(QString::fromUtf8(c.name)), c.plain) << c.name;
+}
+
+QFile::Permissions modeOf(const QString& path)
+{
+    const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    return QFileInfo(path).permissions() & all;
+}
+
+TEST_F(FoundationTest, TheRootAndWhatIsMadeUnderItAreTheOwnersOnly)
+{
+    using platform::Paths;
+    const QFile::Permissions folderMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions fileMode = QFile::ReadOwner | QFile::WriteOwner;
+    // As an earlier version left them: everything open to everyone for reading.
+    const QFile::Permissions open = folderMode | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(Paths::root(), open));
+    ASSERT_TRUE(QDir().mkpath(Paths::root() + QStringLiteral("/Library/Preferences")));
+    {
+        QFile settings(Paths::root() + QStringLiteral("/Library/Preferences/defaults.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[General]\nold=1\n");
+        settings.close();
+        ASSERT_TRUE(settings.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+
+    const QString deep = Paths::cachesFolder() + QStringLiteral("/Users/a/b");
+    ASSERT_TRUE(Paths::ensureFolder(deep));
+    ASSERT_TRUE(platform::KeyedArchive::write(deep + QStringLiteral("/userInfo.plist"), {{QStringLiteral("k"), 1}}));
+    platform::UserDefaults::standard().setValue(QStringLiteral("lastUserId"), QStringLiteral("a"));
+    relaunch();
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("old")), 1);
+
+    EXPECT_EQ(modeOf(Paths::root()), folderMode);
+    for (const QString& folder : {Paths::cachesFolder(), Paths::cachesFolder() + QStringLiteral("/Users"),
+                                  Paths::cachesFolder() + QStringLiteral("/Users/a"), deep, Paths::documentsFolder(),
+                                  Paths::temporaryFolder(), Paths::keychainFolder()})
+        EXPECT_EQ(modeOf(folder), folderMode) << folder.toStdString();
+    EXPECT_EQ(modeOf(deep + QStringLiteral("/userInfo.plist")), fileMode);
+    EXPECT_EQ(modeOf(platform::UserDefaults::standard().filePath()), fileMode);
+}
+
+TEST_F(FoundationTest, SetAsideNeverReusesAName)
+{
+    const QString path = platform::Paths::temporaryFolder() + QStringLiteral("/record");
+    QStringList aside;
+    for (const char* bytes : {"one", "two", "three"}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        aside.append(platform::Paths::setAside(path));
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    aside.removeDuplicates();
+    ASSERT_EQ(aside.size(), 3);
+    for (const QString& p : aside)
+        EXPECT_TRUE(p.startsWith(path + QStringLiteral(".damaged-"))) << p.toStdString();
+    EXPECT_TRUE(platform::Paths::setAside(path).isEmpty());  // nothing there to move
 }
 
 TEST_F(FoundationTest, NotificationsReachLiveObserversOnly)

@@ -84,7 +84,7 @@ TEST_F(KeychainTest, FilesArePrivateSealedAndLeaveNoTemporaries)
     EXPECT_EQ(files.size(), 2) << files.join(QLatin1Char(',')).toStdString();
 }
 
-TEST_F(KeychainTest, DamagedOrForeignStoreReadsEmptyAndIsReplacedOnWrite)
+TEST_F(KeychainTest, DamagedStoreReadsEmptyAndIsSetAsideNotOverwrittenByTheNextWrite)
 {
     struct Damage {
         const char* name;
@@ -112,20 +112,73 @@ TEST_F(KeychainTest, DamagedOrForeignStoreReadsEmptyAndIsReplacedOnWrite)
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
-        QFile::remove(Keychain::storePath());
-        QFile::remove(Keychain::keyPath());
+        QDir(platform::Paths::keychainFolder()).removeRecursively();
         ASSERT_TRUE(Keychain::setPassword(QStringLiteral("v"), QStringLiteral("svc"), QStringLiteral("a")));
         ASSERT_EQ(Keychain::addKey("tag", "key").status, Keychain::AddStatus::Added);
         damage.apply();
+        const QByteArray damagedStore = readAll(Keychain::storePath());
+        const bool hadKey = QFileInfo::exists(Keychain::keyPath());
+        const QByteArray damagedKey = readAll(Keychain::keyPath());
         relaunch();
         EXPECT_TRUE(Keychain::password(QStringLiteral("svc"), QStringLiteral("a")).isNull());
         EXPECT_FALSE(Keychain::keyForTag("tag").has_value());
         EXPECT_FALSE(Keychain::deletePassword(QStringLiteral("svc"), QStringLiteral("a")));
+        EXPECT_TRUE(Keychain::setAsideStores().isEmpty());  // reading moves nothing
 
+        // The first write keeps the damaged pair under new names and starts afresh.
         ASSERT_TRUE(Keychain::setPassword(QStringLiteral("w"), QStringLiteral("svc"), QStringLiteral("b")));
+        const QStringList aside = Keychain::setAsideStores();
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readAll(aside[0]), damagedStore);
+        const QString asideKey = QString(aside[0]).replace(QStringLiteral("keychain.db."), QStringLiteral("keychain.key."));
+        EXPECT_EQ(QFileInfo::exists(asideKey), hadKey);
+        EXPECT_EQ(readAll(asideKey), damagedKey);
+
+        ASSERT_TRUE(Keychain::setPassword(QStringLiteral("x"), QStringLiteral("svc"), QStringLiteral("c")));
         relaunch();
         EXPECT_EQ(Keychain::password(QStringLiteral("svc"), QStringLiteral("b")), QStringLiteral("w"));
+        EXPECT_EQ(Keychain::password(QStringLiteral("svc"), QStringLiteral("c")), QStringLiteral("x"));
+        EXPECT_EQ(Keychain::setAsideStores(), aside);
+        EXPECT_EQ(readAll(aside[0]), damagedStore);
+        EXPECT_EQ(readAll(asideKey), damagedKey);
     }
+}
+
+TEST_F(KeychainTest, SecondDamageIsSetAsideBesideTheFirst)
+{
+    ASSERT_TRUE(Keychain::setPassword(QStringLiteral("v"), QStringLiteral("svc"), QStringLiteral("a")));
+    QStringList contents;
+    for (const char* garbage : {"first damage", "second damage"}) {
+        writeAll(Keychain::storePath(), garbage);
+        relaunch();
+        ASSERT_TRUE(Keychain::setPassword(QStringLiteral("v"), QStringLiteral("svc"), QStringLiteral("a")));
+    }
+    const QStringList aside = Keychain::setAsideStores();
+    ASSERT_EQ(aside.size(), 2);
+    for (const QString& path : aside)
+        contents.append(QString::fromLatin1(readAll(path)));
+    contents.sort();
+    EXPECT_EQ(contents, (QStringList{QStringLiteral("first damage"), QStringLiteral("second damage")}));
+}
+
+TEST_F(KeychainTest, StoreThatCannotBeReadNowIsLeftAloneAndRefusesWrites)
+{
+    ASSERT_TRUE(Keychain::setPassword(QStringLiteral("v"), QStringLiteral("svc"), QStringLiteral("a")));
+    const QByteArray store = readAll(Keychain::storePath());
+    // A folder in the store's place cannot be opened as a file, whoever runs the test.
+    ASSERT_TRUE(QFile::rename(Keychain::storePath(), Keychain::storePath() + QStringLiteral(".kept")));
+    ASSERT_TRUE(QDir().mkdir(Keychain::storePath()));
+    relaunch();
+    EXPECT_TRUE(Keychain::password(QStringLiteral("svc"), QStringLiteral("a")).isNull());
+    EXPECT_FALSE(Keychain::setPassword(QStringLiteral("w"), QStringLiteral("svc"), QStringLiteral("b")));
+    EXPECT_EQ(Keychain::addKey("tag", "key").status, Keychain::AddStatus::Failed);
+    EXPECT_TRUE(QFileInfo(Keychain::storePath()).isDir());
+    EXPECT_TRUE(Keychain::setAsideStores().isEmpty());
+
+    ASSERT_TRUE(QDir().rmdir(Keychain::storePath()));
+    ASSERT_TRUE(QFile::rename(Keychain::storePath() + QStringLiteral(".kept"), Keychain::storePath()));
+    EXPECT_EQ(readAll(Keychain::storePath()), store);
+    EXPECT_EQ(Keychain::password(QStringLiteral("svc"), QStringLiteral("a")), QStringLiteral("v"));
 }
 
 TEST_F(KeychainTest, KeyItemsAreFoundByTagAndPersistentReference)

@@ -4,17 +4,20 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PanGestureRecognizer.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,9 @@ protected:
     {
         window.reset();
         QCoreApplication::processEvents();
+        // A test that never pushed B still owns it.
+        if (b && !b->parent())
+            delete b.data();
         testsupport::Test::TearDown();
     }
 
@@ -78,7 +84,7 @@ protected:
     std::unique_ptr<Window> window;
     NavigationController* nav = nullptr;
     Screen* a = nullptr;
-    Screen* b = nullptr;
+    QPointer<Screen> b;
 };
 
 TEST_F(ViewControllerTest, TheRootAppearsWhenTheWindowShows)
@@ -219,6 +225,39 @@ TEST_F(ViewControllerTest, TheBarShowsTheTopTitleAndBacksOutWithItsButton)
     ASSERT_NE(bar->backButton(), nullptr);
     EXPECT_TRUE(TestDriver::tap(bar->backButton()));
     EXPECT_EQ(nav->topViewController(), a);
+}
+
+TEST_F(ViewControllerTest, TheBarsTintReachesItsItemsWhenEverTheyWereMade)
+{
+    const QColor gold(195, 160, 96);
+    const QColor red(255, 0, 0);
+    auto titleColour = [](BarButtonItem* item) {
+        auto* button = qobject_cast<Button*>(item->barView());
+        return button ? button->currentTitleColor() : QColor();
+    };
+    // Made and shown before the tint is set, one with a tint of its own.
+    auto* done = new BarButtonItem(BarButtonItem::SystemItem::Done);
+    auto* own = new BarButtonItem(QStringLiteral("编辑"), BarButtonItem::Style::Plain);
+    own->setTintColor(red);
+    a->navigationItem()->setRightBarButtonItem(done);
+    a->navigationItem()->setLeftBarButtonItem(own);
+    auto* refresh = new BarButtonItem(BarButtonItem::SystemItem::Refresh, {}, a);
+    Toolbar* toolbar = nav->toolbar();
+    toolbar->setItems({refresh});
+    ASSERT_NE(titleColour(done), gold);
+
+    nav->navigationBar()->setTintColor(gold);
+    toolbar->setTintColor(gold);
+    EXPECT_EQ(titleColour(done), gold);
+    EXPECT_EQ(titleColour(own), red);
+    EXPECT_EQ(titleColour(refresh), gold);
+
+    // Items that arrive later take the tint too.
+    auto* later = new BarButtonItem(QStringLiteral("完成"), BarButtonItem::Style::Done);
+    b->navigationItem()->setRightBarButtonItem(later);
+    nav->pushViewController(b, false);
+    EXPECT_EQ(titleColour(later), gold);
+    EXPECT_EQ(nav->navigationBar()->backButton()->currentTitleColor(), gold);
 }
 
 TEST_F(ViewControllerTest, HiddenBarGivesItsPlaceBack)

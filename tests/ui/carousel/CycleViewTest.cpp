@@ -21,10 +21,9 @@ using platform::View;
 
 class PagerDelegate : public KPCycleViewDelegate {
 public:
-    explicit PagerDelegate(int count, bool fills = true) : count(count), fills(fills) {}
+    explicit PagerDelegate(int count) : count(count) {}
 
     int count;
-    bool fills;
     QList<View*> made;
     QList<QRectF> madeFrames;
     QList<std::pair<View*, int>> updates;
@@ -44,8 +43,21 @@ public:
         updates.append({view, index});
         shows[view] = index;
     }
-    bool implementsUpdateCycleView() const override { return fills; }
     void didScrollEndedAthIndex(int page, KPCycleView*) override { ended.append(page); }
+};
+
+// Makes pages but never fills them: it keeps the default updateCycleView.
+class NonFillingDelegate : public KPCycleViewDelegate {
+public:
+    QList<View*> made;
+    QList<QRectF> madeFrames;
+    int numberOfCycleView() override { return 3; }
+    View* cycleViewOfInitializationWithFrame(const QRectF& frame) override
+    {
+        made.append(new View(frame));
+        madeFrames.append(frame);
+        return made.last();
+    }
 };
 
 class CycleViewTest : public carouseltest::WindowTest {
@@ -186,11 +198,10 @@ TEST_F(CycleViewTest, NoPagesCreatesTheViewsButNeverFillsThem)
 
 TEST_F(CycleViewTest, ADelegateThatFillsNothingKeepsTheViewsWhereItMadeThem)
 {
-    PagerDelegate delegate(3, false);
+    NonFillingDelegate delegate;
     auto* pager = new KPCycleView(QRectF(0, 0, 320, 200), &delegate, window.get());
     flick(pager->cycleScrollView(), -200, -1000);
     EXPECT_EQ(pager->currentPage(), 2);
-    EXPECT_TRUE(delegate.updates.isEmpty());
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(delegate.made[k]->frame(), delegate.madeFrames[k]);
     EXPECT_EQ(pager->pageControl()->currentPage(), 1);

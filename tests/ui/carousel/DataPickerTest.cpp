@@ -6,6 +6,8 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DatePicker.h"
+#include "platform/ui/PickerView.h"
+#include "platform/ui/PickerViewWheel.h"
 #include "platform/ui/TestDriver.h"
 #include "tests/ui/carousel/CarouselTestSupport.h"
 
@@ -13,12 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 
 namespace {
 
 using platform::TestDriver;
+
+using Unit = platform::DatePicker::Unit;
 
 class DataPickerTest : public carouseltest::WindowTest {
 protected:
@@ -28,6 +34,49 @@ protected:
         auto* sheet = new KPDataPickerView(owner->bounds());
         owner->addSubview(sheet);
         return sheet;
+    }
+    static QDate shownDay(platform::DatePicker* picker) { return picker->date().toLocalTime().date(); }
+    // One gesture of a finger on a wheel that moves it by about rows (positive: to
+    // earlier rows, the finger going down). A few rows: a slow drag held still before
+    // lifting, so nothing carries on. More: a flick, harder the further it must go.
+    void turn(platform::DatePicker* picker, Unit unit, int rows)
+    {
+        platform::PickerViewWheel* wheel = picker->wheel(unit);
+        ASSERT_NE(wheel, nullptr);
+        const QPointF centre = wheel->convertPointToView(wheel->bounds().center(), nullptr);
+        const double sign = rows > 0 ? 1 : -1;
+        if (std::abs(rows) <= 4) {
+            // The first move only starts the drag (past the pan's hysteresis); the wheel
+            // follows the finger from there.
+            const QPointF from = centre - QPointF(0, sign * 80);
+            const QPointF started = from + QPointF(0, sign * 12);
+            TestDriver::press(window.get(), from);
+            platform::Clock::advance(40);
+            TestDriver::move(window.get(), started);
+            for (int i = 1; i <= 8; ++i) {
+                platform::Clock::advance(40);
+                TestDriver::move(window.get(), started + QPointF(0, sign * std::abs(rows) * 36.0 * i / 8));
+            }
+            platform::Clock::advance(300);
+            TestDriver::release(window.get(), started + QPointF(0, sign * std::abs(rows) * 36.0));
+        } else {
+            // The wheel runs on for 499 ms of its speed at release (0.998 per ms).
+            const double finger = 60;
+            const double ms = std::max(8.0, 499 * finger / (std::abs(rows) * 36.0 - finger));
+            TestDriver::drag(window.get(), centre - QPointF(0, sign * finger / 2), centre + QPointF(0, sign * finger / 2),
+                             4, ms / 1000.0);
+        }
+        TestDriver::settle();
+    }
+    // Turns the wheel of unit until value() reaches target; answers the gestures used.
+    int turnUntil(platform::DatePicker* picker, Unit unit, const std::function<int()>& value, int target)
+    {
+        int gestures = 0;
+        while (value() != target && gestures < 10) {
+            turn(picker, unit, value() - target);
+            ++gestures;
+        }
+        return gestures;
     }
 };
 
@@ -72,6 +121,74 @@ TEST_F(DataPickerTest, TheWheelCoversTheDaysUpToTheMomentTheSheetWasBuilt)
     EXPECT_EQ(wheel->date(), built);
     wheel->turnBy(-40000);
     EXPECT_EQ(wheel->date(), built.addSecs(-3075840000LL));
+}
+
+TEST_F(DataPickerTest, ABirthdayThirtyYearsBackIsAFewGesturesAway)
+{
+    KPDataPickerView* sheet = makeSheet();
+    sheet->show();
+    platform::DatePicker* picker = sheet->picker();
+    EXPECT_EQ(picker->units(), (QList<Unit>{Unit::Year, Unit::Month, Unit::Day}));
+    int changes = 0;
+    picker->addTarget(platform::ControlEventValueChanged, [&changes](platform::Control*) { ++changes; }, picker);
+
+    const QDate birthday(shownDay(picker).year() - 30, 5, 18);
+    const int yearGestures =
+        turnUntil(picker, Unit::Year, [&] { return shownDay(picker).year(); }, birthday.year());
+    const int monthGestures =
+        turnUntil(picker, Unit::Month, [&] { return shownDay(picker).month(); }, birthday.month());
+    const int dayGestures = turnUntil(picker, Unit::Day, [&] { return shownDay(picker).day(); }, birthday.day());
+    EXPECT_EQ(shownDay(picker), birthday);
+    EXPECT_LE(yearGestures, 3);
+    EXPECT_LE(yearGestures + monthGestures + dayGestures, 8);
+    EXPECT_GE(changes, 3);
+
+    QStringList texts;
+    sheet->setPickerCompletionBlock([&texts](const QString& text) { texts << text; });
+    ASSERT_TRUE(TestDriver::tap(sheet->confirmButton()));
+    EXPECT_EQ(texts, QStringList{birthday.toString(QStringLiteral("yyyy-MM-dd"))});
+}
+
+TEST_F(DataPickerTest, TheDayWheelFollowsTheMonthAndTheRangeTurnsWheelsBack)
+{
+    KPDataPickerView* sheet = makeSheet();
+    sheet->show();
+    platform::DatePicker* picker = sheet->picker();
+    const QDateTime built = picker->maximumDate();
+    struct Step {
+        const char* what;
+        QDate start;
+        Unit unit;
+        int rows;  // positive: to earlier rows
+        QDate expected;
+        int days;  // rows of the day wheel afterwards
+    };
+    const QDate leapDay(2016, 1, 31);
+    const Step steps[] = {
+        {"January 31 to February of a leap year", leapDay, Unit::Month, -1, QDate(2016, 2, 29), 29},
+        {"February 29 to a year without one", QDate(2016, 2, 29), Unit::Year, 1, QDate(2015, 2, 28), 28},
+        {"two days back", QDate(2015, 2, 28), Unit::Day, 2, QDate(2015, 2, 26), 28},
+        {"a month after the day the sheet was built", built.toLocalTime().date(), Unit::Month, -1,
+         built.toLocalTime().date(), built.toLocalTime().date().daysInMonth()},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        picker->setDate(QDateTime(step.start, QTime(12, 0)));
+        turn(picker, step.unit, step.rows);
+        EXPECT_EQ(shownDay(picker), step.expected);
+        EXPECT_EQ(picker->wheel(Unit::Day)->numberOfRows(), step.days);
+        // Every wheel rests on the row of the date it shows.
+        for (Unit unit : picker->units()) {
+            platform::PickerViewWheel* wheel = picker->wheel(unit);
+            EXPECT_EQ(wheel->rowInBand(), picker->pickerView()->selectedRowInComponent(int(picker->units().indexOf(unit))));
+        }
+        EXPECT_EQ(picker->wheel(Unit::Month)->rowInBand(), step.expected.month() - 1);
+        EXPECT_EQ(picker->wheel(Unit::Day)->rowInBand(), step.expected.day() - 1);
+    }
+    EXPECT_LE(picker->date(), built);
+    // The year wheel ends with the year the sheet was built, and starts 35,600 days before.
+    EXPECT_EQ(picker->wheel(Unit::Year)->numberOfRows(),
+              built.toLocalTime().date().year() - picker->minimumDate().toLocalTime().date().year() + 1);
 }
 
 TEST_F(DataPickerTest, DatesBecomeCalendarYearMonthDay)

@@ -246,6 +246,41 @@ TEST_F(PageViewTest, OnePictureGivesOnePageAndNoDot)
     EXPECT_EQ(delegate.indices(), (QList<int>{0, 0, 0}));
 }
 
+TEST_F(PageViewTest, EachRefreshBindsEveryViewOnce)
+{
+    // The home page's order for every arrival of banners, then a layout pass.
+    auto refresh = [this](KPPageView* carousel, int pictures) {
+        delegate.loads.clear();
+        carousel->setPageCount(pictures);
+        carousel->setPageControlPosition(2);
+        carousel->initVisiblePositon();
+        carousel->loadPageViewWithIndex(1);
+        TestDriver::layoutAll();
+        return delegate.indices();
+    };
+    auto* carousel = new KPPageView(QRectF(0, 0, 320, 180), window.get());
+    carousel->setDelegate(&delegate);
+    carousel->setPageControlPosition(2);
+    EXPECT_EQ(refresh(carousel, 4), (QList<int>{3, 1, 0}));
+    EXPECT_EQ(refresh(carousel, 4), (QList<int>{3, 1, 0}));
+    flick(carousel->scrollView(), -200, -1000);
+    EXPECT_EQ(refresh(carousel, 3), (QList<int>{2, 1, 0}));
+    EXPECT_EQ(refresh(carousel, 1), (QList<int>{0, 0, 0}));
+    EXPECT_EQ(refresh(carousel, 0), QList<int>{});
+    EXPECT_EQ(refresh(carousel, 2), (QList<int>{1, 1, 0}));
+    EXPECT_EQ(carousel->pageControl()->currentPage(), 0);
+
+    // An owner that only shows the first page still gets its views filled, once.
+    delegate.loads.clear();
+    carousel->setPageCount(3);
+    carousel->initVisiblePositon();
+    EXPECT_TRUE(delegate.loads.isEmpty());
+    TestDriver::layoutAll();
+    EXPECT_EQ(delegate.indices(), (QList<int>{2, 1, 0}));
+    TestDriver::layoutAll();
+    EXPECT_EQ(delegate.loads.size(), 3);
+}
+
 TEST_F(PageViewTest, ShrinkingLeavesNoStalePictureAndAsksNothingBeyondTheList)
 {
     QImage placeholder(QSize(4, 4), QImage::Format_ARGB32_Premultiplied);
@@ -257,6 +292,7 @@ TEST_F(PageViewTest, ShrinkingLeavesNoStalePictureAndAsksNothingBeyondTheList)
     flick(carousel->scrollView(), -200, -1000);
     delegate.loads.clear();
     carousel->setPageCount(1);
+    carousel->layoutIfNeeded();
     EXPECT_EQ(carousel->pageCount(), 1);
     EXPECT_EQ(delegate.indices(), (QList<int>{0, 0, 0}));
     EXPECT_EQ(carousel->pageControl()->numberOfPages(), 1);

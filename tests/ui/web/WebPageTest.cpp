@@ -457,22 +457,39 @@ TEST_F(WebPageTest, ModalStackHasADoneButtonThatDismissesIt)
     KPWebViewController* browser = modal->webViewController();
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->delegate(), modal);
+    // The copy runs from the browser to the stack, never the other way.
+    modal->setTitle("旧标题");
     browser->setTitle("反馈");
     m_screen = browser;
 
     m_navigation->presentViewController(modal, false);
     ASSERT_TRUE(testsupport::waitUntil([&] { return browser->webView()->documentTitle() == "第一页"; }, kLoadMs));
     EXPECT_EQ(modal->title(), "反馈");
+    EXPECT_EQ(browser->title(), "反馈");
     EXPECT_EQ(modal->navigationBar()->tintColor(), QColor(195, 160, 96));
     BarButtonItem* done = browser->navigationItem()->rightBarButtonItem();
     ASSERT_NE(done, nullptr);
     EXPECT_TRUE(done->isSystemItem());
     EXPECT_EQ(done->systemItem(), BarButtonItem::SystemItem::Done);
+    // "完成" was made before the tint was set and still takes it.
+    auto* doneButton = qobject_cast<platform::Button*>(done->barView());
+    ASSERT_NE(doneButton, nullptr);
+    EXPECT_EQ(doneButton->currentTitleColor(), QColor(195, 160, 96));
     EXPECT_EQ(m_navigation->presentedViewController(), modal);
 
     done->trigger();
     platform::TestDriver::settle();
     EXPECT_EQ(m_navigation->presentedViewController(), nullptr);
+}
+
+TEST_F(WebPageTest, ModalStackTakesTheTitleThePageGivesTheBrowser)
+{
+    auto* modal = new KPModalWebViewController(pageUrl("/pages/first"));
+    KPWebViewController* browser = modal->webViewController();
+    m_screen = browser;
+    m_navigation->presentViewController(modal, false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return browser->title() == "第一页"; }, kLoadMs));
+    EXPECT_EQ(modal->title(), "第一页");
 }
 
 }  // namespace

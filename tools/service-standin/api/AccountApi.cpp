@@ -342,6 +342,14 @@ bool reviewApproved()
     return state().approved;
 }
 
+std::optional<QJsonArray> cardRights(const QString& card)
+{
+    const auto it = state().cards.find(card);
+    if (it == state().cards.end())
+        return std::nullopt;
+    return it->second;
+}
+
 bool faulted(Call& call, const std::string& path)
 {
     return ::faulted(call, path);

@@ -2,7 +2,8 @@
 // record of every fixture album, a page of stills, the related albums of an album,
 // the series "s1" (three films) and the free episodes of the series.
 //
-// Stills: album 1001 has 25, 1031 has 12, 1005 none, every other album 5 to 10; every
+// The album record is the catalogue's, with drawn pictures for people and editor
+// notes that have none. Stills: album 1001 has 25, 1031 has 12, 1005 none, every other album 5 to 10; every
 // fifth caption is null. Related albums: up to eight albums of the same kind
 // (films, series or cartoons) that follow the album in the fixture list; none without
 // a video id in the request. Free videos: the first three episodes of 1031 and the
@@ -138,13 +139,15 @@ QJsonArray relatedTo(const Call& call, const QJsonObject& album)
     return related;
 }
 
-// Video ids of the album videos reply: the album id followed by the episode number
-// in two digits.
-QString videoId(const QString& albumId, int episode)
+// Video ids, as every area gives them: the album id followed by the episode in two
+// digits.
+QString episodeId(const QString& albumId, int episode)
 {
     return albumId + QStringLiteral("%1").arg(episode, 2, 10, QLatin1Char('0'));
 }
 
+// The free episodes, which the rights check grants to anyone: the first three of
+// 1031, the first two of the other series and cartoons.
 QJsonArray freeVideos(const QJsonObject& album)
 {
     QJsonArray list;
@@ -154,12 +157,34 @@ QJsonArray freeVideos(const QJsonObject& album)
     const int free = id == QLatin1String("1031") ? 3 : 2;
     for (int episode = 1; episode <= free; ++episode) {
         list.append(QJsonObject{{QStringLiteral("aid"), id},
-                                {QStringLiteral("vid"), videoId(id, episode)},
+                                {QStringLiteral("vid"), episodeId(id, episode)},
                                 {QStringLiteral("name"), QStringLiteral("第%1集").arg(episode)},
                                 {QStringLiteral("startAt"), QStringLiteral("2014-10-01 00:00:00")},
                                 {QStringLiteral("endAt"), QStringLiteral("2030-12-31 23:59:59")}});
     }
     return list;
+}
+
+// The album page's record: editor notes and people without a picture get a drawn one.
+QJsonObject withPortraits(const Call& call, QJsonObject album)
+{
+    const QString id = album.value(QStringLiteral("album_id")).toString();
+    auto fill = [&](const char* listKey, const char* pictureKey, const QString& prefix, int side) {
+        QJsonArray list = album.value(QLatin1String(listKey)).toArray();
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            QJsonObject entry = list.at(i).toObject();
+            if (entry.value(QLatin1String(pictureKey)).toString().isEmpty()) {
+                const QString name = prefix + entry.value(QStringLiteral("celebrity_id")).toString(id + QString::number(i));
+                entry.insert(QLatin1String(pictureKey), standin::pictureUrl(call, name, side, side * 330 / 240));
+            }
+            list[i] = entry;
+        }
+        album.insert(QLatin1String(listKey), list);
+    };
+    fill("directors", "avatar", QStringLiteral("person-"), 240);
+    fill("stars", "avatar", QStringLiteral("person-"), 240);
+    fill("editor_recommends", "icon", QStringLiteral("editor-"), 46);
+    return album;
 }
 
 void replyNoAlbum(Call& call)
@@ -205,7 +230,7 @@ STANDIN_AREA(album)
         if (!album)
             replyNoAlbum(call);
         else
-            standin::replyEnvelope(call.res, 200, QString(), *album);
+            standin::replyEnvelope(call.res, 200, QString(), withPortraits(call, *album));
     });
 
     router.add("GET", Root::Catalogue, "album/([0-9]+)/stagephoto_list/?", [](Call& call) {

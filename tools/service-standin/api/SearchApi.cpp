@@ -260,19 +260,20 @@ void hotWords(Call& call)
 }
 
 // The filter groups. Every value id 0 means "all"; the ids of the other values are
-// the catalogue's own codes, except the years, numbered newest first.
+// the catalogue's own codes, the years themselves, and 1 for the years before 2010.
 struct Group {
     QString key;
     QString name;
     QList<std::pair<QString, int>> items;
 };
 
-constexpr int kEarlierYear = 6;
+constexpr int kEarlierYear = 1;
+constexpr int kFirstYear = 2010;
 
 int yearCode(const QString& year)
 {
     const int value = year.toInt();
-    return value >= 2010 && value <= 2014 ? 2015 - value : kEarlierYear;
+    return value >= kFirstYear ? value : kEarlierYear;
 }
 
 QList<Group> groups(const QJsonArray& albums)
@@ -300,8 +301,8 @@ QList<Group> groups(const QJsonArray& albums)
     for (auto it = areas.cbegin(); it != areas.cend(); ++it)
         area.items.append({it.value(), it.key()});
     Group year{QStringLiteral("year"), QStringLiteral("年份"), {{all, 0}}};
-    for (int y = 2014; y >= 2010; --y)
-        year.items.append({QString::number(y), yearCode(QString::number(y))});
+    for (int y = 2014; y >= kFirstYear; --y)
+        year.items.append({QString::number(y), y});
     year.items.append({QStringLiteral("更早"), kEarlierYear});
     return {order, kind, genre, area, year};
 }

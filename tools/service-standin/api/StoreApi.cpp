@@ -104,7 +104,6 @@ struct Order {
 struct Card {
     int privilegeId = 3;
     qint64 amount = 30;
-    bool used = false;
 };
 
 struct State {
@@ -114,6 +113,7 @@ struct State {
     std::map<QString, int> unpaid;  // order ("" any) -> answers left
     int busy = 0;
     std::map<QString, Card> cards;
+    std::set<QString> usedCards;
     qint64 nextId = 1;
     int nextDevice = 1;
     QJsonObject packages;
@@ -133,8 +133,8 @@ void resetState()
     state() = State();
     state().packages = std::move(packages);
     state().receiptKey = std::move(key);
-    state().cards[QStringLiteral("VIP-2014-0001")] = Card{3, 30, false};
-    state().cards[QStringLiteral("COIN-2014-0001")] = Card{4, 100, false};
+    state().cards[QStringLiteral("VIP-2014-0001")] = Card{3, 30};
+    state().cards[QStringLiteral("COIN-2014-0001")] = Card{4, 100};
 }
 
 QJsonArray packagesOf(int privilegeId)
@@ -645,33 +645,43 @@ STANDIN_AREA(store)
     router.add("POST", Root::Store, "card/active/?", [](Call& call) {
         if (accounts::faulted(call, "card/active") || !requireSignIn(call))
             return;
-        auto it = state().cards.find(param(call, "card_no").trimmed());
-        if (it == state().cards.end()) {
+        const QString cardNo = param(call, "card_no").trimmed();
+        // Cards of this area first, then those the account area's control made.
+        QJsonArray granted;
+        auto it = state().cards.find(cardNo);
+        if (it != state().cards.end()) {
+            const bool vip = it->second.privilegeId == 3;
+            granted.append(QJsonObject{{QStringLiteral("amount"), QString::number(it->second.amount)},
+                                       {QStringLiteral("id"), QString::number(it->second.privilegeId)},
+                                       {QStringLiteral("name"), vip ? QStringLiteral("VIP会员") : QStringLiteral("影币")},
+                                       {QStringLiteral("unit"), vip ? QStringLiteral("天") : QStringLiteral("个")},
+                                       {QStringLiteral("cateId"), QStringLiteral("1")}});
+        } else if (const std::optional<QJsonArray> rights = accounts::cardRights(cardNo)) {
+            granted = *rights;
+        } else {
             standin::replyEnvelope(call.res, 40180, QStringLiteral("兑换码无效"), QJsonObject());
             return;
         }
-        if (it->second.used) {
+        if (!state().usedCards.insert(cardNo).second) {
             standin::replyEnvelope(call.res, 40181, QStringLiteral("该兑换码已使用"), QJsonObject());
             return;
         }
-        it->second.used = true;
         const QString passport = param(call, "passport");
-        grant(passport, false, it->second.privilegeId, it->second.amount);
-        Order& order = makeOrder(passport, QString(), QStringLiteral("card"), false);
-        const bool vip = it->second.privilegeId == 3;
-        order.title = vip ? QStringLiteral("%1天会员").arg(it->second.amount) : QStringLiteral("%1影币").arg(it->second.amount);
-        order.privilegeId = it->second.privilegeId;
-        order.amount = it->second.amount;
-        order.status = 3;
-        order.credits = 1;
-        standin::replyEnvelope(
-            call.res, 200, QString(),
-            QJsonObject{{QStringLiteral("privileges"),
-                         QJsonArray{QJsonObject{{QStringLiteral("amount"), QString::number(it->second.amount)},
-                                                {QStringLiteral("id"), QString::number(it->second.privilegeId)},
-                                                {QStringLiteral("name"), vip ? QStringLiteral("VIP会员") : QStringLiteral("影币")},
-                                                {QStringLiteral("unit"), vip ? QStringLiteral("天") : QStringLiteral("个")},
-                                                {QStringLiteral("cateId"), QStringLiteral("1")}}}}});
+        for (const QJsonValue& value : granted) {
+            const QJsonObject right = value.toObject();
+            const int privilege = right.value(QStringLiteral("id")).toVariant().toInt();
+            const qint64 amount = right.value(QStringLiteral("amount")).toVariant().toLongLong();
+            if (privilege != 3 && privilege != 4)
+                continue;
+            grant(passport, false, privilege, amount);
+            Order& order = makeOrder(passport, QString(), QStringLiteral("card"), false);
+            order.title = privilege == 3 ? QStringLiteral("%1天会员").arg(amount) : QStringLiteral("%1影币").arg(amount);
+            order.privilegeId = privilege;
+            order.amount = amount;
+            order.status = 3;
+            order.credits = 1;
+        }
+        standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("privileges"), granted}});
     });
 
     // --- rights
@@ -781,7 +791,7 @@ STANDIN_AREA(store)
         const QJsonObject request = body(call);
         state().cards[request.value(QStringLiteral("card_no")).toString()] =
             Card{request.value(QStringLiteral("privilege_id")).toInt(3),
-                 request.value(QStringLiteral("amount")).toInteger(30), false};
+                 request.value(QStringLiteral("amount")).toInteger(30)};
         standin::replyJson(call.res, QJsonObject());
     });
     router.add("GET", Root::Control, "store/order/?", [](Call& call) {

@@ -1,0 +1,394 @@
+#include "album/KPAlbumViewController.h"
+
+#include "album/KPAlbumControl.h"
+#include "album/KPAlbumDetailsTitleView.h"
+#include "album/KPAlbumModel.h"
+#include "album/KPAlbumScrollView.h"
+#include "album/KPCollectionItems.h"
+#include "album/KPFollowButton.h"
+#include "service/KPCacheManage.h"
+#include "service/KPUtility.h"
+#include "store/KPStoreReplyModels.h"
+#include "service/KPUser.h"
+#include "ui/KPNavigationBarView.h"
+#include "ui/KPNavigationController.h"
+
+#include "platform/analytics/Analytics.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kRestShown = KPAlbumScrollView::kRestShown;
+
+}  // namespace
+
+KPAlbumViewController::KPAlbumViewController(const QVariant& dataSource, QObject* parent)
+    : KPViewController(parent), m_control(new KPAlbumControl(this))
+{
+    if (const auto* album = KPCollectionItems::as<KPAlbumModel>(dataSource))
+        m_control->setAlbumModel(*album);
+    else if (dataSource.metaType() == QMetaType::fromType<QString>())
+        m_control->setAlbumId(dataSource.toString());
+}
+
+KPAlbumViewController::KPAlbumViewController(const KPAlbumModel& album, QObject* parent)
+    : KPAlbumViewController(QVariant::fromValue(album), parent)
+{
+}
+
+KPAlbumViewController::KPAlbumViewController(const QString& albumId, QObject* parent)
+    : KPAlbumViewController(QVariant(albumId), parent)
+{
+}
+
+KPAlbumViewController::~KPAlbumViewController() = default;
+
+void KPAlbumViewController::viewDidLoad()
+{
+    KPViewController::viewDidLoad();
+    if (auto* navigation = qobject_cast<KPNavigationController*>(navigationController()))
+        navigation->barHiddenSet().insert(className());
+
+    createEffectsImageView();
+    platform::View* main = view();
+    const double width = main->bounds().width();
+    const double height = main->bounds().height();
+
+    m_navBarView = new KPNavigationBarView(QRectF(0, 0, width, 0), m_control, main);
+    if (KPUser::shareInstance().isReviewStage())
+        m_navBarView->displayOnlyBack();
+    const double barBottom = m_navBarView->frame().bottom();
+
+    m_scrollView = new KPAlbumScrollView(QRectF(0, barBottom, width, height - barBottom), main);
+    m_scrollView->setAlbumScrollViewDelegate(m_control);
+
+    m_followBtn = new KPFollowButton(
+        QRectF(width - 78 - 8, height - kRestShown - 27 - 6, 78, 27),
+        [this](platform::Control* button) { m_control->actionFollow(button); }, this, main);
+
+    const QRectF scroll = m_scrollView->frame();
+    m_detailsView = new KPAlbumDetailsView(QRectF(0, scroll.height() - kRestShown, scroll.width(), 0), m_control,
+                                           m_scrollView);
+    m_detailsView->setBackgroundColor(QColor(0, 0, 0, int(0.7 * 255)));
+    m_minimumDetailsBottom = (height - kRestShown) - m_navBarView->frame().height() + scroll.height();
+
+    m_control->sendRequest();
+}
+
+void KPAlbumViewController::createEffectsImageView()
+{
+    platform::View* main = view();
+    m_backgroundPhotoView = new platform::ImageView(main->bounds(), main);
+    m_backgroundPhotoView->setContentMode(platform::ContentMode::ScaleAspectFill);
+    m_backgroundPhotoView->setClipsToBounds(true);
+    m_backgroundPhotoWithImageEffects = new platform::ImageView(main->bounds(), main);
+    m_backgroundPhotoWithImageEffects->setContentMode(platform::ContentMode::ScaleAspectFill);
+    m_backgroundPhotoWithImageEffects->setClipsToBounds(true);
+    m_backgroundPhotoWithImageEffects->setAlpha(0);
+}
+
+void KPAlbumViewController::configViewWithDataSource(const QVariant& record)
+{
+    if (!m_detailsView)
+        return;
+    m_detailsView->configViewWithDataSource(record);
+    fitDetails();
+}
+
+void KPAlbumViewController::fitDetails()
+{
+    QRectF details = m_detailsView->frame();
+    if (details.bottom() < m_minimumDetailsBottom) {
+        details.setHeight(details.height() + (m_minimumDetailsBottom - details.bottom()));
+        m_detailsView->setFrame(details);
+    }
+    m_scrollView->setContentSize(QSizeF(m_scrollView->frame().width(), m_detailsView->frame().bottom()));
+    m_scrollView->changeFootView();
+}
+
+void KPAlbumViewController::viewWillAppear(bool animated)
+{
+    KPViewController::viewWillAppear(animated);
+    if (m_purchaseRefeshType == RefreshBar || m_purchaseRefeshType == RefreshBarAndPlay) {
+        const bool play = m_purchaseRefeshType == RefreshBarAndPlay;
+        m_purchaseRefeshType = RefreshNothing;
+        refreshPurchaseBtn(play);
+    }
+    showRememberedEpisode();
+    platform::Analytics::shared().beginLogPageView(QString::fromLatin1(KPAlbumControl::kPageName));
+}
+
+void KPAlbumViewController::viewDidAppear(bool animated)
+{
+    KPViewController::viewDidAppear(animated);
+    if (m_purchaseRefeshType == RefreshAfterCoins) {
+        m_purchaseRefeshType = RefreshNothing;
+        m_control->reBuyMovieWhenInchargeTheCoin();
+    }
+}
+
+void KPAlbumViewController::refreshPurchaseBtn(bool play)
+{
+    m_control->refreshPurchaseBtn(play);
+}
+
+void KPAlbumViewController::viewWillDisappear(bool animated)
+{
+    KPViewController::viewWillDisappear(animated);
+    platform::Analytics::shared().endLogPageView(QString::fromLatin1(KPAlbumControl::kPageName));
+}
+
+QString KPAlbumViewController::episodeMemoryPath()
+{
+    return QStringLiteral("%1/tvseries.plist").arg(KPCacheManage::shareInstance().TVSeriesPath());
+}
+
+void KPAlbumViewController::showRememberedEpisode()
+{
+    if (!m_detailsView)
+        return;
+    const std::optional<QVariantMap> memory = platform::KeyedArchive::read(episodeMemoryPath());
+    if (!memory || memory->isEmpty())
+        return;
+    const QString label = memory->value(m_control->albumKey()).toString();
+    if (!label.isEmpty())
+        m_detailsView->titleView()->issuePlayBtn()->setTitle(label, platform::ControlStateNormal);
+}
+
+// --- The purchase and play bar ---
+
+namespace {
+
+const QColor kInactiveTitle(130, 61, 0);
+const QColor kGold(195, 160, 96);
+constexpr double kBarWidth = 304;
+constexpr double kBarHeight = 50;
+constexpr double kStripHeight = 26;
+constexpr int kDaysMs = 86400000;
+
+bool accepts(const KPCate_ComoditiesInfoModel& offer, const QString& method)
+{
+    for (const QJsonValue& value : offer.pay_method) {
+        if (value.toString() == method)
+            return true;
+    }
+    return false;
+}
+
+// The offer's price in coins as decimal text; nothing when it has none.
+std::optional<QString> coinPriceText(const KPCate_ComoditiesInfoModel& offer)
+{
+    const QJsonValue price = offer.pay_price.value(QLatin1String("f_coin"));
+    if (price.isDouble() && price.toDouble() >= 0)
+        return QString::number(price.toDouble(), 'g', 15);
+    if (price.isString()) {
+        bool ok = false;
+        const double value = price.toString().trimmed().toDouble(&ok);
+        if (ok && value >= 0)
+            return QString::number(value, 'g', 15);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QRectF KPAlbumViewController::btnRectWithStyle(int style)
+{
+    switch (style) {
+    case StyleExchange:
+    case StyleExchangedInactive:
+        return QRectF(0, 0, 108, kBarHeight);
+    case StyleVip:
+    case StyleVipInactive:
+        return QRectF(108, 0, 196, kBarHeight);
+    case StyleFull:
+    case StylePlay:
+    case StyleRetry:
+        return QRectF(0, 0, kBarWidth, kBarHeight);
+    default:
+        return QRectF();
+    }
+}
+
+std::function<void(platform::Control*)> KPAlbumViewController::selectorWithStyle(int style)
+{
+    KPAlbumControl* control = m_control;
+    switch (style) {
+    case StyleExchange:
+        return [control](platform::Control* sender) { control->leftBtnAction(sender); };
+    case StyleVip:
+        return [control](platform::Control* sender) { control->rightBtnAction(sender); };
+    case StyleFull:
+        return [control](platform::Control* sender) { control->allBtnAction(sender); };
+    case StylePlay:
+        return [control](platform::Control* sender) { control->playBtnAction(sender); };
+    case StyleRetry:
+        return [control](platform::Control* sender) { control->retryBtnAction(sender); };
+    default:
+        return {};
+    }
+}
+
+platform::Button* KPAlbumViewController::purchaseBtnConstructWithStyle(int style, const QString& title,
+                                                                       const QString& subTitle)
+{
+    auto* button = new platform::Button(platform::Button::Type::Custom);
+    button->setBackgroundColor(QColor());
+    button->setFrame(btnRectWithStyle(style));
+    const platform::EdgeInsets caps(0, 7, 0, 7);
+    button->setBackgroundImage(platform::ResizableImage{KPUtility::imageWithName(QStringLiteral("purchase_btn@2x")),
+                                                        caps, platform::ImageResizingMode::Stretch},
+                               platform::ControlStateNormal);
+    button->setBackgroundImage(
+        platform::ResizableImage{KPUtility::imageWithName(QStringLiteral("purchase_btn_press@2x")), caps,
+                                 platform::ImageResizingMode::Stretch},
+        platform::ControlStateHighlighted);
+
+    // The two lines are a label of the button's own: its title label would lose the
+    // subtitle's smaller font at every change of state.
+    auto* label = new platform::Label(button->bounds(), button);
+    label->setFont(platform::Font::systemFont(15));
+    label->setTextAlignment(platform::TextAlignment::Center);
+    label->setBackgroundColor(QColor());
+    const bool inactive = style == StyleVipInactive || style == StyleExchangedInactive;
+    label->setTextColor(inactive ? kInactiveTitle : QColor(Qt::black));
+    label->setObjectName(QStringLiteral("purchaseTitle"));
+    if (KPUtility::isEmptyString(subTitle)) {
+        label->setText(title);
+    } else {
+        label->setNumberOfLines(2);
+        const QString text = title + QLatin1Char('\n') + subTitle;
+        platform::TextAttributeRange small;
+        small.start = int(title.size()) + 1;
+        small.length = int(subTitle.size());
+        small.font = platform::Font::systemFont(11);
+        small.fontSet = true;
+        label->setAttributedText(text, {small});
+    }
+    if (inactive)
+        button->setUserInteractionEnabled(false);
+    else if (std::function<void(platform::Control*)> action = selectorWithStyle(style))
+        button->addTarget(platform::ControlEventTouchUpInside, std::move(action), m_control);
+    return button;
+}
+
+void KPAlbumViewController::constructPurchasedView(int style, platform::View* container)
+{
+    const double width = view()->bounds().width();
+    container->setFrame(QRectF(0, view()->bounds().height() - kStripHeight, width, kStripHeight));
+    const bool member = style == StyleMemberStrip;
+    auto* picture = new platform::ImageView(container->bounds(), container);
+    picture->setImage(KPUtility::imageWithName(member ? QStringLiteral("purchase_btn_vip@2x")
+                                                      : QStringLiteral("purchase_btn_buy@2x")));
+    auto* label = new platform::Label(QRectF(100, 0, width - 113, kStripHeight), picture);
+    label->setTextAlignment(platform::TextAlignment::Right);
+    label->setFont(platform::Font::systemFont(12));
+    label->setTextColor(kGold);
+    label->setBackgroundColor(QColor());
+    label->setText(member ? QStringLiteral("您已经开通会员") : QStringLiteral("您已经兑换本片"));
+}
+
+platform::View* KPAlbumViewController::purchaseContainer()
+{
+    return new platform::View(QRectF(10, view()->bounds().height() - 60, kBarWidth, kBarHeight));
+}
+
+void KPAlbumViewController::addButton(platform::View* container, int style, const QString& title,
+                                      const QString& subTitle)
+{
+    container->addSubview(purchaseBtnConstructWithStyle(style, title, subTitle));
+}
+
+platform::View* KPAlbumViewController::purchaseRetryBar()
+{
+    platform::View* container = purchaseContainer();
+    addButton(container, StyleRetry, QStringLiteral("购买信息加载失败"), QStringLiteral("点击重试"));
+    return container;
+}
+
+platform::View* KPAlbumViewController::purchaseBtnByModel(const KPVideoCommoditiesReturnModel& commodities)
+{
+    platform::View* container = purchaseContainer();
+    KPMoviePurchaseUIModel offer;
+    const std::optional<KPAlbumModel>& album = m_control->albumModel();
+    if (album) {
+        offer.movieTitle = album->name;
+        offer.posterView = album->horz_image_320x180;
+    }
+    const QString price = commodities.priceForVIP();
+    const QString vipSubtitle = price.isEmpty() ? QString() : QStringLiteral("每月%1元起观看本片+海量大片").arg(price);
+    // Whenever the answer is one the bar cannot show, the play button lets the
+    // player's rights check decide.
+    auto playOnly = [&] { addButton(container, StylePlay, QStringLiteral("立即播放")); };
+    auto exchange = [&](const KPCate_ComoditiesInfoModel& film, const QString& coins) {
+        offer.coinNum = coins;
+        offer.commodity_id = QString::number(film.product_id);
+        addButton(container, StyleExchange, QStringLiteral("兑换本片"), QStringLiteral("%1影币").arg(coins));
+    };
+
+    const std::optional<KPVideoInfoModel>& standing = commodities.infoModel;
+    const int status = standing ? standing->buy_status : 2;
+    if (status == 0 || status == 1) {
+        if (standing->buy_type == 1) {
+            if (KPUser::shareInstance().isVIP()) {
+                constructPurchasedView(StyleExchangedStrip, container);
+            } else {
+                addButton(container, StyleExchangedInactive, QStringLiteral("已兑换本片"));
+                addButton(container, StyleVip, QStringLiteral("开通会员"), vipSubtitle);
+            }
+        } else if (standing->expire_in > kRenewalWindowMs) {
+            constructPurchasedView(StyleMemberStrip, container);
+        } else if (standing->expire_in > 0) {
+            const int days = int(std::ceil(standing->expire_in / kDaysMs));
+            addButton(container, StyleFull, QStringLiteral("会员续费"), QStringLiteral("剩余%1天").arg(days));
+        } else {
+            addButton(container, StyleFull, QStringLiteral("会员续费"), QStringLiteral("会员已到期"));
+        }
+    } else if (status == 2 || status == 3) {
+        const QList<KPCate_ComoditiesInfoModel>& offers = commodities.cate_comoditiesAray;
+        if (offers.size() == 2) {
+            const KPCate_ComoditiesInfoModel* film = nullptr;
+            for (const KPCate_ComoditiesInfoModel& candidate : offers) {
+                if (candidate.buy_type == 1) {
+                    film = &candidate;
+                    break;
+                }
+            }
+            const std::optional<QString> coins =
+                film && accepts(*film, QStringLiteral("f_coin")) ? coinPriceText(*film) : std::nullopt;
+            if (coins) {
+                exchange(*film, *coins);
+                offer.vipPrice = price;
+                offer.isTVOD = false;
+                addButton(container, StyleVip, QStringLiteral("开通会员"), vipSubtitle);
+            } else {
+                addButton(container, StyleFull, QStringLiteral("开通会员"), vipSubtitle);
+            }
+        } else if (offers.size() == 1) {
+            const KPCate_ComoditiesInfoModel& only = offers.first();
+            if (only.buy_type != 1) {
+                addButton(container, StyleFull, QStringLiteral("开通会员"), vipSubtitle);
+            } else if (const std::optional<QString> coins = coinPriceText(only)) {
+                exchange(only, *coins);
+                offer.isTVOD = true;
+                addButton(container, StyleVipInactive, QStringLiteral("不支持会员观看"), QStringLiteral("版权方要求"));
+            } else {
+                playOnly();
+            }
+        } else {
+            playOnly();
+        }
+    } else {
+        playOnly();
+    }
+    m_control->setMoviePurchaseUIModel(offer);
+    return container;
+}

@@ -1,0 +1,7 @@
+#include "album/KPStagephotoCollectionViewFlowLayout.h"
+
+KPStagephotoCollectionViewFlowLayout::KPStagephotoCollectionViewFlowLayout(QObject* parent)
+    : KPCollectionViewFlowLayout(parent)
+{
+    setItemSize(QSizeF(93, 93));
+}

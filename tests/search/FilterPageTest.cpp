@@ -1,0 +1,401 @@
+// The filter page against the stand-in: the no-connection state and its retry, the
+// first page from the cache and then the network, paging, new selections (only the
+// latest answers), the empty state, failed replies, the panel's collapse and expansion
+// (also when an animation is cut short), the rebuild after a memory warning, the album
+// page of a poster and the ways the home page opens it.
+
+#include "search/KPRetrievalController.h"
+#include "search/KPRetrievalGroupView.h"
+#include "search/KPRetrievalLabel.h"
+#include "search/KPRetrievalManager.h"
+#include "search/KPRetrievalView.h"
+#include "search/KPRetrievalViewController.h"
+#include "shell/KPRouter.h"
+#include "tests/search/SearchTestSupport.h"
+#include "ui/KPNavigationController.h"
+#include "ui/KPPulledTableView.h"
+#include "ui/KPStatusView.h"
+
+#include "platform/analytics/Analytics.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TestDriver.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using platform::TestDriver;
+
+namespace {
+
+class FilterPageTest : public searchtest::StandInScreenTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(searchtest::StandInScreenTest::SetUp());
+        home = new KPViewController();
+        navigation = new KPNavigationController(home);
+        window->setRootViewController(navigation);
+        TestDriver::layoutAll();
+    }
+
+    void fetchConditions()
+    {
+        KPRetrievalManager::shareInstance().requestRetrievalCondition();
+        ASSERT_TRUE(testsupport::waitUntil([] { return KPRetrievalManager::shareInstance().hasConditions(); }));
+    }
+    // The home page's filter button (or a section's more, with presets).
+    void open(const QList<KPRouter::FilterPreset>& presets = {}, bool waitForNetwork = true)
+    {
+        KPRouter::openFilter(home, presets);
+        TestDriver::layoutAll();
+        page = qobject_cast<KPRetrievalViewController*>(navigation->topViewController());
+        ASSERT_NE(page, nullptr);
+        if (waitForNetwork) {
+            ASSERT_NO_FATAL_FAILURE(waitForList());
+        }
+    }
+    // Until the list has its answer (rows, the empty state or a status view).
+    void waitForList()
+    {
+        ASSERT_TRUE(testsupport::waitUntil([this] {
+            KPPulledTableView* table = page->retrievalTableView();
+            return table && !table->reloading() && !logic()->isLoading();
+        }));
+        QCoreApplication::processEvents();
+    }
+    KPRetrievalController* logic() const { return page->retrievalController(); }
+    int rows() const { return page->retrievalTableView()->numberOfRowsInSection(0); }
+    // The value label of a group by its name.
+    KPRetrievalLabel* value(const QString& name) const
+    {
+        for (qint64 tag = 1; page->retrievalView()->labelWithTag(tag); ++tag) {
+            if (page->retrievalView()->labelWithTag(tag)->text() == name)
+                return page->retrievalView()->labelWithTag(tag);
+        }
+        return nullptr;
+    }
+    QStringList selection() const
+    {
+        QStringList out;
+        for (const KPRetrievalSelModel& slot : KPRetrievalManager::shareInstance().retrievalLableArray())
+            out << slot.text;
+        return out;
+    }
+    QString lastListQuery() const { return lists().last().toObject().value(QStringLiteral("query")).toString(); }
+    void pop()
+    {
+        QPointer<KPRetrievalViewController> popped(page);
+        navigation->popViewController(false);
+        TestDriver::layoutAll();
+        page = nullptr;
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return popped.isNull();
+        }));
+    }
+    // A tap on a value, its row scrolled to show it first.
+    bool tapValue(const QString& name) const { return tapLabel(value(name)); }
+    static bool tapLabel(KPRetrievalLabel* label)
+    {
+        if (!label)
+            return false;
+        if (auto* row = qobject_cast<platform::ScrollView*>(label->superview()))
+            row->scrollRectToVisible(label->frame(), false);
+        return TestDriver::tap(label);
+    }
+    void pullUp()
+    {
+        KPPulledTableView* table = page->retrievalTableView();
+        TestDriver::layoutAll();
+        const double end = table->contentSize().height() - table->bounds().height();
+        table->beginDrag();
+        table->dragTo(QPointF(0, end + 40));
+        table->endDrag();
+        TestDriver::settle();
+        QCoreApplication::processEvents();
+    }
+    // A finger flicking the list upwards.
+    void swipeUp()
+    {
+        const QRectF list = page->retrievalTableView()->frame();
+        TestDriver::drag(window, QPointF(160, list.bottom() - 40), QPointF(160, list.bottom() - 160), 6, 0.15);
+        TestDriver::layoutAll();
+    }
+
+    KPViewController* home = nullptr;
+    KPNavigationController* navigation = nullptr;
+    KPRetrievalViewController* page = nullptr;
+};
+
+TEST_F(FilterPageTest, WithoutConditionsItShowsNoConnectionUntilARetryFetchesThem)
+{
+    overrideReply(QStringLiteral("search_condition"), "down", 503);
+    ASSERT_NO_FATAL_FAILURE(open({}, false));
+    ASSERT_NE(page->statusView(), nullptr);
+    EXPECT_EQ(page->statusView()->errorCode(), 0);
+    EXPECT_EQ(page->retrievalView(), nullptr);
+    EXPECT_EQ(page->title(), QStringLiteral("筛选"));
+
+    // A failed retry leaves the status view for another.
+    ASSERT_TRUE(TestDriver::tap(page->statusView()->reloadButton()));
+    ASSERT_TRUE(testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/v3/search_condition/")) == 1; }));
+    testsupport::spin(100);
+    EXPECT_TRUE(TestDriver::isShown(page->statusView()));
+    EXPECT_EQ(page->retrievalView(), nullptr);
+
+    ASSERT_TRUE(standIn().reset());
+    ASSERT_TRUE(TestDriver::tap(page->statusView()->reloadButton()));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return page->retrievalView() != nullptr; }));
+    EXPECT_FALSE(page->statusView() && page->statusView()->superview());
+    ASSERT_NO_FATAL_FAILURE(waitForList());
+    EXPECT_EQ(page->retrievalView()->rows().size(), 5);
+    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(lastListQuery(), QStringLiteral("order_by=0&top_category=0&category=0&area=0&year=0&"));
+}
+
+TEST_F(FilterPageTest, FirstPageComesFromTheCacheBeforeTheNetworkAndPagesByNext)
+{
+    ASSERT_NO_FATAL_FAILURE(fetchConditions());
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_FALSE(logic()->isHaveCacheDate());
+    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(lists().size(), 1);
+    EXPECT_DOUBLE_EQ(page->marginTop(), 64);
+    EXPECT_EQ(page->retrievalView()->frame(), QRectF(0, 64, 320, 212));
+    EXPECT_EQ(page->retrievalTableView()->frame(), QRectF(0, 276, 320, 568 - 276));
+    ASSERT_TRUE(page->retrievalTableView()->bFooter());
+
+    pullUp();
+    ASSERT_NO_FATAL_FAILURE(waitForList());
+    EXPECT_EQ(rows(), 10);
+    EXPECT_TRUE(lastListQuery().endsWith(QLatin1String("&page=2")));
+    const QString firstPoster = logic()->tableModel()->retrievalCellArray.first().leftModel.name;
+    pop();
+    EXPECT_TRUE(KPRetrievalManager::shareInstance().retrievalLableArray().isEmpty());
+
+    // Again: the stored first page shows while the network's is still on its way.
+    delayFilter(QStringLiteral("order_by"), QStringLiteral("0"), 600);
+    ASSERT_NO_FATAL_FAILURE(open({}, false));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return logic()->isHaveCacheDate(); }));
+    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(logic()->tableModel()->retrievalCellArray.first().leftModel.name, firstPoster);
+    ASSERT_TRUE(testsupport::waitUntil([this] { return page->retrievalTableView()->reloading(); }));
+    ASSERT_NO_FATAL_FAILURE(waitForList());
+    EXPECT_EQ(rows(), 5);
+    EXPECT_EQ(lists().size(), 3);
+}
+
+TEST_F(FilterPageTest, ANewSelectionReplacesTheRowsAndOnlyTheLatestAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(fetchConditions());
+    ASSERT_NO_FATAL_FAILURE(open());
+    // The first of two quick taps answers slowly; its rows never show.
+    delayFilter(QStringLiteral("area"), QStringLiteral("1"), 600);
+    ASSERT_TRUE(tapValue(QStringLiteral("中国大陆")));
+    ASSERT_TRUE(testsupport::waitUntil([this] { return lists().size() == 2; }));
+    ASSERT_TRUE(tapValue(QStringLiteral("香港")));
+    ASSERT_NO_FATAL_FAILURE(waitForList());
+    EXPECT_TRUE(lastListQuery().contains(QLatin1String("area=2&")));
+    EXPECT_EQ(rows(), 3);  // five albums from Hong Kong
+    testsupport::spin(800);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(selection().at(3), QStringLiteral("香港"));
+    EXPECT_TRUE(value(QStringLiteral("香港"))->selectState());
+    EXPECT_FALSE(value(QStringLiteral("中国大陆"))->selectState());
+
+    // The selected value again asks for nothing.
+    const int before = int(lists().size());
+    ASSERT_TRUE(tapValue(QStringLiteral("香港")));
+    testsupport::spin(100);
+    EXPECT_EQ(lists().size(), before);
+}
+
+TEST_F(FilterPageTest, ASelectionWithoutRowsShowsTheEmptyState)
+{
+    ASSERT_NO_FATAL_FAILURE(fetchConditions());
+    ASSERT_NO_FATAL_FAILURE(open({{QStringLiteral("top_category"), QStringLiteral("16")}}));
+    EXPECT_EQ(rows(), 2);  // four cartoons
+    EXPECT_EQ(page->emptyView(), nullptr);
+    ASSERT_TRUE(tapValue(QStringLiteral("更早")));
+    ASSERT_NO_FATAL_FAILURE(waitForList());
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(logic()->tableModel().has_value());
+    ASSERT_NE(page->emptyView(), nullptr);
+    EXPECT_TRUE(TestDriver::isShown(page->emptyView()));
+    EXPECT_FALSE(page->retrievalTableView()->bFooter());
+
+    KPRetrievalLabel* all = page->retrievalView()->labelWithTag(value(QStringLiteral("更早"))->tag() - 1);
+    ASSERT_EQ(all->text(), QStringLiteral("全部"));
+    ASSERT_TRUE(tapLabel(all));
+    ASSERT_NO_FATAL_FAILURE(waitForList());
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(page->emptyView(), nullptr);
+}
+
+TEST_F(FilterPageTest, FailedRepliesEmptyTheListOrOnlyTellAccordingToWhatIsShown)
+{
+    ASSERT_NO_FATAL_FAILURE(fetchConditions());
+    // A transport failure with nothing stored: status view over the list, and a tip.
+    overrideReply(QStringLiteral("category/search"), "<html>", 502);
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NE(page->statusView(), nullptr);
+    EXPECT_TRUE(TestDriver::isShown(page->statusView()));
+    EXPECT_EQ(page->statusView()->frame().topLeft(), page->retrievalTableView()->frame().topLeft());
+    ASSERT_NE(page->alertMessageHUD(), nullptr);
+    EXPECT_FALSE(page->alertMessageHUD()->detailsLabelText().isEmpty());
+
+    // The retry asks for the very same page.
+    ASSERT_TRUE(standIn().reset());
+    ASSERT_TRUE(TestDriver::tap(page->statusView()->reloadButton()));
+    ASSERT_NO_FATAL_FAILURE(waitForList());
+    EXPECT_EQ(rows(), 5);
+    EXPECT_FALSE(page->statusView() && page->statusView()->superview());
+
+    // A reply whose status is not 200: no rows, no footer, the no-data look; its retry
+    // repeats the request exactly.
+    overrideReply(QStringLiteral("category/search"), R"({"status": 500, "statusText": "x"})");
+    ASSERT_TRUE(tapValue(QStringLiteral("电影")));
+    ASSERT_NO_FATAL_FAILURE(waitForList());
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(page->retrievalTableView()->bFooter());
+    ASSERT_TRUE(page->statusView() && page->statusView()->superview());
+    EXPECT_EQ(page->statusView()->errorCode(), 6);
+    const QString failed = lastListQuery();
+    ASSERT_TRUE(TestDriver::tap(page->statusView()->reloadButton()));
+    ASSERT_TRUE(testsupport::waitUntil([this, failed] { return lists().size() == 3; }));
+    EXPECT_EQ(lastListQuery(), failed);
+}
+
+TEST_F(FilterPageTest, APagingFailureAfterAStoredFirstPageOnlyTells)
+{
+    ASSERT_NO_FATAL_FAILURE(fetchConditions());
+    ASSERT_NO_FATAL_FAILURE(open());
+    pop();
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(logic()->isHaveCacheDate());
+    overrideReply(QStringLiteral("category/search"), "<html>", 502);
+    pullUp();
+    ASSERT_NO_FATAL_FAILURE(waitForList());
+    EXPECT_EQ(rows(), 5);
+    EXPECT_FALSE(page->statusView() && page->statusView()->superview());
+    ASSERT_NE(page->alertMessageHUD(), nullptr);
+}
+
+TEST_F(FilterPageTest, ThePanelCollapsesAndExpandsAndNoTransitionIsLeftHanging)
+{
+    ASSERT_NO_FATAL_FAILURE(fetchConditions());
+    ASSERT_NO_FATAL_FAILURE(open({{QStringLiteral("order_by"), QStringLiteral("2")}}));
+    swipeUp();
+    ASSERT_TRUE(logic()->isHidingRetrievalView());
+    EXPECT_FALSE(logic()->isAnimating());
+    EXPECT_EQ(page->retrievalView()->frame(), QRectF(0, 64, 320, 0));
+    EXPECT_DOUBLE_EQ(page->retrievalView()->alpha(), 0);
+    EXPECT_DOUBLE_EQ(page->retrievalGroupView()->alpha(), 0.5);
+    EXPECT_EQ(page->retrievalTableView()->frame(), QRectF(0, 104, 320, 464));
+    EXPECT_FALSE(page->retrievalTableView()->bHeader());
+    EXPECT_EQ(TestDriver::visibleTexts(page->retrievalGroupView()), QStringList{QStringLiteral("评分")});
+
+    ASSERT_TRUE(TestDriver::tap(page->retrievalGroupView()));
+    EXPECT_FALSE(logic()->isHidingRetrievalView());
+    EXPECT_EQ(page->retrievalView()->frame(), QRectF(0, 64, 320, 212));
+    EXPECT_DOUBLE_EQ(page->retrievalView()->alpha(), 1);
+    EXPECT_DOUBLE_EQ(page->retrievalGroupView()->alpha(), 0);
+    EXPECT_EQ(page->retrievalTableView()->frame(), QRectF(0, 276, 320, 292));
+    EXPECT_TRUE(page->retrievalTableView()->bHeader());
+
+    // In real time: gestures wait while a transition runs, and one cut short still ends.
+    platform::Testing::setInstantAnimations(false);
+    swipeUp();
+    ASSERT_TRUE(logic()->isAnimating());
+    swipeUp();
+    ASSERT_TRUE(TestDriver::tap(page->retrievalGroupView()));
+    EXPECT_TRUE(logic()->isHidingRetrievalView());
+    for (platform::View* part : {static_cast<platform::View*>(page->retrievalView()),
+                                 static_cast<platform::View*>(page->retrievalGroupView()),
+                                 static_cast<platform::View*>(page->retrievalTableView())})
+        part->removeAllAnimations();
+    platform::Clock::runDue();
+    EXPECT_FALSE(logic()->isAnimating());
+    EXPECT_EQ(page->retrievalTableView()->frame(), QRectF(0, 104, 320, 464));
+
+    // Letting go of the collapsed list pulled below its top brings the panel back; the
+    // list takes its place 1.5 s later.
+    TestDriver::settle();
+    page->retrievalTableView()->setContentOffset(QPointF(0, 0));
+    TestDriver::drag(window, QPointF(160, 200), QPointF(160, 260), 6, 0.3);
+    ASSERT_TRUE(logic()->isAnimating());
+    EXPECT_DOUBLE_EQ(page->retrievalGroupView()->alpha(), 0);
+    platform::Clock::advance(1400);
+    EXPECT_TRUE(logic()->isHidingRetrievalView());
+    platform::Clock::advance(200);
+    EXPECT_FALSE(logic()->isAnimating());
+    EXPECT_FALSE(logic()->isHidingRetrievalView());
+    EXPECT_EQ(page->retrievalTableView()->frame(), QRectF(0, 276, 320, 292));
+    EXPECT_TRUE(page->retrievalTableView()->bHeader());
+}
+
+TEST_F(FilterPageTest, AMemoryWarningRebuildsTheSamePageWithoutARequest)
+{
+    ASSERT_NO_FATAL_FAILURE(fetchConditions());
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(tapValue(QStringLiteral("美国")));
+    ASSERT_NO_FATAL_FAILURE(waitForList());
+    swipeUp();
+    ASSERT_TRUE(logic()->isHidingRetrievalView());
+    const int shownRows = rows();
+    const QStringList chosen = selection();
+    const int requests = int(lists().size());
+
+    navigation->pushViewController(new KPViewController(), false);
+    TestDriver::layoutAll();
+    platform::ViewController::simulateMemoryWarning();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page->isViewLoaded());
+    navigation->popViewController(false);
+    TestDriver::layoutAll();
+
+    ASSERT_NE(page->retrievalView(), nullptr);
+    EXPECT_EQ(rows(), shownRows);
+    EXPECT_EQ(selection(), chosen);
+    EXPECT_TRUE(value(QStringLiteral("美国"))->selectState());
+    EXPECT_EQ(page->retrievalTableView()->frame(), QRectF(0, 104, 320, 464));
+    EXPECT_DOUBLE_EQ(page->retrievalGroupView()->alpha(), 0.5);
+    testsupport::spin(100);
+    EXPECT_EQ(lists().size(), requests);
+}
+
+TEST_F(FilterPageTest, APosterOpensItsAlbumAndTheEmbeddedPageNamesItself)
+{
+    ASSERT_NO_FATAL_FAILURE(fetchConditions());
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_TRUE(platform::Analytics::shared().names(platform::Analytics::Kind::PageBegin).contains(QStringLiteral("RetrevalView")));
+    auto* cell = static_cast<KPRetrievalCell*>(page->retrievalTableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 0)));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(TestDriver::tap(cell->rightView()));
+    ASSERT_FALSE(KPRouter::trace().isEmpty());
+    EXPECT_EQ(KPRouter::trace().last().route, QStringLiteral("album"));
+    EXPECT_EQ(KPRouter::trace().last().args.value(QStringLiteral("album_id")).toString(),
+              logic()->tableModel()->retrievalCellArray.first().rightModel->album_id);
+    pop();
+
+    // Inside the home page: below the bar in any case, its own page name, no title.
+    auto* embedded = qobject_cast<KPRetrievalViewController*>(KPRouter::makeEmbeddedFilter());
+    ASSERT_NE(embedded, nullptr);
+    EXPECT_TRUE(embedded->isPresent());
+    home->addChildViewController(embedded);
+    embedded->view()->setFrame(home->view()->bounds());
+    home->view()->addSubview(embedded->view());
+    embedded->didMoveToParentViewController(home);
+    TestDriver::layoutAll();
+    EXPECT_DOUBLE_EQ(embedded->marginTop(), 64);
+    EXPECT_TRUE(embedded->title().isEmpty());
+    EXPECT_TRUE(platform::Analytics::shared().names(platform::Analytics::Kind::PageBegin).contains(QStringLiteral("MoreRetrevalView")));
+    ASSERT_TRUE(testsupport::waitUntil([embedded] { return embedded->retrievalController()->tableModel().has_value(); }));
+}
+
+}  // namespace

@@ -1,0 +1,436 @@
+// The search page against the stand-in: opened from the home page, searching as the
+// text changes (only the text now in the field answers), texts of any characters,
+// paging by "next" and only on the catalogue's host, the history and the hot words,
+// suggestions and the no-result view, replies of the wrong shape, the album page of a
+// row, the rebuild after a memory warning and the close.
+
+#include "search/KPSearchBar.h"
+#include "search/KPSearchController.h"
+#include "search/KPSearchHistroyView.h"
+#include "search/KPSearchHotWordView.h"
+#include "search/KPSearchListCell.h"
+#include "search/KPSearchNoResultView.h"
+#include "search/KPSearchRecordManager.h"
+#include "search/KPSearchViewController.h"
+#include "shell/KPRouter.h"
+#include "tests/search/SearchTestSupport.h"
+#include "ui/KPNavigationController.h"
+#include "ui/KPPulledTableView.h"
+
+#include "platform/analytics/Analytics.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TextField.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using platform::TestDriver;
+
+namespace {
+
+class SearchPageTest : public searchtest::StandInScreenTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(searchtest::StandInScreenTest::SetUp());
+        home = new KPViewController();
+        navigation = new KPNavigationController(home);
+        window->setRootViewController(navigation);
+        TestDriver::layoutAll();
+    }
+
+    // The home page's search button.
+    void open()
+    {
+        KPRouter::openSearch(home);
+        TestDriver::layoutAll();
+        auto* stack = qobject_cast<platform::NavigationController*>(home->presentedViewController());
+        ASSERT_NE(stack, nullptr);
+        page = qobject_cast<KPSearchViewController*>(stack->topViewController());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(testsupport::waitUntil([this] { return page->hotWordView()->listData().size() == 10; }));
+    }
+    KPSearchController* logic() const { return page->searchController(); }
+    platform::TextField* field() const { return page->searchBar()->textField(); }
+
+    // Sets the text as a tap on a history entry would, and waits for the reply.
+    void searchFor(const QString& text, int kind = KPSearchController::ResultTable)
+    {
+        page->searchBar()->setSearchKey(text);
+        ASSERT_TRUE(logic()->isSearching()) << text.toStdString();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !logic()->isSearching(); })) << text.toStdString();
+        ASSERT_EQ(page->shownKind(), kind) << text.toStdString();
+        QCoreApplication::processEvents();
+    }
+    int rows() const { return page->tableList()->numberOfRowsInSection(0); }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        for (const KPSearchInfoModel& row : page->searchResultArray())
+            names << row.name;
+        return names;
+    }
+    // Pulls the result list up past its end and lets go.
+    void pullUp()
+    {
+        KPPulledTableView* table = page->tableList();
+        TestDriver::layoutAll();
+        const double end = table->contentSize().height() - table->bounds().height();
+        table->beginDrag();
+        table->dragTo(QPointF(0, end + 40));
+        table->endDrag();
+        TestDriver::settle();
+        QCoreApplication::processEvents();
+    }
+
+    KPViewController* home = nullptr;
+    KPNavigationController* navigation = nullptr;
+    KPSearchViewController* page = nullptr;
+};
+
+TEST_F(SearchPageTest, OpensOnTheHotWordsWithTheBarSlidIn)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(page->shownKind(), KPSearchController::HotWords);
+    EXPECT_TRUE(TestDriver::isShown(page->hotWordView()));
+    EXPECT_DOUBLE_EQ(page->searchBar()->frame().x(), 0);
+    EXPECT_DOUBLE_EQ(page->searchBar()->alpha(), 1);
+    // Both fit the title area the bar gives, the button at its right end.
+    EXPECT_DOUBLE_EQ(page->rightBtn()->frame().right(), page->titleView()->bounds().width());
+    EXPECT_LT(page->searchBar()->frame().right(), page->rightBtn()->frame().left());
+    EXPECT_TRUE(TestDriver::isShown(page->rightBtn()));
+    EXPECT_FALSE(page->searchBar()->isFirstResponder());
+    EXPECT_EQ(page->searchBar()->labelPlaceholder()->text(), QStringLiteral("输入电影名称"));
+    EXPECT_TRUE(platform::Analytics::shared().names(platform::Analytics::Kind::PageBegin).contains(QStringLiteral("SearchView")));
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/search_hotwords/array")), 1);
+
+    // Ranks in reply order, gold to bronze for the first three, the arrow by trend.
+    platform::TableView* list = page->hotWordView()->tableList();
+    list->reloadData();
+    struct Row {
+        int row;
+        QColor rank;
+        bool rise;
+    };
+    for (const Row& r : {Row{0, QColor(195, 160, 96), true}, Row{1, QColor(143, 121, 81), true},
+                         Row{2, QColor(126, 106, 72), false}, Row{3, QColor(93, 93, 93), true},
+                         Row{6, QColor(93, 93, 93), false}}) {
+        auto* cell = static_cast<KPSearchHotCell*>(list->cellForRowAtIndexPath(platform::IndexPath::forRow(r.row, 0)));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->numLabel()->text(), QString::number(r.row + 1));
+        EXPECT_EQ(cell->numLabel()->textColor(), r.rank) << r.row;
+        EXPECT_EQ(cell->showsRise(), r.rise) << r.row;
+    }
+}
+
+TEST_F(SearchPageTest, OnlyTheTextInTheFieldAnswersWhateverOrderRepliesCome)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    delaySearch(QStringLiteral("夜"), 700);
+    field()->becomeFirstResponder();
+    ASSERT_TRUE(field()->insertText(QStringLiteral("夜")));
+    ASSERT_TRUE(field()->insertText(QStringLiteral("雨")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->shownKind() == KPSearchController::ResultTable; }));
+    EXPECT_EQ(rowNames(), QStringList{QStringLiteral("江湖夜雨")});
+    // The slow reply for the older text changes nothing when its time comes.
+    testsupport::spin(900);
+    EXPECT_EQ(rowNames(), QStringList{QStringLiteral("江湖夜雨")});
+    EXPECT_EQ(logic()->searchKey(), QStringLiteral("夜雨"));
+
+    // Emptying the field drops the search still under way: the history or hot words stay.
+    delaySearch(QStringLiteral("夜雨江"), 300);
+    ASSERT_TRUE(field()->insertText(QStringLiteral("江")));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(field()->deleteBackward());
+    EXPECT_EQ(page->shownKind(), KPSearchController::HotWords);
+    testsupport::spin(500);
+    EXPECT_EQ(page->shownKind(), KPSearchController::HotWords);
+}
+
+TEST_F(SearchPageTest, SpacesAloneSendNothingAndSpacesAroundATextAreSent)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    page->searchBar()->setSearchKey(QStringLiteral("   "));
+    testsupport::spin(100);
+    EXPECT_EQ(searches().size(), 0);
+    EXPECT_EQ(page->shownKind(), KPSearchController::HotWords);
+
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral(" 夜 ")));
+    const QJsonObject sent = searches().last().toObject();
+    EXPECT_EQ(sent.value(QStringLiteral("query")).toString(), QStringLiteral("q=%20%E5%A4%9C%20&"));
+    EXPECT_EQ(rows(), 4);
+}
+
+TEST_F(SearchPageTest, AnyCharactersGiveResultsOrTheNoResultView)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString thousand(1000, QChar(0x5C71));  // 山
+    const QString expectedLong(KPSearchController::kMaxQueryLength, QChar(0x5C71));
+    struct Case {
+        QString text;
+        QString sent;  // what the service reads
+    };
+    const Case cases[] = {
+        {QStringLiteral("&"), QStringLiteral("&")},
+        {QStringLiteral("#"), QStringLiteral("#")},
+        {QStringLiteral("a&b=c+d"), QStringLiteral("a&b=c+d")},
+        {QStringLiteral("100%"), QStringLiteral("100%")},
+        {QStringLiteral("星😀海"), QStringLiteral("星😀海")},
+        {QString(KPSearchController::kMaxQueryLength + 5, QChar(0x5C71)) + QStringLiteral("😀"),
+         QString(KPSearchController::kMaxQueryLength, QChar(0x5C71))},
+        {thousand, expectedLong},
+    };
+    for (const Case& c : cases) {
+        const int before = int(searches().size());
+        page->searchBar()->setSearchKey(c.text);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return searches().size() == before + 1; }));
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            return page->shownKind() == KPSearchController::ResultTable || page->shownKind() == KPSearchController::NoResult;
+        }));
+        EXPECT_EQ(searches().last().toObject().value(QStringLiteral("params")).toObject().value(QStringLiteral("q")).toString(),
+                  c.sent);
+        page->searchBar()->setSearchKey(QString());
+        EXPECT_EQ(page->shownKind(), KPSearchController::HotWords);
+    }
+    // A text found nowhere names itself in the no-result view.
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("#"), KPSearchController::NoResult));
+    EXPECT_EQ(page->noResultView()->tipLabel1()->text(), QStringLiteral("没有检索到“#”的相关内容!"));
+}
+
+TEST_F(SearchPageTest, ResultsPageByNextUntilTheLastPage)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("the")));
+    EXPECT_EQ(rows(), 10);
+    EXPECT_TRUE(page->tableList()->bHeader());
+    ASSERT_TRUE(page->tableList()->bFooter());
+
+    pullUp();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rows() == 20; }));
+    EXPECT_TRUE(page->tableList()->bFooter());
+    EXPECT_EQ(searches().last().toObject().value(QStringLiteral("params")).toObject().value(QStringLiteral("page")).toString(),
+              QStringLiteral("2"));
+    testsupport::spin(30);
+    pullUp();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return rows() == 25; }));
+    testsupport::spin(30);
+    EXPECT_FALSE(page->tableList()->bFooter());
+    EXPECT_EQ(searches().size(), 3);
+    // The last row has no separator under it.
+    page->tableList()->scrollToRowAtIndexPath(platform::IndexPath::forRow(24, 0), platform::TableView::ScrollPosition::Bottom, false);
+    auto* last = static_cast<KPSearchListCell*>(page->tableList()->cellForRowAtIndexPath(platform::IndexPath::forRow(24, 0)));
+    ASSERT_NE(last, nullptr);
+    EXPECT_TRUE(last->line()->isHidden());
+}
+
+TEST_F(SearchPageTest, ANextPageOfAnOlderTextIsDropped)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("the")));
+    delaySearch(QStringLiteral("the"), 600);
+    pullUp();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return searches().size() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜")));
+    testsupport::spin(800);
+    EXPECT_EQ(rows(), 4);
+    for (const QString& name : rowNames())
+        EXPECT_TRUE(name.contains(QStringLiteral("夜"))) << name.toStdString();
+    EXPECT_FALSE(page->tableList()->reloading());
+}
+
+TEST_F(SearchPageTest, ANextAddressOffTheCataloguesOriginIsNotFollowed)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    nextOrigin(standIn().httpsUrl(QString()).chopped(1));
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("the")));
+    ASSERT_TRUE(page->tableList()->bFooter());
+    pullUp();
+    testsupport::spin(200);
+    EXPECT_EQ(searches().size(), 1);
+    EXPECT_EQ(rows(), 10);
+    EXPECT_FALSE(page->tableList()->bFooter());
+    EXPECT_FALSE(page->tableList()->reloading());
+}
+
+TEST_F(SearchPageTest, ReturnKeyKeepsHistoryWhichIsOfferedChosenAndCleared)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    TestDriver::typeText(field(), QStringLiteral("夜"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->shownKind() == KPSearchController::ResultTable; }));
+    TestDriver::pressReturn(field());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return searches().size() == 2 && !logic()->isSearching(); }));
+    EXPECT_FALSE(page->searchBar()->isFirstResponder());
+    EXPECT_EQ(logic()->searchRecordArray(), QStringList{QStringLiteral("夜")});
+    logic()->searchRecordManger().addOneRecord(QStringLiteral("the"));
+
+    // The clean button empties and focuses the field and offers the history; the
+    // bar still knows the text it last took.
+    TestDriver::tap(page->searchBar()->cleanTextBtn());
+    EXPECT_TRUE(field()->text().isEmpty());
+    EXPECT_TRUE(page->searchBar()->isFirstResponder());
+    EXPECT_EQ(page->searchBar()->searchKey(), QStringLiteral("夜"));
+    EXPECT_TRUE(page->searchBar()->cleanTextBtn()->isHidden());
+    EXPECT_FALSE(page->searchBar()->labelPlaceholder()->isHidden());
+    ASSERT_EQ(page->shownKind(), KPSearchController::History);
+    platform::TableView* history = page->historyList()->tableList();
+    EXPECT_FALSE(history->isHidden());
+    EXPECT_EQ(history->numberOfRowsInSection(0), 2);
+    EXPECT_DOUBLE_EQ(history->rectForRowAtIndexPath(platform::IndexPath::forRow(1, 0)).height(), 44);
+    EXPECT_DOUBLE_EQ(history->rectForFooterInSection(0).height(), 44);
+
+    // A history entry searches once and keeps the order.
+    const int before = int(searches().size());
+    ASSERT_TRUE(TestDriver::tap(history->cellForRowAtIndexPath(platform::IndexPath::forRow(1, 0))));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->shownKind() == KPSearchController::ResultTable; }));
+    testsupport::spin(100);
+    EXPECT_EQ(searches().size(), before + 1);
+    EXPECT_EQ(field()->text(), QStringLiteral("夜"));
+    EXPECT_EQ(logic()->searchRecordArray(), (QStringList{QStringLiteral("the"), QStringLiteral("夜")}));
+
+    // Clearing it deletes the file and brings the hot words back.
+    page->searchBar()->setSearchKey(QString());
+    ASSERT_EQ(page->shownKind(), KPSearchController::History);
+    ASSERT_TRUE(TestDriver::tap(page->historyList()->clearButton()));
+    EXPECT_TRUE(logic()->searchRecordArray().isEmpty());
+    EXPECT_FALSE(QFile::exists(KPSearchRecordManager::filePath()));
+    EXPECT_EQ(page->shownKind(), KPSearchController::HotWords);
+}
+
+TEST_F(SearchPageTest, AHotWordSearchesOnceAndLeavesTheHistory)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    platform::TableView* words = page->hotWordView()->tableList();
+    ASSERT_TRUE(TestDriver::tap(words->cellForRowAtIndexPath(platform::IndexPath::forRow(7, 0))));
+    EXPECT_EQ(field()->text(), QStringLiteral("江湖夜雨"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->shownKind() == KPSearchController::ResultTable; }));
+    testsupport::spin(200);
+    EXPECT_EQ(searches().size(), 1);
+    EXPECT_EQ(rowNames(), QStringList{QStringLiteral("江湖夜雨")});
+    EXPECT_TRUE(logic()->searchRecordArray().isEmpty());
+}
+
+TEST_F(SearchPageTest, SuggestionsShowUnderTheNoResultHeaderAndNothingShowsTheNoResultView)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("科幻")));
+    EXPECT_EQ(rows(), 5);
+    ASSERT_NE(page->tableList()->tableHeaderView(), nullptr);
+    EXPECT_DOUBLE_EQ(page->tableList()->tableHeaderView()->frame().height(), 70);
+    EXPECT_NE(TestDriver::findViewByText(QStringLiteral("对不起，未能找到相关影片"), page->tableList()), nullptr);
+    EXPECT_FALSE(page->tableList()->bHeader());
+    EXPECT_FALSE(page->tableList()->bFooter());
+
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜")));
+    EXPECT_EQ(page->tableList()->tableHeaderView(), nullptr);
+    EXPECT_TRUE(page->tableList()->bHeader());
+
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("无此片名"), KPSearchController::NoResult));
+    EXPECT_TRUE(TestDriver::isShown(page->noResultView()));
+    EXPECT_FALSE(TestDriver::isShown(page->tableList()));
+    EXPECT_EQ(page->noResultView()->tipLabel1()->text(), QStringLiteral("没有检索到“无此片名”的相关内容!"));
+}
+
+TEST_F(SearchPageTest, RepliesOfTheWrongShapeOrStatusShowNoResultAndTransportFailuresATip)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜")));
+    struct Case {
+        QByteArray body;
+        int httpStatus;
+        int kind;
+        const char* tip;
+    };
+    const Case cases[] = {
+        {R"({"status": 200, "data": [1, 2]})", 200, KPSearchController::NoResult, nullptr},
+        {R"({"status": 200, "data": {"count": 3, "results": "x"}})", 200, KPSearchController::NoResult, nullptr},
+        {R"({"status": 500, "statusText": "服务繁忙"})", 200, KPSearchController::NoResult, "服务繁忙"},
+        {R"([])", 200, KPSearchController::NoResult, nullptr},
+    };
+    for (const Case& c : cases) {
+        overrideReply(QStringLiteral("album/search"), c.body);
+        ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜") + QString::number(&c - cases), c.kind));
+        if (c.tip) {
+            ASSERT_NE(page->alertMessageHUD(), nullptr);
+            EXPECT_EQ(page->alertMessageHUD()->detailsLabelText(), QString::fromUtf8(c.tip));
+        }
+    }
+    // A failure of the transport leaves the view as it was and says why.
+    ASSERT_TRUE(standIn().reset());
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜")));
+    overrideReply(QStringLiteral("album/search"), "<html>", 502);
+    page->searchBar()->setSearchKey(QStringLiteral("夜雨"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return searches().size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !logic()->isSearching(); }));
+    EXPECT_EQ(page->shownKind(), KPSearchController::ResultTable);
+    EXPECT_EQ(rows(), 4);
+    ASSERT_NE(page->alertMessageHUD(), nullptr);
+    EXPECT_FALSE(page->alertMessageHUD()->detailsLabelText().isEmpty());
+}
+
+TEST_F(SearchPageTest, ARowOpensItsAlbumPage)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜")));
+    field()->becomeFirstResponder();
+    const KPSearchInfoModel second = page->searchResultArray().at(1);
+    ASSERT_TRUE(TestDriver::tap(page->tableList()->cellForRowAtIndexPath(platform::IndexPath::forRow(1, 0))));
+    ASSERT_FALSE(KPRouter::trace().isEmpty());
+    EXPECT_EQ(KPRouter::trace().last().route, QStringLiteral("album"));
+    EXPECT_EQ(KPRouter::trace().last().args.value(QStringLiteral("album_id")).toString(), QString::number(second.album_id));
+    EXPECT_FALSE(page->searchBar()->isFirstResponder());
+}
+
+TEST_F(SearchPageTest, AMemoryWarningUnderAnotherPageRebuildsTheSameResults)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("the")));
+    const QStringList shown = rowNames();
+    platform::NavigationController* stack = page->navigationController();
+    stack->pushViewController(new KPViewController(), false);
+    TestDriver::layoutAll();
+    platform::ViewController::simulateMemoryWarning();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page->isViewLoaded());
+
+    stack->popViewController(false);
+    TestDriver::layoutAll();
+    ASSERT_TRUE(page->isViewLoaded());
+    EXPECT_EQ(page->shownKind(), KPSearchController::ResultTable);
+    EXPECT_EQ(field()->text(), QStringLiteral("the"));
+    EXPECT_EQ(rowNames(), shown);
+    // The text set again asks for its first page again, and the hot words are fetched anew.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return searches().size() == 2; }));
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/search_hotwords/array")), 2);
+}
+
+TEST_F(SearchPageTest, TypingInAnotherFieldIsNotASearch)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    auto* other = new platform::TextField(QRectF(0, 300, 200, 30));
+    page->view()->addSubview(other);
+    TestDriver::typeText(other, QStringLiteral("夜"));
+    testsupport::spin(150);
+    EXPECT_EQ(searches().size(), 0);
+    EXPECT_EQ(page->shownKind(), KPSearchController::HotWords);
+}
+
+TEST_F(SearchPageTest, CancelSlidesTheBarOutAndClosesThePage)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    field()->becomeFirstResponder();
+    ASSERT_TRUE(TestDriver::tap(page->rightBtn()));
+    EXPECT_FALSE(page->searchBar()->isFirstResponder());
+    EXPECT_DOUBLE_EQ(page->searchBar()->frame().right(), 0);
+    EXPECT_GE(page->rightBtn()->frame().x(), page->titleView()->bounds().width());
+    EXPECT_EQ(home->presentedViewController(), nullptr);
+    EXPECT_TRUE(platform::Analytics::shared().names(platform::Analytics::Kind::PageEnd).contains(QStringLiteral("SearchView")));
+}
+
+}  // namespace

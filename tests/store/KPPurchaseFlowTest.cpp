@@ -1,0 +1,437 @@
+// Package purchases through the platform store against the stand-in: the road from
+// prepay to credited rights with its lock texts, every way a payment can end, the
+// receipt archive and its rules, the re-send of kept receipts, and transactions
+// that answer no running purchase.
+
+#include "tests/store/StoreFixture.h"
+
+#include "store/KPInAppPurchaseWrapper.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/net/ReachabilityManager.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+namespace {
+
+using platform::PaymentTransactionState;
+using platform::StoreTesting;
+using storetest::Outcome;
+
+class KPPurchaseFlowTest : public storetest::StoreFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
+        store().startTransactionObserver();
+        platform::ReachabilityManager::sharedManager().startMonitoring();
+    }
+    static QStringList progress(const QSignalSpy& spy)
+    {
+        QStringList texts;
+        for (const QList<QVariant>& args : spy)
+            texts << args.first().toString();
+        return texts;
+    }
+    static int posts(const QString& order = {})
+    {
+        int count = 0;
+        for (const QJsonValue& request : standIn().requests(QStringLiteral("/api/order/receipt"), QStringLiteral("POST"))) {
+            const QString sent = request.toObject().value(QStringLiteral("params")).toObject().value(QStringLiteral("order_sn")).toString();
+            count += order.isEmpty() || sent == order ? 1 : 0;
+        }
+        return count;
+    }
+    static QString lastOrder()
+    {
+        return standIn()
+            .lastRequest(QStringLiteral("/api/order/receipt"))
+            .value(QStringLiteral("params"))
+            .toObject()
+            .value(QStringLiteral("order_sn"))
+            .toString();
+    }
+    static int orderCredits(const QString& order)
+    {
+        return storeControl("GET", QStringLiteral("order?order_sn=") + order).value(QStringLiteral("credits")).toInt();
+    }
+    static void reachable()
+    {
+        platform::ReachabilityManager::sharedManager().setStatus(platform::ReachabilityManager::NotReachable);
+        platform::ReachabilityManager::sharedManager().setStatus(platform::ReachabilityManager::ReachableViaWWAN);
+    }
+};
+
+TEST_F(KPPurchaseFlowTest, CoinPackageFromPrepayToRefreshedRights)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer(rights({coins(5)})));
+    storetest::Screen* vc = screen();
+    QSignalSpy steps(&store(), &KPPurchaseManager::purchaseProgress);
+    const Outcome outcome = buy(QStringLiteral("401"), vc);
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_TRUE(outcome.failures.isEmpty());
+    EXPECT_EQ(progress(steps), (QStringList{QStringLiteral("生成支付订单..."), QStringLiteral("连接AppStore..."),
+                                            QStringLiteral("支付中..."), QStringLiteral("验证支付凭证..."), QString()}));
+    EXPECT_FALSE(vc->isLocked());
+    EXPECT_EQ(vc->tip(), QStringLiteral("支付成功授权成功"));
+
+    // Credited once; the archive gone and the payment finished only after that.
+    const QString order = lastOrder();
+    EXPECT_EQ(orderCredits(order), 1);
+    EXPECT_TRUE(store().archivedOrders().isEmpty());
+    EXPECT_TRUE(queueIsEmpty());
+    EXPECT_EQ(StoreTesting::finishedTransactionIdentifiers().size(), 1);
+    const QJsonObject prepay = standIn().lastRequest(QStringLiteral("/api/order/prepay")).value(QStringLiteral("params")).toObject();
+    EXPECT_EQ(prepay.value(QStringLiteral("pay_method")), QStringLiteral("ios_iap"));
+    EXPECT_EQ(prepay.value(QStringLiteral("commodity_id")), QStringLiteral("401"));
+    const QJsonObject post = standIn().lastRequest(QStringLiteral("/api/order/receipt")).value(QStringLiteral("params")).toObject();
+    EXPECT_EQ(post.value(QStringLiteral("auth_token")), KPUser::shareInstance().userInfo()->authToken);
+    EXPECT_EQ(post.value(QStringLiteral("passport")), storetest::kBuyer);
+
+    Outcome refreshed;
+    store().refreshPrivilegesSuccessBlock([&] { ++refreshed.successes; }, [&](const QString& m) { refreshed.failures << m; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return refreshed.calls() > 0; }, 8000));
+    EXPECT_EQ(KPUser::shareInstance().coinCount(), 65);
+
+    // A VIP package the same way.
+    ASSERT_EQ(buy(QStringLiteral("302"), vc).successes, 1);
+    refreshed = {};
+    store().refreshPrivilegesSuccessBlock([&] { ++refreshed.successes; }, {});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return refreshed.calls() > 0; }, 8000));
+    EXPECT_TRUE(KPUser::shareInstance().isVIP());
+}
+
+TEST_F(KPPurchaseFlowTest, PaymentsThatDoNotGoThroughEndWithTheirTextAndUnlock)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* message;
+        bool transaction;  // a failed transaction was made (and must be finished)
+    };
+    const Case cases[] = {
+        {"cancelled", [] { StoreTesting::scriptPayments({{StoreTesting::Outcome::Cancel, 0}}); }, "您已取消购买", true},
+        {"unknown error", [] { StoreTesting::scriptPayments({{StoreTesting::Outcome::Fail, 0}}); }, "购买失败，出现未知的错误", true},
+        {"not allowed", [] { StoreTesting::scriptPayments({{StoreTesting::Outcome::Fail, 4}}); }, "购买失败，此设备不被允许支付", true},
+        {"other code", [] { StoreTesting::scriptPayments({{StoreTesting::Outcome::Fail, 7}}); }, "购买失败", true},
+        {"device may not pay", [] { StoreTesting::setCanMakePayments(false); }, "购买失败，客户端原因导致失效", false},
+        {"unknown product", [] { StoreTesting::setProducts({}); }, "购买失败，购买的产品无效", false},
+        {"store unreachable",
+         [] { StoreTesting::setProductsRequestError(platform::Error(QStringLiteral("x"), -1001)); },
+         "购买失败，出现未知的错误", false},
+    };
+    for (const Case& c : cases) {
+        StoreTesting::setCanMakePayments(true);
+        StoreTesting::setProductsRequestError({});
+        StoreTesting::scriptPayments({});
+        c.arrange();
+        const int finishedBefore = int(StoreTesting::finishedTransactionIdentifiers().size());
+        const Outcome outcome = buy(QStringLiteral("401"), vc);
+        EXPECT_EQ(outcome.successes, 0) << c.name;
+        EXPECT_EQ(outcome.failures, QStringList{QString::fromUtf8(c.message)}) << c.name;
+        EXPECT_FALSE(vc->isLocked()) << c.name;
+        EXPECT_EQ(vc->tip(), QString::fromUtf8(c.message)) << c.name;
+        EXPECT_TRUE(store().archivedOrders().isEmpty()) << c.name;
+        EXPECT_TRUE(queueIsEmpty()) << c.name;
+        EXPECT_EQ(StoreTesting::finishedTransactionIdentifiers().size(), finishedBefore + (c.transaction ? 1 : 0)) << c.name;
+        EXPECT_FALSE(store().isPurchasing()) << c.name;
+    }
+    EXPECT_EQ(posts(), 0);
+    EXPECT_EQ(credits(), 0);
+
+    // While reviewed, an unclassified store error asks for the right account.
+    KPUser::shareInstance().setIsReviewStage(true);
+    StoreTesting::setProductsRequestError(platform::Error(QStringLiteral("x"), -1001));
+    EXPECT_EQ(buy(QStringLiteral("401"), vc).failures, QStringList{QStringLiteral("购买失败，请使用正确的AppleID")});
+}
+
+TEST_F(KPPurchaseFlowTest, PrepayRefusalsStartNoPayment)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    fault(QStringLiteral("order/prepay"), 500, QStringLiteral("下单失败"));
+    EXPECT_EQ(buy(QStringLiteral("401"), vc).failures, QStringList{QStringLiteral("下单失败")});
+    for (const char* order : {"../../etc/passwd", "", "a b"}) {
+        fault(QStringLiteral("order/prepay"), 200, QString(), QJsonObject{{QStringLiteral("order_sn"), QLatin1String(order)}});
+        EXPECT_EQ(buy(QStringLiteral("401"), vc).failures, QStringList{QStringLiteral("订单生成失败，请稍后重试")}) << order;
+    }
+    fault(QStringLiteral("order/prepay"), 200, QString(), QJsonArray{1, 2});
+    EXPECT_EQ(buy(QStringLiteral("401"), vc).failures.size(), 1);
+    EXPECT_FALSE(vc->isLocked());
+    EXPECT_TRUE(queueIsEmpty());
+    EXPECT_TRUE(store().archivedOrders().isEmpty());
+    EXPECT_TRUE(QDir(receiptFolder()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(KPPurchaseFlowTest, OnePurchaseAtATime)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    StoreTesting::scriptPayments({{StoreTesting::Outcome::Hold, 0}});
+    Outcome first;
+    store().requestVIPPurchaseWithVC(vc, package(QStringLiteral("401")), [&] { ++first.successes; },
+                                     [&](const QString& m) { first.failures << m; });
+    // Held on the payment sheet.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return vc->lockText() == QStringLiteral("支付中..."); }, 8000));
+
+    const Outcome second = buy(QStringLiteral("402"), vc);
+    EXPECT_EQ(second.failures, QStringList{KPPurchaseManager::kPurchaseBusyText});
+    EXPECT_EQ(vc->tip(), KPPurchaseManager::kPurchaseBusyText);
+    EXPECT_TRUE(vc->isLocked());
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/order/prepay")), 1);
+
+    ASSERT_TRUE(StoreTesting::completeTransaction(queue().transactions().first().transactionIdentifier,
+                                                  {StoreTesting::Outcome::Succeed, 0}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first.calls() > 0; }, 8000));
+    EXPECT_EQ(first.successes, 1);
+    EXPECT_EQ(credits(), 1);
+}
+
+TEST_F(KPPurchaseFlowTest, DeferredPaymentUnlocksAndIsCreditedOnceApproved)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    StoreTesting::scriptPayments({{StoreTesting::Outcome::Defer, 0}});
+    QSignalSpy delivered(&store(), &KPPurchaseManager::receiptDelivered);
+    const Outcome outcome = buy(QStringLiteral("401"), vc);
+    EXPECT_EQ(outcome.failures, QStringList{KPPurchaseManager::kDeferredText});
+    EXPECT_FALSE(vc->isLocked());
+    EXPECT_EQ(vc->tip(), KPPurchaseManager::kDeferredText);
+    EXPECT_FALSE(store().isPurchasing());
+    ASSERT_EQ(store().archivedOrders().size(), 1);  // the order waits for its payment
+    const QString order = store().archivedOrders().first();
+
+    // Approved later, after a newer purchase started: it goes to its own order.
+    StoreTesting::scriptPayments({{StoreTesting::Outcome::Hold, 0}});
+    Outcome newer;
+    store().requestVIPPurchaseWithVC(vc, package(QStringLiteral("401")), [&] { ++newer.successes; },
+                                     [&](const QString& m) { newer.failures << m; });
+    ASSERT_TRUE(testsupport::waitUntil([] { return queue().transactions().size() == 2; }, 8000));
+    const QString deferred = queue().transactions().first().transactionIdentifier;
+    ASSERT_TRUE(StoreTesting::completeTransaction(deferred, {StoreTesting::Outcome::Succeed, 0}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delivered.count() == 1; }, 8000));
+    EXPECT_EQ(delivered.first().first().toString(), order);
+    EXPECT_EQ(orderCredits(order), 1);
+    EXPECT_EQ(newer.calls(), 0);
+    EXPECT_TRUE(store().isPurchasing());
+
+    ASSERT_TRUE(StoreTesting::completeTransaction(queue().transactions().last().transactionIdentifier,
+                                                  {StoreTesting::Outcome::Succeed, 0}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return newer.calls() > 0; }, 8000));
+    EXPECT_EQ(newer.successes, 1);
+    EXPECT_EQ(credits(), 2);
+    EXPECT_TRUE(queueIsEmpty());
+    EXPECT_TRUE(store().archivedOrders().isEmpty());
+}
+
+TEST_F(KPPurchaseFlowTest, ReceiptAnswersDecideWhatIsKept)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* message;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"not yet paid", [] { storeControl("POST", QStringLiteral("unpaid"), QJsonObject{{QStringLiteral("times"), 1}}); },
+         "未支付成功", true},
+        {"retry later", [] { storeControl("POST", QStringLiteral("busy"), QJsonObject{{QStringLiteral("times"), 1}}); },
+         "服务繁忙，请稍后重试", true},
+        {"paid, not granted", [] { fault(QStringLiteral("order/receipt"), 200, QString(), QJsonObject{{QStringLiteral("pay_status"), 2}}); },
+         "未支付成功", true},
+        {"unknown pay status", [] { fault(QStringLiteral("order/receipt"), 200, QString(), QJsonObject{{QStringLiteral("pay_status"), 3}}); },
+         "发生未知错误", true},
+        {"other status", [] { fault(QStringLiteral("order/receipt"), 500, QStringLiteral("系统错误")); }, "系统错误", true},
+        {"transport", [] { control(QStringLiteral("fault"), QJsonObject{{QStringLiteral("path"), QStringLiteral("order/receipt")}, {QStringLiteral("http"), 502}}); },
+         nullptr, true},
+        {"payment failed", [] { fault(QStringLiteral("order/receipt"), 200, QString(), QJsonObject{{QStringLiteral("pay_status"), 1}}); },
+         "支付失败", false},
+        {"invalid receipt", [] { fault(QStringLiteral("order/receipt"), 40161, QStringLiteral("支付凭证无效")); },
+         "支付凭证无效", false},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        const Outcome outcome = buy(QStringLiteral("401"), vc);
+        ASSERT_EQ(outcome.failures.size(), 1) << c.name;
+        if (c.message)
+            EXPECT_EQ(outcome.failures.first(), QString::fromUtf8(c.message)) << c.name;
+        else
+            EXPECT_FALSE(outcome.failures.first().isEmpty()) << c.name;
+        const QString order = lastOrder();
+        EXPECT_EQ(store().archivedOrders().contains(order), c.kept) << c.name;
+        // The payment stays unfinished exactly as long as its receipt is kept.
+        EXPECT_EQ(queue().transactions().size(), c.kept ? 1 : 0) << c.name;
+        EXPECT_FALSE(vc->isLocked()) << c.name;
+        if (!c.kept)
+            continue;
+        // The next reachable report sends it again; now it is credited, once.
+        reachable();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !store().archivedOrders().contains(order); }, 8000)) << c.name;
+        EXPECT_TRUE(waitIdle());
+        EXPECT_EQ(orderCredits(order), 1) << c.name;
+        EXPECT_TRUE(queueIsEmpty()) << c.name;
+    }
+}
+
+TEST_F(KPPurchaseFlowTest, ArchiveFileIsPrivateAndHoldsNoToken)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    fault(QStringLiteral("order/receipt"), 500, QStringLiteral("系统错误"));
+    ASSERT_EQ(buy(QStringLiteral("401"), vc).failures.size(), 1);
+    ASSERT_EQ(store().archivedOrders().size(), 1);
+    const QString order = store().archivedOrders().first();
+    const QString path = KPPurchaseManager::receiptFilePath(order);
+    EXPECT_EQ(QFileInfo(path).fileName(), order + QStringLiteral(".plist"));
+    EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFile::Permissions());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains(KPUser::shareInstance().userInfo()->authToken.toUtf8()));
+    const auto archive = platform::KeyedArchive::read(path);
+    ASSERT_TRUE(archive);
+    EXPECT_FALSE(archive->contains(QStringLiteral("auth_token")));
+    EXPECT_EQ(archive->value(QStringLiteral("order_sn")).toString(), order);
+    EXPECT_FALSE(archive->value(QStringLiteral("receipt_data")).toString().isEmpty());
+
+    // Refused names never reach the disk.
+    KPReceiptRequestModel escape;
+    escape.order_sn = QStringLiteral("../../x");
+    EXPECT_FALSE(store().saveReceiptModel(escape));
+}
+
+TEST_F(KPPurchaseFlowTest, ResendIsOnePassAtATimeAndSurvivesDamagedFiles)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    for (int i = 0; i < 3; ++i) {
+        fault(QStringLiteral("order/receipt"), 500, QStringLiteral("系统错误"));
+        ASSERT_EQ(buy(QStringLiteral("401"), vc).failures.size(), 1);
+    }
+    const QStringList orders = store().archivedOrders();
+    ASSERT_EQ(orders.size(), 3);
+    QFile damaged(KPPurchaseManager::receiptFilePath(QStringLiteral("A0000")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not an archive");
+    damaged.close();
+    const int before = posts();
+
+    // Reports pile up while the pass runs: each receipt is still posted once.
+    platform::ReachabilityManager& reachability = platform::ReachabilityManager::sharedManager();
+    reachability.setStatus(platform::ReachabilityManager::ReachableViaWWAN);
+    reachability.setStatus(platform::ReachabilityManager::ReachableViaWiFi);
+    reachability.setStatus(platform::ReachabilityManager::ReachableViaWWAN);
+    ASSERT_TRUE(testsupport::waitUntil([] { return store().archivedOrders().isEmpty(); }, 10000));
+    ASSERT_TRUE(waitIdle());
+    testsupport::spin(200);
+    for (const QString& order : orders) {
+        EXPECT_EQ(posts(order), 2) << order.toStdString();  // the purchase's and the re-send's
+        EXPECT_EQ(orderCredits(order), 1);
+    }
+    EXPECT_EQ(posts(), before + 3);
+    EXPECT_TRUE(QFileInfo::exists(KPPurchaseManager::receiptFilePath(QStringLiteral("A0000")) + QStringLiteral(".damaged")));
+    EXPECT_TRUE(queueIsEmpty());
+
+    // No network, no pass.
+    reachability.setStatus(platform::ReachabilityManager::NotReachable);
+    testsupport::spin(50);
+    EXPECT_EQ(posts(), before + 3);
+}
+
+TEST_F(KPPurchaseFlowTest, KeptReceiptsWaitForTheirBuyer)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    fault(QStringLiteral("order/receipt"), 500, QStringLiteral("系统错误"));
+    ASSERT_EQ(buy(QStringLiteral("401"), vc).failures.size(), 1);
+    const QString order = store().archivedOrders().first();
+
+    // Signed out, or signed in as somebody else: nothing is sent.
+    KPUser::shareInstance().logout();
+    reachable();
+    testsupport::spin(100);
+    createAccount(QStringLiteral("other@varn.example"), storetest::kPassword);
+    ASSERT_TRUE(signIn(QStringLiteral("other@varn.example"), storetest::kPassword));
+    reachable();
+    testsupport::spin(100);
+    EXPECT_EQ(posts(order), 1);
+    EXPECT_TRUE(store().archivedOrders().contains(order));
+
+    // The buyer again, with a fresh session token.
+    ASSERT_TRUE(signIn(storetest::kBuyer, storetest::kPassword));
+    reachable();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return store().archivedOrders().isEmpty(); }, 8000));
+    EXPECT_EQ(orderCredits(order), 1);
+    EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/order/receipt")).value(QStringLiteral("params")).toObject()
+                  .value(QStringLiteral("auth_token")),
+              KPUser::shareInstance().userInfo()->authToken);
+}
+
+TEST_F(KPPurchaseFlowTest, ClosedScreenStillGetsItsPaymentDelivered)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    QPointer<storetest::Screen> vc = new storetest::Screen();
+    StoreTesting::scriptPayments({{StoreTesting::Outcome::Hold, 0}});
+    Outcome outcome;
+    store().requestVIPPurchaseWithVC(vc, package(QStringLiteral("401")), [&] { ++outcome.successes; },
+                                     [&](const QString& m) { outcome.failures << m; });
+    ASSERT_TRUE(testsupport::waitUntil([] { return !queueIsEmpty(); }, 8000));
+    delete vc.data();
+    ASSERT_TRUE(StoreTesting::completeTransaction(queue().transactions().first().transactionIdentifier,
+                                                  {StoreTesting::Outcome::Succeed, 0}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.calls() > 0; }, 8000));
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_EQ(credits(), 1);
+    EXPECT_EQ(store().userViewController(), nullptr);
+}
+
+TEST_F(KPPurchaseFlowTest, OldAndRestoredTransactionsGoToTheirOwnOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    ASSERT_EQ(buy(QStringLiteral("401"), vc).successes, 1);
+    const QString first = lastOrder();
+
+    // A restored copy of the first payment and a payment with no order of ours arrive
+    // while a second purchase of the same product runs.
+    relaunch();
+    KPUser::shareInstance().initializeUserInfo();
+    platform::Payment old;
+    old.productIdentifier = QStringLiteral("401");
+    old.applicationUsername = first;
+    StoreTesting::seedTransaction(PaymentTransactionState::Restored, old);
+    platform::Payment stray;
+    stray.productIdentifier = QStringLiteral("401");
+    const QString strayId = StoreTesting::seedTransaction(PaymentTransactionState::Purchased, stray);
+    StoreTesting::scriptPayments({{StoreTesting::Outcome::Hold, 0}});
+    Outcome second;
+    store().requestVIPPurchaseWithVC(screen(), package(QStringLiteral("401")), [&] { ++second.successes; },
+                                     [&](const QString& m) { second.failures << m; });
+    ASSERT_TRUE(testsupport::waitUntil(
+        [] {
+            const auto all = queue().transactions();
+            return all.size() == 2 && all.last().transactionState == PaymentTransactionState::Purchasing;
+        },
+        8000));
+    // The restored one went to the first order (already credited) and was finished.
+    EXPECT_EQ(orderCredits(first), 1);
+    EXPECT_EQ(second.calls(), 0);
+    EXPECT_TRUE(queue().transaction(strayId).has_value());  // kept: nobody to credit it to
+
+    const QString held = queue().transactions().last().transactionIdentifier;
+    ASSERT_TRUE(StoreTesting::completeTransaction(held, {StoreTesting::Outcome::Succeed, 0}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return second.calls() > 0; }, 8000));
+    EXPECT_EQ(second.successes, 1);
+    EXPECT_NE(lastOrder(), first);
+    EXPECT_EQ(orderCredits(lastOrder()), 1);
+    EXPECT_EQ(credits(), 2);
+}
+
+}  // namespace

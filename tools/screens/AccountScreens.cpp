@@ -1,0 +1,101 @@
+// The account screens: the log-in screen (empty and filled), the two registration
+// screens (the number, and the code with its countdown), the big-screen confirmation,
+// the scanner with a QR code before the camera and with the camera refused, and the
+// share sheet over a fixture screen. The camera's picture is a QR code drawn here.
+
+#include "Screens.h"
+
+#include "account/KPAuthView.h"
+#include "account/KPLoginViewController.h"
+#include "account/KPRegistViewController.h"
+#include "account/KPSharePopupMenuView.h"
+#include "account/qr/KPQRConfirmViewController.h"
+#include "account/qr/KPSystemQRCodeReaderVC.h"
+
+#include "platform/camera/CameraAuthorization.h"
+#include "platform/camera/Capture.h"
+#include "platform/camera/QRDecoder.h"
+#include "platform/ui/TestDriver.h"
+
+#include <QPainter>
+
+using namespace screens;
+
+namespace {
+
+template <class Screen>
+Screen* push(KPNavigationController* navigation, Screen* screen)
+{
+    navigation->pushViewController(screen, false);
+    platform::TestDriver::settle();
+    platform::TestDriver::layoutAll();
+    return screen;
+}
+
+// What the camera sees: a code on a big screen in a dim room.
+QImage cameraPicture()
+{
+    QImage room(640, 1136, QImage::Format_RGB32);
+    QPainter p(&room);
+    QLinearGradient wall(0, 0, 0, room.height());
+    wall.setColorAt(0, QColor(150, 142, 128));
+    wall.setColorAt(1, QColor(92, 84, 74));
+    p.fillRect(room.rect(), wall);
+    p.fillRect(QRect(20, 300, 600, 520), QColor(30, 30, 34));
+    p.fillRect(QRect(300, 820, 40, 120), QColor(40, 40, 44));
+    const QImage code = platform::camera::makeQRCodeImage(
+        QStringLiteral("https://store.varn-video.example/api/qrcode/login?code=tv1&type=1"), 8);
+    const QRect target(320 - 170, 560 - 170, 340, 340);
+    p.drawImage(target, code);
+    return room;
+}
+
+}  // namespace
+
+SCREENS_SET(account)
+{
+    shots.shoot(QStringLiteral("account_login"), [](platform::Window*, KPNavigationController* navigation) {
+        push(navigation, new KPLoginViewController());
+    });
+    shots.shoot(QStringLiteral("account_login_filled"), [](platform::Window*, KPNavigationController* navigation) {
+        auto* screen = push(navigation, new KPLoginViewController());
+        auto* form = dynamic_cast<KPLoginAuthView*>(screen->authView());
+        platform::TestDriver::typeText(form->oneTextField(), QStringLiteral("13800138000"));
+        platform::TestDriver::typeText(form->twoTextField(), QStringLiteral("secret12"));
+        form->twoTextField()->resignFirstResponder();
+    });
+    shots.shoot(QStringLiteral("account_register_phone"), [](platform::Window*, KPNavigationController* navigation) {
+        auto* screen = push(navigation, new KPRegistAuthViewController());
+        platform::TestDriver::typeText(screen->authView()->oneTextField(), QStringLiteral("13912345678"));
+        screen->authView()->oneTextField()->resignFirstResponder();
+    });
+    shots.shoot(QStringLiteral("account_register_code"), [](platform::Window*, KPNavigationController* navigation) {
+        push(navigation, new KPRegistViewController(QStringLiteral("13912345678")));
+    });
+    shots.shoot(QStringLiteral("account_qr_confirm"), [](platform::Window*, KPNavigationController* navigation) {
+        push(navigation, new KPQRConfirmViewController(QStringLiteral("https://store.varn-video.example/api/qrcode/login?type=1"),
+                                                       QString(), 0));
+    });
+    shots.shoot(QStringLiteral("account_scanner"), [](platform::Window*, KPNavigationController* navigation) {
+        platform::camera::FrameSource::shared().feed(cameraPicture());
+        auto* scanner = push(navigation, new KPSystemQRCodeReaderVC());
+        // Hold the reading: the look shows the scanner, not where the code leads.
+        scanner->dispatcher()->setIsReading(true);
+        scanner->session()->setMetadataObjectsDelegate(nullptr);
+    });
+    shots.shoot(QStringLiteral("account_scanner_denied"), [](platform::Window*, KPNavigationController* navigation) {
+        platform::camera::CameraAuthorization::setStatus(platform::camera::AuthorizationStatus::Denied);
+        push(navigation, new KPSystemQRCodeReaderVC());
+        platform::camera::CameraAuthorization::setStatus(platform::camera::AuthorizationStatus::Authorized);
+    });
+    shots.shoot(QStringLiteral("account_share_sheet"), [](platform::Window*, KPNavigationController* navigation) {
+        FixtureScreen* screen = pushScreen(navigation, QStringLiteral("远方的山"), [](FixtureScreen* s) {
+            auto* poster = new platform::ImageView(QRectF(0, 0, 320, 568));
+            poster->setImage(fixturePoster(QSizeF(320, 568)));
+            s->view()->addSubview(poster);
+        });
+        auto* sheet = new KPSharePopupMenuView(screen->view(), KPPopupMenuBaseView::kOrientationPortrait);
+        sheet->show();
+        platform::TestDriver::settle();
+    });
+}

@@ -1,0 +1,251 @@
+// The store pages: the VIP page for somebody who is not a member, for a member and
+// during the review stage, the movie-coin page, a package being paid for, and every
+// row the two pages are made of; fed by the service stand-in started for these looks.
+
+#include "Screens.h"
+
+#include "service/KPAFDataSource.h"
+#include "service/KPUser.h"
+#include "service/KPUserDataSource.h"
+#include "shell/KPRouter.h"
+#include "store/KPCoinListController.h"
+#include "store/KPCoinListViewController.h"
+#include "store/KPPurchaseManager.h"
+#include "store/KPStoreCells.h"
+#include "store/KPStorePage.h"
+#include "store/KPVIPListController.h"
+#include "store/KPVIPListViewController.h"
+
+#include "platform/store/PaymentQueue.h"
+#include "platform/store/StoreTesting.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TestDriver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace screens;
+
+namespace {
+
+const QString kPassport = QStringLiteral("xiaowang@varn.example");
+const QString kPassword = QStringLiteral("looks-1");
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// The stand-in beside this tool in the build tree, pointed at by the client's roots
+// while the looks are made, with its control root for the looks' fixtures.
+class StandIn {
+public:
+    bool start()
+    {
+        const QString program =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../service-standin/service-standin");
+        if (!QFileInfo::exists(program)) {
+            std::fprintf(stderr, "store looks: build the service-standin target first\n");
+            return false;
+        }
+        m_process = std::make_unique<QProcess>();
+        m_process->start(program, {QStringLiteral("--port"), QStringLiteral("0")});
+        if (!m_process->waitForStarted(5000) || !waitFor([this] { return m_process->canReadLine(); }))
+            return false;
+        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
+        qputenv("KP_CATALOGUE_ROOT", ports.value(QStringLiteral("catalogueRoot")).toString().toUtf8());
+        qputenv("KP_STORE_ROOT", ports.value(QStringLiteral("storeRoot")).toString().toUtf8());
+        qputenv("KP_WEB_HOST", ports.value(QStringLiteral("webHost")).toString().toUtf8());
+        qputenv("KP_EXTRA_CA_FILE", ports.value(QStringLiteral("caFile")).toString().toUtf8());
+        m_controlRoot = ports.value(QStringLiteral("controlRoot")).toString();
+        return true;
+    }
+    ~StandIn()
+    {
+        if (m_process) {
+            m_process->closeWriteChannel();
+            m_process->terminate();
+            m_process->waitForFinished(3000);
+        }
+    }
+    // A control request with a JSON body; the decoded reply.
+    QJsonObject control(const QString& path, const QJsonObject& json)
+    {
+        QNetworkRequest request(QUrl(m_controlRoot + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply* reply = m_network.post(request, QJsonDocument(json).toJson(QJsonDocument::Compact));
+        waitFor([reply] { return reply->isFinished(); });
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+        return answer;
+    }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QNetworkAccessManager m_network;
+    QString m_controlRoot;
+};
+
+// Signs the looks' buyer in (the session lasts for the whole set).
+bool signIn()
+{
+    auto client = KPAFDataSource::manager();
+    KPUserDataSource users(client.get());
+    bool answered = false;
+    users.login({{QStringLiteral("passport"), kPassport}, {QStringLiteral("pwd"), kPassword}},
+                [&](bool, const KPCallBackResult&) { answered = true; });
+    return waitFor([&] { return answered; }) && KPUser::shareInstance().isLogin();
+}
+
+bool refreshRights()
+{
+    bool done = false;
+    KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock([&] { done = true; },
+                                                                     [&](const QString&) { done = true; });
+    return waitFor([&] { return done; });
+}
+
+// Opens a store page through the router and waits for its packages and hotline.
+template <class Page>
+Page* openPage(KPNavigationController* navigation, bool vip)
+{
+    auto* from = static_cast<KPViewController*>(navigation->topViewController());
+    if (vip)
+        KPRouter::openVip(from, 0);
+    else
+        KPRouter::openCoins(from, 0);
+    platform::TestDriver::settle();
+    auto* page = qobject_cast<Page*>(navigation->topViewController());
+    if (!page)
+        return nullptr;
+    waitFor([page] { return page->contactBtn() != nullptr; });
+    platform::TestDriver::layoutAll();
+    return page;
+}
+
+}  // namespace
+
+SCREENS_SET(store)
+{
+    StandIn standIn;
+    if (!standIn.start())
+        return;
+    KPUser::shareInstance().initializeUserInfo();
+    standIn.control(QStringLiteral("account/accounts"),
+                    QJsonObject{{QStringLiteral("passport"), kPassport},
+                                {QStringLiteral("pwd"), kPassword},
+                                {QStringLiteral("nickname"), QStringLiteral("影迷小王")}});
+    standIn.control(QStringLiteral("store/coins"),
+                    QJsonObject{{QStringLiteral("passport"), kPassport}, {QStringLiteral("count"), 120}});
+    if (!signIn() || !refreshRights()) {
+        std::fprintf(stderr, "store looks: the buyer could not sign in\n");
+        return;
+    }
+
+    shots.shoot(QStringLiteral("store_vip_not_member"), [](platform::Window*, KPNavigationController* navigation) {
+        openPage<KPVIPListViewController>(navigation, true);
+    });
+    shots.shoot(QStringLiteral("store_coins"), [](platform::Window*, KPNavigationController* navigation) {
+        openPage<KPCoinListViewController>(navigation, false);
+    });
+    shots.shoot(QStringLiteral("store_coins_paying"), [](platform::Window*, KPNavigationController* navigation) {
+        auto* page = openPage<KPCoinListViewController>(navigation, false);
+        if (!page)
+            return;
+        platform::StoreTesting::scriptPayments({{platform::StoreTesting::Outcome::Hold, 0}});
+        auto* row = qobject_cast<KPCoinListContentCell*>(page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(1, 1)));
+        if (row)
+            row->payBtnAction();
+        waitFor([] { return !platform::PaymentQueue::defaultQueue().transactions().isEmpty(); });
+        waitFor([] { return false; }, 300);
+    });
+
+    standIn.control(QStringLiteral("store/member"),
+                    QJsonObject{{QStringLiteral("passport"), kPassport}, {QStringLiteral("expire_in"), 45}});
+    refreshRights();
+    shots.shoot(QStringLiteral("store_vip_member"), [](platform::Window*, KPNavigationController* navigation) {
+        openPage<KPVIPListViewController>(navigation, true);
+    });
+
+    shots.shoot(QStringLiteral("store_cells"), [](platform::Window*, KPNavigationController* navigation) {
+        auto* vip = openPage<KPVIPListViewController>(navigation, true);
+        if (!vip || !vip->VIPListController()->returnModel())
+            return;
+        const KPVIPCommodityModel year = vip->VIPListController()->returnModel()->commodityArray.last();
+        navigation->popViewController(false);
+        auto* coins = openPage<KPCoinListViewController>(navigation, false);
+        if (!coins || !coins->CoinListController()->returnModel())
+            return;
+        const KPVIPCommodityModel most = coins->CoinListController()->returnModel()->commodityArray.at(2);
+        navigation->popViewController(false);
+        pushScreen(navigation, QStringLiteral("商品行"), [year, most](FixtureScreen* screen) {
+            platform::View* root = screen->view();
+            root->setBackgroundColor(QColor(17, 17, 17));
+            double y = kTop + 2;
+            auto place = [&](platform::TableViewCell* cell, const QString& caption) {
+                platform::View* header = KPStorePage::makeSectionHeader(320, caption);
+                header->setFrame(QRectF(0, y, 320, 22));
+                root->addSubview(header);
+                KPStorePage::styleSectionHeader(header);
+                y += 22;
+                cell->setFrame(QRectF(0, y, 320, 44));
+                root->addSubview(cell);
+                y += 44 + 3;
+            };
+            auto* member = new KPVIPListTitleCell();
+            member->loadDataByVIP(true);
+            place(member, QStringLiteral("会员状态（会员）"));
+            auto* other = new KPVIPListTitleCell();
+            other->loadDataByVIP(false);
+            place(other, QStringLiteral("会员状态（非会员）"));
+            auto* package = new KPVIPListContentCell(platform::TableViewCell::CellStyle::Default,
+                                                     QStringLiteral("VIPListContentCell"), 0);
+            package->title()->setText(year.name);
+            package->price()->setText(KPStorePage::priceText(year.price));
+            package->priceDetail()->setText(QStringLiteral("(%1元/月)").arg(year.priceForVIP()));
+            package->payBtn()->setTitle(QStringLiteral("续费"));
+            package->line()->setHidden(true);
+            place(package, QStringLiteral("会员套餐"));
+            place(new KPVIPActivateCardCell(), QStringLiteral("兑换码（会员）"));
+            place(new KPCoinListTitleCell(), QStringLiteral("影币余额"));
+            auto* coin = new KPCoinListContentCell(platform::TableViewCell::CellStyle::Default,
+                                                   QStringLiteral("CoinListContentCell"), 0);
+            coin->title()->setText(most.name);
+            coin->price()->setText(KPStorePage::priceText(most.price));
+            coin->priceDetail()->setText(QStringLiteral("省%1元").arg(KPYuanText(most.oriPrice - most.price)));
+            coin->payBtn()->setTitle(QStringLiteral("充值"));
+            coin->line()->setHidden(true);
+            place(coin, QStringLiteral("影币套餐"));
+            place(new KPCoinActivateCardCell(), QStringLiteral("兑换码（影币）"));
+        });
+    });
+
+    KPUser::shareInstance().logout();
+    KPUser::shareInstance().setIsReviewStage(true);
+    shots.shoot(QStringLiteral("store_vip_review"), [](platform::Window*, KPNavigationController* navigation) {
+        openPage<KPVIPListViewController>(navigation, true);
+    });
+    KPUser::shareInstance().setIsReviewStage(false);
+}
