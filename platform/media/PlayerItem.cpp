@@ -71,7 +71,7 @@ MediaTime PlayerItem::duration() const
 
 MediaTime PlayerItem::currentTime() const
 {
-    return MediaTime::fromMilliseconds(m_pipeline->position());
+    return MediaTime::fromMilliseconds(m_status == Status::Failed ? m_failedAt : m_pipeline->position());
 }
 
 QList<MediaTimeRange> PlayerItem::loadedTimeRanges() const
@@ -195,8 +195,11 @@ void PlayerItem::fail(const Error& error)
     if (m_status == Status::Failed)
         return;
     m_error = error;
+    m_failedAt = m_pipeline->position();
     m_progressTimer.stop();
-    m_pipeline->pause();
+    // Pausing a stopped pipeline would start it over.
+    if (m_pipeline->playbackState() == QMediaPlayer::PlayingState)
+        m_pipeline->pause();
     setStatus(Status::Failed);
     if (m_player)
         m_player->itemDidFail(this);

@@ -99,6 +99,8 @@ private:
     bool m_likelyToKeepUp = false;
     QTimer m_progressTimer;
     qint64 m_lastPosition = -1;
+    // Where a failed stream stopped (the back end may forget it).
+    qint64 m_failedAt = 0;
     QElapsedTimer m_sinceMove;
 };
 

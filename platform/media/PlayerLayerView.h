@@ -4,6 +4,7 @@
 // painted by the view itself so it also shows offscreen and in window pictures.
 // Owned by its superview; main thread.
 
+#include "platform/media/QueuePlayer.h"
 #include "platform/ui/View.h"
 
 #include <QImage>
@@ -12,7 +13,7 @@
 
 namespace platform {
 
-class QueuePlayer;
+
 
 class PlayerLayerView : public View {
     Q_OBJECT

@@ -150,7 +150,9 @@ void QueuePlayer::setRate(double rate)
             pipeline->play();
             item->setPlaying(true);
         } else {
-            pipeline->pause();
+            // Pausing a stopped pipeline (ended, failed) would start it over.
+            if (pipeline->playbackState() == QMediaPlayer::PlayingState)
+                pipeline->pause();
             item->setPlaying(false);
         }
     }

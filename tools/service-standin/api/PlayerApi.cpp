@@ -539,8 +539,13 @@ void checkPermission(Call& call, bool reviewStage)
         return;
     const QString aid = param(call, "aid");
     const QString vid = param(call, "vid");
-    const QString passport = param(call, "passport");
-    const QString token = param(call, "auth_token");
+    // A client without a session may write its empty fields as "(null)".
+    auto given = [&call](const char* name) {
+        const QString value = param(call, name);
+        return value == QLatin1String("(null)") ? QString() : value;
+    };
+    const QString passport = given("passport");
+    const QString token = given("auth_token");
     const std::optional<QJsonObject> video = findVideo(call, vid);
     if (!video || video->value(QStringLiteral("album_id")).toString() != aid) {
         standin::replyEnvelope(call.res, 404, QStringLiteral("视频不存在"), QJsonObject());
