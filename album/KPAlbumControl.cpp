@@ -748,7 +748,7 @@ void KPAlbumControl::alertViewClickedButtonAtIndex(platform::AlertView* alertVie
         exchangeFilm();
     } else if (alertView->tag() == kRechargeAlertTag) {
         m_vc->setPurchaseRefeshType(KPAlbumViewController::RefreshAfterCoins);
-        KPRouter::openCoins(m_vc);
+        KPRouter::openCoins(m_vc, 4);
     }
 }
 

@@ -54,12 +54,12 @@ QList<Element> elementsOf(platform::View* bar)
         return out;
     for (platform::View* view : bar->subviews()) {
         if (auto* button = qobject_cast<platform::Button*>(view)) {
-            const platform::Label* label = nullptr;
-            for (platform::View* part : button->subviews())
-                if (part->objectName() == QLatin1String("purchaseTitle"))
-                    label = qobject_cast<platform::Label*>(part);
-            out.append({label ? label->text().replace(QLatin1Char('\n'), QLatin1Char('|')) : QString(),
-                        button->frame(), button->isUserInteractionEnabled()});
+            QStringList lines;
+            for (platform::View* part : button->subviews()) {
+                if (part->objectName().startsWith(QLatin1String("purchase")))
+                    lines << qobject_cast<platform::Label*>(part)->text();
+            }
+            out.append({lines.join(QLatin1Char('|')), button->frame(), button->isUserInteractionEnabled()});
         } else {
             // A strip: its picture with the label over it.
             for (const QString& text : platform::TestDriver::visibleTexts(view))
@@ -308,7 +308,8 @@ TEST_F(AlbumBarTest, TooFewCoinsOfferTheCoinPageAndTheExchangeAfterIt)
     EXPECT_EQ(recharge->message(), QStringLiteral("很抱歉，影币余额不足，请先充值影币。"));
     KPRouter::clearTrace();
     recharge->tapButtonAtIndex(1);
-    EXPECT_EQ(routes(), QStringList{QStringLiteral("coins")});
+    ASSERT_EQ(routes(), QStringList{QStringLiteral("coins")});
+    EXPECT_EQ(KPRouter::trace().first().args.value(QStringLiteral("launchType")).toInt(), 4);
     EXPECT_EQ(album->purchaseRefeshType(), KPAlbumViewController::RefreshAfterCoins);
 
     // Back with enough coins: the confirmation comes once the page is on screen.
