@@ -1,5 +1,6 @@
 #include "album/KPAlbumControl.h"
 
+#include "account/KPSSOManager.h"
 #include "album/KPAlbumCollectionView.h"
 #include "album/KPAlbumViewController.h"
 #include "album/KPFollowButton.h"
@@ -72,6 +73,9 @@ KPAlbumControl::~KPAlbumControl()
     // Store requests belong to the store's clients: end the ones asked for here.
     KPPurchaseManager::shareInstance().cancelNetworkRequest(this);
     KPPurchaseManager_SandBox::shareInstance().cancelNetworkRequest(this);
+    // A share the page started ends with it.
+    if (m_sharing)
+        KPSSOManager::instance().cancel();
 }
 
 KPUserDataSource* KPAlbumControl::userDataSource()
@@ -514,8 +518,10 @@ void KPAlbumControl::navigationBarViewDidShare(KPNavigationBarView*)
 
 void KPAlbumControl::shareMovie()
 {
-    if (m_vc && m_albumModel)
-        KPRouter::shareAlbum(m_vc, *m_albumModel);
+    if (!m_vc || !m_albumModel)
+        return;
+    m_sharing = true;
+    KPRouter::shareAlbum(m_vc, *m_albumModel);
 }
 
 void KPAlbumControl::KPCollectionView_didSelectItemAtIndexPath(KPAlbumCommonView* collectionView,
