@@ -8,12 +8,16 @@
 #include "catalogue/KPSectionModel.h"
 #include "catalogue/KPSpecialTopicDetailsModel.h"
 #include "catalogue/KPSpecialTopicModel.h"
+#include "catalogue/KPPosterView.h"
+#include "service/KPError.h"
 #include "service/KPUser.h"
+#include "ui/KPStatusView.h"
 #include "ui/KPSystemVersion.h"
 #include "ui/KPTableViewDataSource.h"
 
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 
 KPColumnListViewController::KPColumnListViewController(const QVariant& source, QObject* parent)
@@ -91,6 +95,14 @@ void KPColumnListViewController::createTableView()
     table->setOpenInsets(true);
     table->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     view()->addSubview(table);
+    // Under the see-through bar the content starts below it, where a finished pull
+    // leaves it, also before the first pull and when the table is built again. (The
+    // footer comes with the binding: placed now it would take the move for a pull.)
+    table->setBFooter(false);
+    if (KPSystemVersion::compareWith(QStringLiteral("7.0")) >= 0) {
+        table->setContentInset(platform::EdgeInsets(64, 0, 0, 0));
+        table->setContentOffset(QPointF(0, -64));
+    }
     m_tableView = table;
 }
 
@@ -132,12 +144,30 @@ void KPColumnListViewController::tableView_beginToLoadData(KPPulledTableView*, i
             table->setTableHeaderView(self->m_control->headerView());
             table->setBFooter(self->m_control->isNext());
             table->reloadData();
+            self->showEmptyLook(table->numberOfRowsInSection(0) == 0
+                                && !qobject_cast<KPPosterView*>(table->tableHeaderView()));
         } else if (!success) {
             self->showTipMessage(KPCatalogueReply::messageOf(error));
         }
         if (table)
             table->finishReloading();
     });
+}
+
+void KPColumnListViewController::showEmptyLook(bool empty)
+{
+    if (!empty) {
+        hideStatusView();
+        return;
+    }
+    QPointer<KPColumnListViewController> self(this);
+    KPStatusView* status = statusViewToView(m_tableView, platform::Error(QString::fromLatin1(KPError::kDomain), 6),
+                                            [self] {
+                                                if (self && self->m_tableView)
+                                                    self->m_tableView->startPullToRefreshWithAnimated(true);
+                                            });
+    if (status)
+        status->labTitle()->setText(QStringLiteral("这里还没有影片，稍后再来看看吧"));
 }
 
 void KPColumnListViewController::viewWillAppear(bool animated)

@@ -49,6 +49,8 @@ public:
 private:
     // Registers the control's row class and takes its row height.
     void bindRowClass();
+    // A list whose reply held nothing says so (a retry pulls again).
+    void showEmptyLook(bool empty);
 
     std::unique_ptr<KPColumnControl> m_control;
     QPointer<KPPulledTableView> m_tableView;

@@ -17,6 +17,7 @@ public:
     void setCollectionDic(const KPMyMoviesDic& groups) { m_itemsDic = groups; }
 
     int numberOfSectionsInCollectionView(platform::CollectionView* collectionView) override;
+    using platform::CollectionView::numberOfItemsInSection;
     int numberOfItemsInSection(platform::CollectionView* collectionView, int section) override;
     platform::CollectionViewCell* cellForItemAtIndexPath(platform::CollectionView* collectionView,
                                                          const platform::IndexPath& indexPath) override;

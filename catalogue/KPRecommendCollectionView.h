@@ -40,6 +40,7 @@ public:
     // A strip resting at its start stays there when its inset changes.
     void setContentInset(const platform::EdgeInsets& inset) override;
 
+    using platform::CollectionView::numberOfItemsInSection;
     int numberOfSectionsInCollectionView(platform::CollectionView* collectionView) override;
     int numberOfItemsInSection(platform::CollectionView* collectionView, int section) override;
     platform::CollectionViewCell* cellForItemAtIndexPath(platform::CollectionView* collectionView,

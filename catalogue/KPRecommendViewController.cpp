@@ -12,6 +12,7 @@
 #include "ui/KPSystemVersion.h"
 
 #include "platform/analytics/Analytics.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Geometry.h"
@@ -47,6 +48,21 @@ KPRecommendViewController::~KPRecommendViewController()
     // The banner belongs to the table once it is its header; before that, to the page.
     if (m_bannerView && !m_bannerView->superview())
         delete m_bannerView;
+}
+
+KPPulledTableView* KPRecommendViewController::pullTableView() const
+{
+    return m_pullTableView;
+}
+
+KPBannerView* KPRecommendViewController::bannerView() const
+{
+    return m_bannerView;
+}
+
+KPRecommendFooterView* KPRecommendViewController::footerView() const
+{
+    return m_footerView;
 }
 
 void KPRecommendViewController::viewDidLoad()
@@ -124,6 +140,12 @@ void KPRecommendViewController::createTableView()
     table->setPulledDelegate(this);
     table->setDelegate(m_recommendController.get());
     view()->addSubview(table);
+    // Under the see-through bar the content starts below it, where a finished pull
+    // leaves it, also before the first pull and when the table is built again.
+    if (KPSystemVersion::compareWith(QStringLiteral("7.0")) >= 0) {
+        table->setContentInset(platform::EdgeInsets(64, 0, 0, 0));
+        table->setContentOffset(QPointF(0, -64));
+    }
     m_pullTableView = table;
 }
 
@@ -230,9 +252,11 @@ void KPRecommendViewController::loadFailed(const platform::Error& error)
     if (m_pullTableView && m_pullTableView->tableHeaderView())
         m_pullTableView->tableHeaderView()->setHidden(true);
     KPStatusView* status = statusViewToView(m_pullTableView, error, [this] { retryFromCache(); });
-    // The service's own words say more than the look of a transport failure.
-    if (status && KPCatalogueReply::isEnvelopeError(error))
+    // The service answered: its own words, under the picture of a service without films.
+    if (status && KPCatalogueReply::isEnvelopeError(error)) {
+        status->imgView()->setImage(platform::Bundle::image(KPStatusView::imageNameForCode(6)));
         status->labTitle()->setText(error.localizedDescription());
+    }
 }
 
 void KPRecommendViewController::retryFromCache()

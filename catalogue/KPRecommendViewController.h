@@ -29,9 +29,9 @@ public:
 
     [[nodiscard]] KPRecommendController* recommendController() const { return m_recommendController.get(); }
     // Null before the view is built and after a memory warning released it.
-    [[nodiscard]] KPPulledTableView* pullTableView() const { return m_pullTableView; }
-    [[nodiscard]] KPBannerView* bannerView() const { return m_bannerView; }
-    [[nodiscard]] KPRecommendFooterView* footerView() const { return m_footerView; }
+    [[nodiscard]] KPPulledTableView* pullTableView() const;
+    [[nodiscard]] KPBannerView* bannerView() const;
+    [[nodiscard]] KPRecommendFooterView* footerView() const;
     // Set when the signed-in user changed; cleared once a reload from the network succeeded.
     [[nodiscard]] bool bRefreshNetwork() const { return m_bRefreshNetwork; }
 

@@ -92,6 +92,12 @@ void KPSectionHeadersView::scrollViewDidScroll(platform::ScrollView* scrollView)
         float x = s - kHeaderGap;
         if (x < kFirstLeft)
             x = kFirstLeft;
+        const QRectF frame = header->frame();
+        if (g <= 0) {
+            // An empty group has no posters to stand over.
+            header->setFrame(QRectF(x, frame.y(), 0, frame.height()));
+            continue;
+        }
         float w = 0;
         if (r >= b) {
             w = (k == 0 && o >= 0) ? g - s : g;
@@ -113,7 +119,6 @@ void KPSectionHeadersView::scrollViewDidScroll(platform::ScrollView* scrollView)
             w = titleWidth + kHeaderGap;
             x = x + groupsWidth + 7 * float(k) - o - w;
         }
-        const QRectF frame = header->frame();
         header->setFrame(QRectF(x, frame.y(), w, frame.height()));
         header->setNeedsDisplay();
     }

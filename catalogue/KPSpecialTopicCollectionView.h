@@ -9,6 +9,7 @@ class KPSpecialTopicCollectionView : public KPRecommendCollectionView {
 public:
     using KPRecommendCollectionView::KPRecommendCollectionView;
 
+    using platform::CollectionView::numberOfItemsInSection;
     int numberOfItemsInSection(platform::CollectionView* collectionView, int section) override;
     platform::CollectionViewCell* cellForItemAtIndexPath(platform::CollectionView* collectionView,
                                                          const platform::IndexPath& indexPath) override;

@@ -1,28 +1,34 @@
 #include "shell/KPRouter.h"
 
 #include "player/KPVideoPlayModel.h"
+#include "player/KPVideoPlayerViewController.h"
 
 namespace KPRouter {
 
-void playAlbum(KPViewController*, const QString& albumId)
+void playAlbum(KPViewController* from, const QString& albumId)
 {
     note(QStringLiteral("play"), {{QStringLiteral("album_id"), albumId}});
+    KPVideoPlayerViewController::presentPlayerViewController_aid(from, albumId);
 }
 
-void playVideo(KPViewController*, const QString& videoId)
+void playVideo(KPViewController* from, const QString& videoId)
 {
     note(QStringLiteral("play"), {{QStringLiteral("video_id"), videoId}});
+    KPVideoPlayerViewController::presentPlayerViewController_video(from, videoId);
 }
 
-void playRecord(KPViewController*, const KPVideoPlayModel& video, std::function<void(bool)>)
+void playRecord(KPViewController* from, const KPVideoPlayModel& record, std::function<void(bool granted)> granted)
 {
-    note(QStringLiteral("play"), {{QStringLiteral("album_id"), video.aid}, {QStringLiteral("video_id"), video.vid}});
+    note(QStringLiteral("play"), {{QStringLiteral("album_id"), record.aid}, {QStringLiteral("video_id"), record.vid}});
+    KPVideoPlayerViewController::presentPlayerViewController(from, record, std::move(granted));
 }
 
 void closePlayer(std::function<void()> completion)
 {
     note(QStringLiteral("closePlayer"));
-    if (completion)
+    if (KPVideoPlayerViewController* player = KPVideoPlayerViewController::visiblePlayer())
+        player->setPushNotifationBlock(std::move(completion));
+    else if (completion)
         completion();
 }
 

@@ -84,8 +84,10 @@ public:
     void didSelectRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
     void beginToLoadData(int direction) override;
 
-private:
+    // Shows a reply of the search now under way: its first page, or a next page.
     void applySearchReply(const QJsonValue& reply, bool firstPage);
+
+private:
     // Drops the search in flight: its reply would belong to another text.
     void cancelSearch();
     void hideKeyboard();

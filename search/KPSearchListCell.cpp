@@ -92,7 +92,8 @@ QString KPSearchListCell::actorText(const QStringList& actors)
 
 void KPSearchListCell::updateData(const KPSearchInfoModel& model)
 {
-    const QImage placeholder = KPUtility::imageWithName(QStringLiteral("search_ placeholder@2x"));
+    // Read from the bundle once: every row of every page shows it first.
+    static const QImage placeholder = KPUtility::imageWithName(QStringLiteral("search_ placeholder@2x"));
     // An empty address also cancels the load of the row shown before and shows the placeholder.
     WebCache::zd_setImageWithURL(m_postImgView, QUrl(model.vert_image_240x330), placeholder);
     m_name->setAttributedText(model.name, highlightRanges(model.name, model.nameHlArray));

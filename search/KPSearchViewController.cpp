@@ -175,6 +175,12 @@ void KPSearchViewController::showViewOnNaviBar(bool show)
 
 void KPSearchViewController::showReslutViewWithType(int kind)
 {
+    // The list on show stays in place for a new page of rows.
+    if (kind == KPSearchController::ResultTable && m_shownKind == kind && m_tableList && m_tableList->superview()) {
+        adjustHeaderView();
+        m_tableList->reloadData();
+        return;
+    }
     for (platform::View* content : {static_cast<platform::View*>(m_historyList.data()),
                                     static_cast<platform::View*>(m_noResultView.data()),
                                     static_cast<platform::View*>(m_tableList.data()),

@@ -14,6 +14,7 @@
 #include "ui/KPUnderlinedButton.h"
 #include "ui/KPWebViewController.h"
 
+#include "platform/analytics/Analytics.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -71,6 +72,7 @@ protected:
 TEST_F(AuthTest, LogInFormEnablesItsButtonOnlyWithBothFields)
 {
     KPLoginViewController* screen = openLogin();
+    EXPECT_TRUE(platform::Analytics::shared().names(platform::Analytics::Kind::PageBegin).contains(QStringLiteral("LoginView")));
     KPLoginAuthView* login = form(screen);
     EXPECT_FALSE(login->returnBtn()->isEnabled());
     EXPECT_FALSE(login->forgetPwdBtn()->isHidden());
@@ -235,6 +237,26 @@ TEST_F(AuthTest, BigScreenLogInIsConfirmedOnceAfterTheLogInThenReturnsToTheRoot)
     EXPECT_EQ(m_navigation->topViewController(), screen);
     platform::Clock::advance(2200);
     ASSERT_TRUE(waitForTop(m_root));
+}
+
+TEST_F(AuthTest, ScannedPaymentIsSentWithTheCredentialsOnceAndItsPageOpens)
+{
+    createAccount(QStringLiteral("13800000005"));
+    control(QStringLiteral("/_control/account/qr"),
+            QJsonObject{{QStringLiteral("code"), QStringLiteral("pay7")},
+                        {QStringLiteral("first"), QJsonObject{{QStringLiteral("status"), 2},
+                                                              {QStringLiteral("message"), QStringLiteral("ok")}}}});
+    KPLoginViewController* screen = openLogin(4, standIn().storeRoot() + QStringLiteral("qrcode/pay?code=pay7&type=2"));
+    logIn(screen, QStringLiteral("13800000005"), QStringLiteral("secret1"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        platform::TestDriver::settle();
+        return qobject_cast<KPWebViewController*>(m_navigation->topViewController()) != nullptr;
+    }));
+    const QString query = standIn().lastRequest(QStringLiteral("/api/qrcode/pay")).value(QStringLiteral("query")).toString();
+    EXPECT_EQ(query.count(QStringLiteral("passport=")), 1);
+    EXPECT_EQ(query.count(QStringLiteral("auth_token=")), 1);
+    auto* page = qobject_cast<KPWebViewController*>(m_navigation->topViewController());
+    EXPECT_TRUE(page->httpReqeust().url().toString().startsWith(standIn().storeRoot()));
 }
 
 TEST_F(AuthTest, ScannedAddressesOffTheServiceGetNoCredentials)

@@ -412,7 +412,12 @@ TEST_F(AlbumPlayTest, FeatureAndTrailerButtonsPlayTheFirstOfTheirLists)
     EXPECT_EQ(KPRouter::trace().at(0).args.value(QStringLiteral("video_id")).toString(), videos.video.first().vid);
     EXPECT_EQ(KPRouter::trace().at(1).args.value(QStringLiteral("video_id")).toString(),
               videos.trailer_video.first().vid);
-    const QList<platform::Analytics::Record>& events = platform::Analytics::shared().records();
+    // The player that opens reports its own page views.
+    QList<platform::Analytics::Record> events;
+    for (const platform::Analytics::Record& record : platform::Analytics::shared().records()) {
+        if (record.kind == platform::Analytics::Kind::Event)
+            events.append(record);
+    }
     ASSERT_EQ(events.size(), 2);
     EXPECT_EQ(events.at(0).name, QStringLiteral("KEY_FEATURE_CLICK"));
     EXPECT_EQ(events.at(0).attributes.value(QStringLiteral("KEY_FEATURE_NAME")).toString(), videos.video.first().name);

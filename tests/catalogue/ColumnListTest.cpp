@@ -247,6 +247,9 @@ TEST_F(ColumnTest, TwoPosterRowsOpenTheTappedHalf)
             // The album page covers the list: back to it for the next tap.
             navigation()->popToViewController(page, false);
         }
+        // Back from the album page.
+        navigation()->popToViewController(page, false);
+        platform::TestDriver::layoutAll();
     }
 }
 

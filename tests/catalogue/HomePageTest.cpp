@@ -104,6 +104,29 @@ TEST_F(HomeTest, ShowsTheCachedPageAtOnceAndTheNetworksAfterIt)
     EXPECT_EQ(requests(kChannel), 2);
 }
 
+TEST_F(HomeTest, AMemoryWarningRebuildsThePageFromItsRowsWithoutARequest)
+{
+    showHome();
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    platform::Analytics& analytics = platform::Analytics::shared();
+    EXPECT_EQ(analytics.names(platform::Analytics::Kind::PageBegin), QStringList{QStringLiteral("MainView")});
+    pushScreenOverHome();
+    EXPECT_EQ(analytics.names(platform::Analytics::Kind::PageEnd), QStringList{QStringLiteral("MainView")});
+    platform::ViewController::simulateMemoryWarning();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(home->isViewLoaded());
+    EXPECT_EQ(home->pullTableView(), nullptr);
+
+    navigation()->popViewController(false);
+    platform::TestDriver::layoutAll();
+    ASSERT_NE(home->pullTableView(), nullptr);
+    EXPECT_EQ(home->pullTableView()->numberOfRowsInSection(0), kSectionTemplates.size());
+    EXPECT_EQ(home->bannerView()->pageCount(), 5);
+    EXPECT_TRUE(platform::TestDriver::isShown(home->bannerView()));
+    settle();
+    EXPECT_EQ(requests(kChannel), 1);
+}
+
 TEST_F(HomeTest, TheShelfFollowsTheSessionWithOneReloadPerChange)
 {
     showHome();
@@ -156,6 +179,16 @@ TEST_F(HomeTest, ShelfOutcomesThatAddNoRow)
         closeWindow();
         signOut();
     }
+    fault(QStringLiteral("film/records"), QStringLiteral("normal"));
+    // A session the service no longer knows gets no shelf either.
+    signIn();
+    (void)standIn().control("POST", QStringLiteral("/_control/account/expire?json=")
+                                        + QString::fromLatin1(QUrl::toPercentEncoding(
+                                            QStringLiteral("{\"passport\":\"13800000001\"}"))));
+    showHome();
+    EXPECT_TRUE(waitForRows(kSectionTemplates));
+    EXPECT_TRUE(pump([&] { return requests(kShelf) >= 2; }));
+    EXPECT_EQ(rowTemplates(), kSectionTemplates);
 }
 
 TEST_F(HomeTest, ALoadReplacedByAnotherIsDroppedUnseen)
@@ -234,6 +267,118 @@ TEST_F(HomeTest, PullingUpPastTheFooterAsksForTheFilterPage)
         EXPECT_EQ(brightWhilePulled, c.opens) << c.beyond;
         // The footer rests again once the pull is over.
         EXPECT_DOUBLE_EQ(home->footerView()->titleLabel()->alpha(), 0.3);
+        if (c.opens) {
+            // The filter page slides in over the page, and the close button slides it out.
+            KPViewController* filter = home->recommendController()->retrievalViewController();
+            ASSERT_NE(filter, nullptr);
+            EXPECT_DOUBLE_EQ(filter->view()->frame().y(), 0);
+            EXPECT_DOUBLE_EQ(table->frame().bottom(), 0);
+            EXPECT_EQ(home->navigationItem()->title(), QStringLiteral("更多影片"));
+            EXPECT_TRUE(home->navigationItem()->rightBarButtonItems().isEmpty());
+            ASSERT_TRUE(platform::TestDriver::tap(home->navigationItem()->leftBarButtonItem()->customView()));
+            platform::TestDriver::settle();
+            EXPECT_EQ(home->recommendController()->retrievalViewController(), nullptr);
+            EXPECT_DOUBLE_EQ(table->frame().y(), 0);
+            EXPECT_EQ(home->navigationItem()->rightBarButtonItems().size(), 4);
+            EXPECT_EQ(home->childViewControllers().size(), 0);
+        }
+        closeWindow();
+    }
+}
+
+TEST_F(HomeTest, TheBannerCyclesAndItsTapsRouteByKind)
+{
+    showHome();
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    KPBannerView* banner = home->bannerView();
+    // Loading took virtual time, in which the banner may have moved on already: start
+    // again from the first picture with a fresh timer.
+    banner->setAutoScroll(false);
+    banner->initVisiblePositon();
+    banner->setAutoScroll(true);
+    EXPECT_EQ(banner->titleLabel()->text(), QStringLiteral("暑期档必看佳片"));
+    // It moves on by itself every 3 s, and wraps from the last picture to the first.
+    const auto step = [] {
+        platform::Clock::advance(3000);
+        platform::TestDriver::layoutAll();
+    };
+    step();
+    EXPECT_EQ(banner->currentImageIndex(), 1);
+    EXPECT_EQ(banner->titleLabel()->text(), QStringLiteral("都市之光"));
+
+    // An album opens its page.
+    ASSERT_TRUE(platform::TestDriver::tapAt(banner, QPointF(160, 80)));
+    ASSERT_EQ(routes(), QStringList{QStringLiteral("album")});
+    EXPECT_EQ(KPRouter::trace().at(0).args.value(QStringLiteral("album_id")).toString(), QStringLiteral("1033"));
+    // Back from the album page.
+    navigation()->popToRootViewController(false);
+    platform::TestDriver::layoutAll();
+    for (int i = 0; i < 3; ++i)
+        step();
+    EXPECT_EQ(banner->currentImageIndex(), 4);
+    step();
+    EXPECT_EQ(banner->currentImageIndex(), 0);
+    // A topic opens its list.
+    ASSERT_TRUE(platform::TestDriver::tapAt(banner, QPointF(160, 80)));
+    EXPECT_TRUE(pump([&] { return qobject_cast<KPColumnListViewController*>(navigation()->topViewController()); }));
+    EXPECT_EQ(topTitle(), QStringLiteral("暑期档必看佳片"));
+}
+
+TEST_F(HomeTest, EveryMoreLinkOpensWhatItsTypeSays)
+{
+    signIn();
+    QList<int> withShelf{5};
+    withShelf.append(kSectionTemplates);
+    platform::Analytics& analytics = platform::Analytics::shared();
+
+    struct Case {
+        int row;
+        const char* expect;  // "column", "filter", "web", "shelf", or "" for nothing
+        bool counted;
+    };
+    const Case cases[] = {
+        {0, "shelf", false}, {1, "column", true}, {4, "filter", true}, {5, "web", true}, {6, "", false}, {7, "", true},
+    };
+    // A fresh page per case: what a link opens covers the page it was tapped on.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        showHome();
+        ASSERT_TRUE(waitForRows(withShelf));
+        KPRouter::clearTrace();
+        analytics.clear();
+        KPRecommendTableViewCell* row = rowCell(c.row);
+        ASSERT_NE(row, nullptr);
+        const QString expect = QString::fromLatin1(c.expect);
+        if (expect.isEmpty() && !c.counted) {
+            // A section without a "more" link shows no button.
+            EXPECT_FALSE(platform::TestDriver::isShown(row->moreButton()));
+            row->tapMoreAction();
+        } else {
+            ASSERT_TRUE(platform::TestDriver::tap(row->moreButton()));
+        }
+        platform::TestDriver::settle();
+        EXPECT_EQ(analytics.names(platform::Analytics::Kind::Event).size(), c.counted ? 1 : 0);
+        if (c.counted) {
+            EXPECT_EQ(analytics.records().last().attributes.value(QStringLiteral("KEY_MORE_COLUMN_NAME")).toString(),
+                      row->sectionModel()->name);
+        }
+        platform::ViewController* top = navigation()->topViewController();
+        if (expect == QLatin1String("column")) {
+            ASSERT_NE(qobject_cast<KPColumnListViewController*>(top), nullptr);
+            EXPECT_EQ(top->title(), QStringLiteral("热播推荐"));
+        } else if (expect == QLatin1String("web")) {
+            EXPECT_NE(qobject_cast<KPWebViewController*>(top), nullptr);
+        } else if (expect == QLatin1String("filter")) {
+            ASSERT_EQ(routes(), QStringList{QStringLiteral("filter")});
+            EXPECT_EQ(KPRouter::trace().at(0).args,
+                      (QVariantMap{{QStringLiteral("category"), QStringLiteral("1")},
+                                   {QStringLiteral("year"), QStringLiteral("2014")}}));
+        } else if (expect == QLatin1String("shelf")) {
+            EXPECT_EQ(routes(), QStringList{QStringLiteral("myFilms")});
+        } else {
+            EXPECT_EQ(top, home);
+            EXPECT_TRUE(routes().isEmpty());
+        }
         closeWindow();
     }
 }

@@ -40,8 +40,8 @@ TEST_F(KPVideoRepliesTest, EveryAlbumListsItsFeaturesAndTrailer)
         int features;
         const char* firstVid;
     };
-    for (const Case& c : {Case{"1001", 1, "2001"}, Case{"1030", 1, "2030"}, Case{"1032", 36, "1032001"},
-                          Case{"1044", 24, "1044001"}}) {
+    for (const Case& c : {Case{"1001", 1, "100101"}, Case{"1030", 1, "103001"}, Case{"1032", 36, "103201"},
+                          Case{"1044", 24, "104401"}}) {
         const auto data = fetch(KPProxyProtocol::albumWithVideo(QString::fromLatin1(c.aid), true));
         ASSERT_TRUE(data) << c.aid;
         const KPVideoListModel list(*data);
@@ -59,7 +59,7 @@ TEST_F(KPVideoRepliesTest, EveryAlbumListsItsFeaturesAndTrailer)
     ASSERT_TRUE(noTrailers);
     EXPECT_TRUE(KPVideoListModel(*noTrailers).trailer_video.isEmpty());
 
-    const auto detail = fetch(KPProxyProtocol::videoDetailWithId(QStringLiteral("1032007")));
+    const auto detail = fetch(KPProxyProtocol::videoDetailWithId(QStringLiteral("103207")));
     ASSERT_TRUE(detail);
     const KPVideoPlayModel episode(*detail);
     EXPECT_EQ(episode.aid, QStringLiteral("1032"));

@@ -3,12 +3,21 @@
 // stand-in per suite, reset before every test, with helpers that script it and
 // sign a user in without the log-in screens.
 
+#include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUserInfo.h"
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/KPNavigationController.h"
+#include "ui/KPViewController.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+
+#include <QCoreApplication>
+#include <functional>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -38,7 +47,52 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StandInTest::SetUp());
         platform::Bundle::setInfo({QStringLiteral("3.1.0"), QStringLiteral("310"), QStringLiteral("com.varn.video"),
                                    QStringLiteral("Varn Video")});
+        KPAFDataSource::urlCacheInitialization();
     }
+    void TearDown() override
+    {
+        closeWindow();
+        StandInTest::TearDown();
+    }
+
+    // A shown window whose navigation stack starts on a plain screen, the presenter.
+    KPViewController* showPresenter()
+    {
+        closeWindow();
+        m_window = new platform::Window();
+        m_presenter = new KPViewController();
+        m_window->setRootViewController(new KPNavigationController(m_presenter));
+        m_window->makeKeyAndVisible();
+        platform::TestDriver::layoutAll();
+        return m_presenter;
+    }
+    void closeWindow()
+    {
+        delete m_window;
+        m_window = nullptr;
+        m_presenter = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    [[nodiscard]] platform::Window* window() const { return m_window; }
+    [[nodiscard]] KPViewController* presenter() const { return m_presenter; }
+
+    // Runs the event loop and the virtual clock together until pred holds.
+    static bool pump(const std::function<bool()>& pred, int timeoutMs = 10000)
+    {
+        return waitUntil(
+            [&] {
+                platform::Clock::advance(20);
+                platform::TestDriver::layoutAll();
+                return pred();
+            },
+            timeoutMs);
+    }
+    static void settle(int ms = 300)
+    {
+        pump([] { return false; }, ms);
+    }
+    // The stand-in's media by name ("clip.m3u8").
+    static QString media(const QString& name) { return standIn().httpUrl(QStringLiteral("/media/") + name); }
 
     // A control request of an area ("account", "player") with a JSON argument.
     static QJsonObject control(const QString& area, const QString& path, const QJsonObject& json = {})
@@ -83,6 +137,10 @@ protected:
             out.append(request.toObject().value(QStringLiteral("params")).toObject());
         return out;
     }
+
+private:
+    platform::Window* m_window = nullptr;
+    KPViewController* m_presenter = nullptr;
 };
 
 }  // namespace testsupport

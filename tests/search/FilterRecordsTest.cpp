@@ -95,7 +95,8 @@ TEST_F(FilterRecordsTest, ConditionsFileRoundTripsAndADamagedOneIsRemoved)
 {
     const KPRetrievalModel model(parse(R"({"r": [
         {"key": "order_by", "name": "排序", "items": {"最新": 0, "最热": 1}},
-        {"key": "year", "name": "年份", "items": {"2014": 1, "更早": -6, "未知": "x"}}]})").value(QStringLiteral("r")).toArray());
+        {"key": null, "name": 3},
+        {"key": "year", "name": "年份", "items": {"2014": 1, "更早": -6, "未知": "x", "": 7}}]})").value(QStringLiteral("r")).toArray());
     KPRetrievalManager::saveRetrievalModel(model);
     EXPECT_TRUE(KPRetrievalManager::filePath().endsWith(QLatin1String("/RetrievalCondition.plist")));
     const std::optional<KPRetrievalModel> back = KPRetrievalManager::retrievalModelFromPlist();

@@ -86,6 +86,12 @@ protected:
                                  {QStringLiteral("expire_in"), days},
                                  {QStringLiteral("sandbox"), sandbox}});
     }
+    // Back to page once a route pushed something over it.
+    static void backTo(KPViewController* page)
+    {
+        page->navigationController()->popToViewController(page, false);
+        platform::TestDriver::settle();
+    }
     static bool tapped(platform::View* view)
     {
         const bool ok = platform::TestDriver::tap(view);
@@ -233,11 +239,13 @@ TEST_F(KPStorePagesTest, VipPageWaysOut)
 
     // Signed out: the pay button and the redeem-code row ask for a log-in.
     ASSERT_TRUE(tapped(qobject_cast<KPVIPListContentCell*>(cell(table, 1, 0))->payBtn()));
+    backTo(page);
     ASSERT_TRUE(tapped(cell(table, 2, 0)));
+    EXPECT_EQ(page->type(), 1);
+    backTo(page);
     ASSERT_EQ(KPRouter::trace().size(), 3);  // the page itself, then two log-ins
     EXPECT_EQ(KPRouter::trace().at(1).route, QStringLiteral("login"));
     EXPECT_EQ(KPRouter::trace().at(2).route, QStringLiteral("login"));
-    EXPECT_EQ(page->type(), 1);
 
     // The log-in is seen when the page comes back.
     ASSERT_NO_FATAL_FAILURE(signInBuyer());
@@ -342,6 +350,7 @@ TEST_F(KPStorePagesTest, ReviewStageFootersAndRestore)
     alert->tapButtonAtIndex(alert->firstOtherButtonIndex());
     ASSERT_EQ(KPRouter::trace().size(), 1);
     EXPECT_EQ(KPRouter::trace().first().route, QStringLiteral("login"));
+    backTo(page);
 
     // With the device passport: its membership comes back, once, and stays.
     ASSERT_TRUE(KPPurchaseManager_SandBox::setStorePassport(QStringLiteral("sandbox-0042")));

@@ -31,13 +31,3 @@ bool faulted(Call& call, const std::string& path);
 
 }  // namespace standin::accounts
 
-#include <optional>
-
-namespace standin {
-
-// The rights of the account that token belongs to, when the pair is signed in.
-std::optional<QJsonArray> signedInPrivileges(const QString& passport, const QString& token);
-// The review-stage store's rights of a store passport (empty when it has none).
-QJsonArray sandboxPrivileges(const QString& passport);
-
-}  // namespace standin

@@ -357,22 +357,6 @@ bool faulted(Call& call, const std::string& path)
 
 }  // namespace standin::accounts
 
-namespace standin {
-
-std::optional<QJsonArray> signedInPrivileges(const QString& passport, const QString& token)
-{
-    if (!::signedIn(passport, token))
-        return std::nullopt;
-    return state().accounts.at(passport).privileges;
-}
-
-QJsonArray sandboxPrivileges(const QString& passport)
-{
-    return accounts::sandboxRights(passport);
-}
-
-}  // namespace standin
-
 STANDIN_AREA(account)
 {
     {

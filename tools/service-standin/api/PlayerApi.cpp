@@ -2,8 +2,9 @@
 // cartoons 1031-1044 one video per episode, one trailer per album), the video detail,
 // the rights check with its play key, and the media the play URLs point at.
 //
-// Video ids: a film's feature is album id + 1000 (2001-2030), an episode is album id
-// x 1000 + episode (1031001 is the first of 1031), a trailer is album id + 2000.
+// Video ids, as every area gives them: the album id followed by two digits, the
+// episode ("01" for a film's feature, "07" for the seventh episode), "00" for the
+// album's trailer.
 // Definitions, in this order: "normal" (progressive MP4), "high" (HLS), "super"
 // (MP4 again, under another name).
 //
@@ -19,10 +20,13 @@
 //   /media/stall.m3u8                     the HLS stream whose second segment never comes
 //   anything else under /media/           404
 //
-// Rights check ("film/checkpermission", review stage "film/sandbox/checkpermission"):
-// a grant ("mkey" a key of the passport and video) for a trailer, a free video, an
-// account with an unexpired VIP right ("id" 3) or a grant set by a test; an empty
-// "mkey" for anyone else; 401 for a token that is not signed in; 404 for an unknown video.
+// Rights check ("film/checkpermission", review stage "film/sandbox/checkpermission"),
+// as the store sells the films: a grant ("mkey", a key of the passport and video) for
+// a trailer, a free episode (the first three of 1031, the first two of the other
+// series and cartoons), the free film 1003 and the film 1004 everyone owns, a film
+// the account bought, every other film and episode for a member (an unexpired right
+// "id" 3) but 1005, and a grant set by a test; an empty "mkey" for anyone else; 401
+// for a token that is not signed in; 404 for an unknown video.
 //
 // Test control under "/_control/player/" (JSON in the body or in the query "json"):
 //   POST grant  {"passport", "aid"}         the passport may play every video of aid
@@ -33,9 +37,11 @@
 #include "Accounts.h"
 #include "Catalogue.h"
 #include "Router.h"
+#include "Store.h"
 
 #include <QColor>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -410,6 +416,16 @@ bool isSeries(int aid)
     return aid >= 1031;
 }
 
+QString videoId(int aid, int episode)
+{
+    return QStringLiteral("%1%2").arg(aid).arg(episode, 2, 10, QLatin1Char('0'));
+}
+
+bool isFreeEpisode(int aid, int episode)
+{
+    return isSeries(aid) && episode >= 1 && episode <= (aid == 1031 ? 3 : 2);
+}
+
 QString runtimeText(qint64 seconds)
 {
     return QStringLiteral("%1:%2:%3")
@@ -436,7 +452,7 @@ QJsonObject videoObject(const Call& call, const QJsonObject& album, const QStrin
         {QStringLiteral("runtime"), runtimeText(runtime)},
         {QStringLiteral("runtime_sec"), runtime},
         {QStringLiteral("is_trailer"), trailer ? 1 : 0},
-        {QStringLiteral("is_free"), episode == 1},
+        {QStringLiteral("is_free"), isFreeEpisode(album.value(QStringLiteral("album_id")).toString().toInt(), episode)},
         {QStringLiteral("version_map_name"),
          QJsonArray{QJsonObject{{QStringLiteral("normal"), QStringLiteral("标清")}},
                     QJsonObject{{QStringLiteral("high"), QStringLiteral("高清")}},
@@ -459,53 +475,54 @@ QJsonArray featuresOf(const Call& call, const QJsonObject& album)
     const int aid = album.value(QStringLiteral("album_id")).toString().toInt();
     QJsonArray list;
     if (!isSeries(aid)) {
-        list.append(videoObject(call, album, QString::number(aid + 1000), 0, false));
+        list.append(videoObject(call, album, videoId(aid, 1), 0, false));
         return list;
     }
     const int episodes = album.value(QStringLiteral("episode_count")).toString().toInt();
     for (int n = 1; n <= episodes; ++n)
-        list.append(videoObject(call, album, QString::number(qint64(aid) * 1000 + n), n, false));
+        list.append(videoObject(call, album, videoId(aid, n), n, false));
     return list;
 }
 
 QJsonObject trailerOf(const Call& call, const QJsonObject& album)
 {
     const int aid = album.value(QStringLiteral("album_id")).toString().toInt();
-    return videoObject(call, album, QString::number(aid + 2000), 0, true);
+    return videoObject(call, album, videoId(aid, 0), 0, true);
 }
 
 // The album and video object of a video id.
 std::optional<QJsonObject> findVideo(const Call& call, const QString& vid)
 {
-    const qint64 id = vid.toLongLong();
-    QString aid;
-    int episode = 0;
-    bool trailer = false;
-    if (id >= 2001 && id <= 2030) {
-        aid = QString::number(id - 1000);
-    } else if (id >= 3001 && id <= 3044) {
-        aid = QString::number(id - 2000);
-        trailer = true;
-    } else if (id >= 1031000 && id < 1045000) {
-        aid = QString::number(id / 1000);
-        episode = int(id % 1000);
-    }
-    const std::optional<QJsonObject> album = aid.isEmpty() ? std::nullopt : standin::album(call, aid);
+    bool ok = false;
+    vid.toInt(&ok);
+    if (!ok || vid.size() != 6)
+        return std::nullopt;
+    const QString aid = vid.left(4);
+    const int number = vid.mid(4).toInt();
+    const std::optional<QJsonObject> album = standin::album(call, aid);
     if (!album)
         return std::nullopt;
-    if (episode > 0 && episode > album->value(QStringLiteral("episode_count")).toString().toInt())
+    if (number == 0)
+        return videoObject(call, *album, vid, 0, true);
+    if (!isSeries(aid.toInt()))
+        return number == 1 ? std::optional(videoObject(call, *album, vid, 0, false)) : std::nullopt;
+    if (number > album->value(QStringLiteral("episode_count")).toString().toInt())
         return std::nullopt;
-    return videoObject(call, *album, vid, episode, trailer);
+    return videoObject(call, *album, vid, number, false);
 }
 
-bool isVip(const QJsonArray& rights)
+// A right "id" 3 that ends ("time", milliseconds) in the future, or whose remaining
+// days ("expire_in") are not spent when it names no end.
+bool isMember(const QJsonArray& rights)
 {
     for (const QJsonValue& right : rights) {
         const QJsonObject r = right.toObject();
-        const QString id = r.value(QStringLiteral("id")).toVariant().toString();
-        const QJsonValue expire = r.value(QStringLiteral("expire_in"));
-        if (id == QLatin1String("3") && (expire.isUndefined() || expire.toVariant().toLongLong() >= 1))
-            return true;
+        if (r.value(QStringLiteral("id")).toVariant().toString() != QLatin1String("3"))
+            continue;
+        const QJsonValue end = r.value(QStringLiteral("time"));
+        if (!end.isUndefined() && !end.isNull())
+            return end.toVariant().toLongLong() > QDateTime::currentMSecsSinceEpoch();
+        return r.value(QStringLiteral("expire_in")).toVariant().toLongLong() >= 1;
     }
     return false;
 }
@@ -522,23 +539,33 @@ void checkPermission(Call& call, bool reviewStage)
         return;
     const QString aid = param(call, "aid");
     const QString vid = param(call, "vid");
-    const QString passport = param(call, "passport");
-    const QString token = param(call, "auth_token");
+    // A client without a session may write its empty fields as "(null)".
+    auto given = [&call](const char* name) {
+        const QString value = param(call, name);
+        return value == QLatin1String("(null)") ? QString() : value;
+    };
+    const QString passport = given("passport");
+    const QString token = given("auth_token");
     const std::optional<QJsonObject> video = findVideo(call, vid);
     if (!video || video->value(QStringLiteral("album_id")).toString() != aid) {
         standin::replyEnvelope(call.res, 404, QStringLiteral("视频不存在"), QJsonObject());
         return;
     }
-    bool granted = video->value(QStringLiteral("is_trailer")).toInt() == 1 || video->value(QStringLiteral("is_free")).toBool();
-    if (reviewStage) {
-        granted = granted || isVip(standin::sandboxPrivileges(passport));
-    } else if (!token.isEmpty()) {
-        const std::optional<QJsonArray> rights = standin::signedInPrivileges(passport, token);
-        if (!rights) {
+    bool granted = video->value(QStringLiteral("is_trailer")).toInt() == 1 || video->value(QStringLiteral("is_free")).toBool()
+        || aid == QLatin1String("1003") || aid == QLatin1String("1004");
+    bool known = reviewStage && !passport.isEmpty();
+    if (!reviewStage && !token.isEmpty()) {
+        if (!standin::accounts::signedIn(passport, token)) {
             standin::replyEnvelope(call.res, 401, QStringLiteral("登录已过期，请重新登录"), QJsonObject());
             return;
         }
-        granted = granted || isVip(*rights);
+        known = true;
+    }
+    if (known) {
+        const QJsonArray rights = reviewStage ? standin::accounts::sandboxRights(passport)
+                                              : standin::accounts::privileges(passport);
+        granted = granted || standin::store::boughtFilm(passport, aid)
+            || (aid != QLatin1String("1005") && isMember(rights));
     }
     const auto grants = state().grants.find(passport);
     granted = granted || (!passport.isEmpty() && grants != state().grants.end() && grants->second.count(aid));

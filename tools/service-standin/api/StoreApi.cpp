@@ -33,6 +33,7 @@
 #include "Accounts.h"
 #include "Catalogue.h"
 #include "Router.h"
+#include "Store.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -543,6 +544,11 @@ bool requireSignIn(Call& call)
 }
 
 }  // namespace
+
+bool standin::store::boughtFilm(const QString& passport, const QString& aid)
+{
+    return ::boughtFilm(passport, aid);
+}
 
 STANDIN_AREA(store)
 {

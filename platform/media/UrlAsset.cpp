@@ -1,0 +1,135 @@
+#include "platform/media/UrlAsset.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/media/MediaBackend.h"
+#include "platform/media/MediaError.h"
+
+#include <QFileInfo>
+#include <QMediaPlayer>
+
+namespace platform {
+
+namespace {
+
+int g_loadTimeoutMs = 0;
+constexpr int kDefaultLoadTimeoutMs = 20000;
+
+}  // namespace
+
+UrlAsset::UrlAsset(const QUrl& url, bool preferPreciseDurationAndTiming, QObject* parent)
+    : QObject(parent), m_url(url), m_precise(preferPreciseDurationAndTiming)
+{
+    m_timeout.setSingleShot(true);
+    connect(&m_timeout, &QTimer::timeout, this,
+            [this] { finish(KeyStatus::Failed, MediaError::make(MediaError::kTimedOut)); });
+}
+
+UrlAsset::~UrlAsset()
+{
+    if (m_pipeline) {
+        disconnect(m_pipeline.get(), nullptr, this, nullptr);
+        m_pipeline->stop();
+        // The asset may go from inside one of the pipeline's signals.
+        m_pipeline.release()->deleteLater();
+    }
+}
+
+int UrlAsset::loadTimeoutMs()
+{
+    return g_loadTimeoutMs > 0 ? g_loadTimeoutMs : kDefaultLoadTimeoutMs;
+}
+
+void UrlAsset::setLoadTimeoutMs(int ms)
+{
+    g_loadTimeoutMs = ms;
+}
+
+QUrl UrlAsset::sourceFor(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
+        return url;
+    if (scheme == QLatin1String("file"))
+        return url;
+    if (scheme.isEmpty() && QFileInfo(url.path()).isAbsolute())
+        return QUrl::fromLocalFile(url.path());
+    return {};
+}
+
+void UrlAsset::loadValuesAsynchronously(const QStringList& keys, std::function<void()> completion)
+{
+    for (const QString& key : keys) {
+        if (!m_keys.contains(key))
+            m_keys.append(key);
+    }
+    m_completion = std::move(completion);
+    if (m_status == KeyStatus::Loaded || m_status == KeyStatus::Failed || m_status == KeyStatus::Cancelled) {
+        Dispatch::mainAsync(this, [this] {
+            if (auto done = std::exchange(m_completion, {}))
+                done();
+        });
+        return;
+    }
+    if (m_status == KeyStatus::Loading)
+        return;
+    m_status = KeyStatus::Loading;
+    const QUrl source = sourceFor(m_url);
+    if (!source.isValid()) {
+        Dispatch::mainAsync(this, [this] {
+            finish(KeyStatus::Failed, MediaError::make(MediaError::kUnsupportedURL, m_url.toString()));
+        });
+        return;
+    }
+    m_pipeline = media::makePipeline();
+    QMediaPlayer* pipeline = m_pipeline.get();
+    connect(pipeline, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::LoadedMedia)
+            finish(KeyStatus::Loaded, Error());
+        else if (status == QMediaPlayer::InvalidMedia)
+            finish(KeyStatus::Failed, media::errorOf(*m_pipeline));
+    });
+    connect(pipeline, &QMediaPlayer::errorOccurred, this,
+            [this] { finish(KeyStatus::Failed, media::errorOf(*m_pipeline)); });
+    m_timeout.start(loadTimeoutMs());
+    pipeline->setSource(source);
+}
+
+void UrlAsset::finish(KeyStatus status, const Error& error)
+{
+    if (m_status != KeyStatus::Loading)
+        return;
+    m_status = status;
+    m_error = error;
+    m_timeout.stop();
+    if (m_pipeline)
+        disconnect(m_pipeline.get(), nullptr, this, nullptr);
+    // Never deleted inside its own signal.
+    if (status != KeyStatus::Loaded && m_pipeline)
+        m_pipeline.release()->deleteLater();
+    // Reported from the event loop, as the phone reports from its own queue.
+    Dispatch::mainAsync(this, [this] {
+        if (auto done = std::exchange(m_completion, {}))
+            done();
+    });
+}
+
+UrlAsset::KeyStatus UrlAsset::statusOfValue(const QString& key, Error* error) const
+{
+    if (!m_keys.contains(key))
+        return KeyStatus::Unknown;
+    if (error)
+        *error = m_error;
+    return m_status;
+}
+
+void UrlAsset::cancelLoading()
+{
+    finish(KeyStatus::Cancelled, Error());
+}
+
+std::unique_ptr<QMediaPlayer> UrlAsset::takePipeline()
+{
+    return std::move(m_pipeline);
+}
+
+}  // namespace platform

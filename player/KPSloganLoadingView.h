@@ -1,0 +1,29 @@
+#pragma once
+// The frame-by-frame loading animation the player surface runs while a stream is
+// prepared: sixty pictures ("00001" to "00060") in 1.2 s, repeated until stopped.
+// Owned by the surface; main thread.
+
+#include "platform/ui/View.h"
+
+namespace platform {
+class ImageView;
+}
+
+class KPSloganLoadingView : public platform::View {
+    Q_OBJECT
+public:
+    static constexpr int kFrameCount = 60;
+    static constexpr double kCycleSeconds = 1.2;
+
+    explicit KPSloganLoadingView(const QRectF& frame = QRectF(), platform::View* superview = nullptr);
+
+    void startAnimation();
+    void stopAnimation();
+    [[nodiscard]] bool isAnimating() const;
+    [[nodiscard]] platform::ImageView* imageView() const { return m_imageView; }
+
+    void layoutSubviews() override;
+
+private:
+    platform::ImageView* m_imageView = nullptr;
+};

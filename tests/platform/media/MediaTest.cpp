@@ -1,0 +1,215 @@
+#include "tests/support/StandInTest.h"
+#include "tests/support/TestEnvironment.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/media/MediaError.h"
+#include "platform/media/MediaTime.h"
+#include "platform/media/PlayerItem.h"
+#include "platform/media/PlayerLayerView.h"
+#include "platform/media/QueuePlayer.h"
+#include "platform/media/UrlAsset.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using namespace platform;
+
+TEST(MediaTimeTest, SecondsTimescaleAndOrder)
+{
+    const MediaTime t = MediaTime::makeWithSeconds(754.25);
+    EXPECT_EQ(t.value, 754250000000);
+    EXPECT_EQ(t.timescale, 1000000000);
+    EXPECT_TRUE(t.isNumeric());
+    EXPECT_DOUBLE_EQ(t.seconds(), 754.25);
+    EXPECT_EQ(t.milliseconds(), 754250);
+    for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        EXPECT_FALSE(MediaTime::makeWithSeconds(bad).isValid());
+        EXPECT_TRUE(std::isnan(MediaTime::makeWithSeconds(bad).seconds()));
+    }
+    EXPECT_TRUE(MediaTime::indefinite().isValid());
+    EXPECT_FALSE(MediaTime::indefinite().isNumeric());
+    EXPECT_TRUE(std::isnan(MediaTime::indefinite().seconds()));
+    // Invalid first, then numbers in order, then indefinite; timescales do not matter.
+    EXPECT_LT(MediaTime::invalid().compare(MediaTime::zero()), 0);
+    EXPECT_LT(MediaTime::makeWithSeconds(1.5, 10).compare(MediaTime::fromMilliseconds(1501)), 0);
+    EXPECT_EQ(MediaTime::makeWithSeconds(2, 600).compare(MediaTime::fromMilliseconds(2000)), 0);
+    EXPECT_GT(MediaTime::indefinite().compare(MediaTime::makeWithSeconds(1e9)), 0);
+}
+
+// Real streams of the stand-in, played offscreen.
+class MediaPlaybackTest : public testsupport::StandInTest {
+protected:
+    struct Opened {
+        std::unique_ptr<UrlAsset> asset;
+        UrlAsset::KeyStatus status = UrlAsset::KeyStatus::Unknown;
+        Error error;
+    };
+    static Opened open(const QString& url)
+    {
+        Opened opened;
+        opened.asset = std::make_unique<UrlAsset>(QUrl(url), true);
+        bool done = false;
+        opened.asset->loadValuesAsynchronously({QStringLiteral("tracks"), QStringLiteral("playable")},
+                                               [&] { done = true; });
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }, 15000)) << url.toStdString();
+        opened.status = opened.asset->statusOfValue(QStringLiteral("playable"), &opened.error);
+        return opened;
+    }
+    static QString media(const char* name) { return standIn().httpUrl(QStringLiteral("/media/") + QLatin1String(name)); }
+
+    // An item of the stream in a player, ready to play.
+    struct Playing {
+        Opened opened;
+        std::unique_ptr<PlayerItem> item;
+        std::unique_ptr<QueuePlayer> player;
+    };
+    static std::unique_ptr<Playing> ready(const char* name)
+    {
+        auto p = std::make_unique<Playing>();
+        p->opened = open(media(name));
+        EXPECT_EQ(p->opened.status, UrlAsset::KeyStatus::Loaded) << name;
+        p->item = std::make_unique<PlayerItem>(p->opened.asset.get());
+        EXPECT_EQ(p->item->status(), PlayerItem::Status::Unknown);
+        p->player = std::make_unique<QueuePlayer>(QList<PlayerItem*>{p->item.get()});
+        // Ready is reported from the event loop, never at once.
+        EXPECT_EQ(p->item->status(), PlayerItem::Status::Unknown);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return p->item->status() == PlayerItem::Status::ReadyToPlay; }));
+        return p;
+    }
+};
+
+TEST_F(MediaPlaybackTest, AssetsOpenHttpStreamsAndRefuseTheRest)
+{
+    struct Case {
+        QString url;
+        UrlAsset::KeyStatus status;
+        int code;
+    };
+    const Case cases[] = {
+        {media("clip.mp4"), UrlAsset::KeyStatus::Loaded, 0},
+        {media("clip.m3u8") + QStringLiteral("?mkey=k&pt=3"), UrlAsset::KeyStatus::Loaded, 0},
+        {media("missing.mp4"), UrlAsset::KeyStatus::Failed, MediaError::kCannotOpen},
+        {media("broken.mp4"), UrlAsset::KeyStatus::Failed, MediaError::kCannotOpen},
+        {QStringLiteral("ftp://127.0.0.1/clip.mp4"), UrlAsset::KeyStatus::Failed, MediaError::kUnsupportedURL},
+        {QString(), UrlAsset::KeyStatus::Failed, MediaError::kUnsupportedURL},
+    };
+    for (const Case& c : cases) {
+        const Opened opened = open(c.url);
+        EXPECT_EQ(opened.status, c.status) << c.url.toStdString();
+        EXPECT_EQ(opened.error.code(), c.code) << c.url.toStdString();
+        if (c.code != 0) {
+            EXPECT_FALSE(opened.error.localizedDescription().isEmpty());
+        }
+    }
+}
+
+TEST_F(MediaPlaybackTest, PlaysSeeksAndEndsWithTheItemsNotification)
+{
+    for (const char* name : {"clip.m3u8", "clip.mp4"}) {
+        auto p = ready(name);
+        EXPECT_NEAR(p->item->duration().seconds(), 8.0, 0.1) << name;
+        EXPECT_FALSE(p->item->isPlaybackBufferEmpty());
+        EXPECT_TRUE(p->item->isPlaybackLikelyToKeepUp());
+
+        QList<double> rates;
+        QObject::connect(p->player.get(), &QueuePlayer::rateChanged, [&](double r) { rates.append(r); });
+        QObject context;
+        int ticks = 0;
+        p->player->addPeriodicTimeObserver(MediaTime::makeWithSeconds(0.2), &context, [&](const MediaTime&) { ++ticks; });
+        p->player->play();
+        EXPECT_EQ(rates, QList<double>({1.0}));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return p->player->currentTime().seconds() > 0.5; })) << name;
+        EXPECT_GT(ticks, 0);
+
+        int ended = 0;
+        QObject* sender = nullptr;
+        NotificationCenter::defaultCenter().addObserver(
+            QString::fromLatin1(kPlayerItemDidPlayToEndTimeNotification), &context,
+            [&](const QVariantMap&, QObject* from) {
+                ++ended;
+                sender = from;
+            });
+        std::optional<bool> finished;
+        p->player->seekToTime(MediaTime::makeWithSeconds(6.5), [&](bool f) { finished = f; });
+        EXPECT_FALSE(finished.has_value());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return finished.has_value(); }));
+        EXPECT_TRUE(*finished);
+        EXPECT_NEAR(p->player->currentTime().seconds(), 6.5, 0.3) << name;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return ended > 0; }, 8000)) << name;
+        EXPECT_EQ(sender, p->item.get());
+        EXPECT_EQ(rates, QList<double>({1.0, 0.0}));
+        EXPECT_EQ(p->player->currentItem(), nullptr);
+        EXPECT_EQ(p->item->status(), PlayerItem::Status::ReadyToPlay);
+    }
+}
+
+TEST_F(MediaPlaybackTest, ALaterSeekLeavesTheFirstUnfinishedAndNoTimeSeeksNowhere)
+{
+    auto p = ready("clip.mp4");
+    QList<bool> results;
+    p->player->seekToTime(MediaTime::makeWithSeconds(2), [&](bool f) { results.append(f); });
+    p->player->seekToTime(MediaTime::makeWithSeconds(4), [&](bool f) { results.append(f); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return results.size() == 2; }));
+    EXPECT_EQ(results, QList<bool>({false, true}));
+    EXPECT_NEAR(p->player->currentTime().seconds(), 4.0, 0.3);
+    p->player->seekToTime(MediaTime::invalid(), [&](bool f) { results.append(f); });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return results.size() == 3; }));
+    EXPECT_FALSE(results.last());
+}
+
+TEST_F(MediaPlaybackTest, ACutStreamFailsInsteadOfEnding)
+{
+    auto p = ready("truncated.mp4");
+    int ended = 0;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(kPlayerItemDidPlayToEndTimeNotification),
+                                                    &context, [&](const QVariantMap&, QObject*) { ++ended; });
+    p->player->play();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return p->item->status() == PlayerItem::Status::Failed; }, 10000));
+    EXPECT_EQ(p->item->error().code(), MediaError::kContentEnded);
+    EXPECT_EQ(p->player->rate(), 0.0);
+    EXPECT_EQ(p->player->currentItem(), p->item.get());
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(MediaPlaybackTest, AStallEmptiesTheBufferAndAPauseDoesNot)
+{
+    auto p = ready("stall.mp4");
+    QList<bool> empty;
+    QObject::connect(p->item.get(), &PlayerItem::playbackBufferEmptyChanged,
+                     [&](bool, bool now) { empty.append(now); });
+    p->player->play();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return p->item->isPlaybackBufferEmpty(); }, 8000));
+    EXPECT_FALSE(p->item->isPlaybackLikelyToKeepUp());
+    EXPECT_EQ(empty, QList<bool>({true}));
+    const double stalledAt = p->player->currentTime().seconds();
+    EXPECT_GT(stalledAt, 1.0);
+    EXPECT_LT(stalledAt, 6.0);
+
+    auto q = ready("clip.mp4");
+    q->player->play();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return q->player->currentTime().seconds() > 0.3; }));
+    q->player->pause();
+    testsupport::spin(PlayerItem::stallMs() + 400);
+    EXPECT_FALSE(q->item->isPlaybackBufferEmpty());
+}
+
+TEST_F(MediaPlaybackTest, TheLayerViewShowsTheCurrentFrame)
+{
+    auto p = ready("clip.mp4");
+    PlayerLayerView view(QRectF(0, 0, 568, 320));
+    view.setPlayer(p->player.get());
+    EXPECT_TRUE(view.currentFrameImage().isNull());
+    p->player->play();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !view.currentFrameImage().isNull(); }));
+    EXPECT_EQ(view.currentFrameImage().size(), QSize(640, 360));
+    // 16:9 inside 568 x 320: full width, centred.
+    EXPECT_EQ(view.videoRect(), QRectF(0, 0.25, 568, 319.5));
+}
+
+}  // namespace

@@ -1,0 +1,572 @@
+#include "player/KPDefinitionMenu.h"
+#include "player/KPPlayerBottomView.h"
+#include "player/KPPlayerLayerView.h"
+#include "player/KPPlayerLoadingView.h"
+#include "player/KPPlayerSwipeProgressView.h"
+#include "player/KPPlayerTitleView.h"
+#include "player/KPSloganLoadingView.h"
+#include "player/KPVideoPlayerViewController.h"
+#include "player/KPWatchingRecordManager.h"
+#include "service/KPAppSetting.h"
+#include "service/KPUtility.h"
+#include "shell/KPRouter.h"
+#include "tests/player/PlayerFixture.h"
+
+#include "platform/analytics/Analytics.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/media/AudioRoute.h"
+#include "platform/media/QueuePlayer.h"
+#include "platform/media/SystemVolume.h"
+#include "platform/net/ReachabilityManager.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ProgressHUD.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+using Player = KPVideoPlayerViewController;
+
+class KPVideoPlayerTest : public testsupport::PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PlayerFixture::SetUp());
+        showPresenter();
+    }
+
+    // The free film 1003 (every account may play it) with streams of the stand-in's
+    // media: "normal" MP4, "high" the stream given.
+    static KPVideoPlayModel film(const QString& high = QStringLiteral("clip.m3u8"), bool trailer = false)
+    {
+        return KPVideoPlayModel(QJsonObject{
+            {"album_id", "1003"},
+            {"vid", trailer ? "100300" : "100301"},
+            {"name", "春风十里"},
+            {"is_trailer", trailer ? 1 : 0},
+            {"version_map_name", QJsonArray{QJsonObject{{"normal", "标清"}}, QJsonObject{{"high", "高清"}}}},
+            {"play_urls", QJsonObject{{"normal", media(QStringLiteral("clip.mp4"))}, {"high", media(high)}}}});
+    }
+
+    static Player* visible() { return Player::visiblePlayer(); }
+    static platform::QueuePlayer* queue(Player* p) { return p->playerView()->queuePlayer(); }
+    static double position(Player* p)
+    {
+        return queue(p) ? queue(p)->currentTime().seconds() : std::nan("");
+    }
+    // A player on show that plays past at seconds.
+    Player* playing(const KPVideoPlayModel& record, double at = 0.3)
+    {
+        Player::presentPlayerViewController(presenter(), record);
+        EXPECT_TRUE(pump([] { return visible() != nullptr; }));
+        Player* p = visible();
+        if (!p)
+            return nullptr;
+        EXPECT_TRUE(pump([&] { return p->playerView()->isPlaying() && position(p) > at; }))
+            << "stream did not play";
+        return p;
+    }
+    static QString tipOn(KPViewController* screen)
+    {
+        platform::ProgressHUD* hud = screen ? screen->alertMessageHUD() : nullptr;
+        return hud && hud->isShown() ? hud->detailsLabelText() : QString();
+    }
+    static bool loading(KPViewController* screen)
+    {
+        platform::ProgressHUD* hud = screen->loadingProgressHUD();
+        return hud && hud->isShown();
+    }
+    static std::optional<KPWatchingRecordModel> saved(const QString& vid = QStringLiteral("100301"))
+    {
+        for (const KPWatchingRecordModel& r : KPWatchingRecordManager::shareInstance().watchingArray()) {
+            if (r.aid == QLatin1String("1003") && r.vid == vid)
+                return r;
+        }
+        return std::nullopt;
+    }
+    QSizeF windowSize() const { return window()->bounds().size(); }
+};
+
+TEST_F(KPVideoPlayerTest, StreamUrlsCarryTheFixedQuery)
+{
+    KPVideoPlayModel record = film();
+    record.permissionKey = QStringLiteral("k&1");
+    record.playUrlDic.insert(QStringLiteral("super"), QStringLiteral("http://cdn.example/v.m3u8?token=9"));
+    struct Case {
+        QString code;
+        bool trailer;
+        QString expected;
+    };
+    const QString high = media(QStringLiteral("clip.m3u8"));
+    const Case cases[] = {
+        {"high", false, high + "?mkey=k%261&pt=3&prod=film&pg=1&cv=3.1.0&qd=102&ca=3"},
+        {"high", true, high + "?pt=3&prod=film&pg=1&cv=3.1.0&qd=102&ca=3"},
+        {"super", false, "http://cdn.example/v.m3u8?token=9&mkey=k%261&pt=3&prod=film&pg=1&cv=3.1.0&qd=102&ca=3"},
+        {"none", false, ""},
+    };
+    for (const Case& c : cases) {
+        record.is_trailer = c.trailer;
+        EXPECT_EQ(Player::streamUrl(record, c.code), c.expected) << c.code.toStdString();
+    }
+}
+
+TEST_F(KPVideoPlayerTest, TrailersOpenAtOnceAndFeaturesAfterTheRightsCheck)
+{
+    // A trailer: no request, the window turns for it and back after it.
+    Player::presentPlayerViewController(presenter(), film(QStringLiteral("clip.m3u8"), true));
+    ASSERT_NE(visible(), nullptr);
+    EXPECT_EQ(windowSize(), QSizeF(568, 320));
+    EXPECT_EQ(visible()->view()->frame(), QRectF(0, 0, 568, 320));
+    EXPECT_EQ(visible()->playerView()->frame(), QRectF(0, 0, 568, 320));
+    EXPECT_EQ(visible()->bottomView()->frame(), QRectF(0, 271, 568, 49));
+    EXPECT_EQ(visible()->titleView()->frame(), QRectF(0, 0, 568, 59));
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/checkpermission")), 0);
+    visible()->tapBackButton();
+    EXPECT_EQ(visible(), nullptr);
+    EXPECT_EQ(windowSize(), QSizeF(320, 568));
+
+    // A feature of a film the user may not watch: the membership tip, no player.
+    KPVideoPlayModel paid = film();
+    paid.aid = QStringLiteral("1001");
+    paid.vid = QStringLiteral("100101");
+    QList<bool> outcomes;
+    bool playerAtGrant = true;
+    auto block = [&](bool granted) {
+        outcomes << granted;
+        playerAtGrant = visible() != nullptr;
+    };
+    Player::presentPlayerViewController(presenter(), paid, block);
+    EXPECT_TRUE(loading(presenter()));
+    ASSERT_TRUE(pump([&] { return !outcomes.isEmpty(); }));
+    EXPECT_EQ(outcomes, QList<bool>({false}));
+    EXPECT_EQ(tipOn(presenter()), QStringLiteral("请先开通会员后观看正片"));
+    EXPECT_FALSE(loading(presenter()));
+    EXPECT_EQ(visible(), nullptr);
+
+    // A member: the key is granted before the player opens, and leads the query.
+    const qint64 end = QDateTime::currentMSecsSinceEpoch() + 86400000;
+    signIn(QStringLiteral("13900000001"), QJsonArray{QJsonObject{{"id", 3}, {"time", end}, {"expire_in", 1}}});
+    outcomes.clear();
+    Player::presentPlayerViewController(presenter(), paid, block);
+    ASSERT_TRUE(pump([&] { return visible() != nullptr; }));
+    EXPECT_EQ(outcomes, QList<bool>({true}));
+    EXPECT_FALSE(playerAtGrant);
+    const QString url = visible()->playerView()->currentPlayURL();
+    EXPECT_TRUE(url.startsWith(media(QStringLiteral("clip.m3u8")) + QStringLiteral("?mkey=")));
+    EXPECT_FALSE(visible()->videoModel().permissionKey.isEmpty());
+    EXPECT_TRUE(url.contains(QStringLiteral("mkey=") + visible()->videoModel().permissionKey + QLatin1Char('&')));
+    visible()->tapBackButton();
+
+    // A refusal in the envelope: its text, and the overlay goes.
+    control(QStringLiteral("player"), QStringLiteral("fault"),
+            {{"path", "film/checkpermission"}, {"status", 500}, {"statusText", "服务繁忙，请稍后再试"}});
+    outcomes.clear();
+    Player::presentPlayerViewController(presenter(), paid, block);
+    ASSERT_TRUE(pump([&] { return !outcomes.isEmpty(); }));
+    EXPECT_EQ(outcomes, QList<bool>({false}));
+    EXPECT_EQ(tipOn(presenter()), QStringLiteral("服务繁忙，请稍后再试"));
+    EXPECT_FALSE(loading(presenter()));
+
+    // The review stage asks the store's review-stage path with the device's store passport.
+    auto info = std::make_shared<KPUserInfo>(*KPUser::shareInstance().userInfo());
+    info->passport_sandbox = QStringLiteral("sandbox-7");
+    KPUser::shareInstance().setUserInfo(info);
+    KPUser::shareInstance().setIsReviewStage(true);
+    outcomes.clear();
+    Player::presentPlayerViewController(presenter(), paid, block);
+    ASSERT_TRUE(pump([&] { return !outcomes.isEmpty(); }));
+    const QJsonObject sandbox = standIn().lastRequest(QStringLiteral("/api/film/sandbox/checkpermission"));
+    EXPECT_EQ(sandbox.value("params").toObject().value("passport").toString(), QStringLiteral("sandbox-7"));
+}
+
+TEST_F(KPVideoPlayerTest, AlbumAndVideoIdsFetchTheirRecordFirst)
+{
+    KPRouter::playAlbum(presenter(), QStringLiteral("1003"));
+    ASSERT_TRUE(pump([] { return visible() != nullptr; }));
+    EXPECT_EQ(visible()->videoModel().vid, QStringLiteral("100301"));
+    EXPECT_EQ(visible()->titleView()->title(), visible()->videoModel().name);
+    EXPECT_FALSE(visible()->videoModel().name.isEmpty());
+    bool closed = false;
+    KPRouter::closePlayer([&] { closed = true; });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(visible(), nullptr);
+
+    KPRouter::playVideo(presenter(), QStringLiteral("103200"));  // a trailer
+    ASSERT_TRUE(pump([] { return visible() != nullptr; }));
+    EXPECT_TRUE(visible()->videoModel().is_trailer);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/checkpermission")), 1);
+    KPRouter::closePlayer({});
+
+    control(QStringLiteral("player"), QStringLiteral("fault"),
+            {{"path", "album/video"}, {"status", 503}, {"statusText", "目录维护中"}});
+    KPRouter::playAlbum(presenter(), QStringLiteral("1001"));
+    ASSERT_TRUE(pump([&] { return !tipOn(presenter()).isEmpty(); }));
+    EXPECT_EQ(tipOn(presenter()), QStringLiteral("目录维护中"));
+    presenter()->alertMessageHUD()->hide(false);
+    KPRouter::playVideo(presenter(), QStringLiteral("999999"));
+    ASSERT_TRUE(pump([&] { return !tipOn(presenter()).isEmpty(); }));
+    EXPECT_EQ(tipOn(presenter()), QStringLiteral("视频不存在"));
+    EXPECT_FALSE(loading(presenter()));
+    EXPECT_EQ(visible(), nullptr);
+    const QStringList routes{KPRouter::trace().at(0).route, KPRouter::trace().at(1).route};
+    EXPECT_EQ(routes, QStringList({"play", "closePlayer"}));
+}
+
+TEST_F(KPVideoPlayerTest, ResumesAtTheStoredPositionAndSavesOnLeaving)
+{
+    signIn(QStringLiteral("13900000002"));
+    KPWatchingRecordManager& store = KPWatchingRecordManager::shareInstance();
+    store.addOneRecord(KPWatchingRecordModel(QStringLiteral("1003"), QStringLiteral("100301"), QStringLiteral("4.5")));
+    Player* p = playing(film());
+    ASSERT_NE(p, nullptr);
+    // Whole seconds of the stored text.
+    EXPECT_GE(position(p), 4.0);
+    EXPECT_LT(position(p), 5.0);
+    EXPECT_TRUE(platform::Analytics::shared().names(platform::Analytics::Kind::PageBegin).contains("VideoPlayerView"));
+    EXPECT_TRUE(p->bottomView()->playButton()->isEnabled());
+    EXPECT_TRUE(pump([&] { return p->bottomView()->timeLineLabel()->text() == QStringLiteral("00:04"); }, 3000));
+    EXPECT_EQ(p->bottomView()->totalTimeLabel()->text(), QStringLiteral("00:07"));
+
+    const double leftAt = position(p);
+    p->tapBackButton();
+    EXPECT_EQ(visible(), nullptr);
+    const std::optional<KPWatchingRecordModel> record = saved();
+    ASSERT_TRUE(record);
+    EXPECT_NEAR(record->playedTime.toDouble(), leftAt, 0.3);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d{6}$")).match(record->playedTime).hasMatch());
+    EXPECT_EQ(store.watchingArray().first().vid, QStringLiteral("100301"));
+    ASSERT_TRUE(pump([] { return standIn().requestCount(QStringLiteral("/api/film/history/add")) == 1; }));
+    EXPECT_EQ(forms(QStringLiteral("/api/film/history/add")).first().value("time").toString(),
+              QString::number(int(record->playedTime.toDouble())));
+
+    // Within three seconds of the end: from the start.
+    store.addOneRecord(KPWatchingRecordModel(QStringLiteral("1003"), QStringLiteral("100301"), QStringLiteral("5")));
+    p = playing(film(), 0.1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_LT(position(p), 2.0);
+    p->tapBackButton();
+}
+
+TEST_F(KPVideoPlayerTest, ADefinitionChangeKeepsThePosition)
+{
+    Player* p = playing(film(), 2.0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->selectDefinitionIndex(), 1);
+    EXPECT_EQ(p->bottomView()->definitionButton()->currentTitle(), QStringLiteral("高清"));
+
+    platform::ReachabilityManager::sharedManager().setStatus(platform::ReachabilityManager::NotReachable);
+    p->changeDefinition(0);
+    EXPECT_EQ(p->selectDefinitionIndex(), 1);
+    EXPECT_FALSE(tipOn(p).isEmpty());
+    platform::ReachabilityManager::sharedManager().setStatus(platform::ReachabilityManager::ReachableViaWiFi);
+
+    p->changDefinitionAction();
+    ASSERT_NE(p->definitionMenu(), nullptr);
+    const double before = position(p);
+    p->changeDefinition(0);
+    EXPECT_EQ(p->selectDefinitionIndex(), 0);
+    EXPECT_TRUE(p->playerView()->currentPlayURL().startsWith(media(QStringLiteral("clip.mp4")) + QLatin1Char('?')));
+    EXPECT_EQ(p->bottomView()->definitionButton()->currentTitle(), QStringLiteral("标清"));
+    EXPECT_EQ(p->definitionMenu()->buttonArray().at(0)->titleColorForState(platform::ControlStateNormal),
+              QColor(195, 160, 96));
+    ASSERT_TRUE(pump([&] {
+        return standIn().requestCount(QStringLiteral("/media/clip.mp4")) > 0 && p->playerView()->isPlaying()
+            && p->playerView()->playerItems().size() == 1 && !p->playerView()->loadViewingRecord();
+    }));
+    ASSERT_TRUE(pump([&] { return position(p) > before; }));
+    EXPECT_LT(position(p), before + 1.5);
+    p->tapBackButton();
+}
+
+TEST_F(KPVideoPlayerTest, TheEndSavesAndCloses)
+{
+    Player* p = playing(film(QStringLiteral("clip.mp4")));
+    ASSERT_NE(p, nullptr);
+    p->beginDragging();
+    p->progressDidChanged(0.85);
+    p->endDragging();
+    ASSERT_TRUE(pump([] { return visible() == nullptr; }));
+    const std::optional<KPWatchingRecordModel> record = saved();
+    ASSERT_TRUE(record);
+    EXPECT_NEAR(record->playedTime.toDouble(), 8.0, 0.2);
+    EXPECT_EQ(windowSize(), QSizeF(320, 568));
+}
+
+TEST_F(KPVideoPlayerTest, AStreamThatFailsShowsItsTipAndCloses)
+{
+    struct Case {
+        QString high;
+        bool played;  // it plays a while before it fails
+    };
+    const Case cases[] = {
+        {QStringLiteral("missing.mp4"), false},
+        {QStringLiteral("broken.mp4"), false},
+        {QStringLiteral("truncated.mp4"), true},
+    };
+    for (const Case& c : cases) {
+        Player::presentPlayerViewController(presenter(), film(c.high));
+        ASSERT_TRUE(pump([] { return visible() != nullptr; }));
+        QPointer<Player> p = visible();
+        ASSERT_TRUE(pump([&] { return !tipOn(p).isEmpty(); }, 15000)) << c.high.toStdString();
+        EXPECT_FALSE(p->playerView()->sloganLoadingView()->isAnimating());
+        platform::Clock::advance(900);
+        EXPECT_FALSE(p.isNull() || p->hasExited()) << "closes only 1.0 s after the tip";
+        platform::Clock::advance(200);
+        EXPECT_TRUE(p.isNull() || p->hasExited());
+        EXPECT_EQ(visible(), nullptr);
+        EXPECT_EQ(saved().has_value(), c.played) << c.high.toStdString();
+        EXPECT_EQ(windowSize(), QSizeF(320, 568));
+    }
+
+    // A record without any URL for its definition: a tip, and no stream asked for.
+    KPVideoPlayModel empty = film();
+    empty.playUrlDic = QJsonObject();
+    Player::presentPlayerViewController(presenter(), empty);
+    ASSERT_TRUE(pump([] { return visible() != nullptr; }));
+    EXPECT_EQ(tipOn(visible()), QStringLiteral("该视频暂时无法播放"));
+    platform::Clock::advance(1000);
+    EXPECT_EQ(visible(), nullptr);
+}
+
+TEST_F(KPVideoPlayerTest, ExitRunsOnceAndTheTimersDieWithTheScreen)
+{
+    Player::presentPlayerViewController(presenter(), film(QStringLiteral("missing.mp4")));
+    ASSERT_TRUE(pump([] { return visible() != nullptr; }));
+    QPointer<Player> p = visible();
+    ASSERT_TRUE(pump([&] { return !tipOn(p).isEmpty(); }, 15000));
+    p->changDefinitionAction();
+    int closed = 0;
+    KPRouter::closePlayer([&] { ++closed; });
+    p->tapBackButton();
+    p->exitVideoPlayer([&] { ++closed; });
+    EXPECT_EQ(closed, 2);  // the first by the dismissal, the second at once
+    settle(3000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(p.isNull());
+    EXPECT_EQ(windowSize(), QSizeF(320, 568));
+    EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
+}
+
+TEST_F(KPVideoPlayerTest, AStallShowsTheBufferingIndicatorUntilAPause)
+{
+    Player* p = playing(film(QStringLiteral("stall.mp4")));
+    ASSERT_NE(p, nullptr);
+    KPPlayerLoadingView* indicator = p->playerView()->loadingView();
+    EXPECT_FALSE(indicator->isAnimating());
+    ASSERT_TRUE(pump([&] { return indicator->isAnimating(); }, 8000));
+    EXPECT_FALSE(p->playerView()->sloganLoadingView()->isAnimating());
+    p->pauseVideoAction();
+    EXPECT_FALSE(indicator->isAnimating());
+    EXPECT_TRUE(indicator->isHidden());
+    p->tapBackButton();
+}
+
+TEST_F(KPVideoPlayerTest, OnCellularTheUserDecidesBeforeTheStreamStarts)
+{
+    platform::ReachabilityManager::sharedManager().setStatus(platform::ReachabilityManager::ReachableViaWWAN);
+    KPAppSetting::setOpen3G(true);
+    Player::presentPlayerViewController(presenter(), film());
+    ASSERT_TRUE(pump([] { return platform::AlertView::topAlert() != nullptr; }));
+    platform::AlertView* alert = platform::AlertView::topAlert();
+    EXPECT_EQ(alert->title(), QStringLiteral("流量提醒"));
+    EXPECT_EQ(alert->tag(), Player::kCellularAlertTag);
+    settle(500);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/media/clip.m3u8")), 0);
+    alert->tapButtonAtIndex(0);  // "否"
+    EXPECT_EQ(visible(), nullptr);
+    EXPECT_FALSE(saved());
+    settle(300);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/media/clip.m3u8")), 0);
+
+    Player::presentPlayerViewController(presenter(), film());
+    ASSERT_TRUE(pump([] { return platform::AlertView::topAlert() != nullptr; }));
+    platform::AlertView::topAlert()->tapButtonAtIndex(1);  // "继续"
+    Player* p = visible();
+    ASSERT_TRUE(pump([&] { return p->playerView()->isPlaying(); }));
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/media/clip.m3u8")), 1);
+    p->tapBackButton();
+
+    // With the prompt switched off the stream starts at once, and once.
+    KPAppSetting::setOpen3G(false);
+    p = playing(film());
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/media/clip.m3u8")), 2);
+    p->tapBackButton();
+}
+
+TEST_F(KPVideoPlayerTest, TheApplicationGoingAwayPausesAndSaves)
+{
+    Player* p = playing(film(), 1.0);
+    ASSERT_NE(p, nullptr);
+    platform::Application& app = platform::Application::shared();
+    app.resignActive();
+    EXPECT_FALSE(p->playerView()->isPlaying());
+    EXPECT_FALSE(p->bottomView()->isPlaying());
+    app.enterBackground();
+    ASSERT_TRUE(saved());
+    app.becomeActive();
+    EXPECT_TRUE(pump([&] { return p->playerView()->isPlaying(); }));
+
+    // Paused by the user, it stays paused when the application comes back.
+    p->bottomView()->playButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_FALSE(p->playerView()->isPlaying());
+    app.resignActive();
+    app.becomeActive();
+    settle(300);
+    EXPECT_FALSE(p->playerView()->isPlaying());
+    p->tapBackButton();
+}
+
+TEST_F(KPVideoPlayerTest, BarsFadeOnTheirTimerAndTapsToggleThem)
+{
+    Player* p = playing(film(QStringLiteral("clip.m3u8"), true));
+    ASSERT_NE(p, nullptr);
+    auto barsShown = [&] { return !p->bottomView()->isHidden() && !p->titleView()->isHidden(); };
+    p->showControlBarAutoHide();  // the timer starts again from here
+    EXPECT_TRUE(barsShown());
+    EXPECT_TRUE(p->labelPrompt()->isHidden());
+    platform::Clock::advance(4900);
+    EXPECT_TRUE(barsShown());
+    platform::Clock::advance(200);
+    EXPECT_FALSE(barsShown());
+    EXPECT_FALSE(p->labelPrompt()->isHidden());  // the trailer notice, while the bars are hidden
+    EXPECT_TRUE(platform::Application::shared().isStatusBarHidden());
+
+    p->videoDidTap();
+    EXPECT_TRUE(barsShown());
+    EXPECT_EQ(p->bottomView()->alpha(), 1.0);
+    EXPECT_TRUE(p->labelPrompt()->isHidden());
+    p->videoDidTap();
+    EXPECT_FALSE(barsShown());
+
+    // Paused: a tap shows them and they stay.
+    p->pauseVideoAction();
+    p->videoDidTap();
+    p->videoDidTap();
+    platform::Clock::advance(12000);
+    EXPECT_TRUE(barsShown());
+    p->tapBackButton();
+}
+
+TEST_F(KPVideoPlayerTest, SwipesSeekFromThePositionAndSetTheVolumeFromItsStart)
+{
+    Player* p = playing(film(QStringLiteral("clip.mp4")), 1.0);
+    ASSERT_NE(p, nullptr);
+    p->startSwipe();
+    const double at = position(p);
+    p->swipingDirection(KPSwipeRight, 5);  // 5 / 568 of 300 s
+    const double target = p->currentDuration();
+    EXPECT_NEAR(target, at + 5.0 / 568 * 300, 0.3);
+    EXPECT_FALSE(p->swipeProgressView()->isHidden());
+    EXPECT_EQ(p->swipeProgressView()->currentTimeLabele()->text(), KPUtility::stringBySecond(target));
+    EXPECT_EQ(p->swipeProgressView()->totalTimeLabel()->text(), QStringLiteral("/00:08"));
+    p->swipedDirection(KPSwipeRight, 5);
+    EXPECT_TRUE(p->swipeProgressView()->isHidden());
+    ASSERT_TRUE(pump([&] { return position(p) >= std::ceil(float(target)) - 0.05; }, 3000));
+
+    // Backwards beyond the start: 0.
+    p->startSwipe();
+    p->swipingDirection(KPSwipeLeft, 300);
+    EXPECT_EQ(p->currentDuration(), 0.0);
+    p->swipingCanceled(KPSwipeLeft);
+
+    // The volume follows the travel from the level at the swipe's start.
+    platform::SystemVolume& volume = platform::SystemVolume::shared();
+    volume.setVolume(0.5);
+    p->startSwipe();
+    for (int travel = 16; travel <= 100; travel += 6)
+        p->swipingDirection(KPSwipeUp, travel);
+    EXPECT_NEAR(volume.volume(), 0.5 + 100.0 / 2000, 1e-9);
+    p->swipedDirection(KPSwipeUp, 100);
+    p->startSwipe();
+    p->swipingDirection(KPSwipeDown, 3000);
+    EXPECT_EQ(volume.volume(), 0.0);
+    p->tapBackButton();
+}
+
+TEST_F(KPVideoPlayerTest, ASwipeBeforeTheDurationIsKnownSeeksNowhere)
+{
+    // A trailer opens without a request, before anything of the stream is known.
+    Player::presentPlayerViewController(presenter(), film(QStringLiteral("stall.m3u8"), true));
+    Player* p = visible();
+    ASSERT_NE(p, nullptr);
+    p->startSwipe();
+    p->swipingDirection(KPSwipeRight, 200);
+    EXPECT_TRUE(p->swipeProgressView()->isHidden());
+    p->swipedDirection(KPSwipeRight, 200);
+    ASSERT_TRUE(pump([&] { return p->playerView()->isPlaying(); }));
+    EXPECT_LT(position(p), 2.0);
+    p->tapBackButton();
+}
+
+TEST_F(KPVideoPlayerTest, TheDefinitionMenuSlidesOutFiveSecondsAfterEachSlideIn)
+{
+    Player* p = playing(film());
+    ASSERT_NE(p, nullptr);
+    p->changDefinitionAction();
+    QPointer<KPDefinitionMenu> menu = p->definitionMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->frame(), QRectF(568 - 175, 0, 175, 320));
+    EXPECT_EQ(menu->buttonArray().size(), 2);
+    platform::Clock::advance(2000);
+    p->videoDidTap();  // closes the menu and shows the bars
+    EXPECT_EQ(p->definitionMenu(), nullptr);
+    EXPECT_FALSE(p->bottomView()->isHidden());
+    platform::Clock::advance(1000);
+    p->changDefinitionAction();
+    ASSERT_NE(p->definitionMenu(), nullptr);
+    platform::Clock::advance(4000);  // past the first slide-in's five seconds
+    EXPECT_NE(p->definitionMenu(), nullptr);
+    platform::Clock::advance(1100);
+    EXPECT_EQ(p->definitionMenu(), nullptr);
+    p->tapBackButton();
+}
+
+TEST_F(KPVideoPlayerTest, AWirelessRouteShowsAPictureAndSeeksToTheStoredPositionOnce)
+{
+    KPWatchingRecordManager::shareInstance().addOneRecord(
+        KPWatchingRecordModel(QStringLiteral("1003"), QStringLiteral("100301"), QStringLiteral("3.000000")));
+    Player* p = playing(film(QStringLiteral("clip.mp4")));
+    ASSERT_NE(p, nullptr);
+    p->beginDragging();
+    p->progressDidChanged(0.0);
+    p->endDragging();
+    ASSERT_TRUE(pump([&] { return position(p) < 1.0; }));
+    platform::AudioRoute& route = platform::AudioRoute::shared();
+    route.setFirstOutputAirPlay(true);
+    route.setWirelessRoutesAvailable(true);
+    EXPECT_TRUE(p->activityAirplay());
+    ASSERT_NE(p->airplayActiveImageView(), nullptr);
+    EXPECT_EQ(p->airplayActiveImageView()->frame(), QRectF(224, 114.5, 120, 91));
+    EXPECT_TRUE(platform::Application::shared().isIdleTimerDisabled());
+    platform::Clock::advance(1900);
+    EXPECT_LT(position(p), 2.0);
+    platform::Clock::advance(200);
+    ASSERT_TRUE(pump([&] { return position(p) >= 3.0; }, 3000));
+
+    // Once per screen: connecting again does not go back.
+    route.setWirelessRoutesAvailable(false);
+    p->progressDidChanged(0.0);
+    route.setWirelessRoutesAvailable(true);
+    platform::Clock::advance(2500);
+    settle(300);
+    EXPECT_LT(position(p), 2.0);
+
+    route.setScreenCount(2);  // mirrored: no picture, the screen may sleep
+    EXPECT_EQ(p->airplayActiveImageView()->superview(), nullptr);
+    EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
+    p->tapBackButton();
+}
+
+}  // namespace

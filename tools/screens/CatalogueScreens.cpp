@@ -1,0 +1,302 @@
+// The catalogue's looks, fed by the service stand-in started for them: the home page
+// signed out and signed in (top, each section row, the bottom with its footer), the
+// banner on an album, a posters list, a ranking list with its first place, a topic
+// page, and the failure and empty looks of the home page and of a list.
+
+#include "Screens.h"
+
+#include "catalogue/KPBannerView.h"
+#include "catalogue/KPColumnControl.h"
+#include "catalogue/KPColumnListViewController.h"
+#include "catalogue/KPRecommendController.h"
+#include "catalogue/KPRecommendViewController.h"
+#include "catalogue/KPSectionModel.h"
+#include "catalogue/KPSpecialTopicModel.h"
+#include "service/KPAFDataSource.h"
+#include "service/KPProxyProtocol.h"
+#include "service/KPUser.h"
+#include "service/KPUserInfo.h"
+#include "ui/KPPulledTableView.h"
+#include "ui/LumoRefreshTableFooterView.h"
+#include "ui/LumoRefreshTableHeaderView.h"
+
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TestDriver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace screens;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 6000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        platform::TestDriver::layoutAll();
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Lets the posters arrive and fade in.
+void settlePictures(int ms = 1200)
+{
+    waitFor([] { return false; }, ms);
+    platform::TestDriver::layoutAll();
+}
+
+// The stand-in beside this tool in the build tree, pointed at by the client's roots
+// while the looks are made.
+class StandIn {
+public:
+    bool start()
+    {
+        const QString program =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../service-standin/service-standin");
+        if (!QFileInfo::exists(program)) {
+            std::fprintf(stderr, "catalogue looks: build the service-standin target first\n");
+            return false;
+        }
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process->start(program, {QStringLiteral("--port"), QStringLiteral("0")});
+        if (!m_process->waitForStarted(5000) || !waitFor([this] { return m_process->canReadLine(); }))
+            return false;
+        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
+        m_control = ports.value(QStringLiteral("controlRoot")).toString();
+        qputenv("KP_CATALOGUE_ROOT", ports.value(QStringLiteral("catalogueRoot")).toString().toUtf8());
+        qputenv("KP_STORE_ROOT", ports.value(QStringLiteral("storeRoot")).toString().toUtf8());
+        qputenv("KP_WEB_HOST", ports.value(QStringLiteral("webHost")).toString().toUtf8());
+        qputenv("KP_EXTRA_CA_FILE", ports.value(QStringLiteral("caFile")).toString().toUtf8());
+        return true;
+    }
+    ~StandIn()
+    {
+        if (m_process) {
+            m_process->closeWriteChannel();
+            m_process->terminate();
+            m_process->waitForFinished(3000);
+        }
+    }
+
+    // A switch of the stand-in's catalogue area ("mode" "normal" ends it).
+    void fault(const QString& path, const QString& mode) const
+    {
+        post(QStringLiteral("catalogue/fault"), {{QStringLiteral("path"), path}, {QStringLiteral("mode"), mode}});
+    }
+    // A new account of the service; its session token.
+    QString account(const QString& passport) const
+    {
+        const QJsonObject reply = post(QStringLiteral("account/accounts"),
+                                       {{QStringLiteral("passport"), passport},
+                                        {QStringLiteral("pwd"), QStringLiteral("123456")},
+                                        {QStringLiteral("nickname"), QStringLiteral("影迷小王")}});
+        return reply.value(QStringLiteral("auth_token")).toString();
+    }
+
+private:
+    QJsonObject post(const QString& path, const QJsonObject& body) const
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(m_control + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        waitFor([reply] { return reply->isFinished(); });
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        delete reply;
+        return answer;
+    }
+
+    std::unique_ptr<QProcess> m_process;
+    QString m_control;
+};
+
+// The session token of the looks' signed-in user.
+QString g_token;
+
+void signIn(bool in)
+{
+    auto info = std::make_shared<KPUserInfo>();
+    if (in) {
+        info->passport = QStringLiteral("13800000001");
+        info->authToken = g_token;
+        info->nickname = QStringLiteral("影迷小王");
+    }
+    KPUser::shareInstance().setUserInfo(info);
+}
+
+// The home page as the root of the stack, loaded (or failed) and with its posters.
+KPRecommendViewController* showHome(KPNavigationController* navigation)
+{
+    auto* home = new KPRecommendViewController();
+    navigation->setViewControllers({home}, false);
+    platform::TestDriver::layoutAll();
+    // The cached page first, then the network's.
+    waitFor([home] { return home->pullTableView() && home->pullTableView()->reloading(); }, 2000);
+    waitFor([home] {
+        return home->pullTableView() && !home->pullTableView()->reloading() &&
+               (home->recommendController()->arrayForCell() || home->statusView());
+    });
+    settlePictures();
+    return home;
+}
+
+// Scrolls the home table so that row sits just under the banner's place.
+void scrollToRow(KPRecommendViewController* home, int row)
+{
+    KPPulledTableView* table = home->pullTableView();
+    const QRectF rect = table->rectForRowAtIndexPath(platform::IndexPath::forRow(row, 0));
+    const double top = -table->contentInset().top;
+    const double bottom = table->contentSize().height() - table->frame().height();
+    table->setContentOffset(QPointF(0, std::clamp(rect.top() - 64 - 150, top, std::max(top, bottom))));
+    settlePictures(700);
+}
+
+KPColumnListViewController* showList(KPNavigationController* navigation, const QVariant& source)
+{
+    auto* page = new KPColumnListViewController(source);
+    navigation->pushViewController(page, false);
+    platform::TestDriver::layoutAll();
+    waitFor([page] { return page->tableView() && page->tableView()->reloading(); }, 1500);
+    waitFor([page] { return page->tableView() && !page->tableView()->reloading(); });
+    settlePictures();
+    return page;
+}
+
+// A section of the home channel as the home page holds it.
+KPSectionModel section(const QString& name)
+{
+    KPAFDataSource client;
+    QJsonObject reply;
+    bool done = false;
+    client.GET(
+        KPProxyProtocol::recommendChannelUrlWithId(QStringLiteral("104")),
+        [&](platform::RequestOperation*, const QJsonValue& value) {
+            reply = value.toObject();
+            done = true;
+        },
+        [&](platform::RequestOperation*, const platform::Error&) { done = true; });
+    waitFor([&] { return done; });
+    for (const KPSectionModel& s : KPRecommendModel(reply).sectionArray.value_or(QList<KPSectionModel>())) {
+        if (s.name == name)
+            return s;
+    }
+    return {};
+}
+
+}  // namespace
+
+SCREENS_SET(catalogue)
+{
+    StandIn standIn;
+    if (!standIn.start())
+        return;
+    KPAFDataSource::urlCacheInitialization();
+    g_token = standIn.account(QStringLiteral("13800000001"));
+
+    for (const bool in : {false, true}) {
+        const QString prefix = in ? QStringLiteral("home_signed_in") : QStringLiteral("home_signed_out");
+        shots.shoot(prefix + QStringLiteral("_top"), [in](platform::Window*, KPNavigationController* navigation) {
+            signIn(in);
+            showHome(navigation);
+        });
+        shots.shoot(prefix + QStringLiteral("_bottom"), [in](platform::Window*, KPNavigationController* navigation) {
+            signIn(in);
+            KPRecommendViewController* home = showHome(navigation);
+            KPPulledTableView* table = home->pullTableView();
+            table->setContentOffset(QPointF(0, table->contentSize().height() - table->frame().height()));
+            settlePictures(700);
+        });
+    }
+    signIn(false);
+    // The rows after the banner: posters, topics, ranking, posters, posters, posters, plain.
+    const struct {
+        const char* name;
+        int row;
+    } rows[] = {{"home_row_posters", 0}, {"home_row_topics", 1}, {"home_row_ranking", 2}, {"home_row_plain", 6}};
+    for (const auto& row : rows) {
+        const int index = row.row;
+        shots.shoot(QString::fromLatin1(row.name), [index](platform::Window*, KPNavigationController* navigation) {
+            scrollToRow(showHome(navigation), index);
+        });
+    }
+    shots.shoot(QStringLiteral("home_row_shelf_scrolled"), [](platform::Window* window, KPNavigationController* navigation) {
+        signIn(true);
+        showHome(navigation);
+        // A finger drags the shelf to its second group: its header sticks and shrinks.
+        platform::TestDriver::drag(window, QPointF(300, 64 + 180 + 120), QPointF(40, 64 + 180 + 120), 12, 0.6);
+        platform::TestDriver::settle(1);
+        settlePictures(700);
+    });
+    signIn(false);
+    shots.shoot(QStringLiteral("home_banner_album"), [](platform::Window*, KPNavigationController* navigation) {
+        KPRecommendViewController* home = showHome(navigation);
+        home->bannerView()->handleScrollTimer();
+        settlePictures(900);
+    });
+    shots.shoot(QStringLiteral("list_posters"), [](platform::Window*, KPNavigationController* navigation) {
+        showList(navigation, QVariant::fromValue(section(QStringLiteral("热播推荐"))));
+    });
+    shots.shoot(QStringLiteral("list_ranking"), [](platform::Window*, KPNavigationController* navigation) {
+        showList(navigation, QVariant::fromValue(section(QStringLiteral("本周排行"))));
+    });
+    shots.shoot(QStringLiteral("list_topics_by_id"), [](platform::Window*, KPNavigationController* navigation) {
+        KPColumnListViewController* page = showList(navigation, QVariant(QStringLiteral("202")));
+        page->setTitle(QStringLiteral("精选专题"));
+        settlePictures(300);
+    });
+    shots.shoot(QStringLiteral("list_topic_page"), [](platform::Window*, KPNavigationController* navigation) {
+        KPSpecialTopicModel topic;
+        topic.topic_id = QStringLiteral("302");
+        topic.topic_name = QStringLiteral("高分悬疑合集");
+        topic.type = 3;
+        showList(navigation, QVariant::fromValue(topic));
+    });
+
+    // Failures and empty replies.
+    standIn.fault(QStringLiteral("channel"), QStringLiteral("fail"));
+    shots.shoot(QStringLiteral("home_failure"), [](platform::Window*, KPNavigationController* navigation) {
+        KPAFDataSource::clearAllURLCache();
+        showHome(navigation);
+    });
+    standIn.fault(QStringLiteral("channel"), QStringLiteral("error"));
+    shots.shoot(QStringLiteral("home_error_envelope"), [](platform::Window*, KPNavigationController* navigation) {
+        KPAFDataSource::clearAllURLCache();
+        showHome(navigation);
+    });
+    standIn.fault(QStringLiteral("channel"), QStringLiteral("empty"));
+    shots.shoot(QStringLiteral("home_empty"), [](platform::Window*, KPNavigationController* navigation) {
+        KPAFDataSource::clearAllURLCache();
+        showHome(navigation);
+    });
+    standIn.fault(QStringLiteral("channel"), QStringLiteral("normal"));
+    const KPSectionModel hot = section(QStringLiteral("热播推荐"));
+    standIn.fault(QStringLiteral("section/contents"), QStringLiteral("error"));
+    shots.shoot(QStringLiteral("list_failure"), [hot](platform::Window*, KPNavigationController* navigation) {
+        showList(navigation, QVariant::fromValue(hot));
+    });
+    standIn.fault(QStringLiteral("section/contents"), QStringLiteral("empty"));
+    shots.shoot(QStringLiteral("list_empty"), [](platform::Window*, KPNavigationController* navigation) {
+        // Opened by id, the caller titles the page.
+        showList(navigation, QVariant(QStringLiteral("201")))->setTitle(QStringLiteral("热播推荐"));
+        platform::TestDriver::layoutAll();
+    });
+    standIn.fault(QStringLiteral("section/contents"), QStringLiteral("normal"));
+}

@@ -1,0 +1,12 @@
+#pragma once
+// What the store area keeps that other areas read: the films an account bought.
+// Called from handlers only (they run one at a time).
+
+#include <QString>
+
+namespace standin::store {
+
+// Whether passport bought the film of album aid (for coins, or in the review stage).
+bool boughtFilm(const QString& passport, const QString& aid);
+
+}  // namespace standin::store
