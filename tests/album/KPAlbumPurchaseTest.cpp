@@ -346,6 +346,23 @@ TEST_F(AlbumBarTest, SignedOutBuyersLogInFirstAndMembersGoToTheVipPage)
     EXPECT_EQ(album->purchaseRefeshType(), KPAlbumViewController::RefreshNothing);
 }
 
+TEST_F(AlbumBarTest, ABuyThatShouldPlayRebuildsTheBarAndPlaysOnReturn)
+{
+    signIn();
+    KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_TRUE(waitForSections(album, {QStringLiteral("videos")}));
+    album->setPurchaseRefeshType(KPAlbumViewController::RefreshBarAndPlay);
+    KPRouter::clearTrace();
+    const int before = *built;
+    album->viewWillAppear(false);
+    // The feature starts before the new bar is there.
+    ASSERT_EQ(routes(), QStringList{QStringLiteral("play")});
+    EXPECT_EQ(KPRouter::trace().first().args.value(QStringLiteral("video_id")).toString(),
+              album->control()->videoListModel()->video.first().vid);
+    ASSERT_TRUE(waitForAnotherBar(before));
+    EXPECT_EQ(album->purchaseRefeshType(), KPAlbumViewController::RefreshNothing);
+}
+
 TEST_F(AlbumBarTest, InTheReviewStageTheExchangeNeedsNoLogIn)
 {
     const QString passport = QStringLiteral("sandbox-0042");
