@@ -252,11 +252,21 @@ void KPAlbumControl::queryData()
     querySeries();
 }
 
+void KPAlbumControl::followStateIfSessionChanged()
+{
+    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+    const QString passport = KPUser::shareInstance().isLogin() && info ? info->passport : QString();
+    if (m_followPassport && *m_followPassport != passport)
+        queryFollowState();
+}
+
 void KPAlbumControl::queryFollowState()
 {
     KPUserDataSource* users = userDataSource();
     if (!users || !m_albumModel)
         return;
+    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+    m_followPassport = KPUser::shareInstance().isLogin() && info ? info->passport : QString();
     QPointer<KPAlbumControl> self(this);
     users->queryAlbumFollowWithId(m_albumModel->album_id, [self](bool followed, const KPCallBackResult&) {
         if (!self || !self->m_vc)
@@ -265,8 +275,7 @@ void KPAlbumControl::queryFollowState()
         KPAlbumScrollView* scroll = self->m_vc->scrollView();
         if (button && scroll) {
             button->setHidden(scroll->contentOffset().y() > 0);
-            if (followed)
-                button->changeStatus(true);
+            button->changeStatus(followed);
         }
         emit self->sectionLoaded(QStringLiteral("follow"), followed);
     });

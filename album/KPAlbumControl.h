@@ -87,6 +87,9 @@ public:
     void drawImageEffects(const QImage& image);
     [[nodiscard]] KPUserDataSource* userDataSource();
 
+    // Asks again for the follow state when the session changed since it was asked
+    // (the user logged in from the page, or out elsewhere).
+    void followStateIfSessionChanged();
     // The album's key for what is kept on the device (the episode memory): the id the
     // page was opened with, else the record's id.
     [[nodiscard]] QString albumKey() const;
@@ -193,4 +196,6 @@ private:
     std::optional<KPSeriesModel> m_seriesModel;
     std::unique_ptr<KPUserDataSource> m_userDataSource;
     bool m_sharing = false;
+    // The passport the follow state was asked for; unset before the first question.
+    std::optional<QString> m_followPassport;
 };

@@ -241,6 +241,19 @@ TEST_F(AlbumPageTest, FollowWhileSignedOutAsksForLogIn)
     EXPECT_TRUE(album->followBtn()->isEnabled());
     EXPECT_FALSE(album->followBtn()->isSelected());
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/follow/add")), 0);
+
+    // Back from logging in: the page asks again and shows the album followed.
+    signIn();
+    accountControl(QStringLiteral("fault"), {{QStringLiteral("path"), QStringLiteral("film/user/album")},
+                                             {QStringLiteral("status"), 200},
+                                             {QStringLiteral("data"), QJsonObject{{QStringLiteral("follow"), true}}}});
+    album->viewWillAppear(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return album->followBtn()->isSelected(); }));
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/user/album")), 1);
+    // The same session asks nothing more.
+    album->viewWillAppear(false);
+    testsupport::spin(100);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/user/album")), 1);
 }
 
 TEST_F(AlbumPageTest, StripTapsOpenAlbumsAndStillsAndStarsDoNothing)
