@@ -468,9 +468,11 @@ void KPAlbumControl::drawImageEffects(const QImage& image)
     const double pageWidth = m_vc ? m_vc->view()->bounds().width() : 320;
     if (source.devicePixelRatio() == 1 && pageWidth > 0 && source.width() > pageWidth)
         source.setDevicePixelRatio(source.width() / pageWidth);
-    platform::Dispatch::globalAsync([self, source, key, show] {
+    // The page may go while the blur runs: it is looked for again on the main thread
+    // only (a guard read on the worker could see it half destroyed).
+    platform::Dispatch::globalAsync([source, key, show] {
         const QImage blurred = ImageEffects::applyDarkEffect(source);
-        platform::Dispatch::mainAsync(self, [key, blurred, show] {
+        platform::Dispatch::mainAsync(nullptr, [key, blurred, show] {
             if (!key.isEmpty() && !blurred.isNull())
                 blurredPictures().insert(key, new QImage(blurred), int(blurred.sizeInBytes() / 1024));
             show(blurred);
