@@ -34,6 +34,7 @@ class Control;
 class Error;
 }  // namespace platform
 
+class KPAlbumPhotos;
 class KPAlbumViewController;
 class KPUserDataSource;
 struct KPVideoCommoditiesReturnModel;
@@ -147,6 +148,8 @@ public:
     [[nodiscard]] const QList<Photo>& thumbs() const { return m_thumbs; }
     [[nodiscard]] const std::optional<KPAlbumRecommendModel>& recommendModel() const { return m_recommendModel; }
     [[nodiscard]] const std::optional<KPSeriesModel>& seriesModel() const { return m_seriesModel; }
+    // The stills as the photo browser and the stills grid show them (made on first use).
+    [[nodiscard]] KPAlbumPhotos* photoBrowsing();
 
 signals:
     // Loading milestones, for owners and tests: the record is shown; a section's
@@ -192,4 +195,5 @@ private:
     std::optional<KPAlbumRecommendModel> m_recommendModel;
     std::optional<KPSeriesModel> m_seriesModel;
     std::unique_ptr<KPUserDataSource> m_userDataSource;
+    QPointer<KPAlbumPhotos> m_photoBrowsing;
 };
