@@ -89,7 +89,8 @@ void PhotoAlbum::setAnswerToAccessRequest(bool allow)
 
 QString PhotoAlbum::folder()
 {
-    return Paths::root() + QStringLiteral("/Media/Photos");
+    // The device's one library: the picture picker shows the same folder.
+    return Paths::documentsFolder() + QStringLiteral("/PhotoLibrary");
 }
 
 void PhotoAlbum::writeImageToSavedPhotosAlbum(const QImage& image, QObject* context, Completion completion)

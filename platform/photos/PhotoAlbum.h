@@ -1,7 +1,8 @@
 #pragma once
 // The device's photo album as the client writes to it. A saved picture becomes a
-// JPEG file in the folder "Media/Photos" under the client's home, named by the asset
-// URL it answers ("assets-library://asset/asset.JPG?id=<name>&ext=JPG").
+// JPEG file in the photo library's folder under the client's home (the one the
+// picture picker shows), named by the asset URL it answers
+// ("assets-library://asset/asset.JPG?id=<name>&ext=JPG").
 //
 // Access follows what the device settings say, which tests set: allowed, denied (or
 // restricted), or not yet asked. The first save while not yet asked puts the question
