@@ -6,6 +6,7 @@
 #include "album/KPAlbumScrollView.h"
 #include "album/KPCollectionItems.h"
 #include "album/KPFollowButton.h"
+#include "catalogue/KPCatalogueLook.h"
 #include "service/KPCacheManage.h"
 #include "service/KPUtility.h"
 #include "store/KPStoreReplyModels.h"
@@ -244,34 +245,34 @@ platform::Button* KPAlbumViewController::purchaseBtnConstructWithStyle(int style
     button->setBackgroundColor(QColor());
     button->setFrame(btnRectWithStyle(style));
     const platform::EdgeInsets caps(0, 7, 0, 7);
-    button->setBackgroundImage(platform::ResizableImage{KPUtility::imageWithName(QStringLiteral("purchase_btn@2x")),
+    button->setBackgroundImage(platform::ResizableImage{KPCatalogueLook::imageWithName(QStringLiteral("purchase_btn@2x")),
                                                         caps, platform::ImageResizingMode::Stretch},
                                platform::ControlStateNormal);
     button->setBackgroundImage(
-        platform::ResizableImage{KPUtility::imageWithName(QStringLiteral("purchase_btn_press@2x")), caps,
+        platform::ResizableImage{KPCatalogueLook::imageWithName(QStringLiteral("purchase_btn_press@2x")), caps,
                                  platform::ImageResizingMode::Stretch},
         platform::ControlStateHighlighted);
 
-    // The two lines are a label of the button's own: its title label would lose the
+    // The lines are labels of the button's own: its title label would lose the
     // subtitle's smaller font at every change of state.
-    auto* label = new platform::Label(button->bounds(), button);
-    label->setFont(platform::Font::systemFont(15));
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setBackgroundColor(QColor());
     const bool inactive = style == StyleVipInactive || style == StyleExchangedInactive;
-    label->setTextColor(inactive ? kInactiveTitle : QColor(Qt::black));
-    label->setObjectName(QStringLiteral("purchaseTitle"));
+    const QColor colour = inactive ? kInactiveTitle : QColor(Qt::black);
+    auto line = [&](const QString& text, double size, const QRectF& frame, const QString& name) {
+        auto* label = new platform::Label(frame, button);
+        label->setFont(platform::Font::systemFont(size));
+        label->setTextAlignment(platform::TextAlignment::Center);
+        label->setBackgroundColor(QColor());
+        label->setTextColor(colour);
+        label->setText(text);
+        label->setObjectName(name);
+        return label;
+    };
+    const QRectF bounds = button->bounds();
     if (KPUtility::isEmptyString(subTitle)) {
-        label->setText(title);
+        line(title, 15, bounds, QStringLiteral("purchaseTitle"));
     } else {
-        label->setNumberOfLines(2);
-        const QString text = title + QLatin1Char('\n') + subTitle;
-        platform::TextAttributeRange small;
-        small.start = int(title.size()) + 1;
-        small.length = int(subTitle.size());
-        small.font = platform::Font::systemFont(11);
-        small.fontSet = true;
-        label->setAttributedText(text, {small});
+        line(title, 15, QRectF(0, 6, bounds.width(), 21), QStringLiteral("purchaseTitle"));
+        line(subTitle, 11, QRectF(2, 28, bounds.width() - 4, 15), QStringLiteral("purchaseSubtitle"));
     }
     if (inactive)
         button->setUserInteractionEnabled(false);
@@ -286,7 +287,7 @@ void KPAlbumViewController::constructPurchasedView(int style, platform::View* co
     container->setFrame(QRectF(0, view()->bounds().height() - kStripHeight, width, kStripHeight));
     const bool member = style == StyleMemberStrip;
     auto* picture = new platform::ImageView(container->bounds(), container);
-    picture->setImage(KPUtility::imageWithName(member ? QStringLiteral("purchase_btn_vip@2x")
+    picture->setImage(KPCatalogueLook::imageWithName(member ? QStringLiteral("purchase_btn_vip@2x")
                                                       : QStringLiteral("purchase_btn_buy@2x")));
     auto* label = new platform::Label(QRectF(100, 0, width - 113, kStripHeight), picture);
     label->setTextAlignment(platform::TextAlignment::Right);

@@ -95,6 +95,14 @@ void KPColumnListViewController::createTableView()
     table->setOpenInsets(true);
     table->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     view()->addSubview(table);
+    // Under the see-through bar the content starts below it, where a finished pull
+    // leaves it, also before the first pull and when the table is built again. (The
+    // footer comes with the binding: placed now it would take the move for a pull.)
+    table->setBFooter(false);
+    if (KPSystemVersion::compareWith(QStringLiteral("7.0")) >= 0) {
+        table->setContentInset(platform::EdgeInsets(64, 0, 0, 0));
+        table->setContentOffset(QPointF(0, -64));
+    }
     m_tableView = table;
 }
 

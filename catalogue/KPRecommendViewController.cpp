@@ -140,6 +140,12 @@ void KPRecommendViewController::createTableView()
     table->setPulledDelegate(this);
     table->setDelegate(m_recommendController.get());
     view()->addSubview(table);
+    // Under the see-through bar the content starts below it, where a finished pull
+    // leaves it, also before the first pull and when the table is built again.
+    if (KPSystemVersion::compareWith(QStringLiteral("7.0")) >= 0) {
+        table->setContentInset(platform::EdgeInsets(64, 0, 0, 0));
+        table->setContentOffset(QPointF(0, -64));
+    }
     m_pullTableView = table;
 }
 

@@ -71,6 +71,12 @@ void KPAFDataSource::clearAllURLCache()
     platform::ResponseCache::shared().removeAllCachedResponses();
 }
 
+void KPAFDataSource::clearURLCacheForPassport(const QString& passport)
+{
+    if (!passport.isEmpty())
+        platform::ResponseCache::shared().removeCachedResponsesWithQueryItem(QStringLiteral("passport"), passport);
+}
+
 platform::RequestOperation* KPAFDataSource::GET(const QString& urlString, Success success, Failure failure)
 {
     return GET(urlString, QVariantMap(), std::move(success), std::move(failure));

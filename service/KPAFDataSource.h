@@ -39,6 +39,9 @@ public:
     static void urlCacheInitialization();
     // Removes every cached reply. Any thread.
     static void clearAllURLCache();
+    // Removes the cached replies of the requests that carried passport (at log-out);
+    // nothing for an empty passport. Main thread.
+    static void clearURLCacheForPassport(const QString& passport);
 
     // GETs of absolute URLs; without a policy they load from the network and ignore
     // the cache (policy 1). The operation is already queued.

@@ -189,8 +189,10 @@ bool KPUser::isLogin() const
 void KPUser::logout()
 {
     QFile::remove(KPCacheManage::shareInstance().usersPath() + QLatin1Char('/') + QLatin1String(kUserInfoFileName));
-    if (m_userInfo)
+    if (m_userInfo) {
         removeSecrets(m_userInfo->passport);
+        KPAFDataSource::clearURLCacheForPassport(m_userInfo->passport);
+    }
     setUserInfo(std::make_shared<KPUserInfo>());
 }
 

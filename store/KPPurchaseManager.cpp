@@ -536,7 +536,7 @@ QString KPPurchaseManager::receiptFilePath(const QString& order_sn)
 
 bool KPPurchaseManager::saveReceiptModel(const KPReceiptRequestModel& model)
 {
-    if (!KPReceiptRequestModel::isValidOrderNumber(model.order_sn))
+    if (!model.isArchivable())
         return false;
     const QString path = receiptFilePath(model.order_sn);
     const QByteArray bytes = platform::KeyedArchive::encode(model.encode());

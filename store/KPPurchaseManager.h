@@ -107,8 +107,9 @@ public:
     void activateCardWithWithVC(QObject* owner, const KPActivateCardModel& model, CardBlock success,
                                 FailureBlock failure);
 
-    // The receipt archive: written atomically with mode 0600, false when the order
-    // number is not a plain one or the file could not be written.
+    // The receipt archive: written atomically with mode 0600, false when the record
+    // cannot be archived as it is (KPReceiptRequestModel::isArchivable) or the file
+    // could not be written.
     bool saveReceiptModel(const KPReceiptRequestModel& model);
     void deleteReceiptModel(const KPReceiptRequestModel& model);
     // The archived order, if any; a damaged file is set aside and answers nothing.

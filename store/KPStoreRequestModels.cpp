@@ -106,6 +106,17 @@ std::optional<KPReceiptRequestModel> KPReceiptRequestModel::decode(const QVarian
     return model;
 }
 
+bool KPReceiptRequestModel::isArchivable() const
+{
+    if (!isValidOrderNumber(order_sn))
+        return false;
+    for (const QString* text : {&passport, &receipt_data, &transaction_id, &commodity_id}) {
+        if (text->contains(QChar(0)))
+            return false;
+    }
+    return true;
+}
+
 bool KPReceiptRequestModel::isValidOrderNumber(const QString& text)
 {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,64}")));

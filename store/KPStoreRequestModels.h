@@ -53,6 +53,10 @@ struct KPReceiptRequestModel final {
     // older archive is not read.
     [[nodiscard]] static std::optional<KPReceiptRequestModel> decode(const QVariantMap& archive);
 
+    // Whether the archive can keep it as it is: a plain order number, and no text
+    // holding a NUL character (the archive's texts end there).
+    [[nodiscard]] bool isArchivable() const;
+
     // Whether text may name an order (and so an archive file): 1 to 64 of A-Z, a-z,
     // 0-9, "_" and "-".
     [[nodiscard]] static bool isValidOrderNumber(const QString& text);

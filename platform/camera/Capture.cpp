@@ -10,7 +10,7 @@ namespace platform::camera {
 
 namespace {
 
-struct AuthorizationState {
+struct CameraAuthorizationState {
     AuthorizationStatus status = AuthorizationStatus::Authorized;
 };
 
@@ -34,12 +34,12 @@ void drawFilling(QPainter* painter, const QRectF& rect, const QImage& frame)
 
 AuthorizationStatus CameraAuthorization::status()
 {
-    return Services::get<AuthorizationState>().status;
+    return Services::get<CameraAuthorizationState>().status;
 }
 
 void CameraAuthorization::setStatus(AuthorizationStatus status)
 {
-    Services::get<AuthorizationState>().status = status;
+    Services::get<CameraAuthorizationState>().status = status;
 }
 
 bool CameraAuthorization::mayUseCamera()

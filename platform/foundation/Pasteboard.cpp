@@ -14,17 +14,17 @@ namespace {
 constexpr char kPng[] = "public.png";
 constexpr char kText[] = "public.utf8-plain-text";
 
-struct Board {
+struct PasteboardContent {
     QString type;
     QByteArray data;
 };
 
-Board& board()
+PasteboardContent& board()
 {
-    return Services::get<Board>();
+    return Services::get<PasteboardContent>();
 }
 
-void mirror(const Board& content)
+void mirror(const PasteboardContent& content)
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     QClipboard* clipboard = app ? QGuiApplication::clipboard() : nullptr;
@@ -44,7 +44,7 @@ void mirror(const Board& content)
 
 void Pasteboard::setData(const QByteArray& data, const QString& type)
 {
-    board() = Board{data.isEmpty() ? QString() : type, data};
+    board() = PasteboardContent{data.isEmpty() ? QString() : type, data};
     mirror(board());
 }
 

@@ -250,6 +250,15 @@ void ImageDownloader::startNetwork(const std::shared_ptr<Task>& task)
             if (s.progress && !s.operation->isCancelled())
                 s.progress(received, total);
     });
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, weak] {
+        const auto task = weak.lock();
+        if (!task || !task->reply)
+            return;
+        bool known = false;
+        const qint64 declared = task->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known)
+            checkLength(task, declared);
+    });
     connect(reply, &QNetworkReply::readyRead, this, [this, weak] {
         if (const auto task = weak.lock())
             onReadyRead(task);
@@ -265,8 +274,24 @@ void ImageDownloader::onReadyRead(const std::shared_ptr<Task>& task)
     if (!task->reply)
         return;
     task->data += task->reply->readAll();
+    if (!checkLength(task, task->data.size()))
+        return;
     if (anyWants(*task, ImageOption::kProgressiveDownload) && !task->partialDecoding)
         decodePartial(task);
+}
+
+bool ImageDownloader::checkLength(const std::shared_ptr<Task>& task, qint64 length)
+{
+    if (m_maximumLength < 0 || length <= m_maximumLength)
+        return true;
+    releaseReply(*task);
+    task->data = QByteArray();
+    rememberFailed(task->key);
+    Error error = urlError(URLError::kDataLengthExceedsMaximum,
+                           QStringLiteral("The picture exceeds the maximum size."), task->url);
+    error.setValue(QString::fromLatin1(ErrorKey::kMaximumLength), m_maximumLength);
+    finishTask(task, QImage(), error, ImageCacheType::None);
+    return false;
 }
 
 void ImageDownloader::decodePartial(const std::shared_ptr<Task>& task)
@@ -311,6 +336,8 @@ void ImageDownloader::onReplyFinished(const std::shared_ptr<Task>& task)
     if (!reply)
         return;
     task->data += reply->readAll();
+    if (!checkLength(task, task->data.size()))
+        return;
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusValue.isValid() ? statusValue.toInt() : 0;
     const QNetworkReply::NetworkError networkError = reply->error();

@@ -3,9 +3,11 @@
 // container): fetches a URL's picture from its memory cache, its disk cache or the
 // network, decodes it off the main thread and hands it over on the main thread.
 // Requests for the same picture share one transfer. A URL whose server answered
-// with a failure, or whose bytes are not a picture, is not asked for again in this
-// run unless the request says kRetryFailed; failures without an answer (time-out, no
-// connection) are retried. Only http and https URLs are fetched. Main thread.
+// with a failure, whose bytes are not a picture, or whose picture is longer than the
+// maximum (URLError::kDataLengthExceedsMaximum, ended as soon as that is known and
+// without keeping what arrived) is not asked for again in this run unless the request
+// says kRetryFailed; failures without an answer (time-out, no connection) are
+// retried. Only http and https URLs are fetched. Main thread.
 
 #include "platform/image/ImageCache.h"
 #include "platform/image/ImageOperation.h"
@@ -91,6 +93,10 @@ public:
 
     // Whether url failed earlier in this run (and would not be asked for again).
     [[nodiscard]] bool isFailedURL(const QUrl& url) const;
+    static constexpr qint64 kDefaultMaximumPictureLength = 32LL * 1024 * 1024;
+    // The longest picture fetched, in bytes (-1: no limit).
+    [[nodiscard]] qint64 maximumPictureLength() const { return m_maximumLength; }
+    void setMaximumPictureLength(qint64 bytes) { m_maximumLength = bytes; }
     // Seconds without progress before a transfer fails with URLError::kTimedOut.
     [[nodiscard]] double downloadTimeout() const { return m_timeout; }
     void setDownloadTimeout(double seconds) { m_timeout = seconds; }
@@ -126,6 +132,8 @@ private:
     void startNetwork(const std::shared_ptr<Task>& task);
     void onReadyRead(const std::shared_ptr<Task>& task);
     void onReplyFinished(const std::shared_ptr<Task>& task);
+    // Ends the transfer when its declared or received length passes the maximum.
+    bool checkLength(const std::shared_ptr<Task>& task, qint64 length);
     void decodePartial(const std::shared_ptr<Task>& task);
     void finishTask(const std::shared_ptr<Task>& task, const QImage& image, const Error& error,
                     ImageCacheType cacheType);
@@ -142,6 +150,7 @@ private:
     mutable std::mutex m_failedMutex;
     QSet<QString> m_failed;
     double m_timeout = 15.0;
+    qint64 m_maximumLength = kDefaultMaximumPictureLength;
 };
 
 }  // namespace platform

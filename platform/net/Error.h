@@ -28,6 +28,7 @@ inline constexpr int kResourceUnavailable = -1008;
 inline constexpr int kNotConnectedToInternet = -1009;
 inline constexpr int kBadServerResponse = -1011;
 inline constexpr int kCannotDecodeContentData = -1016;
+inline constexpr int kDataLengthExceedsMaximum = -1103;
 inline constexpr int kSecureConnectionFailed = -1200;
 inline constexpr int kServerCertificateHasBadDate = -1201;
 inline constexpr int kServerCertificateUntrusted = -1202;
@@ -44,6 +45,7 @@ inline constexpr char kFailingURL[] = "failingURL";          // QString
 inline constexpr char kStatusCode[] = "statusCode";          // int, when an HTTP reply arrived
 inline constexpr char kUnderlyingCode[] = "underlyingCode";  // int, the error this one wraps
 inline constexpr char kUnderlyingDomain[] = "underlyingDomain";
+inline constexpr char kMaximumLength[] = "maximumLength";    // qint64 bytes, with kDataLengthExceedsMaximum
 }  // namespace ErrorKey
 
 class Error final {

@@ -1,5 +1,6 @@
 #include "platform/net/RequestOperation.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/NetworkActivityIndicator.h"
 #include "platform/net/NetworkSession.h"
@@ -8,6 +9,9 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+
+#include <map>
+#include <utility>
 
 namespace platform {
 
@@ -50,10 +54,50 @@ bool isTransportError(QNetworkReply::NetworkError error)
            error == QNetworkReply::ProtocolFailure;
 }
 
+qint64 g_defaultMaximumLength = RequestOperation::kDefaultMaximumResponseLength;
+
+// Hands completions to their blocks in the order their replies ended, also when a
+// large reply is still being decoded on a worker. Every ticket taken is finished.
+class CompletionOrder final {
+public:
+    static CompletionOrder& instance()
+    {
+        static CompletionOrder order;
+        return order;
+    }
+    quint64 take() { return ++m_taken; }
+    void finish(quint64 ticket, std::function<void()> deliver)
+    {
+        m_ready.emplace(ticket, std::move(deliver));
+        while (!m_ready.empty() && m_ready.begin()->first == m_delivered + 1) {
+            std::function<void()> next = std::move(m_ready.begin()->second);
+            m_ready.erase(m_ready.begin());
+            ++m_delivered;
+            next();
+        }
+    }
+
+private:
+    quint64 m_taken = 0;
+    quint64 m_delivered = 0;
+    std::map<quint64, std::function<void()>> m_ready;
+};
+
 }  // namespace
 
+qint64 RequestOperation::defaultMaximumResponseLength()
+{
+    return g_defaultMaximumLength;
+}
+
+void RequestOperation::setDefaultMaximumResponseLength(qint64 bytes)
+{
+    g_defaultMaximumLength = bytes;
+}
+
 RequestOperation::RequestOperation(URLRequest request, QObject* parent)
-    : QObject(parent), m_request(std::move(request)), m_serializer(std::make_shared<JSONResponseSerializer>())
+    : QObject(parent), m_request(std::move(request)), m_serializer(std::make_shared<JSONResponseSerializer>()),
+      m_maximumLength(g_defaultMaximumLength)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &RequestOperation::onTimeout);
@@ -144,17 +188,27 @@ void RequestOperation::start()
 
     const CachePolicy policy = m_request.cachePolicy();
     if (policy == CachePolicy::ReturnCacheDataDontLoad || policy == CachePolicy::ReturnCacheDataElseLoad) {
-        if (auto entry = ResponseCache::shared().cachedResponse(url)) {
-            m_fromCache = true;
-            QMetaObject::invokeMethod(
-                this, [this, e = *entry] { complete(e.response, e.data); }, Qt::QueuedConnection);
-            return;
-        }
-        if (policy == CachePolicy::ReturnCacheDataDontLoad) {
-            failLater(URLError::kResourceUnavailable, describe(URLError::kResourceUnavailable));
-            return;
-        }
+        // The disk is read off the main thread; the answer comes back here.
+        ResponseCache::shared().cachedResponseLater(url, this, [this, policy](std::optional<ResponseCache::Entry> entry) {
+            if (m_cancelled || m_state != State::Executing)
+                return;
+            if (entry) {
+                m_fromCache = true;
+                complete(entry->response, entry->data);
+            } else if (policy == CachePolicy::ReturnCacheDataDontLoad) {
+                completeWithError(urlError(URLError::kResourceUnavailable, describe(URLError::kResourceUnavailable),
+                                           m_request.url()));
+            } else {
+                startReachableLoad();
+            }
+        });
+        return;
     }
+    startReachableLoad();
+}
+
+void RequestOperation::startReachableLoad()
+{
     if (!ReachabilityManager::sharedManager().isReachable()) {
         failLater(URLError::kNotConnectedToInternet, describe(URLError::kNotConnectedToInternet));
         return;
@@ -187,6 +241,9 @@ void RequestOperation::startNetworkLoad()
     else
         m_reply = manager.sendCustomRequest(request, method, m_request.HTTPBody());
 
+    m_received.clear();
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &RequestOperation::checkDeclaredLength);
+    connect(m_reply, &QNetworkReply::readyRead, this, &RequestOperation::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
     connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
         // Recorded for the error code only: TLS errors are never ignored.
@@ -200,6 +257,38 @@ void RequestOperation::startNetworkLoad()
     connect(m_reply, &QNetworkReply::uploadProgress, this, progressed);
     if (m_request.timeoutInterval() > 0)
         m_timer.start(int(qMin(m_request.timeoutInterval() * 1000.0, double(INT_MAX))));
+}
+
+bool RequestOperation::checkDeclaredLength()
+{
+    if (!m_reply || m_maximumLength < 0)
+        return true;
+    bool known = false;
+    const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && declared > m_maximumLength) {
+        failTooLong();
+        return false;
+    }
+    return true;
+}
+
+void RequestOperation::onReadyRead()
+{
+    if (!m_reply || m_state != State::Executing)
+        return;
+    m_received += m_reply->readAll();
+    if (m_maximumLength >= 0 && m_received.size() > m_maximumLength)
+        failTooLong();
+}
+
+void RequestOperation::failTooLong()
+{
+    releaseReply();
+    m_received = QByteArray();
+    Error error = urlError(URLError::kDataLengthExceedsMaximum,
+                           QStringLiteral("The requested resource exceeds the maximum size."), m_request.url());
+    error.setValue(QString::fromLatin1(ErrorKey::kMaximumLength), m_maximumLength);
+    completeWithError(error);
 }
 
 void RequestOperation::onTimeout()
@@ -223,8 +312,13 @@ void RequestOperation::onReplyFinished()
     response.statusCode = status.isValid() ? status.toInt() : 0;
     for (const auto& header : reply->rawHeaderPairs())
         response.headers.append(header);
-    const QByteArray data = reply->readAll();
+    m_received += reply->readAll();
+    const QByteArray data = std::exchange(m_received, QByteArray());
     releaseReply();
+    if (m_maximumLength >= 0 && data.size() > m_maximumLength) {
+        failTooLong();
+        return;
+    }
 
     if (networkError != QNetworkReply::NoError && (isTransportError(networkError) || response.statusCode == 0)) {
         const int code = urlErrorCode(networkError, m_sslErrors);
@@ -256,10 +350,38 @@ void RequestOperation::complete(const HTTPResponse& response, const QByteArray& 
 {
     if (m_cancelled || m_state != State::Executing)
         return;
+    CompletionOrder& order = CompletionOrder::instance();
+    const quint64 ticket = order.take();
+    QPointer<RequestOperation> self(this);
+    if (data.size() < kDecodeOnWorkerLength) {
+        Error error;
+        const QJsonValue object = m_serializer->responseObject(response, data, &error);
+        order.finish(ticket, [self, response, data, object, error] {
+            if (self)
+                self->deliver(response, data, object, error);
+        });
+        return;
+    }
+    Dispatch::globalAsync([self, serializer = m_serializer, ticket, response, data] {
+        Error error;
+        const QJsonValue object = serializer->responseObject(response, data, &error);
+        Dispatch::mainAsync(nullptr, [self, ticket, response, data, object, error] {
+            CompletionOrder::instance().finish(ticket, [self, response, data, object, error] {
+                if (self)
+                    self->deliver(response, data, object, error);
+            });
+        });
+    });
+}
+
+void RequestOperation::deliver(const HTTPResponse& response, const QByteArray& data, const QJsonValue& object,
+                               const Error& error)
+{
+    if (m_cancelled || m_state != State::Executing)
+        return;
     m_response = response;
     m_data = data;
-    Error error;
-    m_object = m_serializer->responseObject(response, data, &error);
+    m_object = object;
     if (!error.isNull()) {
         completeWithError(error);
         return;

@@ -3,7 +3,11 @@
 // which owns it and deletes it after it finished. Its blocks run on the main
 // thread, never before start() returns, and at most one of them; a cancelled
 // operation runs none. GET replies with status 200 are stored in the shared
-// response cache, whatever their cache headers say. Main thread.
+// response cache, whatever their cache headers say. A reply longer than the
+// operation's maximum ends in URLError::kDataLengthExceedsMaximum as soon as that is
+// known, without keeping what arrived. Large replies are decoded on a worker thread;
+// the blocks of all operations still run in the order their replies ended. Main
+// thread.
 
 #include "platform/net/Error.h"
 #include "platform/net/ResponseSerializer.h"
@@ -28,8 +32,18 @@ public:
     using Success = std::function<void(RequestOperation* operation, const QJsonValue& responseObject)>;
     using Failure = std::function<void(RequestOperation* operation, const Error& error)>;
 
+    static constexpr qint64 kDefaultMaximumResponseLength = 16LL * 1024 * 1024;
+    // Replies from this many bytes on are decoded off the main thread.
+    static constexpr qint64 kDecodeOnWorkerLength = 32 * 1024;
+
     explicit RequestOperation(URLRequest request, QObject* parent = nullptr);
     ~RequestOperation() override;
+
+    // The longest body accepted, in bytes; new operations start with the default.
+    [[nodiscard]] static qint64 defaultMaximumResponseLength();
+    static void setDefaultMaximumResponseLength(qint64 bytes);
+    [[nodiscard]] qint64 maximumResponseLength() const { return m_maximumLength; }
+    void setMaximumResponseLength(qint64 bytes) { m_maximumLength = bytes; }
 
     [[nodiscard]] const URLRequest& request() const { return m_request; }
     void setCompletionBlocks(Success success, Failure failure);
@@ -61,11 +75,18 @@ signals:
 private:
     enum class State { Ready, Executing, Finished };
 
+    void startReachableLoad();
     void startNetworkLoad();
+    void onReadyRead();
+    bool checkDeclaredLength();
+    void failTooLong();
     void onReplyFinished();
     void onTimeout();
     void failLater(int code, const QString& description);
+    // Decodes (here or on a worker) and completes in the order replies ended.
     void complete(const HTTPResponse& response, const QByteArray& data);
+    void deliver(const HTTPResponse& response, const QByteArray& data, const QJsonValue& object,
+                 const Error& error);
     void completeWithError(const Error& error);
     void finish();
     void releaseActivity();
@@ -82,6 +103,8 @@ private:
     QPointer<QNetworkReply> m_reply;
     QList<QSslError> m_sslErrors;
     QTimer m_timer;
+    qint64 m_maximumLength;
+    QByteArray m_received;  // the body so far, read as it arrives
     HTTPResponse m_response;
     QByteArray m_data;
     QJsonValue m_object = QJsonValue(QJsonValue::Undefined);

@@ -3,11 +3,18 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 
+#include "platform/foundation/Dispatch.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QUrlQuery>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -54,8 +61,11 @@ QString ResponseCache::defaultFolder()
 void ResponseCache::configure(qint64 memoryCapacity, qint64 diskCapacity, const QString& folder)
 {
     flush();
-    QMutexLocker lock(&m_mutex);
-    m_memory.setMaxCost(qMax<qint64>(0, memoryCapacity));
+    {
+        QMutexLocker lock(&m_mutex);
+        m_memory.setMaxCost(qMax<qint64>(0, memoryCapacity));
+    }
+    QMutexLocker lock(&m_diskMutex);
     if (!folder.isEmpty() && folder != m_folder) {
         m_folder = folder;
         Paths::ensureFolder(m_folder);
@@ -73,20 +83,20 @@ qint64 ResponseCache::memoryCapacity() const
 
 qint64 ResponseCache::diskCapacity() const
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_diskMutex);
     return m_disk->maximumCacheSize();
 }
 
 QString ResponseCache::folder() const
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_diskMutex);
     return m_folder;
 }
 
 qint64 ResponseCache::currentDiskUsage() const
 {
     const_cast<ResponseCache*>(this)->flush();
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_diskMutex);
     return m_disk->cacheSize();
 }
 
@@ -122,17 +132,9 @@ void ResponseCache::ensureDiskLayout()
     }
 }
 
-std::optional<ResponseCache::Entry> ResponseCache::cachedResponse(const QUrl& url)
+std::optional<ResponseCache::Entry> ResponseCache::readFromDisk(const QUrl& url, const QUrl& key)
 {
-    const QUrl key = cacheKey(url);
-    const QString memoryKey = key.toString(QUrl::FullyEncoded);
-    {
-        QMutexLocker lock(&m_mutex);
-        if (const Entry* hit = m_memory.object(memoryKey))
-            return *hit;
-    }
-    flush();
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_diskMutex);
     const QNetworkCacheMetaData meta = m_disk->metaData(key);
     if (!meta.isValid())
         return std::nullopt;
@@ -145,8 +147,47 @@ std::optional<ResponseCache::Entry> ResponseCache::cachedResponse(const QUrl& ur
     for (const auto& header : meta.rawHeaders())
         entry.response.headers.append(header);
     entry.data = device->readAll();
-    m_memory.insert(memoryKey, new Entry(entry), qMax<qsizetype>(1, entry.data.size()));
+    lock.unlock();
+    // A reply stored since this read was asked for is newer than the disk's.
+    QMutexLocker memoryLock(&m_mutex);
+    const QString memoryKey = key.toString(QUrl::FullyEncoded);
+    if (!m_memory.contains(memoryKey))
+        m_memory.insert(memoryKey, new Entry(entry), qMax<qsizetype>(1, entry.data.size()));
     return entry;
+}
+
+std::optional<ResponseCache::Entry> ResponseCache::cachedResponse(const QUrl& url)
+{
+    const QUrl key = cacheKey(url);
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const Entry* hit = m_memory.object(key.toString(QUrl::FullyEncoded)))
+            return *hit;
+    }
+    flush();
+    return readFromDisk(url, key);
+}
+
+void ResponseCache::cachedResponseLater(const QUrl& url, QObject* context,
+                                        std::function<void(std::optional<Entry>)> done)
+{
+    const QUrl key = cacheKey(url);
+    const bool guarded = context != nullptr;
+    QPointer<QObject> guard(context);
+    auto deliver = [guarded, guard, done = std::move(done)](std::optional<Entry> entry) {
+        Dispatch::mainAsync(nullptr, [guarded, guard, done, entry = std::move(entry)] {
+            if (!guarded || guard)
+                done(entry);
+        });
+    };
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const Entry* hit = m_memory.object(key.toString(QUrl::FullyEncoded))) {
+            deliver(*hit);
+            return;
+        }
+    }
+    m_writer.start([this, url, key, deliver = std::move(deliver)] { deliver(readFromDisk(url, key)); });
 }
 
 void ResponseCache::storeCachedResponse(const QUrl& url, const Entry& entry)
@@ -164,7 +205,7 @@ void ResponseCache::storeCachedResponse(const QUrl& url, const Entry& entry)
 
 void ResponseCache::writeToDisk(const QUrl& key, const Entry& entry)
 {
-    QMutexLocker lock(&m_mutex);
+    QMutexLocker lock(&m_diskMutex);
     ensureDiskLayout();
     QNetworkCacheMetaData meta;
     meta.setUrl(key);
@@ -194,17 +235,51 @@ void ResponseCache::removeCachedResponse(const QUrl& url)
 {
     const QUrl key = cacheKey(url);
     flush();
-    QMutexLocker lock(&m_mutex);
-    m_memory.remove(key.toString(QUrl::FullyEncoded));
+    {
+        QMutexLocker lock(&m_mutex);
+        m_memory.remove(key.toString(QUrl::FullyEncoded));
+    }
+    QMutexLocker lock(&m_diskMutex);
     m_disk->remove(key);
 }
 
 void ResponseCache::removeAllCachedResponses()
 {
     flush();
-    QMutexLocker lock(&m_mutex);
-    m_memory.clear();
+    {
+        QMutexLocker lock(&m_mutex);
+        m_memory.clear();
+    }
+    QMutexLocker lock(&m_diskMutex);
     m_disk->clear();
+}
+
+void ResponseCache::removeCachedResponsesWithQueryItem(const QString& name, const QString& value)
+{
+    auto carries = [name, value](const QUrl& url) {
+        const QList<QPair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+        return std::any_of(items.begin(), items.end(),
+                           [&](const QPair<QString, QString>& item) { return item.first == name && item.second == value; });
+    };
+    {
+        QMutexLocker lock(&m_mutex);
+        const QStringList keys = m_memory.keys();
+        for (const QString& key : keys)
+            if (carries(QUrl(key)))
+                m_memory.remove(key);
+    }
+    m_writer.start([this, carries] {
+        QMutexLocker lock(&m_diskMutex);
+        QList<QUrl> doomed;
+        QDirIterator files(m_folder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QNetworkCacheMetaData meta = m_disk->fileMetaData(files.next());
+            if (meta.isValid() && carries(meta.url()))
+                doomed.append(meta.url());
+        }
+        for (const QUrl& url : doomed)
+            m_disk->remove(url);
+    });
 }
 
 }  // namespace platform

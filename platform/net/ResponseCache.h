@@ -4,6 +4,8 @@
 // written to disk whatever its own cache headers say, so a cache-only request can
 // read back any stored GET reply, also after a restart. Keys leave out the
 // "auth_token" query item, so no session token is written to disk. Thread-safe.
+// The disk is touched by one writer thread, in the order of the calls: the main
+// thread reads through cachedResponseLater() and never waits for the disk.
 
 #include "platform/net/ResponseSerializer.h"
 
@@ -14,10 +16,12 @@
 #include <QThreadPool>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QNetworkDiskCache;
+class QObject;
 
 namespace platform {
 
@@ -51,7 +55,12 @@ public:
     // The key a URL is stored under: no fragment and no "auth_token" query item.
     [[nodiscard]] static QUrl cacheKey(const QUrl& url);
 
+    // Blocks until pending writes are done when the memory tier misses.
     [[nodiscard]] std::optional<Entry> cachedResponse(const QUrl& url);
+    // The same answer without blocking: done runs on the main thread, never before
+    // this returns, and not at all once context is gone. A miss in memory is read
+    // from disk on the writer thread, after the writes asked for before it.
+    void cachedResponseLater(const QUrl& url, QObject* context, std::function<void(std::optional<Entry>)> done);
     // Stores the reply under the URL's key, replacing an earlier one, in memory at
     // once and on disk in the background (in order; every read, removal and the
     // destructor wait for pending writes). Replies larger than the disk tier are kept
@@ -61,12 +70,20 @@ public:
     void flush();
     void removeCachedResponse(const QUrl& url);
     void removeAllCachedResponses();
+    // Removes every reply whose key carries the query item name=value (compared
+    // decoded), from memory at once and from disk in the writer's order (flush()
+    // waits for it).
+    void removeCachedResponsesWithQueryItem(const QString& name, const QString& value);
 
 private:
     void ensureDiskLayout();
     void writeToDisk(const QUrl& key, const Entry& entry);
+    [[nodiscard]] std::optional<Entry> readFromDisk(const QUrl& url, const QUrl& key);
 
-    mutable QMutex m_mutex;
+    // Memory and disk have their own locks, so that the main thread's memory reads
+    // and stores never wait for a disk write.
+    mutable QMutex m_mutex;  // m_memory
+    mutable QMutex m_diskMutex;  // m_disk, m_folder
     QCache<QString, Entry> m_memory;
     std::unique_ptr<QNetworkDiskCache> m_disk;
     QString m_folder;

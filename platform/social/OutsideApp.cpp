@@ -9,13 +9,13 @@ namespace platform::social {
 
 namespace {
 
-struct HandBackState {
+struct OutsideHandBackState {
     URLHandBack::Handler handler;
 };
 
-HandBackState& handBackState()
+OutsideHandBackState& handBackState()
 {
-    return Services::get<HandBackState>();
+    return Services::get<OutsideHandBackState>();
 }
 
 int index(OutsideService service)

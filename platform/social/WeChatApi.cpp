@@ -9,13 +9,13 @@ namespace platform::social {
 
 namespace {
 
-struct Registration {
+struct WeChatRegistration {
     QString appId;
 };
 
-Registration& registration()
+WeChatRegistration& registration()
 {
-    return Services::get<Registration>();
+    return Services::get<WeChatRegistration>();
 }
 
 int errCodeOf(Outcome outcome)

@@ -11,14 +11,14 @@ namespace platform::social {
 
 namespace {
 
-struct Registration {
+struct WeiboRegistration {
     QString appKey;
     QString bundleIdentifier;
 };
 
-Registration& registration()
+WeiboRegistration& registration()
 {
-    return Services::get<Registration>();
+    return Services::get<WeiboRegistration>();
 }
 
 QString scheme()
@@ -64,7 +64,7 @@ bool WeiboSDK::registerApp(const QString& appKey, const QString& bundleIdentifie
 {
     if (appKey.isEmpty() || bundleIdentifier.isEmpty())
         return false;
-    registration() = Registration{appKey, bundleIdentifier};
+    registration() = WeiboRegistration{appKey, bundleIdentifier};
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/WebViewEngine.h"
 #include "platform/ui/Window.h"
 
 #include <QApplication>
@@ -10,13 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QWebEngineHistory>
-#include <QWebEngineHttpRequest>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <QWidget>
 
 namespace platform {
 
@@ -54,52 +49,14 @@ bool isEngineScheme(const QString& scheme)
            scheme == QLatin1String("blob");
 }
 
-WebViewDelegate::NavigationType navigationType(int engineType)
+WebViewDelegate::NavigationType navigationType(WebViewEnginePage::Navigation type)
 {
-    switch (QWebEnginePage::NavigationType(engineType)) {
-    case QWebEnginePage::NavigationTypeLinkClicked: return WebViewDelegate::NavigationType::LinkClicked;
-    case QWebEnginePage::NavigationTypeFormSubmitted: return WebViewDelegate::NavigationType::FormSubmitted;
-    case QWebEnginePage::NavigationTypeBackForward: return WebViewDelegate::NavigationType::BackForward;
-    case QWebEnginePage::NavigationTypeReload: return WebViewDelegate::NavigationType::Reload;
+    switch (type) {
+    case WebViewEnginePage::Navigation::LinkClicked: return WebViewDelegate::NavigationType::LinkClicked;
+    case WebViewEnginePage::Navigation::FormSubmitted: return WebViewDelegate::NavigationType::FormSubmitted;
+    case WebViewEnginePage::Navigation::BackForward: return WebViewDelegate::NavigationType::BackForward;
+    case WebViewEnginePage::Navigation::Reload: return WebViewDelegate::NavigationType::Reload;
     default: return WebViewDelegate::NavigationType::Other;
-    }
-}
-
-// The engine's network error numbers as the platform's URL error codes.
-int urlErrorCode(QWebEngineLoadingInfo::ErrorDomain domain, int code)
-{
-    switch (domain) {
-    case QWebEngineLoadingInfo::HttpStatusCodeDomain:
-        return URLError::kBadServerResponse;
-    case QWebEngineLoadingInfo::DnsErrorDomain:
-        return URLError::kCannotFindHost;
-    case QWebEngineLoadingInfo::CertificateErrorDomain:
-        if (code == -201)
-            return URLError::kServerCertificateHasBadDate;
-        if (code == -202)
-            return URLError::kServerCertificateHasUnknownRoot;
-        return URLError::kServerCertificateUntrusted;
-    default:
-        break;
-    }
-    switch (code) {
-    case -3: return URLError::kCancelled;                  // aborted
-    case -7:                                               // timed out
-    case -118: return URLError::kTimedOut;                 // connection timed out
-    case -105:                                             // name not resolved
-    case -137: return URLError::kCannotFindHost;           // name resolution failed
-    case -102:                                             // refused
-    case -104:                                             // failed
-    case -108:                                             // address invalid
-    case -109:                                             // address unreachable
-    case -312: return URLError::kCannotConnectToHost;      // a port the engine never uses
-    case -106: return URLError::kNotConnectedToInternet;
-    case -107: return URLError::kSecureConnectionFailed;   // TLS handshake
-    case -300: return URLError::kBadURL;
-    case -301:
-    case -302: return URLError::kUnsupportedURL;
-    case -320: return URLError::kBadServerResponse;        // invalid response
-    default: return URLError::kNetworkConnectionLost;      // closed, reset, empty reply and the rest
     }
 }
 
@@ -111,47 +68,12 @@ Error makeError(int code, const QUrl& url, const QString& description, int statu
     return Error(QLatin1String(ErrorDomain::kURL), code, description, info);
 }
 
-QWidget* mouseTarget(QWebEngineView* view)
-{
-    QWidget* proxy = view->focusProxy();
-    return proxy ? proxy : view;
-}
-
 }  // namespace
-
-// The engine's page: navigations go through the web view's delegate; a page asking
-// for a new window gets this one.
-class WebEnginePage final : public QWebEnginePage {
-public:
-    WebEnginePage(QWebEngineProfile* profile, WebView* owner, QObject* parent)
-        : QWebEnginePage(profile, parent), m_owner(owner)
-    {
-    }
-    void detach() { m_owner = nullptr; }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
-    {
-        if (!m_owner)
-            return false;
-        return m_owner->acceptNavigation(url, int(type), isMainFrame);
-    }
-    QWebEnginePage* createWindow(WebWindowType) override { return m_owner ? this : nullptr; }
-
-private:
-    WebView* m_owner;
-};
 
 QWebEngineProfile* WebView::sharedProfile()
 {
-    static QPointer<QWebEngineProfile> profile;
-    if (!profile) {
-        // Off the record: cookies, cache and storage stay in memory for this run.
-        profile = new QWebEngineProfile(QCoreApplication::instance());
-        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    }
-    return profile;
+    WebViewEngine* engine = WebViewEngine::shared();
+    return engine ? static_cast<QWebEngineProfile*>(engine->profile()) : nullptr;
 }
 
 WebView::WebView(const QRectF& frame, View* superview) : View(frame, superview)
@@ -160,16 +82,19 @@ WebView::WebView(const QRectF& frame, View* superview) : View(frame, superview)
     setClipsToBounds(true);
     setFlag(QGraphicsItem::ItemSendsScenePositionChanges, true);
 
-    m_view = new QWebEngineView();
-    m_page = new WebEnginePage(sharedProfile(), this, m_view);
-    // Addresses of other schemes are never handed to the system's handlers.
-    m_page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
-    m_page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
-    // A phone shows no standing scroll bars.
-    m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
-    m_view->setPage(m_page);
-    QObject::connect(m_page, &QWebEnginePage::loadingChanged, this,
-                     [this](const QWebEngineLoadingInfo& info) { loadingChanged(info); });
+    WebViewEngine* engine = WebViewEngine::shared();
+    if (!engine)
+        return;
+    WebViewEnginePage::Client client;
+    client.acceptNavigation = [this](const QUrl& url, WebViewEnginePage::Navigation type, bool isMainFrame) {
+        return acceptNavigation(url, int(type), isMainFrame);
+    };
+    client.loadingChanged = [this](const WebViewEnginePage::Loading& loading) {
+        loadingChanged(int(loading.status), loading.url, loading.urlErrorCode, loading.httpStatus,
+                       loading.errorString);
+    };
+    m_page = engine->makePage(std::move(client));
+    m_view = m_page->widget();
     syncWidget();
 }
 
@@ -177,14 +102,13 @@ WebView::~WebView()
 {
     m_delegate = nullptr;
     ++m_loadSerial;
-    m_page->detach();
-    QObject::disconnect(m_page, nullptr, this, nullptr);
-    delete m_view;
+    if (m_page)
+        m_page->detach();
 }
 
 QWebEngineView* WebView::engineView() const
 {
-    return m_view;
+    return m_page ? static_cast<QWebEngineView*>(m_page->engineView()) : nullptr;
 }
 
 void WebView::loadRequest(const URLRequest& request)
@@ -192,11 +116,15 @@ void WebView::loadRequest(const URLRequest& request)
     if (m_delegate && !m_delegate->webViewShouldStartLoad(this, request, WebViewDelegate::NavigationType::Other))
         return;
     m_loadedRequest = request;
+    if (!m_page) {
+        failWithoutEngine(request.url());
+        return;
+    }
     m_approvedUrl = request.url();
-    QWebEngineHttpRequest engineRequest(request.url());
+    QList<QPair<QByteArray, QByteArray>> headers;
     for (const auto& [name, value] : request.allHTTPHeaderFields())
-        engineRequest.setHeader(name, value);
-    m_page->load(engineRequest);
+        headers.append({name, value});
+    m_page->load(request.url(), headers);
 }
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl)
@@ -205,15 +133,28 @@ void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl)
         !m_delegate->webViewShouldStartLoad(this, URLRequest(baseUrl), WebViewDelegate::NavigationType::Other))
         return;
     m_loadedRequest = URLRequest(baseUrl);
+    if (!m_page) {
+        failWithoutEngine(baseUrl);
+        return;
+    }
     // The engine navigates to a data address carrying the page.
     m_approvedUrl = QUrl();
     m_approvedData = true;
     m_page->setHtml(html, baseUrl);
 }
 
+void WebView::failWithoutEngine(const QUrl& url)
+{
+    QPointer<WebView> self(this);
+    QTimer::singleShot(0, this, [self, url] {
+        if (self)
+            self->failLoad(makeError(URLError::kResourceUnavailable, url, QStringLiteral("No browser engine")));
+    });
+}
+
 URLRequest WebView::request() const
 {
-    const QUrl url = m_page->url();
+    const QUrl url = m_page ? m_page->url() : QUrl();
     if (url.isEmpty())
         return m_loadedRequest;
     if (sameAddress(url, m_loadedRequest.url()))
@@ -223,36 +164,42 @@ URLRequest WebView::request() const
 
 bool WebView::canGoBack() const
 {
-    return m_page->history()->canGoBack();
+    return m_page && m_page->canGoBack();
 }
 
 bool WebView::canGoForward() const
 {
-    return m_page->history()->canGoForward();
+    return m_page && m_page->canGoForward();
 }
 
 void WebView::goBack()
 {
-    m_page->triggerAction(QWebEnginePage::Back);
+    if (m_page)
+        m_page->goBack();
 }
 
 void WebView::goForward()
 {
-    m_page->triggerAction(QWebEnginePage::Forward);
+    if (m_page)
+        m_page->goForward();
 }
 
 void WebView::reload()
 {
-    m_page->triggerAction(QWebEnginePage::Reload);
+    if (m_page)
+        m_page->reload();
 }
 
 void WebView::stopLoading()
 {
-    m_page->triggerAction(QWebEnginePage::Stop);
+    if (m_page)
+        m_page->stop();
 }
 
 void WebView::evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> result)
 {
+    if (!m_page)
+        return;
     QPointer<WebView> self(this);
     m_page->runJavaScript(script, [self, result = std::move(result)](const QVariant& value) {
         if (self && result)
@@ -275,8 +222,7 @@ bool WebView::acceptNavigation(const QUrl& url, int engineType, bool isMainFrame
     }
     m_approvedUrl = QUrl();
     m_approvedData = false;
-    const auto type = engineType == QWebEnginePage::NavigationTypeRedirect ? WebViewDelegate::NavigationType::Other
-                                                                           : navigationType(engineType);
+    const auto type = navigationType(WebViewEnginePage::Navigation(engineType));
     if (m_delegate && !m_delegate->webViewShouldStartLoad(this, URLRequest(url), type)) {
         m_refusedUrl = url;
         return false;
@@ -290,16 +236,17 @@ void WebView::applyZoom()
     // Offscreen the page is drawn at the device scale, laid out at the view's width.
     // The engine forgets the factor when a new document comes.
     const double zoom = m_hostViewport ? 1.0 : DeviceProfile::current().scale;
-    if (!qFuzzyCompare(m_page->zoomFactor(), zoom))
+    if (m_page && !qFuzzyCompare(m_page->zoomFactor(), zoom))
         m_page->setZoomFactor(zoom);
 }
 
-void WebView::loadingChanged(const QWebEngineLoadingInfo& info)
+void WebView::loadingChanged(int status, const QUrl& url, int urlErrorCode, int httpStatus,
+                             const QString& errorString)
 {
-    const QUrl url = info.url();
+    using Status = WebViewEnginePage::Loading::Status;
     applyZoom();
-    switch (info.status()) {
-    case QWebEngineLoadingInfo::LoadStartedStatus:
+    switch (Status(status)) {
+    case Status::Started:
         if (!m_refusedUrl.isEmpty() && url == m_refusedUrl)
             return;
         if (!isEngineScheme(url.scheme())) {
@@ -315,7 +262,7 @@ void WebView::loadingChanged(const QWebEngineLoadingInfo& info)
         if (m_delegate)
             m_delegate->webViewDidStartLoad(this);
         return;
-    case QWebEngineLoadingInfo::LoadStoppedStatus:
+    case Status::Stopped:
         if (!m_refusedUrl.isEmpty() && url == m_refusedUrl) {
             m_refusedUrl = QUrl();
             return;
@@ -324,17 +271,14 @@ void WebView::loadingChanged(const QWebEngineLoadingInfo& info)
         if (!m_loading || url != m_currentUrl)
             return;
         m_loading = false;
-        failLoad(makeError(URLError::kCancelled, url, info.errorString()));
+        failLoad(makeError(URLError::kCancelled, url, errorString));
         return;
-    case QWebEngineLoadingInfo::LoadFailedStatus: {
+    case Status::Failed:
         m_loading = false;
-        const bool httpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
-        failLoad(makeError(urlErrorCode(info.errorDomain(), info.errorCode()), url,
-                           httpStatus ? QStringLiteral("HTTP %1").arg(info.errorCode()) : info.errorString(),
-                           httpStatus ? info.errorCode() : 0));
+        failLoad(makeError(urlErrorCode, url, httpStatus > 0 ? QStringLiteral("HTTP %1").arg(httpStatus) : errorString,
+                           httpStatus));
         return;
-    }
-    case QWebEngineLoadingInfo::LoadSucceededStatus: {
+    case Status::Succeeded: {
         m_loading = false;
         const quint64 serial = m_loadSerial;
         QPointer<WebView> self(this);
@@ -372,6 +316,8 @@ void WebView::failLoad(const Error& error)
 
 QImage WebView::updateSnapshot()
 {
+    if (!m_view)
+        return m_snapshot;
     if (!m_view->isVisible())
         syncWidget();
     m_snapshot = m_view->grab().toImage();
@@ -411,7 +357,9 @@ void WebView::sendMouse(int type, const QPointF& viewPoint)
 {
     const double scale = m_hostViewport ? 1.0 : DeviceProfile::current().scale;
     const QPointF local = (viewPoint - bounds().topLeft() - pageRect().topLeft()) * scale;
-    QWidget* target = mouseTarget(m_view);
+    if (!m_page)
+        return;
+    QWidget* target = m_page->mouseTarget();
     const QPointF global = target->mapToGlobal(local);
     const auto eventType = QEvent::Type(type);
     const Qt::MouseButtons buttons = eventType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;

@@ -18,6 +18,8 @@
 // - A load that is stopped, or overtaken by another, fails with URLError::kCancelled.
 // - didFinishLoad comes once the document title is known (documentTitle()).
 // - Pages asking for a new window load in this view.
+// - The engine is loaded when the first web view is made (WebViewEngine); without its
+//   module a web view stays blank and every load fails with URLError::kResourceUnavailable.
 
 #include "platform/net/Error.h"
 #include "platform/net/URLRequest.h"
@@ -30,16 +32,14 @@
 #include <functional>
 #include <memory>
 
-class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
-class QWebEngineLoadingInfo;
 class QWidget;
 
 namespace platform {
 
 class WebView;
-class WebEnginePage;
+class WebViewEnginePage;
 
 class WebViewDelegate {
 public:
@@ -97,7 +97,8 @@ public:
     QImage updateSnapshot();
     [[nodiscard]] QImage snapshot() const { return m_snapshot; }
 
-    // The engine's widget (for tests: keys, focus) and the profile every web view shares.
+    // The engine's widget (for tests: keys, focus) and the profile every web view shares;
+    // null without the engine. A caller using their API links Qt WebEngine itself.
     [[nodiscard]] QWebEngineView* engineView() const;
     [[nodiscard]] static QWebEngineProfile* sharedProfile();
 
@@ -112,19 +113,19 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
-    friend class WebEnginePage;
     bool acceptNavigation(const QUrl& url, int engineType, bool isMainFrame);
-    void loadingChanged(const QWebEngineLoadingInfo& info);
+    void loadingChanged(int status, const QUrl& url, int urlErrorCode, int httpStatus, const QString& errorString);
     void finishLoad(quint64 serial);
     void failLoad(const Error& error);
+    void failWithoutEngine(const QUrl& url);
     [[nodiscard]] QRectF pageRect() const;
     void sendMouse(int type, const QPointF& viewPoint);
     void applyZoom();
     void scheduleWidgetSync();
     void syncWidget();
 
-    QWebEngineView* m_view = nullptr;  // owned (a widget has no place in the item tree)
-    WebEnginePage* m_page = nullptr;   // owned by m_view
+    std::unique_ptr<WebViewEnginePage> m_page;  // null without the engine
+    QWidget* m_view = nullptr;                   // the page's widget, owned by m_page
     WebViewDelegate* m_delegate = nullptr;
     URLRequest m_loadedRequest;        // the last request given to loadRequest
     QUrl m_approvedUrl;                // asked already by loadRequest

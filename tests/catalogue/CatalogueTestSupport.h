@@ -92,11 +92,18 @@ protected:
                                             + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(json))));
     }
 
+    // An account of the stand-in, signed in on the device with a live token.
     static void signIn(const QString& passport = QStringLiteral("13800000001"))
     {
+        const QJsonObject account{{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), QStringLiteral("123456")}};
+        const QByteArray json = QJsonDocument(account).toJson(QJsonDocument::Compact);
+        const QByteArray reply = standIn().control(
+            "POST", QStringLiteral("/_control/account/accounts?json=")
+                        + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(json))));
         auto info = std::make_shared<KPUserInfo>();
         info->passport = passport;
-        info->authToken = QStringLiteral("token-") + passport;
+        info->authToken = QJsonDocument::fromJson(reply).object().value(QStringLiteral("auth_token")).toString();
+        ASSERT_FALSE(info->authToken.isEmpty());
         KPUser::shareInstance().setUserInfo(info);
     }
     static void signOut() { KPUser::shareInstance().setUserInfo(std::make_shared<KPUserInfo>()); }

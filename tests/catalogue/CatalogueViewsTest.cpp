@@ -1,4 +1,4 @@
-// The catalogue's views without the service: poster geometry, strips at rest with
+// The catalogue's views fed with records: poster geometry, strips at rest with
 // their layouts and insets, the shelf's sticky group headers under a finger, strip
 // cells filled from records with their badges and taps, section rows, the banner and
 // the footer's pull-up progress.
@@ -8,6 +8,7 @@
 #include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCommonCollectionViewCell.h"
 #include "catalogue/KPCommonPosterView.h"
+#include "catalogue/KPHeaderCollectionView.h"
 #include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPMyMoviesCollectionView.h"
 #include "catalogue/KPMyMoviesCollectionViewCell.h"
@@ -32,7 +33,7 @@
 #include "catalogue/KPTopPosterView.h"
 #include "service/KPUtility.h"
 #include "shell/KPRouter.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/StandInTest.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
@@ -87,18 +88,19 @@ QRectF frameIn(const platform::View* view, const platform::View* ancestor)
     return view->convertRectToView(view->bounds(), const_cast<platform::View*>(ancestor));
 }
 
-class ViewsTest : public testsupport::Test {
+// Against the stand-in: the targets of the taps (album page, player) load what they show.
+class ViewsTest : public testsupport::StandInTest {
 protected:
     void SetUp() override
     {
-        testsupport::Test::SetUp();
+        ASSERT_NO_FATAL_FAILURE(testsupport::StandInTest::SetUp());
         window = new platform::Window(QRectF(0, 0, 320, 568));
         window->makeKeyAndVisible();
     }
     void TearDown() override
     {
         delete window;
-        testsupport::Test::TearDown();
+        testsupport::StandInTest::TearDown();
     }
     // A row of the home table, laid out at its height and filled.
     template <class Row>
@@ -262,6 +264,12 @@ TEST_F(ViewsTest, ShelfHeadersRestOverTheirGroupsAndFollowAFinger)
     EXPECT_TRUE(headers->lastHeaderView()->isHidden());
     EXPECT_DOUBLE_EQ(headers->firstHeaderView()->frame().width(), 0);
     EXPECT_DOUBLE_EQ(KPSectionHeadersView::getHeaderViewWidth(0), 0);
+
+    // The bare container keeps its strip 28 points down and hears its scrolls itself.
+    auto* container = new KPHeaderCollectionView(QRectF(0, 300, 320, 180), window);
+    container->layoutIfNeeded();
+    EXPECT_EQ(container->myMoviesCollectionView()->frame(), QRectF(0, 28, 320, 150));
+    EXPECT_EQ(container->myMoviesCollectionView()->delegate(), container);
 }
 
 TEST_F(ViewsTest, StripCellsFillFromRecordsAndReportTaps)

@@ -104,6 +104,29 @@ TEST_F(HomeTest, ShowsTheCachedPageAtOnceAndTheNetworksAfterIt)
     EXPECT_EQ(requests(kChannel), 2);
 }
 
+TEST_F(HomeTest, AMemoryWarningRebuildsThePageFromItsRowsWithoutARequest)
+{
+    showHome();
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    platform::Analytics& analytics = platform::Analytics::shared();
+    EXPECT_EQ(analytics.names(platform::Analytics::Kind::PageBegin), QStringList{QStringLiteral("MainView")});
+    pushScreenOverHome();
+    EXPECT_EQ(analytics.names(platform::Analytics::Kind::PageEnd), QStringList{QStringLiteral("MainView")});
+    platform::ViewController::simulateMemoryWarning();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(home->isViewLoaded());
+    EXPECT_EQ(home->pullTableView(), nullptr);
+
+    navigation()->popViewController(false);
+    platform::TestDriver::layoutAll();
+    ASSERT_NE(home->pullTableView(), nullptr);
+    EXPECT_EQ(home->pullTableView()->numberOfRowsInSection(0), kSectionTemplates.size());
+    EXPECT_EQ(home->bannerView()->pageCount(), 5);
+    EXPECT_TRUE(platform::TestDriver::isShown(home->bannerView()));
+    settle();
+    EXPECT_EQ(requests(kChannel), 1);
+}
+
 TEST_F(HomeTest, TheShelfFollowsTheSessionWithOneReloadPerChange)
 {
     showHome();
@@ -156,6 +179,16 @@ TEST_F(HomeTest, ShelfOutcomesThatAddNoRow)
         closeWindow();
         signOut();
     }
+    fault(QStringLiteral("film/records"), QStringLiteral("normal"));
+    // A session the service no longer knows gets no shelf either.
+    signIn();
+    (void)standIn().control("POST", QStringLiteral("/_control/account/expire?json=")
+                                        + QString::fromLatin1(QUrl::toPercentEncoding(
+                                            QStringLiteral("{\"passport\":\"13800000001\"}"))));
+    showHome();
+    EXPECT_TRUE(waitForRows(kSectionTemplates));
+    EXPECT_TRUE(pump([&] { return requests(kShelf) >= 2; }));
+    EXPECT_EQ(rowTemplates(), kSectionTemplates);
 }
 
 TEST_F(HomeTest, ALoadReplacedByAnotherIsDroppedUnseen)
@@ -277,6 +310,9 @@ TEST_F(HomeTest, TheBannerCyclesAndItsTapsRouteByKind)
     ASSERT_TRUE(platform::TestDriver::tapAt(banner, QPointF(160, 80)));
     ASSERT_EQ(routes(), QStringList{QStringLiteral("album")});
     EXPECT_EQ(KPRouter::trace().at(0).args.value(QStringLiteral("album_id")).toString(), QStringLiteral("1033"));
+    // Back from the album page.
+    navigation()->popToRootViewController(false);
+    platform::TestDriver::layoutAll();
     for (int i = 0; i < 3; ++i)
         step();
     EXPECT_EQ(banner->currentImageIndex(), 4);

@@ -87,10 +87,11 @@ protected:
         return out;
     }
     QString lastListQuery() const { return lists().last().toObject().value(QStringLiteral("query")).toString(); }
+    // Back to the home page.
     void pop()
     {
         QPointer<KPRetrievalViewController> popped(page);
-        navigation->popViewController(false);
+        navigation->popToRootViewController(false);
         TestDriver::layoutAll();
         page = nullptr;
         ASSERT_TRUE(testsupport::waitUntil([&] {

@@ -7,6 +7,7 @@
 #include "platform/net/ResponseCache.h"
 #include "service/KPError.h"
 #include "service/KPUser.h"
+#include "service/KPUserInfo.h"
 #include "service/UIDeviceHardware.h"
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
@@ -230,6 +231,28 @@ TEST_F(KPAFDataSourceTest, ClearingTheCacheLeavesNothingForACacheOnlyGet)
     relaunch();
     m_dataSource = KPAFDataSource::manager();
     EXPECT_EQ(get(url, platform::CachePolicy::ReturnCacheDataDontLoad).failures, 1);
+}
+
+TEST_F(KPAFDataSourceTest, LoggingOutRemovesTheCachedRepliesOfThatUsersRequestsOnly)
+{
+    const QString mine = echo(QStringLiteral("passport=user-1&page=1"));
+    const QString theirs = echo(QStringLiteral("passport=user-2&page=1"));
+    const QString common = echo(QStringLiteral("page=1"));
+    for (const QString& url : {mine, theirs, common})
+        ASSERT_EQ(get(url).successes, 1);
+    auto info = std::make_shared<KPUserInfo>();
+    info->passport = QStringLiteral("user-1");
+    info->authToken = QStringLiteral("token-1");
+    KPUser::shareInstance().setUserInfo(info);
+
+    KPUser::shareInstance().logout();
+    EXPECT_EQ(get(mine, platform::CachePolicy::ReturnCacheDataDontLoad).failures, 1);
+    EXPECT_EQ(get(theirs, platform::CachePolicy::ReturnCacheDataDontLoad).successes, 1);
+    EXPECT_EQ(get(common, platform::CachePolicy::ReturnCacheDataDontLoad).successes, 1);
+    relaunch();
+    m_dataSource = KPAFDataSource::manager();
+    EXPECT_EQ(get(mine, platform::CachePolicy::ReturnCacheDataDontLoad).failures, 1);
+    EXPECT_EQ(get(theirs, platform::CachePolicy::ReturnCacheDataDontLoad).successes, 1);
 }
 
 TEST_F(KPAFDataSourceTest, CancelledRequestsCallNoBlock)

@@ -242,6 +242,11 @@ TEST_F(KPStoreRecordsTest, ReceiptArchiveFormHasNoTokenAndReadsBack)
     EXPECT_TRUE(back->sandbox);
     EXPECT_EQ(back->auth_token, QStringLiteral(""));
 
+    EXPECT_TRUE(model.isArchivable());
+    KPReceiptRequestModel cut = model;
+    cut.passport = QStringLiteral("buyer") + QChar(0) + QStringLiteral("@x.com");
+    EXPECT_FALSE(cut.isArchivable());
+
     // An older archive's token is not taken; one without a usable order is nothing.
     QVariantMap old = archive;
     old.insert(QStringLiteral("auth_token"), QStringLiteral("old-token"));

@@ -136,7 +136,7 @@ void purchaseButton(QPainter& p, const QSizeF& s, bool pressed)
 // band with a gold rule and an emblem at the left.
 void ownedStrip(QPainter& p, const QSizeF& s, bool membership)
 {
-    p.fillRect(QRectF(QPointF(0, 0), s), QColor(12, 12, 12, 235));
+    p.fillRect(QRectF(QPointF(0, 0), s), QColor(14, 14, 14));
     p.fillRect(QRectF(0, 0, s.width(), 0.5), kGold);
     const QRectF emblem(12, 5, 16, 16);
     p.setPen(roundPen(kGold, 1.3));

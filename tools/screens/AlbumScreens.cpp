@@ -1,23 +1,33 @@
-// The album page fed by the service stand-in: a film at rest and scrolled open, and
-// a series with its episode grid.
+// The album page fed by the service stand-in: a film at rest and scrolled open, a
+// series with its episode grid, and the purchase and play bar of every answer of the
+// store, with the exchange's confirmation.
 
 #include "Screens.h"
-
-#ifdef CINEMA_STANDIN_PATH
 
 #include "album/KPAlbumControl.h"
 #include "album/KPAlbumDetailsView.h"
 #include "album/KPAlbumScrollView.h"
 #include "album/KPAlbumViewController.h"
 #include "album/KPEpisodeView.h"
-#include "tests/support/StandIn.h"
+#include "service/KPPrivileges.h"
+#include "service/KPUser.h"
+#include "service/KPUserInfo.h"
 
 #include "platform/image/ImageDownloader.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TestDriver.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QThread>
 
@@ -28,19 +38,75 @@ using namespace screens;
 
 namespace {
 
-testsupport::StandIn* standIn()
-{
-    static std::unique_ptr<testsupport::StandIn> running;
-    if (!running) {
-        running = std::make_unique<testsupport::StandIn>();
-        QString error;
-        if (!running->start(&error))
-            std::fprintf(stderr, "no stand-in: %s\n", qPrintable(error));
+void spinUntil(const std::function<bool()>& done, int timeoutMs = 8000);
+
+// The stand-in beside this tool in the build tree, pointed at by the client's roots
+// for the whole set, with its control root for the looks' fixtures.
+class StandIn {
+public:
+    bool start()
+    {
+        const QString program =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../service-standin/service-standin");
+        if (!QFileInfo::exists(program)) {
+            std::fprintf(stderr, "album looks: build the service-standin target first\n");
+            return false;
+        }
+        m_process = std::make_unique<QProcess>();
+        m_process->start(program, {QStringLiteral("--port"), QStringLiteral("0")});
+        if (!m_process->waitForStarted(5000))
+            return false;
+        spinUntil([this] { return m_process->canReadLine(); }, 5000);
+        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
+        if (ports.isEmpty())
+            return false;
+        qputenv("KP_CATALOGUE_ROOT", ports.value(QStringLiteral("catalogueRoot")).toString().toUtf8());
+        qputenv("KP_STORE_ROOT", ports.value(QStringLiteral("storeRoot")).toString().toUtf8());
+        qputenv("KP_WEB_HOST", ports.value(QStringLiteral("webHost")).toString().toUtf8());
+        qputenv("KP_EXTRA_CA_FILE", ports.value(QStringLiteral("caFile")).toString().toUtf8());
+        m_controlRoot = ports.value(QStringLiteral("controlRoot")).toString();
+        return true;
     }
-    return running->isRunning() ? running.get() : nullptr;
+    ~StandIn()
+    {
+        if (m_process) {
+            m_process->closeWriteChannel();
+            m_process->terminate();
+            m_process->waitForFinished(3000);
+        }
+    }
+    // A control request with a JSON body; the decoded reply.
+    QJsonObject control(const QString& path, const QJsonObject& json)
+    {
+        QNetworkRequest request(QUrl(m_controlRoot + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply* reply = m_network.post(request, QJsonDocument(json).toJson(QJsonDocument::Compact));
+        spinUntil([reply] { return reply->isFinished(); }, 5000);
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        reply->deleteLater();
+        return answer;
+    }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QNetworkAccessManager m_network;
+    QString m_controlRoot;
+};
+
+StandIn* standIn()
+{
+    static std::unique_ptr<StandIn> running;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        running = std::make_unique<StandIn>();
+        if (!running->start())
+            running.reset();
+    }
+    return running.get();
 }
 
-void spinUntil(const std::function<bool()>& done, int timeoutMs = 8000)
+void spinUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -48,6 +114,42 @@ void spinUntil(const std::function<bool()>& done, int timeoutMs = 8000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(2);
     }
+}
+
+void control(const QString& path, const QJsonObject& json)
+{
+    if (StandIn* running = standIn())
+        (void)running->control(path, json);
+}
+
+// A new account with these rights, signed in; no rights signs out.
+void signIn(const QJsonArray& rights)
+{
+    KPUser& user = KPUser::shareInstance();
+    user.setUserInfo(std::make_shared<KPUserInfo>());
+    StandIn* running = standIn();
+    if (rights.isEmpty() || !running)
+        return;
+    static int accounts = 0;
+    const QString passport = QStringLiteral("1390000%1").arg(++accounts, 4, 10, QLatin1Char('0'));
+    const QJsonObject reply = running->control(QStringLiteral("account/accounts"),
+                                               {{QStringLiteral("passport"), passport},
+                                                {QStringLiteral("pwd"), QStringLiteral("secret1")},
+                                                {QStringLiteral("privileges"), rights}});
+    auto info = std::make_shared<KPUserInfo>();
+    info->passport = passport;
+    info->authToken = reply.value(QStringLiteral("auth_token")).toString();
+    for (const QJsonValue& right : rights)
+        info->privileges.append(KPPrivileges(right.toObject()));
+    user.setUserInfo(info);
+}
+
+QJsonObject member(double days)
+{
+    return QJsonObject{{QStringLiteral("id"), 3},
+                       {QStringLiteral("name"), QStringLiteral("VIP会员")},
+                       {QStringLiteral("time"), QDateTime::currentMSecsSinceEpoch() + qint64(days * 86400000)},
+                       {QStringLiteral("expire_in"), qint64(days)}};
 }
 
 // Pushes the album page and waits for the sections named and for the pictures.
@@ -58,9 +160,13 @@ KPAlbumViewController* openAlbum(KPNavigationController* navigation, const QStri
     auto seen = std::make_shared<QSet<QString>>();
     QObject::connect(page->control(), &KPAlbumControl::sectionLoaded, page,
                      [seen](const QString& name, bool) { seen->insert(name); });
+    QObject::connect(page->control(), &KPAlbumControl::purchaseBarBuilt, page,
+                     [seen](bool) { seen->insert(QStringLiteral("bar")); });
     navigation->pushViewController(page, false);
     platform::TestDriver::layoutAll();
-    spinUntil([&] { return seen->contains(sections); });
+    QSet<QString> waited = sections;
+    waited.insert(QStringLiteral("bar"));
+    spinUntil([&] { return seen->contains(waited); });
     // Pictures arrive after the replies that name them.
     spinUntil([] { return platform::ImageDownloader::shared().activeTaskCount() == 0; }, 4000);
     // The blurred copy, and the end of the body's entry bounce.
@@ -98,6 +204,45 @@ SCREENS_SET(album)
             QPointF(0, page->scrollView()->defaultContentInset() + episodesTop - 40));
         spinUntil([] { return false; }, 200);
     });
+
+    const QSet<QString> bar{QStringLiteral("stills")};
+    struct BarCase {
+        const char* name;
+        const char* albumId;
+        QJsonArray rights;
+    } cases[] = {
+        {"album_bar_exchange_or_vip", "1001", {}},
+        {"album_bar_vip_only", "1002", {}},
+        {"album_bar_free", "1003", {}},
+        {"album_bar_exchanged", "1004", {}},
+        {"album_bar_exchanged_member", "1004", {member(30)}},
+        {"album_bar_exchange_only", "1005", {}},
+        {"album_bar_member", "1001", {member(30)}},
+        {"album_bar_membership_ending", "1002", {member(1.5)}},
+    };
+    for (const BarCase& c : cases) {
+        shots.shoot(QString::fromLatin1(c.name), [&](platform::Window*, KPNavigationController* navigation) {
+            signIn(c.rights);
+            openAlbum(navigation, QString::fromLatin1(c.albumId), bar);
+        });
+    }
+    shots.shoot(QStringLiteral("album_bar_store_failed"), [&](platform::Window*, KPNavigationController* navigation) {
+        signIn({});
+        control(QStringLiteral("account/fault"), {{QStringLiteral("path"), QStringLiteral("film/commodities")},
+                                                  {QStringLiteral("http"), 503}});
+        openAlbum(navigation, QStringLiteral("1001"), bar);
+    });
+    shots.shoot(QStringLiteral("album_exchange_confirm"), [&](platform::Window*, KPNavigationController* navigation) {
+        signIn({QJsonObject{{QStringLiteral("id"), 4}, {QStringLiteral("count"), 120}}});
+        KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1001"), bar);
+        page->control()->leftBtnAction();
+        platform::TestDriver::layoutAll();
+    });
+    shots.shoot(QStringLiteral("album_bar_review_stage"), [&](platform::Window*, KPNavigationController* navigation) {
+        signIn({});
+        KPUser::shareInstance().setIsReviewStage(true);
+        openAlbum(navigation, QStringLiteral("1001"), bar);
+        KPUser::shareInstance().setIsReviewStage(false);
+    });
 }
 
-#endif

@@ -99,26 +99,44 @@ public:
     // A switch of the stand-in's catalogue area ("mode" "normal" ends it).
     void fault(const QString& path, const QString& mode) const
     {
-        const QJsonObject body{{QStringLiteral("path"), path}, {QStringLiteral("mode"), mode}};
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(m_control + QStringLiteral("catalogue/fault")));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        waitFor([reply] { return reply->isFinished(); });
-        delete reply;
+        post(QStringLiteral("catalogue/fault"), {{QStringLiteral("path"), path}, {QStringLiteral("mode"), mode}});
+    }
+    // A new account of the service; its session token.
+    QString account(const QString& passport) const
+    {
+        const QJsonObject reply = post(QStringLiteral("account/accounts"),
+                                       {{QStringLiteral("passport"), passport},
+                                        {QStringLiteral("pwd"), QStringLiteral("123456")},
+                                        {QStringLiteral("nickname"), QStringLiteral("影迷小王")}});
+        return reply.value(QStringLiteral("auth_token")).toString();
     }
 
 private:
+    QJsonObject post(const QString& path, const QJsonObject& body) const
+    {
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(m_control + path));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        waitFor([reply] { return reply->isFinished(); });
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        delete reply;
+        return answer;
+    }
+
     std::unique_ptr<QProcess> m_process;
     QString m_control;
 };
+
+// The session token of the looks' signed-in user.
+QString g_token;
 
 void signIn(bool in)
 {
     auto info = std::make_shared<KPUserInfo>();
     if (in) {
         info->passport = QStringLiteral("13800000001");
-        info->authToken = QStringLiteral("token-13800000001");
+        info->authToken = g_token;
         info->nickname = QStringLiteral("影迷小王");
     }
     KPUser::shareInstance().setUserInfo(info);
@@ -191,6 +209,7 @@ SCREENS_SET(catalogue)
     if (!standIn.start())
         return;
     KPAFDataSource::urlCacheInitialization();
+    g_token = standIn.account(QStringLiteral("13800000001"));
 
     for (const bool in : {false, true}) {
         const QString prefix = in ? QStringLiteral("home_signed_in") : QStringLiteral("home_signed_out");
@@ -275,7 +294,9 @@ SCREENS_SET(catalogue)
     });
     standIn.fault(QStringLiteral("section/contents"), QStringLiteral("empty"));
     shots.shoot(QStringLiteral("list_empty"), [](platform::Window*, KPNavigationController* navigation) {
-        showList(navigation, QVariant(QStringLiteral("201")));
+        // Opened by id, the caller titles the page.
+        showList(navigation, QVariant(QStringLiteral("201")))->setTitle(QStringLiteral("热播推荐"));
+        platform::TestDriver::layoutAll();
     });
     standIn.fault(QStringLiteral("section/contents"), QStringLiteral("normal"));
 }

@@ -30,3 +30,4 @@ std::optional<QJsonArray> cardRights(const QString& card);
 bool faulted(Call& call, const std::string& path);
 
 }  // namespace standin::accounts
+

@@ -55,7 +55,7 @@ void buildStore(const QJsonValue& value, bool thorough)
         return;
     if (!KPReceiptRequestModel::isValidOrderNumber(archived->order_sn) || !archived->auth_token.isEmpty())
         __builtin_trap();
-    if (!thorough)
+    if (!thorough || !archived->isArchivable())
         return;
     const std::optional<QVariantMap> back = platform::KeyedArchive::decode(platform::KeyedArchive::encode(archived->encode()));
     const std::optional<KPReceiptRequestModel> again = back ? KPReceiptRequestModel::decode(*back) : std::nullopt;

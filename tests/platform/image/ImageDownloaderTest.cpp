@@ -210,7 +210,10 @@ TEST_F(ImageDownloaderTest, FailedUrlIsNotAskedForAgainUnlessTheRetryOptionIsGiv
         {QStringLiteral("missing_20x20.png"), QStringLiteral("status=404"), url_, platform::URLError::kBadServerResponse, 404},
         {QStringLiteral("failing_20x20.jpg"), QStringLiteral("status=500"), url_, platform::URLError::kBadServerResponse, 500},
         {QStringLiteral("broken_20x20.png"), QStringLiteral("broken=1"), image, platform::ImageError::kUndecodable, 0},
+        {QStringLiteral("huge_900x900.png"), QString(), url_, platform::URLError::kDataLengthExceedsMaximum, 0},
     };
+    // Small pictures fit; the large one is over the maximum.
+    ImageDownloader::shared().setMaximumPictureLength(4096);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         const QUrl u = url(c.file, c.query);

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 
+#include <utility>
+
 namespace {
 
 struct Result {
@@ -152,6 +154,73 @@ TEST_F(RequestTest, EveryOkGetIsStoredAndReadBackWithTheCacheOnlyPolicy)
     const QString missing = standIn().rawUrl(404, QStringLiteral("application/json"), R"({"status":404})");
     EXPECT_EQ(get(missing).error.code(), -1011);
     EXPECT_EQ(get(missing, platform::CachePolicy::ReturnCacheDataDontLoad).error.code(), -1008);
+}
+
+TEST_F(RequestTest, RepliesOverTheMaximumFailWithoutBeingKept)
+{
+    platform::RequestOperation::setDefaultMaximumResponseLength(64 * 1024);
+    struct Case {
+        const char* name;
+        int bytes;
+        bool chunked;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"declared, over", 200 * 1024, false, false},
+        {"chunked, over", 200 * 1024, true, false},
+        {"declared, under", 60 * 1024, false, true},
+        {"chunked, under", 60 * 1024, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString url = standIn().httpUrl(
+            QStringLiteral("/v3/_test/sized?bytes=%1&chunked=%2").arg(c.bytes).arg(c.chunked ? 1 : 0));
+        const Result result = get(url);
+        if (c.fits) {
+            EXPECT_EQ(result.successes, 1);
+            continue;
+        }
+        EXPECT_EQ(result.failures, 1);
+        EXPECT_EQ(result.error.code(), platform::URLError::kDataLengthExceedsMaximum);
+        EXPECT_EQ(result.error.value(QString::fromLatin1(platform::ErrorKey::kMaximumLength)).toLongLong(), 64 * 1024);
+        EXPECT_FALSE(get(url, platform::CachePolicy::ReturnCacheDataDontLoad).successes);
+    }
+    platform::RequestOperation::setDefaultMaximumResponseLength(
+        platform::RequestOperation::kDefaultMaximumResponseLength);
+}
+
+TEST_F(RequestTest, BlocksRunInTheOrderRepliesEndedAlsoWhenALargeOneIsDecodedAside)
+{
+    // Both answers come from memory in the order asked; the first is large enough to be
+    // decoded on a worker while the second, small one is decoded at once.
+    QByteArray large = "[";
+    while (large.size() < 16 * platform::RequestOperation::kDecodeOnWorkerLength)
+        large += "{\"title\":\"\u5f71\u7247\",\"score\":\"8.5\"},";
+    large += "{}]";
+    const QUrl largeUrl(QStringLiteral("http://127.0.0.1:9/v3/order/large/"));
+    const QUrl smallUrl(QStringLiteral("http://127.0.0.1:9/v3/order/small/"));
+    for (const auto& [url, body] : {std::pair{largeUrl, large}, std::pair{smallUrl, QByteArray("[1]")}}) {
+        platform::ResponseCache::Entry entry;
+        entry.response.statusCode = 200;
+        entry.response.headers = {{"Content-Type", "application/json"}};
+        entry.data = body;
+        platform::ResponseCache::shared().storeCachedResponse(url, entry);
+    }
+    QStringList order;
+    platform::RequestManager manager;
+    for (const auto& [url, name] : {std::pair{largeUrl, QStringLiteral("large")}, std::pair{smallUrl, QStringLiteral("small")}}) {
+        platform::URLRequest urlRequest{url};
+        urlRequest.setCachePolicy(platform::CachePolicy::ReturnCacheDataDontLoad);
+        manager.operationQueue()->addOperation(manager.HTTPRequestOperationWithRequest(
+            urlRequest,
+            [&order, name](platform::RequestOperation*, const QJsonValue& object) {
+                EXPECT_TRUE(object.isArray());
+                order << name;
+            },
+            [&order](platform::RequestOperation*, const platform::Error&) { order << QStringLiteral("failure"); }));
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("large"), QStringLiteral("small")}));
 }
 
 TEST_F(RequestTest, CancellingTheQueueRunsNoBlockAndSettlesTheActivityCount)

@@ -1,9 +1,12 @@
 #include "platform/net/ResponseCache.h"
+#include "platform/foundation/Dispatch.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+
+#include <optional>
 
 namespace {
 
@@ -73,6 +76,67 @@ TEST_F(ResponseCacheTest, NoAuthTokenIsWrittenToDisk)
     EXPECT_FALSE(diskHolds("TOKEN4711"));
     EXPECT_TRUE(diskHolds("passport=p1"));
     EXPECT_TRUE(platform::ResponseCache::shared().cachedResponse(url).has_value());
+}
+
+TEST_F(ResponseCacheTest, RepliesCarryingAPassportGoWithItFromMemoryAndDisk)
+{
+    platform::ResponseCache& cache = platform::ResponseCache::shared();
+    const QString base = QStringLiteral("http://127.0.0.1:9/v3/film/records?");
+    const QStringList gone{base + QStringLiteral("passport=p%2B1&page=1"), base + QStringLiteral("page=2&passport=p%2B1")};
+    const QStringList kept{base + QStringLiteral("passport=p%2B12&page=1"), base + QStringLiteral("other=p%2B1"),
+                           QStringLiteral("http://127.0.0.1:9/v3/home/")};
+    // One of each on disk only (stored before a relaunch), one in memory as well.
+    cache.storeCachedResponse(QUrl(gone[0]), entry("{}"));
+    cache.storeCachedResponse(QUrl(kept[0]), entry("{}"));
+    relaunch();
+    platform::ResponseCache& again = platform::ResponseCache::shared();
+    for (const QString& url : {gone[1], kept[1], kept[2]})
+        again.storeCachedResponse(QUrl(url), entry("{}"));
+
+    again.removeCachedResponsesWithQueryItem(QStringLiteral("passport"), QStringLiteral("p+1"));
+    for (const QString& url : gone)
+        EXPECT_FALSE(again.cachedResponse(QUrl(url)).has_value()) << url.toStdString();
+    for (const QString& url : kept)
+        EXPECT_TRUE(again.cachedResponse(QUrl(url)).has_value()) << url.toStdString();
+    relaunch();
+    for (const QString& url : gone)
+        EXPECT_FALSE(platform::ResponseCache::shared().cachedResponse(QUrl(url)).has_value()) << url.toStdString();
+    EXPECT_TRUE(platform::ResponseCache::shared().cachedResponse(QUrl(kept[0])).has_value());
+}
+
+TEST_F(ResponseCacheTest, ReadingLaterAnswersOnTheMainThreadAfterEarlierWritesAndNotForAGoneReceiver)
+{
+    platform::ResponseCache& cache = platform::ResponseCache::shared();
+    const QUrl url(QStringLiteral("http://127.0.0.1:9/v3/later/"));
+    cache.storeCachedResponse(url, entry("[1]"));
+    relaunch();
+    platform::ResponseCache& fresh = platform::ResponseCache::shared();
+    // A write asked for before the read is what the read sees.
+    fresh.storeCachedResponse(url, entry("[2]"));
+    fresh.configure(0, platform::ResponseCache::kDefaultDiskCapacity);  // memory tier off: the disk answers
+    fresh.storeCachedResponse(url, entry("[3]"));
+    QObject receiver;
+    std::optional<platform::ResponseCache::Entry> answer;
+    bool answered = false;
+    fresh.cachedResponseLater(url, &receiver, [&](std::optional<platform::ResponseCache::Entry> e) {
+        EXPECT_TRUE(platform::Dispatch::isMainThread());
+        answer = std::move(e);
+        answered = true;
+    });
+    EXPECT_FALSE(answered);  // never before the call returns
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answered; }));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->data, QByteArray("[3]"));
+
+    bool calledAfterDeath = false;
+    {
+        QObject gone;
+        fresh.cachedResponseLater(QUrl(QStringLiteral("http://127.0.0.1:9/v3/none/")), &gone,
+                                  [&](std::optional<platform::ResponseCache::Entry>) { calledAfterDeath = true; });
+    }
+    fresh.flush();
+    testsupport::spin(50);
+    EXPECT_FALSE(calledAfterDeath);
 }
 
 TEST_F(ResponseCacheTest, ClearingRemovesEveryReplyFromMemoryAndDisk)

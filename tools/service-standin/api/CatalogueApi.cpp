@@ -6,7 +6,7 @@
 //   GET v3/channel/?gid=104&plat=200
 //   GET v3/section/contents/?gid=G&plat=200&page=P&pagesize=N
 //   GET v3/topic/<id>/
-//   GET api/film/records?passport=P&auth_token=T&max_count=N   (any non-empty token)
+//   GET api/film/records?passport=P&auth_token=T&max_count=N   (a session of the accounts)
 //
 // Test control under "/_control/catalogue/" (JSON in the body or in the query parameter "json"):
 //   POST fault  {"path": "channel" | "section/contents" | "topic" | "film/records",
@@ -20,6 +20,7 @@
 //       that is no address; wrongShape: "data" is an array; normal: the fault ends.
 //   POST shelf  {"passport": P, "history": [album ids], "pend": [...], "recommend": [...]}
 
+#include "Accounts.h"
 #include "Catalogue.h"
 #include "Router.h"
 
@@ -372,8 +373,13 @@ void myFilms(Call& call)
     if (replyFault(call, fault, noGroups))
         return;
     const QString passport = param(call, "passport");
-    if (passport.isEmpty() || param(call, "auth_token").isEmpty()) {
+    const QString token = param(call, "auth_token");
+    if (passport.isEmpty() || token.isEmpty()) {
         standin::replyEnvelope(call.res, 401, QStringLiteral("请先登录"), QJsonValue::Null);
+        return;
+    }
+    if (!standin::accounts::signedIn(passport, token)) {
+        standin::replyEnvelope(call.res, 401, QStringLiteral("登录已过期，请重新登录"), QJsonValue::Null);
         return;
     }
     Shelf shelf;
@@ -411,7 +417,9 @@ STANDIN_AREA(catalogue)
     router.add("GET", Root::Catalogue, "channel/?", channel, true);
     router.add("GET", Root::Catalogue, "section/contents/?", sectionContents, true);
     router.add("GET", Root::Catalogue, "topic/([0-9A-Za-z_-]+)/?", topic, true);
-    router.add("GET", Root::Store, "film/records/?", myFilms, true);
+    // Not concurrent: it reads the accounts' sessions, which belong to the handlers that
+    // run one at a time (so a slow shelf holds those back).
+    router.add("GET", Root::Store, "film/records/?", myFilms);
 
     router.add("POST", Root::Control, "catalogue/fault/?", [](Call& call) {
         const QJsonObject request = body(call);

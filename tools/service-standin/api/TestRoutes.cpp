@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -86,12 +87,27 @@ void truncated(Call& call)
 }
 
 // An envelope of about `bytes` bytes (at most 8 MB): "data" holds a padding text.
+// With chunked=1 the body is sent in chunks, without a declared length.
 void sized(Call& call)
 {
     const long long asked = std::atoll(call.req.get_param_value("bytes").c_str());
     const qsizetype bytes = qsizetype(std::clamp(asked, 0LL, 8LL * 1024 * 1024));
     QString padding(std::max<qsizetype>(0, bytes - 64), QLatin1Char('x'));
     standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("padding"), padding}});
+    if (call.req.get_param_value("chunked") != "1")
+        return;
+    auto body = std::make_shared<std::string>(std::move(call.res.body));
+    const std::string type = call.res.get_header_value("Content-Type");
+    call.res.body.clear();
+    call.res.headers.erase("Content-Type");
+    call.res.set_chunked_content_provider(type, [body](size_t offset, httplib::DataSink& sink) {
+        if (offset >= body->size()) {
+            sink.done();
+            return true;
+        }
+        const size_t part = std::min<size_t>(64 * 1024, body->size() - offset);
+        return sink.write(body->data() + offset, part);
+    });
 }
 
 // Waits ms milliseconds (at most 30 s) before an echo.

@@ -1,0 +1,345 @@
+// The catalogue's pages:
+// - building and laying out the home page from a cached channel reply of twelve
+//   sections, against parsing that reply plus painting a window of as many views;
+// - one painted frame of the home page scrolled by 40 points, every poster already in
+//   the memory cache;
+// - one painted scroll frame of a column list of 20 rows against one of 1,000 rows.
+// Pictures come from the stand-in and are in the memory cache before any timing, for
+// both sides alike; the first paint of every window happens outside the timed loop.
+
+#include "BenchSupport.h"
+
+#include "album/KPAlbumModel.h"
+#include "catalogue/KPCatalogueItem.h"
+#include "catalogue/KPColumnListViewController.h"
+#include "catalogue/KPRecommendController.h"
+#include "catalogue/KPRecommendViewController.h"
+#include "catalogue/KPSectionModel.h"
+#include "service/KPAFDataSource.h"
+#include "service/KPProxyProtocol.h"
+#include "ui/KPNavigationController.h"
+#include "ui/KPPulledTableView.h"
+#include "ui/LumoRefreshTableFooterView.h"
+#include "ui/LumoRefreshTableHeaderView.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/net/ResponseCache.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int kSections = 12;
+constexpr double kScrollStep = 40;
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Lets picture loads finish (they run on other threads and land through the event loop).
+void drain(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+// The stand-in's home channel widened to twelve section rows (sections repeated
+// under new ids), as the cache would hold it.
+QByteArray twelveSectionReply()
+{
+    KPAFDataSource client;
+    QJsonObject reply;
+    bool done = false;
+    client.GET(
+        KPProxyProtocol::recommendChannelUrlWithId(QStringLiteral("104")),
+        [&](platform::RequestOperation*, const QJsonValue& value) {
+            reply = value.toObject();
+            done = true;
+        },
+        [&](platform::RequestOperation*, const platform::Error&) { done = true; });
+    spinUntil([&] { return done; });
+    const QJsonArray sections = reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("sections")).toArray();
+    QJsonArray rows;
+    QJsonArray widened;
+    for (const QJsonValue& section : sections) {
+        if (section.toObject().value(QStringLiteral("template_type")).toInt() == 1)
+            widened.append(section);
+        else
+            rows.append(section);
+    }
+    for (int i = 0; !rows.isEmpty() && widened.size() < kSections + 1; ++i) {
+        QJsonObject section = rows.at(i % rows.size()).toObject();
+        section.insert(QStringLiteral("section_id"), QString::number(900 + i));
+        widened.append(section);
+    }
+    reply.insert(QStringLiteral("data"), QJsonObject{{QStringLiteral("sections"), widened}});
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+void cacheChannel(const QByteArray& body)
+{
+    const QUrl url(KPProxyProtocol::recommendChannelUrlWithId(QStringLiteral("104")));
+    platform::ResponseCache::Entry entry;
+    entry.response.url = url;
+    entry.response.statusCode = 200;
+    entry.response.headers = {{"Content-Type", "application/json"}};
+    entry.data = body;
+    platform::ResponseCache::shared().storeCachedResponse(url, entry);
+}
+
+int countViews(const platform::View* view)
+{
+    int count = 1;
+    for (const platform::View* child : view->subviews())
+        count += countViews(child);
+    return count;
+}
+
+// A shown phone window and a graphics view painting it.
+struct Screen {
+    platform::Window window;
+    QGraphicsView painter{window.scene()};
+
+    Screen()
+    {
+        window.makeKeyAndVisible();
+        painter.setFixedSize(window.bounds().size().toSize());
+        painter.setSceneRect(window.bounds());
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        painter.show();
+    }
+    void frame()
+    {
+        window.layoutAll();
+        painter.viewport()->repaint();
+    }
+};
+
+// The home page on a fresh stack in screen's window, shown from the cache (and, when
+// asked, after the network's reply too).
+KPRecommendViewController* showHome(Screen& screen, bool network = false)
+{
+    auto* home = new KPRecommendViewController();
+    auto* navigation = new KPNavigationController(home);
+    screen.window.setRootViewController(navigation);
+    spinUntil([home] { return home->recommendController()->arrayForCell().has_value(); });
+    if (network) {
+        spinUntil([home] { return home->pullTableView()->reloading(); }, 2000);
+        spinUntil([home] { return !home->pullTableView()->reloading(); });
+    }
+    screen.window.layoutAll();
+    return home;
+}
+
+// Loads every poster of the page into the memory cache by scrolling through it.
+void warmPosters(Screen& screen, platform::ScrollView* list)
+{
+    const double end = list->contentSize().height() - list->frame().height();
+    for (double y = -list->contentInset().top; y <= end; y += 200) {
+        list->setContentOffset(QPointF(0, y));
+        screen.frame();
+        drain(60);
+    }
+    drain(800);
+    list->setContentOffset(QPointF(0, -list->contentInset().top));
+    screen.frame();
+}
+
+struct Catalogue {
+    bench::DeviceRoot root;
+    QByteArray reply;
+
+    Catalogue()
+    {
+        KPAFDataSource::urlCacheInitialization();
+        platform::Clock::setVirtual(false);
+        reply = twelveSectionReply();
+        cacheChannel(reply);
+    }
+};
+
+void BM_HomeBuiltFromCachedChannel(benchmark::State& state)
+{
+    if (!bench::standIn()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    Catalogue catalogue;
+    int views = 0;
+    {
+        // Warm-up: posters into the memory cache, first paint.
+        Screen screen;
+        KPRecommendViewController* home = showHome(screen);
+        warmPosters(screen, home->pullTableView());
+        views = countViews(&screen.window);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto screen = std::make_unique<Screen>();
+        cacheChannel(catalogue.reply);
+        state.ResumeTiming();
+        KPRecommendViewController* home = showHome(*screen);
+        benchmark::DoNotOptimize(home);
+        state.PauseTiming();
+        screen.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["views"] = views;
+}
+BENCHMARK(BM_HomeBuiltFromCachedChannel)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The other side: parsing the same reply into its records, and painting a first frame
+// of a window holding as many views as the home page has (labels in rows).
+void BM_ParseChannelAndPaintAsManyViews(benchmark::State& state)
+{
+    if (!bench::standIn()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    Catalogue catalogue;
+    int views = 0;
+    {
+        Screen screen;
+        KPRecommendViewController* home = showHome(screen);
+        warmPosters(screen, home->pullTableView());
+        views = countViews(&screen.window);
+    }
+    {
+        // The same warm-up: one first paint outside the timing.
+        Screen screen;
+        screen.frame();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto screen = std::make_unique<Screen>();
+        state.ResumeTiming();
+        const KPRecommendModel model(QJsonDocument::fromJson(catalogue.reply).object());
+        benchmark::DoNotOptimize(model.sectionArray);
+        auto* root = new platform::View(screen->window.bounds(), &screen->window);
+        for (int i = 1; i < views; ++i) {
+            auto* label = new platform::Label(QRectF(10 + (i % 3) * 100, (i / 3) * 6 % 560, 96, 20), root);
+            label->setText(QStringLiteral("影片 %1").arg(i));
+        }
+        screen->frame();
+        state.PauseTiming();
+        screen.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["views"] = views;
+}
+BENCHMARK(BM_ParseChannelAndPaintAsManyViews)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+void BM_HomeScrollFrameWithCachedPosters(benchmark::State& state)
+{
+    if (!bench::standIn()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    Catalogue catalogue;
+    Screen screen;
+    KPRecommendViewController* home = showHome(screen, true);
+    KPPulledTableView* table = home->pullTableView();
+    warmPosters(screen, table);
+    const double top = -table->contentInset().top;
+    const double end = table->contentSize().height() - table->frame().height();
+    double y = top;
+    double direction = 1;
+    for (auto _ : state) {
+        y += direction * kScrollStep;
+        if (y >= end || y <= top)
+            direction = -direction;
+        table->setContentOffset(QPointF(0, y));
+        screen.frame();
+    }
+    state.counters["frame_budget_ms"] = 1000.0 / 60 / 4;
+}
+BENCHMARK(BM_HomeScrollFrameWithCachedPosters)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// A ranking section of n albums, opened as its column list (rows before any reply).
+void BM_ColumnListScrollFrame(benchmark::State& state)
+{
+    if (!bench::standIn()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    Catalogue catalogue;
+    const QJsonArray albums = [] {
+        KPAFDataSource client;
+        QJsonArray list;
+        bool done = false;
+        client.GET(
+            KPProxyProtocol::columnListWithId(QStringLiteral("201"), 1, 44),
+            [&](platform::RequestOperation*, const QJsonValue& value) {
+                list = value.toObject().value(QStringLiteral("data")).toObject().value(QStringLiteral("results")).toArray();
+                done = true;
+            },
+            [&](platform::RequestOperation*, const platform::Error&) { done = true; });
+        spinUntil([&] { return done; });
+        return list;
+    }();
+    KPSectionModel ranking;
+    ranking.name = QStringLiteral("本周排行");
+    ranking.template_type = KPSectionModel::TemplateRanking;
+    ranking.gid = QStringLiteral("none");
+    for (int i = 0; !albums.isEmpty() && i < state.range(0) + 1; ++i)
+        ranking.contents.append(KPCatalogueItem::of(KPAlbumModel(albums.at(i % albums.size()).toObject())));
+
+    Screen screen;
+    auto* page = new KPColumnListViewController(KPCatalogueItem::of(ranking));
+    auto* navigation = new KPNavigationController(page);
+    screen.window.setRootViewController(navigation);
+    screen.frame();
+    KPPulledTableView* table = page->tableView();
+    // The pull that the first appearance starts fails (no such column) and leaves the rows.
+    spinUntil([table] { return !table->reloading(); });
+    warmPosters(screen, table);
+    // The same sweep on both sides: the first screens of the list, down and up.
+    const double top = -table->contentInset().top;
+    const double end = top + 20 * 77 - table->frame().height();
+    double y = top;
+    double direction = 1;
+    for (auto _ : state) {
+        y += direction * kScrollStep;
+        if (y >= end || y <= top)
+            direction = -direction;
+        table->setContentOffset(QPointF(0, y));
+        screen.frame();
+    }
+    state.counters["rows"] = double(table->numberOfRowsInSection(0));
+}
+BENCHMARK(BM_ColumnListScrollFrame)
+    ->Arg(20)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace

@@ -1,0 +1,20 @@
+#include "catalogue/KPHeaderCollectionView.h"
+
+#include "catalogue/KPCollectionViewFlowLayout.h"
+#include "catalogue/KPMyMoviesCollectionView.h"
+
+KPHeaderCollectionView::KPHeaderCollectionView(const QRectF& frame, platform::View* superview)
+    : platform::View(frame, superview)
+{
+    m_flowLayout = new KPMyMoviesCollectionViewFlowLayout();
+    m_strip = new KPMyMoviesCollectionView(QRectF(), m_flowLayout, QStringLiteral("KPMyMoviesCollectionViewCell"),
+                                           QStringLiteral("KPMyMoviesCollectionViewCell"), this);
+    m_strip->setBackgroundColor(QColor());
+    m_strip->setDelegate(this);
+}
+
+void KPHeaderCollectionView::layoutSubviews()
+{
+    platform::View::layoutSubviews();
+    m_strip->setFrame(QRectF(0, 28, bounds().width(), 150));
+}
