@@ -4,6 +4,9 @@
 #include "album/KPAlbumCollectionView.h"
 #include "album/KPAlbumViewController.h"
 #include "album/KPFollowButton.h"
+#include "album/KPGridViewController.h"
+#include "album/KPStorylineViewController.h"
+#include "album/photos/KPAlbumPhotos.h"
 #include "catalogue/KPCatalogueLook.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPAppSetting.h"
@@ -555,15 +558,20 @@ void KPAlbumControl::KPCollectionView_didSelectItemAtIndexPath(KPAlbumCommonView
 
 void KPAlbumControl::tapMoreAction()
 {
-    KPRouter::note(QStringLiteral("stills"), {{QStringLiteral("album_id"), albumKey()},
-                                              {QStringLiteral("count"), m_thumbs.size()}});
+    if (m_vc && m_vc->navigationController())
+        m_vc->navigationController()->pushViewController(new KPGridViewController(this), true);
 }
 
 void KPAlbumControl::displayPhotoToIndex(qint64 index)
 {
-    KPRouter::note(QStringLiteral("photoBrowser"), {{QStringLiteral("album_id"), albumKey()},
-                                                    {QStringLiteral("index"), index},
-                                                    {QStringLiteral("count"), m_photos.size()}});
+    photoBrowsing()->viewController_displayPhotoToIndex(m_vc, index);
+}
+
+KPAlbumPhotos* KPAlbumControl::photoBrowsing()
+{
+    if (!m_photoBrowsing)
+        m_photoBrowsing = new KPAlbumPhotos(this);
+    return m_photoBrowsing;
 }
 
 void KPAlbumControl::changeScrollViewOffset()
@@ -626,7 +634,11 @@ void KPAlbumControl::didScroll(KPAlbumScrollView*, quint64 slideType, float perc
 
 void KPAlbumControl::KPEpisodeViewDidSelectedActionEpisode(KPEpisodeView*)
 {
-    KPRouter::note(QStringLiteral("storyline"), {{QStringLiteral("album_id"), albumKey()}});
+    if (!m_vc || !m_vc->navigationController())
+        return;
+    auto* storyline = new KPStorylineViewController(m_videoListModel.value_or(KPVideoListModel()));
+    storyline->setHidesBottomBarWhenPushed(true);
+    m_vc->navigationController()->pushViewController(storyline, true);
 }
 
 void KPAlbumControl::DetailsTitleView(KPAlbumDetailsTitleView*, qint64 tag)

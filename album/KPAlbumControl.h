@@ -34,6 +34,7 @@ class Control;
 class Error;
 }  // namespace platform
 
+class KPAlbumPhotos;
 class KPAlbumViewController;
 class KPUserDataSource;
 struct KPVideoCommoditiesReturnModel;
@@ -150,6 +151,8 @@ public:
     [[nodiscard]] const QList<Photo>& thumbs() const { return m_thumbs; }
     [[nodiscard]] const std::optional<KPAlbumRecommendModel>& recommendModel() const { return m_recommendModel; }
     [[nodiscard]] const std::optional<KPSeriesModel>& seriesModel() const { return m_seriesModel; }
+    // The stills as the photo browser and the stills grid show them (made on first use).
+    [[nodiscard]] KPAlbumPhotos* photoBrowsing();
 
 signals:
     // Loading milestones, for owners and tests: the record is shown; a section's
@@ -198,4 +201,5 @@ private:
     bool m_sharing = false;
     // The passport the follow state was asked for; unset before the first question.
     std::optional<QString> m_followPassport;
+    QPointer<KPAlbumPhotos> m_photoBrowsing;
 };

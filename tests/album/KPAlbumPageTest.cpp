@@ -12,7 +12,9 @@
 #include "album/KPEpisodeBtnView.h"
 #include "album/KPEpisodeView.h"
 #include "album/KPFollowButton.h"
+#include "album/KPGridViewController.h"
 #include "album/KPStagephotoCollectionView.h"
+#include "album/photos/YqPhotoBrowser.h"
 #include "tests/album/AlbumPageFixture.h"
 #include "account/KPSharePopupMenuView.h"
 #include "player/KPVideoPlayerViewController.h"
@@ -25,6 +27,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 
 #include <gtest/gtest.h>
 
@@ -288,9 +291,16 @@ TEST_F(AlbumPageTest, StripTapsOpenAlbumsAndStillsAndStarsDoNothing)
 
     control->KPCollectionView_didSelectItemAtIndexPath(body->stagephotoView()->collectionView(),
                                                        platform::IndexPath(2, 0));
+    auto* shown = qobject_cast<platform::NavigationController*>(album->presentedViewController());
+    ASSERT_NE(shown, nullptr);
+    auto* browser = qobject_cast<YqPhotoBrowser*>(shown->topViewController());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->currentIndex(), 2u);
+    album->dismissViewController(false);
     body->stagephotoView()->moreBtn()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
-    ASSERT_EQ(routes(), (QStringList{QStringLiteral("photoBrowser"), QStringLiteral("stills")}));
-    EXPECT_EQ(KPRouter::trace().at(0).args.value(QStringLiteral("index")).toInt(), 2);
+    EXPECT_NE(qobject_cast<KPGridViewController*>(m_navigation->topViewController()), nullptr);
+    m_navigation->popViewController(false);
+    EXPECT_TRUE(KPRouter::trace().isEmpty());
 
     control->KPCollectionView_didSelectItemAtIndexPath(body->seriesView()->collectionView(), platform::IndexPath(1, 0));
     KPAlbumViewController* next = page();

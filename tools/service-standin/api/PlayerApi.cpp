@@ -609,6 +609,21 @@ QString runtimeText(qint64 seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// An episode's plot: a few lines of different lengths in turn, so storylines differ.
+QString episodePlot(const QString& albumName, int episode)
+{
+    static const QStringList plots{
+        QStringLiteral("故事从一场突如其来的变故开始，《%1》的主人公不得不离开熟悉的小城，踏上未知的旅程。"),
+        QStringLiteral("旧友重逢，多年前的误会渐渐浮出水面。"),
+        QStringLiteral("一封迟到的信打乱了所有人的计划，众人在去与留之间艰难抉择；与此同时，一个陌生人悄然出现在小城，"
+                       "他似乎知道每个人不愿提起的往事。"),
+        QStringLiteral("为了守护家人，他第一次选择了说谎。"),
+        QStringLiteral("真相只差一步，却有人抢先销毁了证据。两人决定连夜出发，追回最后的线索。"),
+        QStringLiteral("风波过后，每个人都回到了各自的生活，但一切已经不同。"),
+    };
+    return plots.at((episode - 1) % plots.size()).arg(albumName);
+}
+
 QJsonObject videoObject(const Call& call, const QJsonObject& album, const QString& vid, int episode, bool trailer)
 {
     const QString origin = standin::originOf(call);
@@ -621,7 +636,7 @@ QJsonObject videoObject(const Call& call, const QJsonObject& album, const QStrin
                                  : episode > 0 ? QStringLiteral("第%1集").arg(episode)
                                                : name},
         {QStringLiteral("intro"), trailer ? QStringLiteral("《%1》先导预告。").arg(name)
-                                  : episode > 0 ? QStringLiteral("第%1集：%2").arg(episode).arg(album.value(QStringLiteral("intro")).toString().left(60))
+                                  : episode > 0 ? episodePlot(name, episode)
                                                 : album.value(QStringLiteral("intro")).toString()},
         {QStringLiteral("order"), QString::number(std::max(1, episode))},
         {QStringLiteral("runtime"), runtimeText(runtime)},
