@@ -1,5 +1,6 @@
 #include "personal/KPProfileInfoViewController.h"
 
+#include "personal/KPBarInsets.h"
 #include "service/KPAFDataSource.h"
 #include "personal/KPAvatarImageView.h"
 #include "personal/KPChangeViewController.h"
@@ -50,6 +51,7 @@ platform::TableView* KPProfileInfoViewController::tableView()
         m_tableView->setBackgroundColor(QColor());
         m_tableView->setBackgroundView(nullptr);
         m_tableView->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
+        KPBarInsets::placeBelowBar(m_tableView);
     }
     return m_tableView;
 }
