@@ -24,7 +24,7 @@ protected:
         KPMoviePurchaseUIModel model;
         model.coinNum = coinNum;
         model.commodity_id = QStringLiteral("101001");  // a film's offer: 100000 + its album
-        model.movieTitle = QStringLiteral("星际远航");
+        model.movieTitle = QStringLiteral("长河落日");
         model.vipPrice = QStringLiteral("19.90");
         model.isTVOD = isTVOD;
         auto* page = new KPMoviePurchaseVC(nullptr, model);

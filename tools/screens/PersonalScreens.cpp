@@ -11,9 +11,12 @@
 #include "personal/KPMyMoviesControl.h"
 #include "personal/KPMyMoviesViewController.h"
 #include "personal/KPProfileInfoViewController.h"
+#include "personal/KPProfileSegmentView.h"
 #include "personal/KPProfileViewController.h"
 #include "personal/KPSettingViewController.h"
 #include "service/KPAFDataSource.h"
+#include "service/KPAppSetting.h"
+#include "service/KPUtility.h"
 #include "service/KPUser.h"
 #include "service/KPUserDataSource.h"
 #include "shell/KPRouter.h"
@@ -39,6 +42,8 @@
 #include "platform/ui/TestDriver.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -48,6 +53,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QThread>
+#include <QUrl>
 
 #include <cstdio>
 #include <functional>
@@ -59,6 +65,13 @@ namespace {
 
 const QString kPassport = QStringLiteral("xiaowang@varn.example");
 const QString kPassword = QStringLiteral("looks-1");
+// Where the stand-in draws its pictures ("scheme://host:port").
+QString g_pictureOrigin;
+
+QString picture(int aid, int width, int height)
+{
+    return QStringLiteral("%1/pictures/album-%2-h_%3x%4.jpg").arg(g_pictureOrigin).arg(aid).arg(width).arg(height);
+}
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
 {
@@ -101,6 +114,8 @@ public:
         qputenv("KP_WEB_HOST", ports.value(QStringLiteral("webHost")).toString().toUtf8());
         qputenv("KP_EXTRA_CA_FILE", ports.value(QStringLiteral("caFile")).toString().toUtf8());
         m_controlRoot = ports.value(QStringLiteral("controlRoot")).toString();
+        const QUrl catalogue(ports.value(QStringLiteral("catalogueRoot")).toString());
+        g_pictureOrigin = catalogue.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString();
         return true;
     }
     ~StandIn()
@@ -188,20 +203,24 @@ KPMyMoviesViewController* openMyFilms(KPNavigationController* navigation, int ta
     auto* page = shown<KPMyMoviesViewController>(navigation);
     if (!page)
         return nullptr;
-    if (tab != 0)
-        page->control()->segmentViewSelected(tab);
+    // As a tap on the tab does.
+    if (tab == 1)
+        page->segmentView()->selectedAttention();
+    else if (tab == 2)
+        page->segmentView()->selectedPurchased();
     KPPulledTableView* table = page->tableForList(tab);
     waitFor([table] { return !table->reloading(); });
     settlePictures(900);
     return page;
 }
 
-QJsonObject record(const QString& aid, const QString& name, const char* score, int year, const char* category,
+QJsonObject record(int aid, const QString& name, const char* score, int year, const char* category,
                    int position, const char* length)
 {
-    return QJsonObject{{QStringLiteral("aid"), aid},
-                       {QStringLiteral("vid"), aid + QStringLiteral("01")},
+    return QJsonObject{{QStringLiteral("aid"), QString::number(aid)},
+                       {QStringLiteral("vid"), QString::number(aid) + QStringLiteral("01")},
                        {QStringLiteral("name"), name},
+                       {QStringLiteral("horz_image_240x135"), picture(aid, 240, 135)},
                        {QStringLiteral("imdb_score"), QLatin1String(score)},
                        {QStringLiteral("year"), year},
                        {QStringLiteral("episode_time_position"), position},
@@ -240,10 +259,11 @@ SCREENS_SET(personal)
                     QJsonObject{{QStringLiteral("passport"), kPassport}, {QStringLiteral("count"), 120}});
     standIn.control(QStringLiteral("store/member"),
                     QJsonObject{{QStringLiteral("passport"), kPassport}, {QStringLiteral("expire_in"), 45}});
-    const QJsonArray watched{record(QStringLiteral("1001"), QStringLiteral("星际远航"), "8.6", 2014, "科幻", 3725, "02:49:00"),
-                             record(QStringLiteral("1004"), QStringLiteral("海上钢琴师"), "8.1", 1998, "剧情", 1290, "02:05:00"),
-                             record(QStringLiteral("1012"), QStringLiteral("盗梦空间"), "8.8", 2010, "悬疑", 5140, "02:28:00"),
-                             record(QStringLiteral("1007"), QStringLiteral("肖申克的救赎"), "9.3", 1994, "剧情", 620, "02:22:00")};
+    // Films of the stand-in's catalogue, with its names and pictures.
+    const QJsonArray watched{record(1001, QStringLiteral("长河落日"), "9.1", 2013, "剧情", 3725, "01:37:00"),
+                             record(1004, QStringLiteral("南山有雪"), "8.9", 2011, "爱情", 1290, "02:18:00"),
+                             record(1012, QStringLiteral("深海迷踪"), "8.6", 2012, "冒险", 5140, "01:58:00"),
+                             record(1007, QStringLiteral("小城之春"), "8.2", 2012, "爱情", 620, "02:09:00")};
     standIn.control(QStringLiteral("account/records"),
                     QJsonObject{{QStringLiteral("passport"), kPassport}, {QStringLiteral("catalog"), 1},
                                 {QStringLiteral("videos"), watched}});
@@ -284,6 +304,14 @@ SCREENS_SET(personal)
         platform::TestDriver::layoutAll();
     });
     shots.shoot(QStringLiteral("personal_settings"), [](platform::Window*, KPNavigationController* n) {
+        // The prompt on as start-up leaves it, and pictures in the cache to size.
+        KPAppSetting::setOpen3G(true);
+        const QString folder = KPUtility::imageDiskCacheFolder();
+        QDir().mkpath(folder);
+        QFile cached(folder + QStringLiteral("/looks-picture"));
+        if (cached.open(QIODevice::WriteOnly))
+            cached.write(QByteArray(2600 * 1024, 'p'));
+        cached.close();
         n->pushViewController(new KPSettingViewController(), false);
         platform::TestDriver::settle();
         pause(300);
@@ -301,7 +329,7 @@ SCREENS_SET(personal)
     auto film = [now](int aid, const QString& name, double hoursLeft) {
         return QJsonObject{{QStringLiteral("aid"), aid},
                            {QStringLiteral("album_name"), name},
-                           {QStringLiteral("hor_big_pic"), QString()},
+                           {QStringLiteral("hor_big_pic"), picture(aid, 320, 180)},
                            {QStringLiteral("expire_time"), hoursLeft == 0 ? 0.0 : double(now) + hoursLeft * 3600000},
                            {QStringLiteral("system_time"), double(now)}};
     };
@@ -309,9 +337,9 @@ SCREENS_SET(personal)
                    QJsonObject{{QStringLiteral("total"), 4},
                                {QStringLiteral("total_page"), 1},
                                {QStringLiteral("content"),
-                                QJsonArray{film(1001, QStringLiteral("星际远航"), 46), film(1005, QStringLiteral("午夜巴黎"), 0.5),
-                                           film(1012, QStringLiteral("盗梦空间"), 0),
-                                           film(1009, QStringLiteral("罗马假日"), -30)}}});
+                                QJsonArray{film(1001, QStringLiteral("长河落日"), 46), film(1005, QStringLiteral("铁骑孤城"), 0.5),
+                                           film(1012, QStringLiteral("深海迷踪"), 0),
+                                           film(1009, QStringLiteral("猎鹰行动"), -30)}}});
     shots.shoot(QStringLiteral("personal_my_films_bought"), [](platform::Window*, KPNavigationController* n) {
         openMyFilms(n, 2);
     });
@@ -356,10 +384,10 @@ SCREENS_SET(personal)
                    QJsonObject{{QStringLiteral("total"), 7},
                                {QStringLiteral("content"),
                                 QJsonArray{order(7, "30天会员", "card", 0, 3, ""),
-                                           order(6, "星际远航", "f_coin", 50, 3, ""),
+                                           order(6, "长河落日", "f_coin", 50, 3, ""),
                                            order(5, "12个月会员", "ios_iap", 19800, 3, ""),
                                            order(4, "120影币", "ios_iap", 1200, 0, ""),
-                                           order(3, "盗梦空间", "ios_iap", 1250, 3, R"({"cost_coin": 30})"),
+                                           order(3, "深海迷踪", "ios_iap", 1250, 3, R"({"cost_coin": 30})"),
                                            order(2, "新用户礼包", "gift", 0, 3, ""),
                                            order(1, "1个月会员", "ios_iap", 1999, 2, "")}}});
     shots.shoot(QStringLiteral("store_purchase_records"), [](platform::Window*, KPNavigationController* n) {
@@ -373,9 +401,10 @@ SCREENS_SET(personal)
 
     KPMoviePurchaseUIModel offer;
     offer.coinNum = QStringLiteral("50");
-    offer.commodity_id = QStringLiteral("1001");
-    offer.movieTitle = QStringLiteral("星际远航");
+    offer.commodity_id = QStringLiteral("101001");
+    offer.movieTitle = QStringLiteral("长河落日");
     offer.vipPrice = QStringLiteral("16.50");
+    offer.posterView = picture(1001, 320, 180);
     offer.isTVOD = false;
     shots.shoot(QStringLiteral("store_film_purchase"), [offer](platform::Window*, KPNavigationController* n) {
         n->pushViewController(new KPMoviePurchaseVC(nullptr, offer), false);
