@@ -16,6 +16,7 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Pasteboard.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -231,6 +232,10 @@ void KPProfileInfoViewController::selectedBirthdayWithCell(KPProfileInfoTableVie
     QPointer<KPProfileInfoViewController> self(this);
     QPointer<KPProfileInfoTableViewCell> row(cell);
     KPDataPickerView* sheet = picker();
+    // The wheel starts at the birthday the user already gave, when it reads as a date.
+    const QDate given = QDate::fromString(KPUser::shareInstance().userInfo()->birthday, QStringLiteral("yyyy-MM-dd"));
+    if (given.isValid() && sheet->picker())
+        sheet->picker()->setDate(QDateTime(given, QTime(12, 0)));
     sheet->setPickerCompletionBlock([self, row](const QString& date) {
         if (!self)
             return;

@@ -5,6 +5,8 @@
 
 #include "tests/personal/PersonalFixture.h"
 
+#include "platform/ui/DatePicker.h"
+
 #include "personal/KPAvatarImageView.h"
 #include "personal/KPChangeViewController.h"
 #include "personal/KPImagePickerDelegate.h"
@@ -93,6 +95,7 @@ TEST_F(KPProfileInfoViewControllerTest, RowsShowTheRecord)
 
 TEST_F(KPProfileInfoViewControllerTest, GenderAndBirthdaySurviveARestart)
 {
+    KPUser::shareInstance().userInfo()->birthday = QStringLiteral("1990-02-03");
     Info* page = openInfo();
     ASSERT_TRUE(page);
     ASSERT_TRUE(tapRow(page->tableView(), 0, 4));
@@ -106,6 +109,7 @@ TEST_F(KPProfileInfoViewControllerTest, GenderAndBirthdaySurviveARestart)
     ASSERT_TRUE(tapRow(page->tableView(), 0, 3));
     KPDataPickerView* picker = page->picker();
     ASSERT_FALSE(picker->isHidden());
+    EXPECT_EQ(picker->picker()->date().date(), QDate(1990, 2, 3)) << "the wheel starts at the birthday given";
     picker->pickerCompletionBlock()(QStringLiteral("1988-08-08"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !isLoading(page); }, 8000));
     EXPECT_EQ(row(page, 3)->cellDesLabel()->text(), QStringLiteral("1988-08-08"));
