@@ -3,6 +3,7 @@
 
 #include "tests/personal/PersonalFixture.h"
 
+#include "catalogue/KPRecommendViewController.h"
 #include "personal/KPMyMoviesViewController.h"
 #include "personal/KPProfileInfoViewController.h"
 #include "personal/KPProfileTableViewCell.h"
@@ -13,7 +14,9 @@
 #include "store/KPPurchasedRecordsViewController.h"
 
 #include "platform/analytics/Analytics.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationItem.h"
 
 namespace {
 
@@ -174,6 +177,19 @@ TEST_F(KPProfileViewControllerTest, ReviewStageSectionEndsWithoutHairline)
     EXPECT_EQ(page->tableView()->numberOfRowsInSection(1), 2);
     EXPECT_FALSE(row(page, 1, 0)->separatorStyleView()->isHidden());
     EXPECT_TRUE(row(page, 1, 1)->separatorStyleView()->isHidden());
+}
+
+TEST_F(KPProfileViewControllerTest, HomePageProfileButtonOpensThePage)
+{
+    auto* home = new KPRecommendViewController();
+    screen()->navigationController()->pushViewController(home, false);
+    platform::TestDriver::settle();
+    const QList<platform::BarButtonItem*> right = home->navigationItem()->rightBarButtonItems();
+    ASSERT_GE(right.size(), 2);
+    ASSERT_TRUE(platform::TestDriver::tap(right.at(1)->customView()));
+    KPProfileViewController* page = top<KPProfileViewController>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->navigationController()->viewControllers().at(1), home);
 }
 
 }  // namespace
