@@ -8,6 +8,7 @@
 #include "Screens.h"
 
 #include "personal/KPChangeViewController.h"
+#include "personal/KPImagePickerDelegate.h"
 #include "personal/KPMyMoviesControl.h"
 #include "personal/KPMyMoviesViewController.h"
 #include "personal/KPProfileInfoViewController.h"
@@ -37,6 +38,7 @@
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
@@ -49,6 +51,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPolygonF>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -229,6 +233,79 @@ QJsonObject record(int aid, const QString& name, const char* score, int year, co
                         QJsonArray{QJsonObject{{QStringLiteral("name"), QString::fromUtf8(category)}}}}};
 }
 
+
+// A few photos in the device's album, drawn here: a portrait to become the avatar
+// and three views. Gives the portrait's path.
+QString fillPhotoLibrary()
+{
+    const QString folder = platform::ImagePickerController::photoLibraryFolder();
+    QDir().mkpath(folder);
+    auto save = [&folder](const QString& name, const std::function<void(QPainter&, const QRectF&)>& draw) {
+        QImage photo(600, 600, QImage::Format_RGB32);
+        QPainter painter(&photo);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter, QRectF(photo.rect()));
+        painter.end();
+        const QString path = folder + QLatin1Char('/') + name;
+        photo.save(path, "JPG", 90);
+        return path;
+    };
+    const QString portrait = save(QStringLiteral("IMG_0001.jpg"), [](QPainter& p, const QRectF& r) {
+        QLinearGradient sky(r.topLeft(), r.bottomLeft());
+        sky.setColorAt(0, QColor(242, 190, 120));
+        sky.setColorAt(1, QColor(198, 110, 82));
+        p.fillRect(r, sky);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(64, 44, 40));
+        p.drawEllipse(QRectF(140, 400, 320, 320));  // shoulders
+        p.setBrush(QColor(236, 200, 170));
+        p.drawEllipse(QRectF(215, 170, 170, 200));  // face
+        p.setBrush(QColor(52, 36, 30));
+        p.drawChord(QRectF(205, 150, 190, 150), 0, 180 * 16);  // hair
+        p.setBrush(QColor(60, 40, 36));
+        p.drawEllipse(QRectF(255, 255, 14, 14));
+        p.drawEllipse(QRectF(331, 255, 14, 14));
+        p.setPen(QPen(QColor(170, 90, 80), 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(272, 290, 56, 40), 200 * 16, 140 * 16);
+    });
+    save(QStringLiteral("IMG_0002.jpg"), [](QPainter& p, const QRectF& r) {
+        QLinearGradient sky(r.topLeft(), r.bottomLeft());
+        sky.setColorAt(0, QColor(96, 150, 210));
+        sky.setColorAt(1, QColor(200, 225, 240));
+        p.fillRect(r, sky);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(70, 96, 120));
+        p.drawPolygon(QPolygonF({QPointF(0, 420), QPointF(180, 200), QPointF(330, 400), QPointF(460, 240),
+                                 QPointF(600, 420), QPointF(600, 600), QPointF(0, 600)}));
+        p.setBrush(QColor(60, 120, 70));
+        p.drawRect(QRectF(0, 470, 600, 130));
+    });
+    save(QStringLiteral("IMG_0003.jpg"), [](QPainter& p, const QRectF& r) {
+        QLinearGradient sea(r.topLeft(), r.bottomLeft());
+        sea.setColorAt(0, QColor(250, 170, 110));
+        sea.setColorAt(0.55, QColor(230, 120, 90));
+        sea.setColorAt(0.56, QColor(40, 80, 120));
+        sea.setColorAt(1, QColor(20, 40, 70));
+        p.fillRect(r, sea);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 220, 150));
+        p.drawEllipse(QRectF(240, 250, 120, 120));
+    });
+    save(QStringLiteral("IMG_0004.jpg"), [](QPainter& p, const QRectF& r) {
+        p.fillRect(r, QColor(18, 22, 44));
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 8; ++i) {
+            const double h = 180 + (i * 73) % 260;
+            p.setBrush(QColor(40 + i * 6, 46 + i * 5, 70));
+            p.drawRect(QRectF(i * 75, 600 - h, 70, h));
+            p.setBrush(QColor(250, 210, 120));
+            for (double y = 620 - h; y < 580; y += 40)
+                p.drawRect(QRectF(i * 75 + 16, y, 12, 16));
+        }
+    });
+    return portrait;
+}
+
 }  // namespace
 
 SCREENS_SET(personal)
@@ -274,6 +351,38 @@ SCREENS_SET(personal)
         std::fprintf(stderr, "personal looks: the user could not sign in\n");
         return;
     }
+
+    const QString portrait = fillPhotoLibrary();
+    shots.shoot(QStringLiteral("personal_avatar_sheet"), [](platform::Window*, KPNavigationController* n) {
+        openProfile(n)->actionLogin();
+        if (auto* info = shown<KPProfileInfoViewController>(n))
+            info->selectedPhotoWithCell(nullptr);
+        platform::TestDriver::settle();
+    });
+    auto pickFromAlbum = [](KPNavigationController* n) -> platform::ImagePickerController* {
+        openProfile(n)->actionLogin();
+        auto* info = shown<KPProfileInfoViewController>(n);
+        if (!info)
+            return nullptr;
+        info->selectedPhotoWithCell(nullptr);
+        platform::TestDriver::settle();
+        if (platform::ActionSheet* sheet = platform::ActionSheet::topSheet())
+            sheet->tapButtonAtIndex(int(sheet->buttonTitles().indexOf(QStringLiteral("手机相册"))));
+        platform::TestDriver::settle();
+        settlePictures(300);
+        return info->imagePicker()->imagePicker();
+    };
+    shots.shoot(QStringLiteral("personal_avatar_album"), [pickFromAlbum](platform::Window*, KPNavigationController* n) {
+        pickFromAlbum(n);
+    });
+    // The portrait becomes the avatar through the page, as a user's pick would.
+    shots.shoot(QStringLiteral("personal_info_avatar"), [pickFromAlbum, portrait](platform::Window*, KPNavigationController* n) {
+        if (platform::ImagePickerController* picker = pickFromAlbum(n))
+            picker->pickFile(portrait);
+        platform::TestDriver::settle();
+        waitFor([] { return !KPUser::shareInstance().userInfo()->smallimg.isEmpty(); });
+        settlePictures();
+    });
 
     shots.shoot(QStringLiteral("personal_profile"), [](platform::Window*, KPNavigationController* n) { openProfile(n); });
     shots.shoot(QStringLiteral("personal_info"), [](platform::Window*, KPNavigationController* n) {
