@@ -1,8 +1,10 @@
 #include "album/KPAlbumControl.h"
 
+#include "account/KPSSOManager.h"
 #include "album/KPAlbumCollectionView.h"
 #include "album/KPAlbumViewController.h"
 #include "album/KPFollowButton.h"
+#include "catalogue/KPCatalogueLook.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPAppSetting.h"
 #include "service/KPError.h"
@@ -28,6 +30,7 @@
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/NavigationController.h"
 
+#include <QCache>
 #include <QJsonObject>
 #include <QUrl>
 
@@ -53,6 +56,14 @@ bool hasDataObject(const QJsonValue& reply)
     return reply.toObject().value(QLatin1String("data")).isObject();
 }
 
+// The blurred copies of the last pictures, by address (in KiB): a page opened again
+// does not blur its picture again. Main thread.
+QCache<QString, QImage>& blurredPictures()
+{
+    static QCache<QString, QImage> cache(16 * 1024);
+    return cache;
+}
+
 }  // namespace
 
 KPAlbumControl::KPAlbumControl(KPAlbumViewController* vc) : QObject(vc), m_vc(vc) {}
@@ -62,6 +73,9 @@ KPAlbumControl::~KPAlbumControl()
     // Store requests belong to the store's clients: end the ones asked for here.
     KPPurchaseManager::shareInstance().cancelNetworkRequest(this);
     KPPurchaseManager_SandBox::shareInstance().cancelNetworkRequest(this);
+    // A share the page started ends with it.
+    if (m_sharing)
+        KPSSOManager::instance().cancel();
 }
 
 KPUserDataSource* KPAlbumControl::userDataSource()
@@ -146,7 +160,7 @@ void KPAlbumControl::loadMainRequest()
     QPointer<KPAlbumControl> self(this);
     WebCache::zd_setImageWithURL(
         page->backgroundPhotoView(), QUrl(m_albumModel->background_image_vertical_640x1136),
-        KPUtility::imageWithName(QString::fromLatin1(kBackgroundPlaceholder)),
+        KPCatalogueLook::imageWithName(QString::fromLatin1(kBackgroundPlaceholder)),
         [self](const QImage& image, const platform::Error&, platform::ImageCacheType, const QUrl&) {
             if (self && !image.isNull())
                 self->drawImageEffects(image);
@@ -424,17 +438,33 @@ void KPAlbumControl::bounceAnimation()
 
 void KPAlbumControl::drawImageEffects(const QImage& image)
 {
+    const QString key = m_albumModel ? m_albumModel->background_image_vertical_640x1136 : QString();
     QPointer<KPAlbumControl> self(this);
-    platform::Dispatch::globalAsync([self, image] {
-        const QImage blurred = ImageEffects::applyDarkEffect(image);
-        platform::Dispatch::mainAsync(self, [self, blurred] {
-            if (!self || !self->m_vc)
-                return;
-            platform::ImageView* effects = self->m_vc->backgroundPhotoWithImageEffects();
-            if (!effects)
-                return;
-            effects->setImage(blurred);
-            effects->addAnimation(QStringLiteral("animation"), platform::LayerAnimation::fade(0.5));
+    auto show = [self](const QImage& blurred) {
+        if (!self || !self->m_vc)
+            return;
+        platform::ImageView* effects = self->m_vc->backgroundPhotoWithImageEffects();
+        if (!effects)
+            return;
+        effects->setImage(blurred);
+        effects->addAnimation(QStringLiteral("animation"), platform::LayerAnimation::fade(0.5));
+    };
+    if (const QImage* kept = blurredPictures().object(key)) {
+        show(*kept);
+        return;
+    }
+    // The picture is drawn for the page's width in points: blurring it as that many
+    // points, not as one point per pixel, spares three quarters of the work.
+    QImage source = image;
+    const double pageWidth = m_vc ? m_vc->view()->bounds().width() : 320;
+    if (source.devicePixelRatio() == 1 && pageWidth > 0 && source.width() > pageWidth)
+        source.setDevicePixelRatio(source.width() / pageWidth);
+    platform::Dispatch::globalAsync([self, source, key, show] {
+        const QImage blurred = ImageEffects::applyDarkEffect(source);
+        platform::Dispatch::mainAsync(self, [key, blurred, show] {
+            if (!key.isEmpty() && !blurred.isNull())
+                blurredPictures().insert(key, new QImage(blurred), int(blurred.sizeInBytes() / 1024));
+            show(blurred);
         });
     });
 }
@@ -488,8 +518,10 @@ void KPAlbumControl::navigationBarViewDidShare(KPNavigationBarView*)
 
 void KPAlbumControl::shareMovie()
 {
-    if (m_vc && m_albumModel)
-        KPRouter::shareAlbum(m_vc, *m_albumModel);
+    if (!m_vc || !m_albumModel)
+        return;
+    m_sharing = true;
+    KPRouter::shareAlbum(m_vc, *m_albumModel);
 }
 
 void KPAlbumControl::KPCollectionView_didSelectItemAtIndexPath(KPAlbumCommonView* collectionView,
@@ -537,6 +569,10 @@ void KPAlbumControl::didScroll(KPAlbumScrollView*, quint64 slideType, float perc
     platform::ImageView* effects = page->backgroundPhotoWithImageEffects();
     KPNavigationBarView* bar = page->navBarView();
     KPFollowButton* follow = page->followBtn();
+    // Under a blurred copy at full strength the sharp picture cannot show: it is not
+    // drawn then, which spares a whole-screen picture on every frame of reading.
+    if (platform::ImageView* sharp = page->backgroundPhotoView())
+        sharp->setHidden(slideType == KPAlbumScrollViewDelegate::Beyond && effects && !effects->image().isNull());
     switch (slideType) {
     case KPAlbumScrollViewDelegate::AtRest:
         if (effects)

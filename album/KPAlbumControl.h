@@ -192,4 +192,5 @@ private:
     std::optional<KPAlbumRecommendModel> m_recommendModel;
     std::optional<KPSeriesModel> m_seriesModel;
     std::unique_ptr<KPUserDataSource> m_userDataSource;
+    bool m_sharing = false;
 };

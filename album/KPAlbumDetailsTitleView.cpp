@@ -38,7 +38,7 @@ KPAlbumDetailsTitleView::KPAlbumDetailsTitleView(const QRectF& frame, platform::
     m_titleLabel->setFont(platform::Font::systemFont(14));
     addSubview(m_titleLabel);
 
-    m_IMDbImageVierw = new platform::ImageView(KPUtility::imageWithName(QStringLiteral("IMDb@2x")));
+    m_IMDbImageVierw = new platform::ImageView(KPCatalogueLook::imageWithName(QStringLiteral("IMDb@2x")));
     addSubview(m_IMDbImageVierw);
 
     m_imdbLabel = createLabelWithTitle(QStringLiteral("IMDb"));
@@ -84,14 +84,14 @@ platform::Button* KPAlbumDetailsTitleView::createButtonWithTitle(const QString& 
     auto* button = new platform::Button(platform::Button::Type::Custom);
     button->setTitle(title, platform::ControlStateNormal);
     button->setTitleFont(platform::Font::systemFont(13));
-    button->setImage(KPUtility::imageWithName(normalImage), platform::ControlStateNormal);
-    button->setImage(KPUtility::imageWithName(selectedImage), platform::ControlStateHighlighted);
-    const QImage normalBackground = KPUtility::imageWithName(QStringLiteral("play_button_bg_normal@2x"));
+    button->setImage(KPCatalogueLook::imageWithName(normalImage), platform::ControlStateNormal);
+    button->setImage(KPCatalogueLook::imageWithName(selectedImage), platform::ControlStateHighlighted);
+    const QImage normalBackground = KPCatalogueLook::imageWithName(QStringLiteral("play_button_bg_normal@2x"));
     const platform::EdgeInsets caps(10, 5, 10, 5);
     button->setBackgroundImage(platform::ResizableImage{normalBackground, caps, platform::ImageResizingMode::Stretch},
                                platform::ControlStateNormal);
     button->setBackgroundImage(
-        platform::ResizableImage{KPUtility::imageWithName(QStringLiteral("play_button_bg_selected@2x")), caps,
+        platform::ResizableImage{KPCatalogueLook::imageWithName(QStringLiteral("play_button_bg_selected@2x")), caps,
                                  platform::ImageResizingMode::Stretch},
         platform::ControlStateHighlighted);
     button->setFrame(QRectF(QPointF(0, 0), platform::imageSizeInPoints(normalBackground)));

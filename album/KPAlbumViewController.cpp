@@ -6,6 +6,7 @@
 #include "album/KPAlbumScrollView.h"
 #include "album/KPCollectionItems.h"
 #include "album/KPFollowButton.h"
+#include "catalogue/KPCatalogueLook.h"
 #include "service/KPCacheManage.h"
 #include "service/KPUtility.h"
 #include "store/KPStoreReplyModels.h"
@@ -244,11 +245,11 @@ platform::Button* KPAlbumViewController::purchaseBtnConstructWithStyle(int style
     button->setBackgroundColor(QColor());
     button->setFrame(btnRectWithStyle(style));
     const platform::EdgeInsets caps(0, 7, 0, 7);
-    button->setBackgroundImage(platform::ResizableImage{KPUtility::imageWithName(QStringLiteral("purchase_btn@2x")),
+    button->setBackgroundImage(platform::ResizableImage{KPCatalogueLook::imageWithName(QStringLiteral("purchase_btn@2x")),
                                                         caps, platform::ImageResizingMode::Stretch},
                                platform::ControlStateNormal);
     button->setBackgroundImage(
-        platform::ResizableImage{KPUtility::imageWithName(QStringLiteral("purchase_btn_press@2x")), caps,
+        platform::ResizableImage{KPCatalogueLook::imageWithName(QStringLiteral("purchase_btn_press@2x")), caps,
                                  platform::ImageResizingMode::Stretch},
         platform::ControlStateHighlighted);
 
@@ -286,7 +287,7 @@ void KPAlbumViewController::constructPurchasedView(int style, platform::View* co
     container->setFrame(QRectF(0, view()->bounds().height() - kStripHeight, width, kStripHeight));
     const bool member = style == StyleMemberStrip;
     auto* picture = new platform::ImageView(container->bounds(), container);
-    picture->setImage(KPUtility::imageWithName(member ? QStringLiteral("purchase_btn_vip@2x")
+    picture->setImage(KPCatalogueLook::imageWithName(member ? QStringLiteral("purchase_btn_vip@2x")
                                                       : QStringLiteral("purchase_btn_buy@2x")));
     auto* label = new platform::Label(QRectF(100, 0, width - 113, kStripHeight), picture);
     label->setTextAlignment(platform::TextAlignment::Right);

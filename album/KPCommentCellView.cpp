@@ -1,7 +1,7 @@
 #include "album/KPCommentCellView.h"
 
 #include "album/KPAttributedText.h"
-#include "service/KPUtility.h"
+#include "catalogue/KPCatalogueLook.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
@@ -29,7 +29,7 @@ KPCommentCellView::KPCommentCellView(const QRectF& frame, platform::View* superv
     m_contentLabel->setNumberOfLines(0);
     m_contentLabel->setLineBreakMode(platform::LineBreakMode::WordWrap);
     m_contentLabel->setLineSpacing(kLineSpacing);
-    m_iconImageView = new platform::ImageView(KPUtility::imageWithName(QStringLiteral("comment_star_icon@2x")), this);
+    m_iconImageView = new platform::ImageView(KPCatalogueLook::imageWithName(QStringLiteral("comment_star_icon@2x")), this);
 }
 
 void KPCommentCellView::updateViewWithModel(const QVariant&)

@@ -1,6 +1,6 @@
 #include "album/KPEpisodeBtn.h"
+#include "catalogue/KPCatalogueLook.h"
 
-#include "service/KPUtility.h"
 
 #include "platform/ui/ImageView.h"
 
@@ -26,7 +26,7 @@ void KPEpisodeBtn::updateBtnState(bool isFree)
     if (!isFree || m_freeBadge)
         return;
     m_freeBadge = new platform::ImageView(QRectF(bounds().width() - kBadgeSide, 0, kBadgeSide, kBadgeSide), this);
-    m_freeBadge->setImage(KPUtility::imageWithName(QStringLiteral("vido_free@2x")));
+    m_freeBadge->setImage(KPCatalogueLook::imageWithName(QStringLiteral("vido_free@2x")));
 }
 
 void KPEpisodeBtn::disableBtn(bool current)

@@ -1,6 +1,6 @@
 #include "album/KPFollowButton.h"
+#include "catalogue/KPCatalogueLook.h"
 
-#include "service/KPUtility.h"
 
 #include "platform/ui/Font.h"
 
@@ -15,13 +15,13 @@ KPFollowButton::KPFollowButton(const QRectF& frame, std::function<void(platform:
     setTitleFont(platform::Font::systemFont(13));
     setTitleColor(grey, platform::ControlStateNormal);
     setTitleColor(grey, platform::ControlStateSelected);
-    const QImage add = KPUtility::imageWithName(QStringLiteral("add_follow_icon_normal@2x"));
-    const QImage cancel = KPUtility::imageWithName(QStringLiteral("cancel_follow_icon_normal@2x"));
+    const QImage add = KPCatalogueLook::imageWithName(QStringLiteral("add_follow_icon_normal@2x"));
+    const QImage cancel = KPCatalogueLook::imageWithName(QStringLiteral("cancel_follow_icon_normal@2x"));
     setImage(add, platform::ControlStateNormal);
     setImage(cancel, platform::ControlStateSelected);
     setImage(cancel, platform::ControlStateSelected | platform::ControlStateHighlighted);
     setImageEdgeInsets({-2, -4, 0, 0});
-    setBackgroundImage(platform::ResizableImage{KPUtility::imageWithName(QStringLiteral("follow_btn_bg@2x")),
+    setBackgroundImage(platform::ResizableImage{KPCatalogueLook::imageWithName(QStringLiteral("follow_btn_bg@2x")),
                                                 {0, 10, 0, 10}, platform::ImageResizingMode::Stretch},
                        platform::ControlStateNormal);
     if (action)

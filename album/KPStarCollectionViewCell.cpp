@@ -5,7 +5,6 @@
 #include "album/KPCollectionItems.h"
 #include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPRecommendPosterView.h"
-#include "service/KPUtility.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -13,7 +12,7 @@
 KPStarCollectionViewCell::KPStarCollectionViewCell(const QRectF& frame, platform::View* superview)
     : KPCommonCollectionViewCell(frame, superview)
 {
-    m_tipsIcon = new platform::ImageView(KPUtility::imageWithName(QStringLiteral("director_icon@2x")), contentView());
+    m_tipsIcon = new platform::ImageView(KPCatalogueLook::imageWithName(QStringLiteral("director_icon@2x")), contentView());
     m_tipsIcon->setHidden(true);
 }
 

@@ -1,15 +1,42 @@
 #include "shell/KPRouter.h"
 
+#include "service/KPAFDataSource.h"
+#include "personal/KPMyMoviesViewController.h"
+#include "personal/KPProfileViewController.h"
+#include "service/KPAFDataSource.h"
+#include "ui/KPViewController.h"
+
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
+
 namespace KPRouter {
 
-void openProfile(KPViewController*, std::function<void()>)
+namespace {
+
+void push(KPViewController* from, KPViewController* page)
 {
-    note(QStringLiteral("profile"));
+    if (from && from->navigationController())
+        from->navigationController()->pushViewController(page, true);
+    else
+        page->deleteLater();
 }
 
-void openMyFilms(KPViewController*)
+}  // namespace
+
+void openProfile(KPViewController* from, std::function<void()> pushBlock)
+{
+    note(QStringLiteral("profile"));
+    auto* page = new KPProfileViewController();
+    page->setPushBlock(std::move(pushBlock));
+    push(from, page);
+}
+
+void openMyFilms(KPViewController* from)
 {
     note(QStringLiteral("myFilms"));
+    auto* page = new KPMyMoviesViewController();
+    page->setTitle(QStringLiteral("我的片单"));
+    push(from, page);
 }
 
 }  // namespace KPRouter

@@ -604,6 +604,10 @@ void KPVideoPlayerViewController::videoDidEndAll(platform::PlayerItem* item)
 
 void KPVideoPlayerViewController::videoPlayError(const platform::Error& error)
 {
+    // The bar keeps the last position it showed while the tip is up.
+    removeTimeObserver();
+    if (m_bottomView)
+        m_bottomView->setIsPlaying(false);
     failAndExit(error.localizedDescription());
 }
 

@@ -1,5 +1,6 @@
 #include "shell/KPRouter.h"
 
+#include "store/KPActivateCardVC.h"
 #include "store/KPCoinListViewController.h"
 #include "store/KPVIPListViewController.h"
 
@@ -21,9 +22,11 @@ void openCoins(KPViewController* from, int launchType)
         from->navigationController()->pushViewController(new KPCoinListViewController(launchType), true);
 }
 
-void openActivateCard(KPViewController*, int type)
+void openActivateCard(KPViewController* from, int type)
 {
     note(QStringLiteral("activateCard"), {{QStringLiteral("type"), type}});
+    if (from && from->navigationController())
+        from->navigationController()->pushViewController(new KPActivateCardVC(type), true);
 }
 
 }  // namespace KPRouter

@@ -89,14 +89,25 @@ QImage Bundle::image(const QString& name)
         candidates << base + QStringLiteral("@2x") << base;
     else
         candidates << base << base + QStringLiteral("@2x");
+    // Screens ask for the same few pictures every time they are made: each file is
+    // decoded once (the images share their pixels).
+    static QHash<QString, QImage> decoded;
     for (const QString& candidate : candidates) {
         const QString path = pathForResource(candidate, QStringLiteral("png"));
         if (path.isEmpty())
             continue;
+        {
+            QMutexLocker lock(&g_mutex);
+            const auto it = decoded.constFind(path);
+            if (it != decoded.constEnd())
+                return *it;
+        }
         QImage image(path);
         if (image.isNull())
             continue;
         image.setDevicePixelRatio(candidate.endsWith(QLatin1String("@2x")) ? 2.0 : 1.0);
+        QMutexLocker lock(&g_mutex);
+        decoded.insert(path, image);
         return image;
     }
     return {};

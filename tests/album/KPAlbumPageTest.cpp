@@ -14,6 +14,7 @@
 #include "album/KPFollowButton.h"
 #include "album/KPStagephotoCollectionView.h"
 #include "tests/album/AlbumPageFixture.h"
+#include "account/KPSharePopupMenuView.h"
 #include "ui/KPNavigationBarView.h"
 #include "ui/KPStatusView.h"
 
@@ -268,6 +269,18 @@ TEST_F(AlbumPageTest, StripTapsOpenAlbumsAndStillsAndStarsDoNothing)
     // Back on the first page.
     next->control()->navigationBarViewDidPop(next->navBarView());
     EXPECT_EQ(page(), album);
+}
+
+TEST_F(AlbumPageTest, TheShareButtonOffersTheShareSheet)
+{
+    KPAlbumViewController* album = openId(QStringLiteral("1001"));
+    ASSERT_TRUE(waitForSections(album, kFilmSections));
+    ASSERT_TRUE(album->navBarView()->shareBtn()->isEnabled());
+    KPRouter::clearTrace();
+    ASSERT_TRUE(platform::TestDriver::tap(album->navBarView()->shareBtn()));
+    ASSERT_EQ(routes(), QStringList{QStringLiteral("share")});
+    EXPECT_EQ(KPRouter::trace().first().args.value(QStringLiteral("kind")).toString(), QStringLiteral("album"));
+    EXPECT_FALSE(platform::TestDriver::findViews<KPSharePopupMenuView>(album->view()).isEmpty());
 }
 
 TEST_F(AlbumPageTest, ScrollingDrivesTheBlurTheBarAndTheFollowButton)

@@ -8,6 +8,7 @@
 #include "album/KPEpisodeBtnView.h"
 #include "album/KPEpisodeView.h"
 #include "album/KPStagephotoCollectionView.h"
+#include "player/KPVideoPlayerViewController.h"
 #include "store/KPPurchaseManager_SandBox.h"
 #include "tests/album/AlbumPageFixture.h"
 
@@ -346,6 +347,23 @@ TEST_F(AlbumBarTest, SignedOutBuyersLogInFirstAndMembersGoToTheVipPage)
     EXPECT_EQ(album->purchaseRefeshType(), KPAlbumViewController::RefreshNothing);
 }
 
+TEST_F(AlbumBarTest, ABuyThatShouldPlayRebuildsTheBarAndPlaysOnReturn)
+{
+    signIn();
+    KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_TRUE(waitForSections(album, {QStringLiteral("videos")}));
+    album->setPurchaseRefeshType(KPAlbumViewController::RefreshBarAndPlay);
+    KPRouter::clearTrace();
+    const int before = *built;
+    album->viewWillAppear(false);
+    // The feature starts before the new bar is there.
+    ASSERT_EQ(routes(), QStringList{QStringLiteral("play")});
+    EXPECT_EQ(KPRouter::trace().first().args.value(QStringLiteral("video_id")).toString(),
+              album->control()->videoListModel()->video.first().vid);
+    ASSERT_TRUE(waitForAnotherBar(before));
+    EXPECT_EQ(album->purchaseRefeshType(), KPAlbumViewController::RefreshNothing);
+}
+
 TEST_F(AlbumBarTest, InTheReviewStageTheExchangeNeedsNoLogIn)
 {
     const QString passport = QStringLiteral("sandbox-0042");
@@ -488,6 +506,48 @@ TEST_F(AlbumPlayTest, TheStorylineButtonOpensTheStorylines)
     album->detailsView()->episodeView()->plotDetailsBtn()->sendActionsForControlEvents(
         platform::ControlEventTouchUpInside);
     EXPECT_EQ(routes(), QStringList{QStringLiteral("storyline")});
+}
+
+}  // namespace
+
+namespace {
+
+// With the real player: the rights check decides, and a granted episode is marked.
+TEST_F(AlbumPlayTest, AFreeEpisodeIsGrantedAndRememberedARefusedOneIsNot)
+{
+    KPAlbumViewController* series = openId(QStringLiteral("1031"));
+    ASSERT_TRUE(waitForSections(series, {QStringLiteral("videos"), QStringLiteral("free")}));
+    KPEpisodeBtnView* grid = series->detailsView()->episodeView()->episodeBtnView();
+    ASSERT_TRUE(grid->buttonAt(1)->hasFreeBadge());
+    ASSERT_FALSE(grid->buttonAt(5)->hasFreeBadge());
+
+    grid->buttonAt(5)->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !tipOf(series).isEmpty(); }));
+    EXPECT_EQ(tipOf(series), QStringLiteral("请先开通会员后观看正片"));
+    EXPECT_EQ(grid->currentBtn(), -1);
+    EXPECT_EQ(KPVideoPlayerViewController::visiblePlayer(), nullptr);
+
+    grid->buttonAt(1)->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return grid->currentBtn() == 1; }));
+    EXPECT_TRUE(grid->buttonAt(1)->isCurrent());
+    const std::optional<QVariantMap> memory = platform::KeyedArchive::read(KPAlbumViewController::episodeMemoryPath());
+    ASSERT_TRUE(memory.has_value());
+    EXPECT_EQ(memory->value(QStringLiteral("1031")).toString(), QStringLiteral("第2集"));
+    ASSERT_TRUE(testsupport::waitUntil([] { return KPVideoPlayerViewController::visiblePlayer() != nullptr; }));
+    EXPECT_EQ(KPVideoPlayerViewController::visiblePlayer()->videoModel().vid,
+              series->control()->videoListModel()->video.at(1).vid);
+}
+
+TEST_F(AlbumPlayTest, TheFreeFilmsBarPlaysIt)
+{
+    signIn();
+    KPAlbumViewController* film = openId(QStringLiteral("1003"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return film->purchaseBtnView() != nullptr; }));
+    ASSERT_TRUE(waitForSections(film, {QStringLiteral("videos")}));
+    film->control()->playBtnAction();
+    ASSERT_TRUE(testsupport::waitUntil([] { return KPVideoPlayerViewController::visiblePlayer() != nullptr; }));
+    EXPECT_EQ(KPVideoPlayerViewController::visiblePlayer()->videoModel().vid,
+              film->control()->videoListModel()->video.first().vid);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The catalogue's views without the service: poster geometry, strips at rest with
+// The catalogue's views fed with records: poster geometry, strips at rest with
 // their layouts and insets, the shelf's sticky group headers under a finger, strip
 // cells filled from records with their badges and taps, section rows, the banner and
 // the footer's pull-up progress.
@@ -33,7 +33,7 @@
 #include "catalogue/KPTopPosterView.h"
 #include "service/KPUtility.h"
 #include "shell/KPRouter.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/support/StandInTest.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
@@ -88,18 +88,19 @@ QRectF frameIn(const platform::View* view, const platform::View* ancestor)
     return view->convertRectToView(view->bounds(), const_cast<platform::View*>(ancestor));
 }
 
-class ViewsTest : public testsupport::Test {
+// Against the stand-in: the targets of the taps (album page, player) load what they show.
+class ViewsTest : public testsupport::StandInTest {
 protected:
     void SetUp() override
     {
-        testsupport::Test::SetUp();
+        ASSERT_NO_FATAL_FAILURE(testsupport::StandInTest::SetUp());
         window = new platform::Window(QRectF(0, 0, 320, 568));
         window->makeKeyAndVisible();
     }
     void TearDown() override
     {
         delete window;
-        testsupport::Test::TearDown();
+        testsupport::StandInTest::TearDown();
     }
     // A row of the home table, laid out at its height and filled.
     template <class Row>

@@ -244,6 +244,8 @@ TEST_F(ColumnTest, TwoPosterRowsOpenTheTappedHalf)
         if (*c.album) {
             EXPECT_EQ(KPRouter::trace().at(0).args.value(QStringLiteral("album_id")).toString(),
                       QString::fromLatin1(c.album));
+            // The album page covers the list: back to it for the next tap.
+            navigation()->popToViewController(page, false);
         }
         // Back from the album page.
         navigation()->popToViewController(page, false);

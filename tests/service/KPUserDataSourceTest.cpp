@@ -395,7 +395,8 @@ TEST_F(KPUserDataSourceTest, ProfileChangeAndAvatarUpload)
     m_users->uploadUserAvatar(picture, recorder(upload));
     ASSERT_TRUE(settle(upload));
     EXPECT_TRUE(upload->success);
-    EXPECT_TRUE(user().userInfo()->smallimg.startsWith(QStringLiteral("http://img.varn-video.example/avatar/")));
+    // The stand-in serves the picture back from its own address.
+    EXPECT_TRUE(user().userInfo()->smallimg.contains(QStringLiteral("/avatars/")));
     const QJsonObject sent = standIn().lastRequest(QStringLiteral("/api/avatar/upload"));
     const QJsonArray files = sent.value(QStringLiteral("files")).toArray();
     bool hasFile = false;

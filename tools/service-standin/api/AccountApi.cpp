@@ -82,6 +82,7 @@ struct State {
     std::map<QString, QJsonObject> shares;  // "type/id" -> share text data
     std::map<QString, QString> bindings;    // store passport -> account
     std::map<std::string, QJsonObject> faults;
+    std::map<QString, QByteArray> avatars;  // MD5 of the bytes -> the uploaded picture
     bool approved = false;
     QJsonObject versionReply;
     int nextUid = 1000;
@@ -457,6 +458,9 @@ STANDIN_AREA(account)
             if (call.req.has_param(field))
                 account.profile.insert(QLatin1String(field), param(call, field));
         }
+        // The profile pages send the nickname as "nick".
+        if (call.req.has_param("nick"))
+            account.profile.insert(QStringLiteral("nickname"), param(call, "nick"));
         standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("status"), 0}});
     });
 
@@ -473,9 +477,21 @@ STANDIN_AREA(account)
             return;
         }
         const QByteArray picture = QByteArray::fromStdString(call.req.get_file_value("file").content);
-        const QString url = QStringLiteral("http://img.varn-video.example/avatar/%1.jpg").arg(md5Hex(picture));
+        // Served back by this stand-in, so that the client can show it.
+        const QString hash = md5Hex(picture);
+        state().avatars[hash] = picture;
+        const QString url = ::originOf(call) + QStringLiteral("/avatars/%1.png").arg(hash);
         state().accounts.at(passport).profile.insert(QStringLiteral("smallimg"), url);
         standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("avatarurl"), url}});
+    });
+
+    router.add("GET", Root::Web, "avatars/([0-9a-f]{32})\\.png", [](Call& call) {
+        const auto it = state().avatars.find(qs(call.match[1].str()));
+        if (it == state().avatars.end()) {
+            call.res.status = 404;
+            return;
+        }
+        call.res.set_content(it->second.toStdString(), "image/png");
     });
 
     // --- store API: records and follows

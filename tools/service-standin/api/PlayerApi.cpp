@@ -82,7 +82,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 360;
 constexpr int kFps = 25;
 constexpr int kSeconds = 8;
-constexpr char kMediaVersion[] = "media-1";
+constexpr char kMediaVersion[] = "media-2";
 
 struct Media {
     std::mutex mutex;
@@ -177,25 +177,26 @@ QImage drawFrame(int frame)
     sail.lineTo(bx + 1, horizon + 38);
     sail.closeSubpath();
     p.drawPath(sail);
-    // mm:ss.f in the lower right corner.
+    // mm:ss.f in the upper right corner, below where the player's top bar lies.
     const int tenths = frame * 10 / kFps;
     const int digits[5] = {tenths / 600 / 10 % 10, tenths / 600 % 10, tenths / 10 % 60 / 10, tenths / 10 % 60 % 10,
                            tenths % 10};
+    const double top = 80;
     p.setBrush(QColor(0, 0, 0, 110));
-    p.drawRoundedRect(QRectF(kWidth - 128, kHeight - 38, 116, 28), 6, 6);
+    p.drawRoundedRect(QRectF(kWidth - 128, top, 116, 28), 6, 6);
     p.setBrush(QColor(255, 255, 255, 230));
     double x = kWidth - 120;
     for (int i = 0; i < 5; ++i) {
         if (i == 2) {
-            p.drawEllipse(QPointF(x + 2, kHeight - 29), 1.6, 1.6);
-            p.drawEllipse(QPointF(x + 2, kHeight - 19), 1.6, 1.6);
+            p.drawEllipse(QPointF(x + 2, top + 9), 1.6, 1.6);
+            p.drawEllipse(QPointF(x + 2, top + 19), 1.6, 1.6);
             x += 8;
         }
         if (i == 4) {
-            p.drawEllipse(QPointF(x + 2, kHeight - 14), 1.6, 1.6);
+            p.drawEllipse(QPointF(x + 2, top + 24), 1.6, 1.6);
             x += 8;
         }
-        drawDigit(p, digits[i], QRectF(x, kHeight - 33, 12, 19));
+        drawDigit(p, digits[i], QRectF(x, top + 5, 12, 19));
         x += 18;
     }
     return image;

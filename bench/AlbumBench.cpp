@@ -1,0 +1,332 @@
+// The album page: opening it from records already in memory (the album, its stills,
+// series, related albums, videos, free episodes and the store's answer, and every
+// picture in the memory cache) to its first drawn frame, against building and drawing
+// a window of as many plain views, labels and pictures; and one frame of the page's
+// body scrolled by 40 points. Each opening side builds its window, lays it out and
+// draws all of it into an image at the screen's scale; tearing down is left out on
+// both sides. The scrolled frame is repainted by a graphics view, as a display would.
+// Both sides warm up alike (the pictures come once from the stand-in); while timed,
+// the page's own requests go to a closed port and fail after the frame, drained
+// outside the timed part.
+
+#include "BenchSupport.h"
+
+#include "album/KPAlbumControl.h"
+#include "album/KPAlbumDetailsView.h"
+#include "album/KPAlbumRecommendModel.h"
+#include "album/KPAlbumScrollView.h"
+#include "album/KPAlbumViewController.h"
+#include "album/KPFreeListModel.h"
+#include "album/KPSeriesModel.h"
+#include "album/KPStagephotoListModel.h"
+#include "player/KPVideoListModel.h"
+#include "store/KPStoreReplyModels.h"
+#include "ui/KPNavigationController.h"
+#include "ui/KPViewController.h"
+
+#include "platform/image/ImageDownloader.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace platform;
+
+constexpr char kAlbum[] = "1031";
+
+void drain(int ms = 30)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+QJsonObject get(QNetworkAccessManager& network, const QString& url)
+{
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
+    QElapsedTimer timer;
+    timer.start();
+    while (!reply->isFinished() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QJsonObject object = QJsonDocument::fromJson(reply->readAll()).object();
+    delete reply;
+    return object;
+}
+
+// Everything the page shows, read once from the stand-in, with the pictures it names.
+struct Records {
+    KPAlbumModel album;
+    KPStagephotoListModel stills;
+    KPSeriesModel series;
+    KPAlbumRecommendModel related;
+    KPVideoListModel videos;
+    KPFreeListModel free;
+    KPVideoCommoditiesReturnModel commodities;
+    bool ok = false;
+
+    Records()
+    {
+        testsupport::StandIn* standIn = bench::standIn();
+        if (!standIn)
+            return;
+        QNetworkAccessManager network;
+        const QString catalogue = standIn->catalogueRoot();
+        const QString store = standIn->httpUrl(QStringLiteral("/api/"));
+        auto data = [&](const QString& url) { return get(network, url).value(QStringLiteral("data")).toObject(); };
+        album = KPAlbumModel(data(catalogue + QStringLiteral("album/%1/").arg(QLatin1String(kAlbum))));
+        stills = KPStagephotoListModel(data(catalogue + QStringLiteral("album/%1/stagephoto_list/").arg(QLatin1String(kAlbum))));
+        videos = KPVideoListModel(data(catalogue + QStringLiteral("album/%1/video/?with_trailer=1").arg(QLatin1String(kAlbum))));
+        related = KPAlbumRecommendModel(data(catalogue + QStringLiteral("album/recommend?aid=%1&vid=%2")
+                                                             .arg(QLatin1String(kAlbum), videos.video.value(0).vid)));
+        // A series of the related albums stands in for the one this album lacks.
+        QJsonObject members;
+        QJsonArray albums;
+        for (const KPAlbumModel& other : related.results.mid(0, 4))
+            albums.append(QJsonObject{{QStringLiteral("album_id"), other.album_id},
+                                      {QStringLiteral("name"), other.name},
+                                      {QStringLiteral("imdb_score"), other.imdb_score},
+                                      {QStringLiteral("vert_image_240x330"), other.vert_image_240x330}});
+        members.insert(QStringLiteral("albums"), albums);
+        series = KPSeriesModel(members);
+        free = KPFreeListModel(data(store + QStringLiteral("freeVideo/listByAid?aid=%1").arg(QLatin1String(kAlbum)))
+                                   .value(QStringLiteral("videoFreeList")));
+        const QJsonObject film{{QStringLiteral("id"), 101031}, {QStringLiteral("buy_type"), 1},
+                               {QStringLiteral("pay_method"), QJsonArray{QStringLiteral("f_coin")}},
+                               {QStringLiteral("pay_price"), QJsonObject{{QStringLiteral("f_coin"), 50}}}};
+        const QJsonObject vip{{QStringLiteral("id"), 3001}, {QStringLiteral("buy_type"), 3}};
+        commodities = KPVideoCommoditiesReturnModel(
+            QJsonObject{{QStringLiteral("cate_comodities"), QJsonArray{film, vip}}});
+        ok = !album.album_id.isEmpty() && !stills.results.isEmpty() && !videos.video.isEmpty();
+    }
+};
+
+Records& records()
+{
+    static Records loaded;
+    return loaded;
+}
+
+QGraphicsView* paintedView(Window& window)
+{
+    auto* view = new QGraphicsView(window.scene());
+    view->setFixedSize(window.bounds().size().toSize());
+    view->setSceneRect(window.bounds());
+    view->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    view->show();
+    return view;
+}
+
+// One album page in its own window: made, fed and drawn once (the whole window into
+// an image at the screen's scale).
+struct AlbumScreen {
+    std::unique_ptr<Window> window = std::make_unique<Window>(QRectF(0, 0, 320, 568));
+    KPAlbumViewController* page = nullptr;
+    QImage frame;
+
+    void open()
+    {
+        const Records& r = records();
+        auto* navigation = new KPNavigationController(new KPViewController());
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        page = new KPAlbumViewController(r.album);
+        navigation->pushViewController(page, false);
+        page->configViewWithDataSource(r.stills);
+        page->configViewWithDataSource(r.series);
+        page->configViewWithDataSource(r.related);
+        page->detailsView()->updateVideoTime(r.videos.video.first().formatRuntime());
+        page->detailsView()->updateTVBtnState(r.free, r.videos);
+        page->view()->addSubview(page->purchaseBtnByModel(r.commodities));
+        frame = window->renderImage();
+    }
+    [[nodiscard]] int viewCount() const
+    {
+        int count = 0;
+        std::function<void(const View*)> walk = [&](const View* v) {
+            ++count;
+            for (const View* sub : v->subviews())
+                walk(sub);
+        };
+        walk(window.get());
+        return count;
+    }
+};
+
+// The same number of views as the page, as plain views, labels and pictures in rows.
+struct PlainScreen {
+    std::unique_ptr<Window> window = std::make_unique<Window>(QRectF(0, 0, 320, 568));
+    QImage frame;
+
+    void open(int views, const QImage& picture)
+    {
+        window->makeKeyAndVisible();
+        View* row = nullptr;
+        for (int i = 1; i < views; ++i) {
+            if (i % 10 == 1) {
+                row = new View(QRectF(0, (i / 10) * 20.0, 320, 20), window.get());
+                row->setBackgroundColor(QColor(30, 30, 30));
+                continue;
+            }
+            switch (i % 3) {
+            case 0: {
+                auto* label = new Label(QRectF((i % 10) * 32.0, 2, 30, 16), row);
+                label->setText(QStringLiteral("第%1集").arg(i));
+                label->setTextColor(QColor(203, 203, 203));
+                break;
+            }
+            case 1: {
+                auto* image = new ImageView(QRectF((i % 10) * 32.0, 2, 30, 16), row);
+                image->setImage(picture);
+                break;
+            }
+            default:
+                new View(QRectF((i % 10) * 32.0, 4, 12, 12), row);
+            }
+        }
+        frame = window->renderImage();
+    }
+};
+
+// While it lives, the page's requests find nothing listening.
+class ClosedService {
+public:
+    ClosedService() : m_catalogue(qgetenv("KP_CATALOGUE_ROOT")), m_store(qgetenv("KP_STORE_ROOT"))
+    {
+        qputenv("KP_CATALOGUE_ROOT", "http://127.0.0.1:1/v3/");
+        qputenv("KP_STORE_ROOT", "http://127.0.0.1:1/api/");
+    }
+    ~ClosedService()
+    {
+        qputenv("KP_CATALOGUE_ROOT", m_catalogue);
+        qputenv("KP_STORE_ROOT", m_store);
+    }
+    ClosedService(const ClosedService&) = delete;
+    ClosedService& operator=(const ClosedService&) = delete;
+
+private:
+    QByteArray m_catalogue;
+    QByteArray m_store;
+};
+
+// Opens one page while the service answers, until its pictures are in the memory cache.
+int warmUp()
+{
+    AlbumScreen first;
+    first.open();
+    QElapsedTimer timer;
+    timer.start();
+    while (ImageDownloader::shared().activeTaskCount() > 0 && timer.elapsed() < 10000)
+        drain(20);
+    drain();
+    return first.viewCount();
+}
+
+void BM_OpenAlbumPageToFirstFrame(benchmark::State& state)
+{
+    bench::DeviceRoot root;
+    if (!records().ok) {
+        state.SkipWithError("no stand-in records");
+        return;
+    }
+    state.counters["views"] = warmUp();
+    const ClosedService closed;
+    for (auto _ : state) {
+        AlbumScreen screen;
+        screen.open();
+        state.PauseTiming();
+        drain(5);
+        screen.window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+void BM_OpenPlainWindowToFirstFrame(benchmark::State& state)
+{
+    bench::DeviceRoot root;
+    QImage picture(60, 32, QImage::Format_RGB32);
+    picture.fill(QColor(90, 60, 40));
+    picture.setDevicePixelRatio(2);
+    if (!records().ok) {
+        state.SkipWithError("no stand-in records");
+        return;
+    }
+    // The same warm-up as the page's: a page, then one window drawn first.
+    const int views = warmUp();
+    {
+        PlainScreen first;
+        first.open(views, picture);
+    }
+    drain();
+    state.counters["views"] = views;
+    const ClosedService closed;
+    for (auto _ : state) {
+        PlainScreen screen;
+        screen.open(views, picture);
+        state.PauseTiming();
+        drain(5);
+        screen.window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+
+void BM_AlbumBodyFrameScrolledBy40(benchmark::State& state)
+{
+    bench::DeviceRoot root;
+    if (!records().ok) {
+        state.SkipWithError("no stand-in records");
+        return;
+    }
+    warmUp();
+    const ClosedService closed;
+    AlbumScreen screen;
+    screen.open();
+    // Drawn as a display draws it: a graphics view repainting what changed.
+    std::unique_ptr<QGraphicsView> view(paintedView(*screen.window));
+    drain(100);
+    KPAlbumScrollView* scroll = screen.page->scrollView();
+    const double open = scroll->defaultContentInset();
+    scroll->setContentOffset(QPointF(0, open));
+    screen.window->layoutAll();
+    view->viewport()->repaint();
+    double step = 40;
+    for (auto _ : state) {
+        // Down the body and back, within it, so every frame shows new rows.
+        double y = scroll->contentOffset().y() + step;
+        if (y > open + 800 || y < open) {
+            step = -step;
+            y = scroll->contentOffset().y() + step;
+        }
+        scroll->setContentOffset(QPointF(0, y));
+        screen.window->layoutAll();
+        view->viewport()->repaint();
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_OpenAlbumPageToFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPlainWindowToFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlbumBodyFrameScrolledBy40)->Unit(benchmark::kMillisecond);

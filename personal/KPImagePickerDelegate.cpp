@@ -1,0 +1,52 @@
+#include "personal/KPImagePickerDelegate.h"
+
+#include "service/KPAFDataSource.h"
+#include "platform/ui/ViewController.h"
+
+KPImagePickerDelegate::KPImagePickerDelegate(QObject* parent) : QObject(parent) {}
+
+KPImagePickerDelegate::~KPImagePickerDelegate()
+{
+    if (m_imagePicker)
+        m_imagePicker->setDelegate(nullptr);
+}
+
+bool KPImagePickerDelegate::presentFromController(platform::ViewController* controller, int sourceType)
+{
+    const auto type = sourceType == 1 ? platform::ImagePickerController::SourceType::Camera
+                                      : platform::ImagePickerController::SourceType::PhotoLibrary;
+    if (!controller || !platform::ImagePickerController::isSourceTypeAvailable(type) || m_imagePicker)
+        return false;
+    auto* picker = new platform::ImagePickerController();
+    picker->setSourceType(type);
+    picker->setAllowsEditing(true);
+    picker->setDelegate(this);
+    m_imagePicker = picker;
+    controller->presentViewController(picker, true);
+    return true;
+}
+
+void KPImagePickerDelegate::imagePickerDidFinishPickingImage(platform::ImagePickerController* picker,
+                                                             const QImage& original, const QImage& edited)
+{
+    const QImage image = edited.isNull() ? original : edited;
+    auto completion = m_completion;
+    QPointer<KPImagePickerDelegate> self(this);
+    picker->dismissViewController(true, [self, completion, image] {
+        if (self && completion && !image.isNull())
+            completion(image);
+    });
+    m_imagePicker = nullptr;
+}
+
+void KPImagePickerDelegate::imagePickerDidCancel(platform::ImagePickerController* picker)
+{
+    picker->dismissViewController(true);
+    m_imagePicker = nullptr;
+}
+
+void KPImagePickerDelegate::imagePickerDidFail(platform::ImagePickerController*, const QString& message)
+{
+    if (m_failure)
+        m_failure(message);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Holds the platform's picture picker for a screen: presents it with a source
+// (0 photo library, 1 camera), editing on, and hands the picked picture (the edited
+// one, else the original) to its completion block once the picker is gone. A
+// picture the picker could not read reaches the failure block with its message.
+// Owned by the screen that uses it; main thread.
+
+#include "platform/ui/ImagePickerController.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+namespace platform {
+class ViewController;
+}  // namespace platform
+
+class KPImagePickerDelegate final : public QObject, public platform::ImagePickerControllerDelegate {
+    Q_OBJECT
+public:
+    explicit KPImagePickerDelegate(QObject* parent = nullptr);
+    ~KPImagePickerDelegate() override;
+
+    // The picker being shown, or null.
+    [[nodiscard]] platform::ImagePickerController* imagePicker() const { return m_imagePicker; }
+    void setImagePickerCompletionBlock(std::function<void(const QImage&)> block) { m_completion = std::move(block); }
+    void setImagePickerFailureBlock(std::function<void(const QString&)> block) { m_failure = std::move(block); }
+
+    // false when the source is not available (no picker is shown).
+    bool presentFromController(platform::ViewController* controller, int sourceType);
+
+    void imagePickerDidFinishPickingImage(platform::ImagePickerController* picker, const QImage& original,
+                                          const QImage& edited) override;
+    void imagePickerDidCancel(platform::ImagePickerController* picker) override;
+    void imagePickerDidFail(platform::ImagePickerController* picker, const QString& message) override;
+
+private:
+    QPointer<platform::ImagePickerController> m_imagePicker;
+    std::function<void(const QImage&)> m_completion;
+    std::function<void(const QString&)> m_failure;
+};

@@ -1,0 +1,86 @@
+#include "store/KPMoviePurchaseController.h"
+
+#include "service/KPAFDataSource.h"
+#include "album/KPAlbumViewController.h"
+#include "service/KPUser.h"
+#include "shell/KPRouter.h"
+#include "store/KPMoviePurchaseVC.h"
+#include "store/KPPurchaseManager.h"
+#include "store/KPPurchaseManager_SandBox.h"
+#include "store/KPStorePage.h"
+
+#include "platform/ui/NavigationController.h"
+
+KPMoviePurchaseController::KPMoviePurchaseController(QObject* parent) : QObject(parent) {}
+
+KPMoviePurchaseController::~KPMoviePurchaseController()
+{
+    KPPurchaseManager::shareInstance().cancelNetworkRequest(m_moviePurchaseVC);
+}
+
+void KPMoviePurchaseController::buyBtnAction()
+{
+    KPMoviePurchaseVC* page = m_moviePurchaseVC;
+    if (!page)
+        return;
+    if (!page->canAfford()) {
+        KPRouter::openCoins(page, 2);
+        return;
+    }
+    KPUser& user = KPUser::shareInstance();
+    const auto info = user.userInfo();
+    KPPrePayRequestModel model;
+    model.pay_method = QStringLiteral("f_coin");
+    model.commodity_id = page->UIModel().commodity_id;
+    QPointer<KPMoviePurchaseVC> screen(page);
+    auto shown = [screen] {
+        if (screen)
+            screen->reDrawCurrentView(true);
+    };
+    auto failed = [screen](const QString& message) {
+        if (screen)
+            screen->reDrawCurrentView(false, message);
+    };
+    if (user.isReviewStage()) {
+        model.passport = info->reviewStagePassport();
+        const QString passport = model.passport;
+        KPPurchaseManager_SandBox::shareInstance().requestMoviePurchase_SandBox(
+            page, model,
+            [passport, shown] {
+                KPPurchaseManager_SandBox::shareInstance().refreshPrivileges_SandBoxPassport(
+                    passport, shown, [shown](const QString&) { shown(); }, false);
+            },
+            failed);
+        return;
+    }
+    model.passport = info->passport;
+    model.auth_token = info->authToken;
+    model.memo = QString();
+    KPPurchaseManager::shareInstance().requestMoviePurchaseWithVC(
+        page, model,
+        [shown] { KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(shown, [shown](const QString&) { shown(); }); },
+        failed);
+}
+
+void KPMoviePurchaseController::vipBtnAction()
+{
+    if (m_moviePurchaseVC)
+        KPRouter::openVip(m_moviePurchaseVC, 0);
+}
+
+void KPMoviePurchaseController::hyperlinksBtnAction()
+{
+    if (m_moviePurchaseVC)
+        KPStorePage::openAgreement(m_moviePurchaseVC);
+}
+
+void KPMoviePurchaseController::playBtnAction()
+{
+    KPMoviePurchaseVC* page = m_moviePurchaseVC;
+    if (!page)
+        return;
+    if (KPAlbumViewController* album = page->albumVC())
+        album->setPurchaseRefeshType(KPAlbumViewController::RefreshBarAndPlay);
+    if (page->navigationController())
+        page->navigationController()->popViewController(true);
+}

@@ -1,0 +1,10 @@
+#pragma once
+// A plain button of the purchase bar. Owned by whoever adds it; main thread.
+
+#include "platform/ui/Button.h"
+
+class KPPurchaseBtn final : public platform::Button {
+    Q_OBJECT
+public:
+    using platform::Button::Button;
+};

@@ -1,0 +1,140 @@
+// The full-screen player fed by the service stand-in and its real streams: playing
+// under its bars, with the definition menu, while a swipe seeks, while the stream
+// loads, while it stalls, a trailer with its notice, and the tip of a failed stream.
+
+#include "Screens.h"
+
+#ifdef CINEMA_STANDIN_PATH
+
+#include "player/KPPlayerLayerView.h"
+#include "player/KPPlayerLoadingView.h"
+#include "player/KPVideoPlayerViewController.h"
+#include "tests/support/StandIn.h"
+
+#include "platform/media/QueuePlayer.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TestDriver.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QThread>
+
+#include <cstdio>
+#include <memory>
+
+using namespace screens;
+
+namespace {
+
+using Player = KPVideoPlayerViewController;
+
+testsupport::StandIn* standIn()
+{
+    static std::unique_ptr<testsupport::StandIn> running;
+    if (!running) {
+        running = std::make_unique<testsupport::StandIn>();
+        QString error;
+        if (!running->start(&error))
+            std::fprintf(stderr, "no stand-in: %s\n", qPrintable(error));
+    }
+    return running->isRunning() ? running.get() : nullptr;
+}
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// The stand-in's free film with the stream given as its "high" definition.
+KPVideoPlayModel film(const QString& high, bool trailer = false)
+{
+    const QString media = standIn()->httpUrl(QStringLiteral("/media/"));
+    return KPVideoPlayModel(QJsonObject{
+        {"album_id", "1003"},
+        {"vid", trailer ? "100300" : "100301"},
+        {"name", trailer ? "《星海远航》预告片" : "星海远航"},
+        {"is_trailer", trailer ? 1 : 0},
+        {"version_map_name", QJsonArray{QJsonObject{{"normal", "标清"}}, QJsonObject{{"high", "高清"}},
+                                        QJsonObject{{"super", "超清"}}}},
+        {"play_urls", QJsonObject{{"normal", media + "clip.mp4"},
+                                  {"high", high.startsWith(QLatin1String("http")) ? high : media + high},
+                                  {"super", media + "clip-hd.mp4"}}}});
+}
+
+double position(Player* p)
+{
+    platform::QueuePlayer* queue = p->playerView()->queuePlayer();
+    return queue ? queue->currentTime().seconds() : 0;
+}
+
+// Presents the record from the top screen and waits for the player.
+Player* present(KPNavigationController* navigation, const KPVideoPlayModel& record)
+{
+    Player::presentPlayerViewController(static_cast<KPViewController*>(navigation->topViewController()), record);
+    spinUntil([] { return Player::visiblePlayer() != nullptr; });
+    return Player::visiblePlayer();
+}
+
+// Playing past at seconds, with the bars' times up to date.
+Player* playing(KPNavigationController* navigation, const KPVideoPlayModel& record, double at)
+{
+    Player* p = present(navigation, record);
+    if (!p || !spinUntil([p, at] { return p->playerView()->isPlaying() && position(p) > at; }))
+        std::fprintf(stderr, "the stream did not play\n");
+    if (p)
+        p->syncScrubber();
+    return p;
+}
+
+}  // namespace
+
+SCREENS_SET(player)
+{
+    if (!standIn())
+        return;
+    shots.shoot(QStringLiteral("player_playing"), [](platform::Window*, KPNavigationController* navigation) {
+        if (Player* p = playing(navigation, film(QStringLiteral("clip.m3u8")), 3.2))
+            p->showControlBarAutoHide();
+    });
+    shots.shoot(QStringLiteral("player_definition_menu"), [](platform::Window*, KPNavigationController* navigation) {
+        if (Player* p = playing(navigation, film(QStringLiteral("clip.m3u8")), 4.6))
+            p->changDefinitionAction();
+    });
+    shots.shoot(QStringLiteral("player_swipe"), [](platform::Window*, KPNavigationController* navigation) {
+        if (Player* p = playing(navigation, film(QStringLiteral("clip.mp4")), 1.5)) {
+            p->hideControlBarAfterDelay();
+            p->startSwipe();
+            p->swipingDirection(KPSwipeRight, 8);
+        }
+    });
+    shots.shoot(QStringLiteral("player_loading"), [](platform::Window*, KPNavigationController* navigation) {
+        // A stream whose server has not answered yet.
+        present(navigation, film(standIn()->httpUrl(QStringLiteral("/v3/_test/slow?ms=20000")), true));
+        spinUntil([] { return false; }, 300);
+    });
+    shots.shoot(QStringLiteral("player_buffering"), [](platform::Window*, KPNavigationController* navigation) {
+        Player* p = playing(navigation, film(QStringLiteral("stall.mp4")), 0.5);
+        if (p && !spinUntil([p] { return p->playerView()->loadingView()->isAnimating(); }))
+            std::fprintf(stderr, "the stream did not stall\n");
+    });
+    shots.shoot(QStringLiteral("player_trailer"), [](platform::Window*, KPNavigationController* navigation) {
+        if (Player* p = playing(navigation, film(QStringLiteral("clip.m3u8"), true), 6.0))
+            p->hideControlBarAfterDelay();
+    });
+    shots.shoot(QStringLiteral("player_failure_tip"), [](platform::Window*, KPNavigationController* navigation) {
+        // A cut stream: it plays, then fails with a tip over its last picture.
+        Player* p = playing(navigation, film(QStringLiteral("truncated.mp4")), 0.5);
+        if (p && !spinUntil([p] { return p->alertMessageHUD() && p->alertMessageHUD()->isShown(); }))
+            std::fprintf(stderr, "the stream did not fail\n");
+    });
+}
+
+#endif
