@@ -54,17 +54,24 @@
 #include <QRadialGradient>
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -202,21 +209,15 @@ QImage drawFrame(int frame)
     return image;
 }
 
-QString quoted(const QString& path)
-{
-    QString out = path;
-    out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
-}
-
 // Encodes the drawn frames and a tone into clip.mp4 and the HLS stream in folder. Each
 // muxer gets a parser of its own: the MP4 and the transport stream want different
-// stream formats.
+// stream formats. The encoder holds no descriptor of ours but its input (a test's
+// output pipe it inherited would keep the test "running" after it ended) and dies with
+// the stand-in (a stand-in stopped mid-encoding left it waiting forever).
 bool encode(const QString& folder)
 {
     const int audioBuffers = kSeconds * 25;  // 1920 samples at 48 kHz each
-    const QString command = QStringLiteral(
-        "gst-launch-1.0 -q -e "
+    const QString pipeline = QStringLiteral(
         "fdsrc fd=0 ! rawvideoparse width=%1 height=%2 format=bgrx framerate=%3/1 ! videoconvert ! "
         "video/x-raw,format=I420 ! openh264enc bitrate=900000 gop-size=%3 ! tee name=v "
         "v. ! queue ! h264parse ! mux.video_0 v. ! queue ! h264parse ! hls.video "
@@ -224,21 +225,64 @@ bool encode(const QString& folder)
         "audio/x-raw,rate=48000,channels=2 ! audioconvert ! voaacenc ! tee name=a "
         "a. ! queue ! aacparse ! mux.audio_0 a. ! queue ! aacparse ! hls.audio "
         "mp4mux name=mux faststart=true ! filesink location=%5 "
-        "hlssink2 name=hls target-duration=2 playlist-length=0 max-files=0 location=%6 playlist-location=%7 "
-        "> /dev/null 2>&1")
+        "hlssink2 name=hls target-duration=2 playlist-length=0 max-files=0 location=%6 playlist-location=%7")
         .arg(kWidth).arg(kHeight).arg(kFps).arg(audioBuffers)
-        .arg(quoted(folder + QStringLiteral("/clip.mp4")), quoted(folder + QStringLiteral("/seg%05d.ts")),
-             quoted(folder + QStringLiteral("/clip.m3u8")));
-    FILE* pipe = ::popen(command.toLocal8Bit().constData(), "w");
-    if (!pipe)
+        .arg(folder + QStringLiteral("/clip.mp4"), folder + QStringLiteral("/seg%05d.ts"),
+             folder + QStringLiteral("/clip.m3u8"));
+    // gst-launch joins its arguments into one pipeline text again.
+    std::vector<std::string> words{"gst-launch-1.0", "-q", "-e"};
+    for (const QString& word : pipeline.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        words.push_back(word.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
         return false;
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return false;
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (::dup2(fds[0], 0) < 0 || null < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
+            ::_exit(127);
+        ::close_range(3, ~0U, 0);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[0]);
     bool written = true;
     for (int frame = 0; frame < kFps * kSeconds && written; ++frame) {
         const QImage image = drawFrame(frame);
-        for (int y = 0; y < kHeight && written; ++y)
-            written = std::fwrite(image.constScanLine(y), 1, size_t(kWidth) * 4, pipe) == size_t(kWidth) * 4;
+        for (int y = 0; y < kHeight && written; ++y) {
+            const char* line = reinterpret_cast<const char*>(image.constScanLine(y));
+            size_t left = size_t(kWidth) * 4;
+            while (left > 0 && written) {
+                const ssize_t n = ::write(fds[1], line, left);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                written = n > 0;
+                line += n > 0 ? n : 0;
+                left -= n > 0 ? size_t(n) : 0;
+            }
+        }
     }
-    return ::pclose(pipe) == 0 && written && QFile::exists(folder + QStringLiteral("/clip.m3u8"));
+    ::close(fds[1]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && written &&
+           QFile::exists(folder + QStringLiteral("/clip.m3u8"));
 }
 
 QString mediaFolder()
