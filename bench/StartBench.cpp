@@ -2,17 +2,18 @@
 // libraries, the browser engine left to its module) against a bare Qt Widgets program,
 // each starting as a new process, drawing a window of twenty items and writing it as a
 // PNG, then exiting. Time is the wall time from spawn to exit; "peak_MB" is the
-// process's peak resident memory. The files they load are in the page cache (a start
-// after the first), as they are for a user starting the client again.
+// program's peak resident memory as it reports it before exiting. The files they load
+// are in the page cache (a start after the first), as they are for a user starting the
+// client again.
 
 #include "BenchSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,11 +43,15 @@ bool runOnce(const char* program, const std::string& png, long* peakKilobytes)
     if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0)
         return false;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return false;
-    *peakKilobytes = usage.ru_maxrss;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // The program's own figure (see start/PeakMemory.h).
+    QFile peak(QString::fromStdString(png + ".peak"));
+    if (!peak.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    *peakKilobytes = peak.readAll().trimmed().toLong(&ok);
+    return ok;
 }
 
 void startToFirstFrame(benchmark::State& state, const char* program)

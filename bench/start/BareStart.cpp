@@ -1,6 +1,8 @@
 // The bare side of the start benchmark: a Qt Widgets program with a graphics scene of
 // twenty items, drawn once at scale 2 into the PNG named by its argument.
 
+#include "PeakMemory.h"
+
 #include <QApplication>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -25,5 +27,6 @@ int main(int argc, char** argv)
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     scene.render(&painter, QRectF(0, 0, 320, 568), QRectF(0, 0, 320, 568));
     painter.end();
-    return image.save(QString::fromLocal8Bit(argv[1]), "PNG") ? 0 : 1;
+    const bool saved = image.save(QString::fromLocal8Bit(argv[1]), "PNG");
+    return saved && benchstart::writePeak(argv[1]) ? 0 : 1;
 }

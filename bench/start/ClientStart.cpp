@@ -2,6 +2,8 @@
 // platform and the system libraries), showing a window of twenty views with the view
 // kit and writing its first frame at scale 2 into the PNG named by its argument.
 
+#include "PeakMemory.h"
+
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -19,5 +21,6 @@ int main(int argc, char** argv)
         view->setBackgroundColor(QColor::fromHsl(i * 17, 160, 120));
     }
     window.makeKeyAndVisible();
-    return window.savePNG(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    const bool saved = window.savePNG(QString::fromLocal8Bit(argv[1]));
+    return saved && benchstart::writePeak(argv[1]) ? 0 : 1;
 }
