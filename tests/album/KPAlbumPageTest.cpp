@@ -12,9 +12,12 @@
 #include "album/KPEpisodeBtnView.h"
 #include "album/KPEpisodeView.h"
 #include "album/KPFollowButton.h"
+#include "album/KPGridViewController.h"
 #include "album/KPStagephotoCollectionView.h"
+#include "album/photos/YqPhotoBrowser.h"
 #include "tests/album/AlbumPageFixture.h"
 #include "account/KPSharePopupMenuView.h"
+#include "player/KPVideoPlayerViewController.h"
 #include "ui/KPNavigationBarView.h"
 #include "ui/KPStatusView.h"
 
@@ -24,6 +27,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 
 #include <gtest/gtest.h>
 
@@ -175,18 +179,36 @@ TEST_F(AlbumPageTest, SecondaryFailuresLeaveTheirSectionsAsTheyWere)
 
 TEST_F(AlbumPageTest, AnAlbumWithoutFeatureVideosAsksForNoRelatedAlbums)
 {
-    control(QStringLiteral("player/fault"),
-            {{QStringLiteral("path"), QStringLiteral("album/video")},
-             {QStringLiteral("status"), 200},
-             {QStringLiteral("data"), QJsonObject{{QStringLiteral("video"), QJsonArray()}}}});
-    KPAlbumViewController* album = openId(QStringLiteral("1001"));
-    ASSERT_TRUE(waitForSections(album, {QStringLiteral("videos"), QStringLiteral("free"), QStringLiteral("stills")}));
-    testsupport::spin(100);
-    EXPECT_TRUE(album->control()->videoListModel()->video.isEmpty());
-    EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/album/recommend")), 0);
-    EXPECT_EQ(album->detailsView()->recommendView()->frame().height(), 0);
-    EXPECT_EQ(album->detailsView()->introView()->timeLabel()->text(),
-              QStringLiteral("时长：") + album->control()->albumModel()->formatRuntime());
+    // A film and a series whose lists hold no feature and no episode (the series' grid
+    // still follows its record's count: its taps ask for the list again).
+    for (const char* albumId : {"1001", "1031"}) {
+        SCOPED_TRACE(albumId);
+        ASSERT_TRUE(standIn().reset());
+        signIn();
+        const QJsonObject empty{{QStringLiteral("path"), QStringLiteral("album/video")},
+                                {QStringLiteral("status"), 200},
+                                {QStringLiteral("data"), QJsonObject{{QStringLiteral("video"), QJsonArray()}}}};
+        control(QStringLiteral("player/fault"), empty);
+        KPAlbumViewController* album = openId(QString::fromLatin1(albumId));
+        ASSERT_TRUE(
+            waitForSections(album, {QStringLiteral("videos"), QStringLiteral("free"), QStringLiteral("stills")}));
+        testsupport::spin(100);
+        EXPECT_TRUE(album->control()->videoListModel()->video.isEmpty());
+        EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/album/recommend")), 0);
+        KPAlbumDetailsView* body = album->detailsView();
+        EXPECT_EQ(body->recommendView()->frame().height(), 0);
+        EXPECT_EQ(body->introView()->timeLabel()->text(),
+                  QStringLiteral("时长：") + album->control()->albumModel()->formatRuntime());
+
+        // The feature button asks for the list again, then says there is nothing to play.
+        control(QStringLiteral("player/fault"), empty);
+        body->titleView()->issuePlayBtn()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !tipOf(album).isEmpty(); }));
+        EXPECT_EQ(tipOf(album), QStringLiteral("暂无可播放的正片"));
+        EXPECT_EQ(KPVideoPlayerViewController::visiblePlayer(), nullptr);
+        m_navigation->popToRootViewController(false);
+        platform::TestDriver::layoutAll();
+    }
 }
 
 TEST_F(AlbumPageTest, FollowAndUnfollowWithTheFirstFollowHint)
@@ -241,6 +263,19 @@ TEST_F(AlbumPageTest, FollowWhileSignedOutAsksForLogIn)
     EXPECT_TRUE(album->followBtn()->isEnabled());
     EXPECT_FALSE(album->followBtn()->isSelected());
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/follow/add")), 0);
+
+    // Back from logging in: the page asks again and shows the album followed.
+    signIn();
+    accountControl(QStringLiteral("fault"), {{QStringLiteral("path"), QStringLiteral("film/user/album")},
+                                             {QStringLiteral("status"), 200},
+                                             {QStringLiteral("data"), QJsonObject{{QStringLiteral("follow"), true}}}});
+    album->viewWillAppear(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return album->followBtn()->isSelected(); }));
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/user/album")), 1);
+    // The same session asks nothing more.
+    album->viewWillAppear(false);
+    testsupport::spin(100);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/user/album")), 1);
 }
 
 TEST_F(AlbumPageTest, StripTapsOpenAlbumsAndStillsAndStarsDoNothing)
@@ -256,9 +291,16 @@ TEST_F(AlbumPageTest, StripTapsOpenAlbumsAndStillsAndStarsDoNothing)
 
     control->KPCollectionView_didSelectItemAtIndexPath(body->stagephotoView()->collectionView(),
                                                        platform::IndexPath(2, 0));
+    auto* shown = qobject_cast<platform::NavigationController*>(album->presentedViewController());
+    ASSERT_NE(shown, nullptr);
+    auto* browser = qobject_cast<YqPhotoBrowser*>(shown->topViewController());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->currentIndex(), 2u);
+    album->dismissViewController(false);
     body->stagephotoView()->moreBtn()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
-    ASSERT_EQ(routes(), (QStringList{QStringLiteral("photoBrowser"), QStringLiteral("stills")}));
-    EXPECT_EQ(KPRouter::trace().at(0).args.value(QStringLiteral("index")).toInt(), 2);
+    EXPECT_NE(qobject_cast<KPGridViewController*>(m_navigation->topViewController()), nullptr);
+    m_navigation->popViewController(false);
+    EXPECT_TRUE(KPRouter::trace().isEmpty());
 
     control->KPCollectionView_didSelectItemAtIndexPath(body->seriesView()->collectionView(), platform::IndexPath(1, 0));
     KPAlbumViewController* next = page();
