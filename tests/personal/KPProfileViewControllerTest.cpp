@@ -126,7 +126,7 @@ TEST_F(KPProfileViewControllerTest, EveryRowLeadsToItsPage)
         {1, 1, "coins", "KPCoinListViewController"},
         {1, 2, nullptr, "KPPurchasedRecordsViewController"},
         {1, 3, "activateCard", "KPActivateCardVC"},
-        {2, 0, "scanner", nullptr},
+        {2, 0, "scanner", "KPSystemQRCodeReaderVC"},
         {2, 1, nullptr, "KPSettingViewController"},
     };
     for (const Case& c : cases) {

@@ -100,6 +100,8 @@ TEST_F(KPPurchaseRecordsTest, PriceAndStateOfEveryKindOfOrder)
         EXPECT_EQ(cell.priceLable()->text(), QString::fromUtf8(c.priceText)) << name;
         EXPECT_EQ(cell.stateLable()->text(), QString::fromUtf8(c.state)) << name;
         EXPECT_EQ(cell.stateLable()->textColor(), c.colour) << name;
+        // The whole price stands on the row's one line.
+        EXPECT_LE(cell.priceLable()->sizeThatFits(QSizeF()).width(), cell.priceLable()->frame().width()) << name;
     }
 }
 

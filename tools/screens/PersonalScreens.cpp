@@ -30,6 +30,7 @@
 #include "store/KPPurchaseManager.h"
 #include "store/KPPurchasedRecordsViewController.h"
 #include "ui/KPPulledTableView.h"
+#include "ui/KPWebViewController.h"
 #include "ui/LumoRefreshTableFooterView.h"
 #include "ui/LumoRefreshTableHeaderView.h"
 
@@ -42,6 +43,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/WebView.h"
+#include "platform/ui/ProgressHUD.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -118,6 +121,7 @@ public:
         qputenv("KP_WEB_HOST", ports.value(QStringLiteral("webHost")).toString().toUtf8());
         qputenv("KP_EXTRA_CA_FILE", ports.value(QStringLiteral("caFile")).toString().toUtf8());
         m_controlRoot = ports.value(QStringLiteral("controlRoot")).toString();
+        m_secureWebHost = QStringLiteral("127.0.0.1:%1").arg(ports.value(QStringLiteral("https")).toInt());
         const QUrl catalogue(ports.value(QStringLiteral("catalogueRoot")).toString());
         g_pictureOrigin = catalogue.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString();
         return true;
@@ -149,7 +153,11 @@ public:
                                                             {QStringLiteral("data"), data}});
     }
 
+    // The stand-in's web host as it answers over https.
+    [[nodiscard]] const QString& secureWebHost() const { return m_secureWebHost; }
+
 private:
+    QString m_secureWebHost;
     std::unique_ptr<QProcess> m_process;
     QNetworkAccessManager m_network;
     QString m_controlRoot;
@@ -424,6 +432,45 @@ SCREENS_SET(personal)
         n->pushViewController(new KPSettingViewController(), false);
         platform::TestDriver::settle();
         pause(300);
+    });
+    shots.shoot(QStringLiteral("personal_settings_cleared"), [](platform::Window*, KPNavigationController* n) {
+        n->pushViewController(new KPSettingViewController(), false);
+        auto* page = shown<KPSettingViewController>(n);
+        if (!page)
+            return;
+        pause(300);
+        page->didSelectRowAtIndexPath(page->tableView(), platform::IndexPath::forRow(0, 1));
+        waitFor([page] { return page->alertMessageHUD() != nullptr; });
+        platform::TestDriver::settle();
+        platform::TestDriver::layoutAll();
+    });
+    shots.shoot(QStringLiteral("personal_feedback"), [&standIn](platform::Window*, KPNavigationController* n) {
+        // The engine refuses its sandbox to root (the tool runs as root in CI). The
+        // feedback page goes over https: the web host is the stand-in's https port,
+        // whose loopback certificate the engine is told to take (read when the engine
+        // starts, so this holds when no web page was made before).
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--ignore-certificate-errors");
+        struct HostBack {
+            QByteArray plain = qgetenv("KP_WEB_HOST");
+            ~HostBack() { qputenv("KP_WEB_HOST", plain); }
+        } hostBack;
+        qputenv("KP_WEB_HOST", standIn.secureWebHost().toUtf8());
+        n->pushViewController(new KPSettingViewController(), false);
+        auto* settings = shown<KPSettingViewController>(n);
+        if (!settings)
+            return;
+        settings->openFeedback();
+        auto* web = shown<KPWebViewController>(n);
+        if (!web)
+            return;
+        platform::WebView* page = web->webView();
+        waitFor([page] { return !page->isLoading() && !page->documentTitle().isEmpty(); }, 10000);
+        pause(400);
+        page->updateSnapshot();
+        platform::TestDriver::layoutAll();
     });
     shots.shoot(QStringLiteral("personal_my_films_watch"), [](platform::Window*, KPNavigationController* n) {
         openMyFilms(n, 0);
