@@ -1,16 +1,37 @@
-// The push-registration API: one JSON POST of the device record, kept in memory
-// per device token.
+// The push API: one JSON POST of the device record, kept in memory per device token,
+// and the delivery channel of the push service: payloads queued per token and handed
+// to the device that long-polls "devices/<token>/notifications?wait=MS". Tests queue a
+// payload with POST /_control/push/send?json={"token": ..., "payload": {...}}.
 
 #include "Router.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
 
 namespace {
 
 using standin::Call;
 using standin::Root;
+
+struct Channel {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<QString, std::deque<QJsonObject>> queued;  // by device token
+};
+
+Channel& channel()
+{
+    static Channel c;
+    return c;
+}
 
 std::map<QString, QJsonObject>& devices()
 {
@@ -22,7 +43,11 @@ std::map<QString, QJsonObject>& devices()
 
 STANDIN_AREA(push)
 {
-    router.onReset([] { devices().clear(); });
+    router.onReset([] {
+        devices().clear();
+        std::lock_guard lock(channel().mutex);
+        channel().queued.clear();
+    });
     router.add("POST", Root::Push, "devices/?", [](Call& call) {
         const QJsonValue body = standin::jsonBodyOf(call.req);
         const QString token = body.toObject().value(QStringLiteral("deviceToken")).toString();
@@ -42,4 +67,47 @@ STANDIN_AREA(push)
         }
         standin::replyEnvelope(call.res, 200, QString(), it->second);
     });
+    // The device's channel: the queued payloads at once, else the first to arrive
+    // within the wait (at most 30 s), else an empty list.
+    router.add(
+        "GET", Root::Push, "devices/([0-9A-Za-z]+)/notifications/?",
+        [](Call& call) {
+            const QString token = QString::fromStdString(call.match[1].str());
+            const int waitMs = std::clamp(std::atoi(call.req.get_param_value("wait").c_str()), 0, 30000);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+            QJsonArray payloads;
+            std::unique_lock lock(channel().mutex);
+            while (true) {
+                auto& queue = channel().queued[token];
+                while (!queue.empty()) {
+                    payloads.append(queue.front());
+                    queue.pop_front();
+                }
+                if (!payloads.isEmpty() || standin::Router::stopping() || std::chrono::steady_clock::now() >= end)
+                    break;
+                channel().changed.wait_for(lock, std::chrono::milliseconds(50));
+            }
+            lock.unlock();
+            standin::replyEnvelope(call.res, 200, QString(), payloads);
+        },
+        true);
+    router.add(
+        "POST", Root::Control, "push/send/?",
+        [](Call& call) {
+            QJsonObject body = standin::jsonBodyOf(call.req).toObject();
+            if (body.isEmpty())
+                body = QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
+            const QString token = body.value(QStringLiteral("token")).toString();
+            if (token.isEmpty() || !body.value(QStringLiteral("payload")).isObject()) {
+                standin::replyEnvelope(call.res, 400, QStringLiteral("token and payload needed"), QJsonObject());
+                return;
+            }
+            {
+                std::lock_guard lock(channel().mutex);
+                channel().queued[token].push_back(body.value(QStringLiteral("payload")).toObject());
+            }
+            channel().changed.notify_all();
+            standin::replyEnvelope(call.res, 200, QString(), QJsonObject());
+        },
+        true);
 }
