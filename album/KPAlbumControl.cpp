@@ -4,6 +4,9 @@
 #include "album/KPAlbumCollectionView.h"
 #include "album/KPAlbumViewController.h"
 #include "album/KPFollowButton.h"
+#include "album/KPGridViewController.h"
+#include "album/KPStorylineViewController.h"
+#include "album/photos/KPAlbumPhotos.h"
 #include "catalogue/KPCatalogueLook.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPAppSetting.h"
@@ -252,11 +255,21 @@ void KPAlbumControl::queryData()
     querySeries();
 }
 
+void KPAlbumControl::followStateIfSessionChanged()
+{
+    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+    const QString passport = KPUser::shareInstance().isLogin() && info ? info->passport : QString();
+    if (m_followPassport && *m_followPassport != passport)
+        queryFollowState();
+}
+
 void KPAlbumControl::queryFollowState()
 {
     KPUserDataSource* users = userDataSource();
     if (!users || !m_albumModel)
         return;
+    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+    m_followPassport = KPUser::shareInstance().isLogin() && info ? info->passport : QString();
     QPointer<KPAlbumControl> self(this);
     users->queryAlbumFollowWithId(m_albumModel->album_id, [self](bool followed, const KPCallBackResult&) {
         if (!self || !self->m_vc)
@@ -265,8 +278,7 @@ void KPAlbumControl::queryFollowState()
         KPAlbumScrollView* scroll = self->m_vc->scrollView();
         if (button && scroll) {
             button->setHidden(scroll->contentOffset().y() > 0);
-            if (followed)
-                button->changeStatus(true);
+            button->changeStatus(followed);
         }
         emit self->sectionLoaded(QStringLiteral("follow"), followed);
     });
@@ -459,9 +471,11 @@ void KPAlbumControl::drawImageEffects(const QImage& image)
     const double pageWidth = m_vc ? m_vc->view()->bounds().width() : 320;
     if (source.devicePixelRatio() == 1 && pageWidth > 0 && source.width() > pageWidth)
         source.setDevicePixelRatio(source.width() / pageWidth);
-    platform::Dispatch::globalAsync([self, source, key, show] {
+    // The page may go while the blur runs: it is looked for again on the main thread
+    // only (a guard read on the worker could see it half destroyed).
+    platform::Dispatch::globalAsync([source, key, show] {
         const QImage blurred = ImageEffects::applyDarkEffect(source);
-        platform::Dispatch::mainAsync(self, [key, blurred, show] {
+        platform::Dispatch::mainAsync(nullptr, [key, blurred, show] {
             if (!key.isEmpty() && !blurred.isNull())
                 blurredPictures().insert(key, new QImage(blurred), int(blurred.sizeInBytes() / 1024));
             show(blurred);
@@ -544,15 +558,20 @@ void KPAlbumControl::KPCollectionView_didSelectItemAtIndexPath(KPAlbumCommonView
 
 void KPAlbumControl::tapMoreAction()
 {
-    KPRouter::note(QStringLiteral("stills"), {{QStringLiteral("album_id"), albumKey()},
-                                              {QStringLiteral("count"), m_thumbs.size()}});
+    if (m_vc && m_vc->navigationController())
+        m_vc->navigationController()->pushViewController(new KPGridViewController(this), true);
 }
 
 void KPAlbumControl::displayPhotoToIndex(qint64 index)
 {
-    KPRouter::note(QStringLiteral("photoBrowser"), {{QStringLiteral("album_id"), albumKey()},
-                                                    {QStringLiteral("index"), index},
-                                                    {QStringLiteral("count"), m_photos.size()}});
+    photoBrowsing()->viewController_displayPhotoToIndex(m_vc, index);
+}
+
+KPAlbumPhotos* KPAlbumControl::photoBrowsing()
+{
+    if (!m_photoBrowsing)
+        m_photoBrowsing = new KPAlbumPhotos(this);
+    return m_photoBrowsing;
 }
 
 void KPAlbumControl::changeScrollViewOffset()
@@ -615,7 +634,11 @@ void KPAlbumControl::didScroll(KPAlbumScrollView*, quint64 slideType, float perc
 
 void KPAlbumControl::KPEpisodeViewDidSelectedActionEpisode(KPEpisodeView*)
 {
-    KPRouter::note(QStringLiteral("storyline"), {{QStringLiteral("album_id"), albumKey()}});
+    if (!m_vc || !m_vc->navigationController())
+        return;
+    auto* storyline = new KPStorylineViewController(m_videoListModel.value_or(KPVideoListModel()));
+    storyline->setHidesBottomBarWhenPushed(true);
+    m_vc->navigationController()->pushViewController(storyline, true);
 }
 
 void KPAlbumControl::DetailsTitleView(KPAlbumDetailsTitleView*, qint64 tag)

@@ -34,6 +34,7 @@ class Control;
 class Error;
 }  // namespace platform
 
+class KPAlbumPhotos;
 class KPAlbumViewController;
 class KPUserDataSource;
 struct KPVideoCommoditiesReturnModel;
@@ -87,6 +88,9 @@ public:
     void drawImageEffects(const QImage& image);
     [[nodiscard]] KPUserDataSource* userDataSource();
 
+    // Asks again for the follow state when the session changed since it was asked
+    // (the user logged in from the page, or out elsewhere).
+    void followStateIfSessionChanged();
     // The album's key for what is kept on the device (the episode memory): the id the
     // page was opened with, else the record's id.
     [[nodiscard]] QString albumKey() const;
@@ -147,6 +151,8 @@ public:
     [[nodiscard]] const QList<Photo>& thumbs() const { return m_thumbs; }
     [[nodiscard]] const std::optional<KPAlbumRecommendModel>& recommendModel() const { return m_recommendModel; }
     [[nodiscard]] const std::optional<KPSeriesModel>& seriesModel() const { return m_seriesModel; }
+    // The stills as the photo browser and the stills grid show them (made on first use).
+    [[nodiscard]] KPAlbumPhotos* photoBrowsing();
 
 signals:
     // Loading milestones, for owners and tests: the record is shown; a section's
@@ -193,4 +199,7 @@ private:
     std::optional<KPSeriesModel> m_seriesModel;
     std::unique_ptr<KPUserDataSource> m_userDataSource;
     bool m_sharing = false;
+    // The passport the follow state was asked for; unset before the first question.
+    std::optional<QString> m_followPassport;
+    QPointer<KPAlbumPhotos> m_photoBrowsing;
 };

@@ -124,6 +124,7 @@ void KPAlbumViewController::viewWillAppear(bool animated)
         refreshPurchaseBtn(play);
     }
     showRememberedEpisode();
+    m_control->followStateIfSessionChanged();
     platform::Analytics::shared().beginLogPageView(QString::fromLatin1(KPAlbumControl::kPageName));
 }
 

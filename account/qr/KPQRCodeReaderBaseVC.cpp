@@ -33,8 +33,8 @@ KPQRCodeReaderBaseVC::KPQRCodeReaderBaseVC(QObject* parent)
 KPQRCodeReaderBaseVC::~KPQRCodeReaderBaseVC()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
-    if (m_scanLine)
-        m_scanLine->removeFromSuperview();
+    // A view taken out of its superview belongs to nobody: free it with the screen.
+    delete m_scanLine.data();
 }
 
 int KPQRCodeReaderBaseVC::qRScanBoxOriginY() const

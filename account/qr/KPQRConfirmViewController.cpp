@@ -134,8 +134,8 @@ KPQRConfirmViewController::KPQRConfirmViewController(const QString& url, const Q
 
 KPQRConfirmViewController::~KPQRConfirmViewController()
 {
-    if (m_parentView)
-        m_parentView->removeFromSuperview();
+    // A view taken out of its superview belongs to nobody: free it with the screen.
+    delete m_parentView.data();
 }
 
 void KPQRConfirmViewController::viewDidLoad()

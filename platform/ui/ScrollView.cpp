@@ -41,6 +41,8 @@ constexpr qint64 kBounceMs = 400;
 constexpr qint64 kScrollAnimationMs = 300;
 constexpr qint64 kPageSnapMs = 300;
 constexpr double kPagingVelocity = 0.2;  // points per millisecond that turn a page
+constexpr qint64 kZoomAnimationMs = 300;
+constexpr qint64 kZoomBounceMs = 250;
 
 // How far content goes past an edge for a finger overshoot of x over a view of size d.
 double rubberBand(double x, double d)
@@ -100,7 +102,7 @@ QList<ScrollView*>& liveScrollViews()
 bool ScrollView::anyScrolling()
 {
     for (ScrollView* sv : liveScrollViews())
-        if (sv->m_decelerating || sv->m_offsetAnimating)
+        if (sv->m_decelerating || sv->m_offsetAnimating || sv->m_zoomAnimating)
             return true;
     return false;
 }
@@ -113,6 +115,8 @@ ScrollView::ScrollView(const QRectF& frame, View* superview) : View(frame, super
     addGestureRecognizer(m_pan);
     m_ticker = new Timer(this);
     connect(m_ticker, &Timer::fired, this, [this] { tick(); });
+    m_zoomTicker = new Timer(this);
+    connect(m_zoomTicker, &Timer::fired, this, [this] { zoomTick(); });
     liveScrollViews().append(this);
 }
 
@@ -541,47 +545,200 @@ void ScrollView::finishDeceleration()
 
 // --- Zoom ---
 
-void ScrollView::applyZoom(double scale)
+View* ScrollView::zoomView() const
 {
-    View* view = m_delegate ? m_delegate->viewForZoomingInScrollView(this) : nullptr;
-    if (!view)
-        return;
+    return m_delegate ? m_delegate->viewForZoomingInScrollView(const_cast<ScrollView*>(this)) : nullptr;
+}
+
+double ScrollView::clampedScale(double scale) const
+{
+    return std::clamp(scale, m_minZoom, std::max(m_minZoom, m_maxZoom));
+}
+
+QPointF ScrollView::clampedOffsetAtScale(const QPointF& offset, double scale, View* view) const
+{
+    const QSizeF base = view->bounds().size();
+    const QSizeF size = bounds().size();
+    const QPointF min = minimumContentOffset();
+    const QPointF max(std::max(base.width() * scale + m_contentInset.right - size.width(), min.x()),
+                      std::max(base.height() * scale + m_contentInset.bottom - size.height(), min.y()));
+    return QPointF(std::clamp(offset.x(), min.x(), max.x()), std::clamp(offset.y(), min.y(), max.y()));
+}
+
+void ScrollView::applyZoom(View* view, double scale, const QPointF& offset)
+{
     m_zoomScale = scale;
     const QSizeF base = view->bounds().size();
     view->setTransform(QTransform::fromScale(scale, scale));
     view->setCenter(QPointF(base.width() * scale / 2, base.height() * scale / 2));
-    setContentSize(QSizeF(base.width() * scale, base.height() * scale));
-    if (m_delegate)
+    // The offset is set right after, so the size must not pull it back first.
+    m_contentSize = QSizeF(base.width() * scale, base.height() * scale);
+    QPointer<ScrollView> self(this);
+    setOffsetInternal(offset);
+    if (self && m_delegate)
         m_delegate->scrollViewDidZoom(this);
 }
 
 void ScrollView::setZoomScale(double scale, bool animated)
 {
-    scale = std::clamp(scale, m_minZoom, std::max(m_minZoom, m_maxZoom));
-    View* view = m_delegate ? m_delegate->viewForZoomingInScrollView(this) : nullptr;
-    if (!view) {
+    scale = clampedScale(scale);
+    View* view = zoomView();
+    // A scale of zero (a page waiting for its picture) has nothing to show.
+    if (!view || scale <= 0) {
         m_zoomScale = scale;
         return;
     }
-    applyZoom(scale);
-    if (animated && m_delegate)
-        m_delegate->scrollViewDidEndZooming(this, view, scale);
+    if (m_zoomAnimating) {
+        m_zoomTicker->stop();
+        m_zoomAnimating = false;
+    }
+    const QSizeF size = bounds().size();
+    const QPointF middle(size.width() / 2, size.height() / 2);
+    const double current = m_zoomScale > 0 ? m_zoomScale : 1;
+    const QPointF anchor = (contentOffset() + middle - view->frame().topLeft()) / current;
+    const QPointF offset = clampedOffsetAtScale(anchor * scale - middle, scale, view);
+    if (animated)
+        animateZoom(view, scale, offset, false);
+    else
+        applyZoom(view, scale, offset);
 }
 
 void ScrollView::zoomToRect(const QRectF& rect, bool animated)
 {
-    View* view = m_delegate ? m_delegate->viewForZoomingInScrollView(this) : nullptr;
+    View* view = zoomView();
     if (!view || rect.isEmpty())
         return;
+    if (m_zoomAnimating) {
+        m_zoomTicker->stop();
+        m_zoomAnimating = false;
+    }
     const QSizeF size = bounds().size();
-    double scale = std::min(size.width() / rect.width(), size.height() / rect.height());
-    scale = std::clamp(scale, m_minZoom, std::max(m_minZoom, m_maxZoom));
-    applyZoom(scale);
-    QPointF offset(rect.center().x() * scale - size.width() / 2, rect.center().y() * scale - size.height() / 2);
-    setContentOffset(clampedOffset(offset));
+    const double scale = clampedScale(std::min(size.width() / rect.width(), size.height() / rect.height()));
+    if (scale <= 0)
+        return;
+    const QPointF offset = clampedOffsetAtScale(
+        QPointF(rect.center().x() * scale - size.width() / 2, rect.center().y() * scale - size.height() / 2), scale,
+        view);
+    if (animated)
+        animateZoom(view, scale, offset, false);
+    else
+        applyZoom(view, scale, offset);
+}
+
+void ScrollView::animateZoom(View* view, double scale, const QPointF& offset, bool bounce)
+{
+    QPointer<ScrollView> self(this);
+    if (!bounce && m_delegate)
+        m_delegate->scrollViewWillBeginZooming(this, view);
+    if (!self)
+        return;
+    m_zoomTo = scale;
+    m_zoomOffsetTo = offset;
+    if (Testing::instantAnimations()) {
+        applyZoom(view, scale, offset);
+        if (self && m_delegate)
+            m_delegate->scrollViewDidEndZooming(this, view, scale);
+        return;
+    }
+    m_zoomAnimating = true;
+    m_zoomBounce = bounce;
+    m_zoomFrom = m_zoomScale > 0 ? m_zoomScale : scale;
+    m_zoomOffsetFrom = contentOffset();
+    m_zoomStart = Clock::now();
+    m_zoomTicker->start(kFrameSeconds, true);
+}
+
+void ScrollView::zoomTick()
+{
+    if (!m_zoomAnimating) {
+        m_zoomTicker->stop();
+        return;
+    }
+    View* view = zoomView();
+    if (!view) {
+        m_zoomTicker->stop();
+        m_zoomAnimating = false;
+        return;
+    }
+    const double duration = m_zoomBounce ? kZoomBounceMs : kZoomAnimationMs;
+    const double t = double(Clock::now() - m_zoomStart) / duration;
+    if (t >= 1.0) {
+        finishZoomAnimation();
+        return;
+    }
+    const double p = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+    applyZoom(view, m_zoomFrom + (m_zoomTo - m_zoomFrom) * p, m_zoomOffsetFrom + (m_zoomOffsetTo - m_zoomOffsetFrom) * p);
+}
+
+void ScrollView::finishZoomAnimation()
+{
+    m_zoomTicker->stop();
+    m_zoomAnimating = false;
+    View* view = zoomView();
+    if (!view)
+        return;
+    QPointer<ScrollView> self(this);
+    applyZoom(view, m_zoomTo, m_zoomOffsetTo);
+    if (self && m_delegate)
+        m_delegate->scrollViewDidEndZooming(this, view, m_zoomTo);
+}
+
+void ScrollView::beginPinch(const QPointF& finger1, const QPointF& finger2)
+{
+    View* view = zoomView();
+    if (m_zooming || !view || m_maxZoom <= m_minZoom || m_zoomScale <= 0)
+        return;
+    if (m_zoomAnimating) {
+        m_zoomTicker->stop();
+        m_zoomAnimating = false;
+    }
+    if (m_dragging)
+        cancelDrag();
+    stopScrolling();
+    m_zooming = true;
+    m_pinchStartScale = m_zoomScale;
+    m_pinchStartSpan = std::max(1.0, QLineF(finger1, finger2).length());
+    m_pinchCentre = convertPointFromView((finger1 + finger2) / 2, nullptr) - contentOffset();
+    m_pinchAnchor = (m_pinchCentre + contentOffset() - view->frame().topLeft()) / m_zoomScale;
     if (m_delegate)
-        m_delegate->scrollViewDidEndZooming(this, view, scale);
-    Q_UNUSED(animated);
+        m_delegate->scrollViewWillBeginZooming(this, view);
+}
+
+void ScrollView::movePinch(const QPointF& finger1, const QPointF& finger2)
+{
+    View* view = m_zooming ? zoomView() : nullptr;
+    if (!view)
+        return;
+    const double raw = m_pinchStartScale * std::max(1.0, QLineF(finger1, finger2).length()) / m_pinchStartSpan;
+    double scale = clampedScale(raw);
+    // Past the range the content follows the fingers at half the rate.
+    if (m_bouncesZoom && raw > scale)
+        scale *= 1.0 + (raw / scale - 1.0) * 0.5;
+    else if (m_bouncesZoom && raw < scale)
+        scale *= 1.0 - (1.0 - raw / scale) * 0.5;
+    m_pinchCentre = convertPointFromView((finger1 + finger2) / 2, nullptr) - contentOffset();
+    applyZoom(view, scale, clampedOffsetAtScale(m_pinchAnchor * scale - m_pinchCentre, scale, view));
+}
+
+void ScrollView::endPinch()
+{
+    if (!m_zooming)
+        return;
+    m_zooming = false;
+    View* view = zoomView();
+    if (!view)
+        return;
+    const double target = clampedScale(m_zoomScale);
+    if (target != m_zoomScale) {
+        animateZoom(view, target, clampedOffsetAtScale(m_pinchAnchor * target - m_pinchCentre, target, view), true);
+        return;
+    }
+    QPointer<ScrollView> self(this);
+    const QPointF rest = clampedOffsetAtScale(contentOffset(), m_zoomScale, view);
+    if (rest != contentOffset())
+        setOffsetInternal(rest);
+    if (self && m_delegate)
+        m_delegate->scrollViewDidEndZooming(this, view, m_zoomScale);
 }
 
 void ScrollView::layoutSubviews()

@@ -10,9 +10,19 @@
 // pulled back into -inset .. contentSize - bounds + inset. Animated offset and inset
 // changes follow View::animate (instant in tests with instant animations on);
 // deceleration and bounce-back always run on the clock.
-// Differences from the phone: no scroll indicators are drawn; no pinch (zoom is set
-// through setZoomScale / zoomToRect); directional lock chooses the axis of the first
-// move.
+// Zoom: the delegate's viewForZoomingInScrollView is scaled by a transform about its
+// origin, which the zoom puts at the content's origin (a delegate may move it in
+// layout, as photo pages centre a small picture). A pinch (two fingers, driven by
+// beginPinch / movePinch / endPinch, which TestDriver::pinch uses) zooms about the
+// point between the fingers and works while scrolling is off; past the minimum or
+// maximum it rubber-bands and bounces back when the fingers lift. The delegate hears
+// scrollViewWillBeginZooming, scrollViewDidZoom on every step (with
+// scrollViewDidScroll when the offset moves), then scrollViewDidEndZooming once the
+// bounce has ended; an animated setZoomScale or zoomToRect tells the same three, a
+// direct one only scrollViewDidZoom. Animated zooms run on the process clock.
+// Differences from the phone: no scroll indicators are drawn; the window delivers one
+// touch at a time, so a pinch comes from the numeric entry points, not from touches;
+// directional lock chooses the axis of the first move.
 
 #include "platform/ui/View.h"
 #include "platform/foundation/Clock.h"
@@ -80,8 +90,10 @@ public:
     [[nodiscard]] bool isTracking() const { return m_tracking; }
     [[nodiscard]] bool isDragging() const { return m_dragging; }
     [[nodiscard]] bool isDecelerating() const { return m_decelerating; }
+    // During a pinch.
     [[nodiscard]] bool isZooming() const { return m_zooming; }
-    [[nodiscard]] bool isZoomBouncing() const { return false; }
+    // While a zoom past the range springs back after a pinch.
+    [[nodiscard]] bool isZoomBouncing() const { return m_zoomAnimating && m_zoomBounce; }
     [[nodiscard]] PanGestureRecognizer* panGestureRecognizer() const { return m_pan; }
 
     // Scrolls the least distance that shows rect (content coordinates).
@@ -94,7 +106,8 @@ public:
     // Whether any scroll view of the process is decelerating or animating its offset.
     [[nodiscard]] static bool anyScrolling();
 
-    // Zoom (the delegate's viewForZoomingInScrollView is scaled by a transform).
+    // Zoom (the delegate's viewForZoomingInScrollView is scaled by a transform). A
+    // direct change keeps the middle of the visible area where it is.
     [[nodiscard]] double zoomScale() const { return m_zoomScale; }
     void setZoomScale(double scale, bool animated = false);
     [[nodiscard]] double minimumZoomScale() const { return m_minZoom; }
@@ -105,6 +118,16 @@ public:
     void setBouncesZoom(bool on) { m_bouncesZoom = on; }
     // Zooms so that rect (in the zoom view's coordinates) fills the bounds.
     void zoomToRect(const QRectF& rect, bool animated);
+    // Whether an animated zoom (or a bounce) is running.
+    [[nodiscard]] bool isZoomAnimating() const { return m_zoomAnimating; }
+
+    // --- Pinch driving (two fingers, window coordinates) ---
+    // Nothing without a zoom view or when the maximum scale is not above the minimum.
+    void beginPinch(const QPointF& finger1, const QPointF& finger2);
+    // The content keeps the point that lay between the fingers at their start under
+    // the point between them now, scaled by how far apart they are.
+    void movePinch(const QPointF& finger1, const QPointF& finger2);
+    void endPinch();
 
     // --- Numeric drag driving (same path as touches) ---
     // The finger goes down (tracking) and starts dragging (scrollViewWillBeginDragging).
@@ -146,7 +169,17 @@ private:
     [[nodiscard]] bool canScrollVertically() const;
     [[nodiscard]] QPointF clampedOffset(const QPointF& offset) const;
     [[nodiscard]] QPointF pagedTarget(const QPointF& velocityPerMs) const;
-    void applyZoom(double scale);
+    [[nodiscard]] View* zoomView() const;
+    // Scales the zoom view and sets the content size and offset for it.
+    void applyZoom(View* view, double scale, const QPointF& offset);
+    // The offset range of the content at a scale.
+    [[nodiscard]] QPointF clampedOffsetAtScale(const QPointF& offset, double scale, View* view) const;
+    [[nodiscard]] double clampedScale(double scale) const;
+    // Runs an animated zoom to scale and offset (at once with instant animations),
+    // ending with scrollViewDidEndZooming.
+    void animateZoom(View* view, double scale, const QPointF& offset, bool bounce);
+    void zoomTick();
+    void finishZoomAnimation();
 
     QSizeF m_contentSize;
     EdgeInsets m_contentInset;
@@ -175,6 +208,19 @@ private:
     double m_minZoom = 1;
     double m_maxZoom = 1;
     bool m_bouncesZoom = true;
+    // Pinch and zoom animation state.
+    QPointF m_pinchAnchor;  // zoom view point (unscaled) that stays under the fingers
+    double m_pinchStartScale = 1;
+    double m_pinchStartSpan = 0;
+    QPointF m_pinchCentre;  // last point between the fingers, in the view's frame
+    Timer* m_zoomTicker = nullptr;
+    bool m_zoomAnimating = false;
+    bool m_zoomBounce = false;
+    double m_zoomFrom = 1;
+    double m_zoomTo = 1;
+    QPointF m_zoomOffsetFrom;
+    QPointF m_zoomOffsetTo;
+    qint64 m_zoomStart = 0;
 
     // Drag state.
     QPointF m_dragStartOffset;

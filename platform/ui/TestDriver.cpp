@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/ScrollViewDelegate.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -257,6 +258,41 @@ void TestDriver::pressBackspace(TextField* field, int times)
             field->deleteBackward();
         }
     }
+}
+
+bool TestDriver::pinch(View* view, const QPointF& centre, double fromSpan, double toSpan, int steps, double seconds)
+{
+    Window* window = view ? view->window() : nullptr;
+    if (!window)
+        return false;
+    const QPointF middle = view->convertPointToView(centre, nullptr);
+    ScrollView* zooming = nullptr;
+    for (View* v = window->hitTestWindowPoint(middle); v && !zooming; v = v->superview()) {
+        auto* scroll = qobject_cast<ScrollView*>(v);
+        if (scroll && scroll->delegate() && scroll->delegate()->viewForZoomingInScrollView(scroll) &&
+            scroll->maximumZoomScale() > scroll->minimumZoomScale())
+            zooming = scroll;
+    }
+    if (!zooming)
+        return false;
+    QPointer<ScrollView> target(zooming);
+    auto fingers = [&](double span) {
+        return std::pair{middle - QPointF(span / 2, 0), middle + QPointF(span / 2, 0)};
+    };
+    auto [a, b] = fingers(fromSpan);
+    zooming->beginPinch(a, b);
+    steps = std::max(1, steps);
+    for (int i = 1; i <= steps && target; ++i) {
+        passTime(qint64(seconds * 1000 / steps));
+        auto [c, d] = fingers(fromSpan + (toSpan - fromSpan) * i / steps);
+        if (target)
+            target->movePinch(c, d);
+        layoutAll();
+    }
+    if (target)
+        target->endPinch();
+    layoutAll();
+    return true;
 }
 
 void TestDriver::settle(double maxSeconds)

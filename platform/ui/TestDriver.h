@@ -59,6 +59,11 @@ public:
     static void dragView(View* view, const QPointF& fingerDelta, int steps = 10, double seconds = 0.2);
     // Presses and holds for seconds (advancing a virtual clock), then lifts.
     static void longPress(View* view, double seconds = 0.6);
+    // Two fingers on a line through centre (view coordinates), fromSpan points apart,
+    // spread or pinched to toSpan in steps over seconds (virtual clock), then lifted.
+    // They zoom the innermost zooming scroll view under centre; false when none is there.
+    static bool pinch(View* view, const QPointF& centre, double fromSpan, double toSpan, int steps = 10,
+                      double seconds = 0.3);
     // Lower-level finger control, window coordinates.
     static void press(Window* window, const QPointF& windowPoint);
     static void move(Window* window, const QPointF& windowPoint);

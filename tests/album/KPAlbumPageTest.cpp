@@ -12,7 +12,9 @@
 #include "album/KPEpisodeBtnView.h"
 #include "album/KPEpisodeView.h"
 #include "album/KPFollowButton.h"
+#include "album/KPGridViewController.h"
 #include "album/KPStagephotoCollectionView.h"
+#include "album/photos/YqPhotoBrowser.h"
 #include "tests/album/AlbumPageFixture.h"
 #include "account/KPSharePopupMenuView.h"
 #include "ui/KPNavigationBarView.h"
@@ -24,6 +26,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 
 #include <gtest/gtest.h>
 
@@ -241,6 +244,19 @@ TEST_F(AlbumPageTest, FollowWhileSignedOutAsksForLogIn)
     EXPECT_TRUE(album->followBtn()->isEnabled());
     EXPECT_FALSE(album->followBtn()->isSelected());
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/follow/add")), 0);
+
+    // Back from logging in: the page asks again and shows the album followed.
+    signIn();
+    accountControl(QStringLiteral("fault"), {{QStringLiteral("path"), QStringLiteral("film/user/album")},
+                                             {QStringLiteral("status"), 200},
+                                             {QStringLiteral("data"), QJsonObject{{QStringLiteral("follow"), true}}}});
+    album->viewWillAppear(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return album->followBtn()->isSelected(); }));
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/user/album")), 1);
+    // The same session asks nothing more.
+    album->viewWillAppear(false);
+    testsupport::spin(100);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/user/album")), 1);
 }
 
 TEST_F(AlbumPageTest, StripTapsOpenAlbumsAndStillsAndStarsDoNothing)
@@ -256,9 +272,16 @@ TEST_F(AlbumPageTest, StripTapsOpenAlbumsAndStillsAndStarsDoNothing)
 
     control->KPCollectionView_didSelectItemAtIndexPath(body->stagephotoView()->collectionView(),
                                                        platform::IndexPath(2, 0));
+    auto* shown = qobject_cast<platform::NavigationController*>(album->presentedViewController());
+    ASSERT_NE(shown, nullptr);
+    auto* browser = qobject_cast<YqPhotoBrowser*>(shown->topViewController());
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->currentIndex(), 2u);
+    album->dismissViewController(false);
     body->stagephotoView()->moreBtn()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
-    ASSERT_EQ(routes(), (QStringList{QStringLiteral("photoBrowser"), QStringLiteral("stills")}));
-    EXPECT_EQ(KPRouter::trace().at(0).args.value(QStringLiteral("index")).toInt(), 2);
+    EXPECT_NE(qobject_cast<KPGridViewController*>(m_navigation->topViewController()), nullptr);
+    m_navigation->popViewController(false);
+    EXPECT_TRUE(KPRouter::trace().isEmpty());
 
     control->KPCollectionView_didSelectItemAtIndexPath(body->seriesView()->collectionView(), platform::IndexPath(1, 0));
     KPAlbumViewController* next = page();

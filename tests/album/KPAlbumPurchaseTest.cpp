@@ -8,6 +8,7 @@
 #include "album/KPEpisodeBtnView.h"
 #include "album/KPEpisodeView.h"
 #include "album/KPStagephotoCollectionView.h"
+#include "album/KPStorylineViewController.h"
 #include "player/KPVideoPlayerViewController.h"
 #include "store/KPPurchaseManager_SandBox.h"
 #include "tests/album/AlbumPageFixture.h"
@@ -505,7 +506,9 @@ TEST_F(AlbumPlayTest, TheStorylineButtonOpensTheStorylines)
     KPRouter::clearTrace();
     album->detailsView()->episodeView()->plotDetailsBtn()->sendActionsForControlEvents(
         platform::ControlEventTouchUpInside);
-    EXPECT_EQ(routes(), QStringList{QStringLiteral("storyline")});
+    auto* storyline = qobject_cast<KPStorylineViewController*>(m_navigation->topViewController());
+    ASSERT_NE(storyline, nullptr);
+    EXPECT_EQ(storyline->videoListModel().video.size(), album->control()->videoListModel()->video.size());
 }
 
 }  // namespace

@@ -199,6 +199,8 @@ SCREENS_SET(album)
     shots.shoot(QStringLiteral("album_series_episodes"), [&](platform::Window*, KPNavigationController* navigation) {
         KPAlbumViewController* page = openAlbum(
             navigation, QStringLiteral("1031"), {QStringLiteral("follow"), QStringLiteral("stills")});
+        // The episode last started from the page is drawn filled.
+        page->detailsView()->hightLightBtn(4);
         const double episodesTop = page->detailsView()->episodeView()->frame().top();
         page->scrollView()->setContentOffset(
             QPointF(0, page->scrollView()->defaultContentInset() + episodesTop - 40));

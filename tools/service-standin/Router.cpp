@@ -82,6 +82,18 @@ void Router::onReset(std::function<void()> reset)
     m_resets.push_back(std::move(reset));
 }
 
+void Router::onStop(std::function<void()> stop)
+{
+    m_stops.push_back(std::move(stop));
+}
+
+void Router::stop()
+{
+    stopping() = true;
+    for (const auto& stop : m_stops)
+        stop();
+}
+
 QJsonObject Router::record(const Call& call) const
 {
     const httplib::Request& req = call.req;

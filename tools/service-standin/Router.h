@@ -46,6 +46,9 @@ public:
              bool concurrent = false);
     // Runs on POST /_control/reset, after the request log is cleared.
     void onReset(std::function<void()> reset);
+    // Runs when the process stops, after the servers ended: areas end their own work.
+    void onStop(std::function<void()> stop);
+    void stop();
 
     // Entry point of the servers.
     void handle(const std::string& scheme, const httplib::Request& req, httplib::Response& res);
@@ -71,6 +74,7 @@ private:
     std::string m_dataFolder;
     std::vector<Route> m_routes;
     std::vector<std::function<void()>> m_resets;
+    std::vector<std::function<void()>> m_stops;
     std::mutex m_handlerMutex;
     mutable std::mutex m_logMutex;
     std::vector<QJsonObject> m_log;

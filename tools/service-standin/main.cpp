@@ -254,5 +254,6 @@ int main(int argc, char** argv)
         server->stop();
     for (std::thread& thread : threads)
         thread.join();
+    router.stop();
     return 0;
 }

@@ -52,7 +52,12 @@ TEST_F(ViewTreeTest, DrawingOrderFollowsTheSubviewsHoweverTheyWerePlaced)
         [&] { parent->insertSubviewAbove(parent->subviews().first(), parent->subviews().at(10)); },
         [&] { parent->insertSubviewBelow(parent->subviews().last(), parent->subviews().at(20)); },
         [&] { parent->addSubview(parent->subviews().at(5)); },
-        [&] { parent->subviews().at(30)->removeFromSuperview(); },
+        [&] {
+            // A removed view belongs to whoever removed it.
+            View* gone = parent->subviews().at(30);
+            gone->removeFromSuperview();
+            delete gone;
+        },
     };
     int step = 0;
     for (const auto& change : steps) {

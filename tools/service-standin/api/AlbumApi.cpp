@@ -9,8 +9,12 @@
 // a video id in the request. Free videos: the first three episodes of 1031 and the
 // first two of the other series and cartoons.
 //
+// Stills come in one page, unless a page size is set: then "next" links the next
+// page ("stagephoto_list/?page=N") while stills remain.
+//
 // Test control under "/_control/album/" (JSON in the body or in the query parameter
 // "json"):
+//   POST stills (JSON) {"page_size"}: stills pages of that many (0: one page).
 //   POST fault (JSON)  {"path", "http", "status", "statusText", "data", "raw", "times"}:
 //                      the next "times" (1) requests to path (after the root, without
 //                      the trailing slash) get HTTP status "http" with a short body,
@@ -25,6 +29,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -101,13 +107,26 @@ int stillCount(const QString& albumId)
     return 5 + albumId.toInt() % 6;
 }
 
+std::atomic<int>& stillsPageSize()
+{
+    static std::atomic<int> size{0};
+    return size;
+}
+
 QJsonObject stillsPage(const Call& call, const QJsonObject& album)
 {
     const QString id = album.value(QStringLiteral("album_id")).toString();
     const QString name = album.value(QStringLiteral("name")).toString();
     const int count = stillCount(id);
+    const int size = stillsPageSize();
+    const int page = std::max(1, call.req.has_param("page") ? std::atoi(call.req.get_param_value("page").c_str()) : 1);
+    const int first = size > 0 ? (page - 1) * size + 1 : 1;
+    const int last = size > 0 ? std::min(count, page * size) : count;
+    const QString next = size > 0 && last < count
+        ? QStringLiteral("%1/v3/album/%2/stagephoto_list/?page=%3").arg(standin::originOf(call), id).arg(page + 1)
+        : QString();
     QJsonArray results;
-    for (int i = 1; i <= count; ++i) {
+    for (int i = first; i <= last; ++i) {
         const QString picture = QStringLiteral("still-%1-%2").arg(id).arg(i);
         QJsonObject still{{QStringLiteral("image"), standin::pictureUrl(call, picture, 1280, 720)},
                           {QStringLiteral("image_640x1136"), standin::pictureUrl(call, picture, 640, 1136)},
@@ -119,7 +138,7 @@ QJsonObject stillsPage(const Call& call, const QJsonObject& album)
             still.insert(QStringLiteral("introduce"), QStringLiteral("《%1》剧照之%2：主人公在关键时刻做出了选择。").arg(name).arg(i));
         results.append(still);
     }
-    return QJsonObject{{QStringLiteral("count"), count}, {QStringLiteral("next"), QString()},
+    return QJsonObject{{QStringLiteral("count"), count}, {QStringLiteral("next"), next},
                        {QStringLiteral("results"), results}};
 }
 
@@ -196,7 +215,15 @@ void replyNoAlbum(Call& call)
 
 STANDIN_AREA(album)
 {
-    router.onReset([] { faults().clear(); });
+    router.onReset([] {
+        faults().clear();
+        stillsPageSize() = 0;
+    });
+
+    router.add("POST", Root::Control, "album/stills/?", [](Call& call) {
+        stillsPageSize() = std::max(0, body(call).value(QStringLiteral("page_size")).toInt());
+        standin::replyJson(call.res, QJsonObject());
+    });
 
     router.add("POST", Root::Control, "album/fault/?", [](Call& call) {
         const QJsonObject request = body(call);

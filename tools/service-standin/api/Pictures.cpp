@@ -2,12 +2,14 @@
 // a picture of W x H pixels (1 to 2048; without the size 240 x 330); the same name
 // always gives the same bytes. "album-<id>-<kind>" is the poster of a fixture album
 // (its title, English title, categories and credits over a scene of its genre),
-// "topic-<id>-<kind>" that of a special topic; any other name gives an abstract
-// picture whose colours follow the name. Query controls for tests:
+// "topic-<id>-<kind>" that of a special topic, "still-<id>-<n>" the n-th still of a
+// fixture album (a scene of its genre, without text); any other name gives an
+// abstract picture whose colours follow the name. Query controls for tests:
 //   delay=MS   answer after MS milliseconds (at most 30 s)
 //   status=N   answer with HTTP status N (400 to 599) and a short text
 //   broken=1   answer 200 with the picture's content type and bytes that are no picture
 //   chunk=MS   send the first half of the bytes, wait MS milliseconds, then the rest
+//   cut=1      answer 200 with only the first half of the picture's bytes (a cut file)
 // Every request is recorded like any other, so a test counts them through
 // /_control/requests?path=/pictures/<file>.
 
@@ -92,7 +94,7 @@ QImage draw(const QString& name, int width, int height)
 // What a picture shows: an album's or a topic's poster, or (any other name) an
 // abstract picture whose colours follow the name.
 struct Subject {
-    enum class Kind { Abstract, Album, Topic } kind = Kind::Abstract;
+    enum class Kind { Abstract, Album, Topic, Still } kind = Kind::Abstract;
     QString title;       // Chinese title
     QString subtitle;    // English title, or the topic's count of films
     QString tagline;     // categories, or the topic's introduction
@@ -504,7 +506,7 @@ QImage drawSubject(const QString& name, const Subject& subject, int width, int h
     drawScene(painter, width, height, sceneOf(subject.genre, digest), hue, dice);
     if (subject.kind == Subject::Kind::Album)
         drawAlbum(painter, width, height, subject);
-    else
+    else if (subject.kind == Subject::Kind::Topic)
         drawTopic(painter, width, height, subject);
     painter.end();
     return image;
@@ -570,8 +572,20 @@ QString firstClause(const QString& text, int maxLength)
 Subject subjectOf(const Call& call, const QString& name)
 {
     static const QRegularExpression pattern(QStringLiteral("^(album|topic)-([0-9A-Za-z_]+)-([a-z]+)$"));
-    const QRegularExpressionMatch match = pattern.match(name);
+    static const QRegularExpression still(QStringLiteral("^still-([0-9]+)-([0-9]+)$"));
     Subject subject;
+    if (const QRegularExpressionMatch frame = still.match(name); frame.hasMatch()) {
+        const std::optional<QJsonObject> album = standin::album(call, frame.captured(1));
+        if (!album)
+            return subject;
+        // Every still of an album is a scene of its genre, each framed differently.
+        subject.kind = Subject::Kind::Still;
+        subject.seed = name;
+        subject.genre = album->value(QStringLiteral("categories")).toArray().at(0).toObject()
+                            .value(QStringLiteral("name")).toString();
+        return subject;
+    }
+    const QRegularExpressionMatch match = pattern.match(name);
     if (!match.hasMatch())
         return subject;
     const QString id = match.captured(2);
@@ -660,6 +674,10 @@ void picture(Call& call)
     }
     call.res.status = 200;
     call.res.set_header("Cache-Control", "max-age=86400");
+    if (intParam(call.req, "cut") != 0) {
+        call.res.set_content(bytes->substr(0, bytes->size() / 2), type);
+        return;
+    }
     const int chunkDelay = intParam(call.req, "chunk");
     if (chunkDelay <= 0) {
         call.res.set_content(*bytes, type);

@@ -8,9 +8,9 @@
 // Definitions, in this order: "normal" (progressive MP4), "high" (HLS), "super"
 // (MP4 again, under another name).
 //
-// Media under the web root, made once from drawn frames and a tone with GStreamer
-// (gst-launch-1.0) and kept beside the executable ("media-<version>"); requests wait
-// while they are made:
+// Media under the web root, made once per build from drawn frames and a tone with
+// GStreamer (gst-launch-1.0) when first asked for, and kept beside the executable
+// ("media-<version>"); requests wait while they are made:
 //   /media/clip.m3u8, /media/segNNNNN.ts   HLS, 8 s, 640 x 360, H.264 and AAC
 //   /media/clip.mp4, /media/clip-hd.mp4   the same as a progressive MP4
 //   /media/broken.mp4                     bytes that are no video
@@ -54,8 +54,14 @@
 #include <QRadialGradient>
 #include <QString>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -202,43 +208,153 @@ QImage drawFrame(int frame)
     return image;
 }
 
-QString quoted(const QString& path)
+bool stopping()
 {
-    QString out = path;
-    out.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + out + QLatin1Char('\'');
+    return standin::Router::stopping();
+}
+
+// The encoder of the run in progress, ended at once when the stand-in stops: left
+// behind, it would wait for frames that never come, and whatever it holds open stays
+// open (a test runner waits for its test's output to close).
+struct Encoder {
+    pid_t pid = -1;
+
+    void kill()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(-pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    // Waits for the encoder's end; false when it failed or the stand-in stopped first.
+    bool wait()
+    {
+        while (pid > 0) {
+            int status = 0;
+            const pid_t done = ::waitpid(pid, &status, WNOHANG);
+            if (done == pid) {
+                pid = -1;
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+            if (done < 0) {
+                pid = -1;
+                return false;
+            }
+            if (stopping()) {
+                kill();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+};
+
+// Starts gst-launch with the pipeline's words, reading frames from input. Nothing of
+// the stand-in's is inherited (its standard output and error may be a test runner's
+// pipes), and it leads a process group of its own.
+pid_t spawnEncoder(const QStringList& words, int input)
+{
+    QList<QByteArray> storage{QByteArrayLiteral("gst-launch-1.0")};
+    for (const QString& word : words)
+        storage.append(word.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : storage)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// A location for the pipeline's text (gst-launch joins its words with blanks).
+QString location(const QString& path)
+{
+    QString escaped = path;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QStringLiteral("location=\"%1\"").arg(escaped);
 }
 
 // Encodes the drawn frames and a tone into clip.mp4 and the HLS stream in folder. Each
 // muxer gets a parser of its own: the MP4 and the transport stream want different
-// stream formats.
+// stream formats. Gives up, ending the encoder, when the stand-in stops.
 bool encode(const QString& folder)
 {
     const int audioBuffers = kSeconds * 25;  // 1920 samples at 48 kHz each
-    const QString command = QStringLiteral(
-        "gst-launch-1.0 -q -e "
+    QStringList words = QStringLiteral(
+        "-q -e "
         "fdsrc fd=0 ! rawvideoparse width=%1 height=%2 format=bgrx framerate=%3/1 ! videoconvert ! "
         "video/x-raw,format=I420 ! openh264enc bitrate=900000 gop-size=%3 ! tee name=v "
         "v. ! queue ! h264parse ! mux.video_0 v. ! queue ! h264parse ! hls.video "
         "audiotestsrc wave=sine freq=440 volume=0.08 num-buffers=%4 samplesperbuffer=1920 ! "
         "audio/x-raw,rate=48000,channels=2 ! audioconvert ! voaacenc ! tee name=a "
         "a. ! queue ! aacparse ! mux.audio_0 a. ! queue ! aacparse ! hls.audio "
-        "mp4mux name=mux faststart=true ! filesink location=%5 "
-        "hlssink2 name=hls target-duration=2 playlist-length=0 max-files=0 location=%6 playlist-location=%7 "
-        "> /dev/null 2>&1")
-        .arg(kWidth).arg(kHeight).arg(kFps).arg(audioBuffers)
-        .arg(quoted(folder + QStringLiteral("/clip.mp4")), quoted(folder + QStringLiteral("/seg%05d.ts")),
-             quoted(folder + QStringLiteral("/clip.m3u8")));
-    FILE* pipe = ::popen(command.toLocal8Bit().constData(), "w");
-    if (!pipe)
+        "mp4mux name=mux faststart=true ! filesink")
+                              .arg(kWidth).arg(kHeight).arg(kFps).arg(audioBuffers)
+                              .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    words << location(folder + QStringLiteral("/clip.mp4"))
+          << QStringLiteral("hlssink2") << QStringLiteral("name=hls") << QStringLiteral("target-duration=2")
+          << QStringLiteral("playlist-length=0") << QStringLiteral("max-files=0")
+          << location(folder + QStringLiteral("/seg%05d.ts"))
+          << QStringLiteral("playlist-") + location(folder + QStringLiteral("/clip.m3u8"));
+
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
         return false;
-    bool written = true;
-    for (int frame = 0; frame < kFps * kSeconds && written; ++frame) {
-        const QImage image = drawFrame(frame);
-        for (int y = 0; y < kHeight && written; ++y)
-            written = std::fwrite(image.constScanLine(y), 1, size_t(kWidth) * 4, pipe) == size_t(kWidth) * 4;
+    Encoder encoder;
+    encoder.pid = spawnEncoder(words, pipe[0]);
+    ::close(pipe[0]);
+    if (encoder.pid <= 0) {
+        ::close(pipe[1]);
+        return false;
     }
-    return ::pclose(pipe) == 0 && written && QFile::exists(folder + QStringLiteral("/clip.m3u8"));
+    bool written = true;
+    for (int frame = 0; frame < kFps * kSeconds && written && !stopping(); ++frame) {
+        const QImage image = drawFrame(frame);
+        for (int y = 0; y < kHeight && written; ++y) {
+            const char* line = reinterpret_cast<const char*>(image.constScanLine(y));
+            size_t left = size_t(kWidth) * 4;
+            while (left > 0) {
+                const ssize_t n = ::write(pipe[1], line, left);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    written = false;
+                    break;
+                }
+                line += n;
+                left -= size_t(n);
+            }
+        }
+    }
+    ::close(pipe[1]);
+    if (!written || stopping()) {
+        encoder.kill();
+        return false;
+    }
+    return encoder.wait() && QFile::exists(folder + QStringLiteral("/clip.m3u8"));
 }
 
 QString mediaFolder()
@@ -249,21 +365,40 @@ QString mediaFolder()
     return home + QLatin1Char('/') + QLatin1String(kMediaVersion);
 }
 
-// Makes the media once per build (several stand-ins may race: each makes its own copy
-// and the first rename wins), then loads every file.
+// Makes the media once per build, then loads every file. Stand-ins started together
+// take turns through a lock file: one encodes while the others wait for its folder
+// (or for the lock, when the one encoding stopped before it was done).
 void prepareMedia()
 {
     const QString folder = mediaFolder();
-    bool ok = QFile::exists(folder + QStringLiteral("/clip.m3u8"));
-    if (!ok) {
-        const QString scratch = folder + QStringLiteral(".%1").arg(::getpid());
-        QDir(scratch).removeRecursively();
-        QDir().mkpath(scratch);
-        if (encode(scratch) && !QDir().rename(scratch, folder))
-            QDir(scratch).removeRecursively();
-        QDir(scratch).removeRecursively();
-        ok = QFile::exists(folder + QStringLiteral("/clip.m3u8"));
+    const QString playlist = folder + QStringLiteral("/clip.m3u8");
+    bool ok = QFile::exists(playlist);
+    const int lock = ok ? -1 : ::open(QFile::encodeName(folder + QStringLiteral(".lock")).constData(),
+                                      O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    while (!ok && lock >= 0 && !stopping()) {
+        if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ok = QFile::exists(playlist);
+            continue;
+        }
+        ok = QFile::exists(playlist);
+        if (!ok) {
+            // Scratch folders of stand-ins that ended while encoding.
+            const QFileInfo home(folder);
+            for (const QString& name : QDir(home.absolutePath()).entryList({home.fileName() + QStringLiteral(".*")},
+                                                                            QDir::Dirs | QDir::NoDotAndDotDot))
+                QDir(home.absolutePath() + QLatin1Char('/') + name).removeRecursively();
+            const QString scratch = folder + QStringLiteral(".%1").arg(::getpid());
+            QDir().mkpath(scratch);
+            if (!encode(scratch) || !QDir().rename(scratch, folder))
+                QDir(scratch).removeRecursively();
+            ok = QFile::exists(playlist);
+        }
+        ::flock(lock, LOCK_UN);
+        break;
     }
+    if (lock >= 0)
+        ::close(lock);
     std::map<QString, QByteArray> files;
     if (ok) {
         for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files)) {
@@ -273,7 +408,7 @@ void prepareMedia()
         }
         ok = files.count(QStringLiteral("clip.mp4")) && files.count(QStringLiteral("clip.m3u8"));
     }
-    std::lock_guard lock(media().mutex);
+    std::lock_guard guard(media().mutex);
     media().folder = folder;
     media().files = std::move(files);
     media().ok = ok;
@@ -281,8 +416,44 @@ void prepareMedia()
     media().ready.notify_all();
 }
 
+// The thread making the media, started by the first request for it (most runs ask
+// for none) and joined before the process ends: it uses Qt and statics that go at exit.
+struct Maker {
+    std::mutex mutex;
+    std::thread thread;
+    bool started = false;
+
+    void start()
+    {
+        std::lock_guard lock(mutex);
+        if (started || stopping())
+            return;
+        started = true;
+        thread = std::thread(prepareMedia);
+    }
+    void join()
+    {
+        standin::Router::stopping() = true;
+        std::lock_guard lock(mutex);
+        if (thread.joinable())
+            thread.join();
+        // Nothing more comes: whoever waits hears it at once.
+        std::lock_guard guard(media().mutex);
+        media().done = true;
+        media().ready.notify_all();
+    }
+    ~Maker() { join(); }
+};
+
+Maker& maker()
+{
+    static Maker m;
+    return m;
+}
+
 std::optional<QByteArray> mediaFile(const QString& name)
 {
+    maker().start();
     std::unique_lock lock(media().mutex);
     media().ready.wait_for(lock, std::chrono::seconds(60), [] { return media().done; });
     const auto it = media().files.find(name);
@@ -435,6 +606,21 @@ QString runtimeText(qint64 seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// An episode's plot: a few lines of different lengths in turn, so storylines differ.
+QString episodePlot(const QString& albumName, int episode)
+{
+    static const QStringList plots{
+        QStringLiteral("故事从一场突如其来的变故开始，《%1》的主人公不得不离开熟悉的小城，踏上未知的旅程。"),
+        QStringLiteral("旧友重逢，多年前的误会渐渐浮出水面。"),
+        QStringLiteral("一封迟到的信打乱了所有人的计划，众人在去与留之间艰难抉择；与此同时，一个陌生人悄然出现在小城，"
+                       "他似乎知道每个人不愿提起的往事。"),
+        QStringLiteral("为了守护家人，他第一次选择了说谎。"),
+        QStringLiteral("真相只差一步，却有人抢先销毁了证据。两人决定连夜出发，追回最后的线索。"),
+        QStringLiteral("风波过后，每个人都回到了各自的生活，但一切已经不同。"),
+    };
+    return plots.at((episode - 1) % plots.size()).arg(albumName);
+}
+
 QJsonObject videoObject(const Call& call, const QJsonObject& album, const QString& vid, int episode, bool trailer)
 {
     const QString origin = standin::originOf(call);
@@ -447,7 +633,7 @@ QJsonObject videoObject(const Call& call, const QJsonObject& album, const QStrin
                                  : episode > 0 ? QStringLiteral("第%1集").arg(episode)
                                                : name},
         {QStringLiteral("intro"), trailer ? QStringLiteral("《%1》先导预告。").arg(name)
-                                  : episode > 0 ? QStringLiteral("第%1集：%2").arg(episode).arg(album.value(QStringLiteral("intro")).toString().left(60))
+                                  : episode > 0 ? episodePlot(name, episode)
                                                 : album.value(QStringLiteral("intro")).toString()},
         {QStringLiteral("order"), QString::number(std::max(1, episode))},
         {QStringLiteral("runtime"), runtimeText(runtime)},
@@ -578,7 +764,9 @@ void checkPermission(Call& call, bool reviewStage)
 
 STANDIN_AREA(player)
 {
-    std::thread(prepareMedia).detach();
+    media();
+    maker();
+    router.onStop([] { maker().join(); });
     router.onReset([] { state() = State(); });
 
     router.add("GET", Root::Catalogue, "album/([0-9]+)/video/?", [](Call& call) {

@@ -1,0 +1,363 @@
+// The photo browser as the album page shows it, against the stand-in: it opens at the
+// tapped still and pages with its captions, keeping three pictures; its controls fade
+// and come back; it zooms; it shows loading and failed stills; it saves on a long
+// press; its back button always leaves and only its own photos leave memory. Options
+// and edges with photos of a small source of their own.
+
+#include "tests/album/photos/StillsFixture.h"
+
+#include "album/photos/YqCaptionView.h"
+#include "album/photos/YqPhotoBrowser.h"
+#include "album/photos/YqZoomingScrollView.h"
+
+#include "platform/analytics/Analytics.h"
+#include "platform/foundation/Clock.h"
+#include "platform/image/ImageDownloader.h"
+#include "platform/photos/PhotoAlbum.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/CircularProgressView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/TestDriver.h"
+
+#include <gtest/gtest.h>
+
+using platform::TestDriver;
+using namespace platform::photos;
+
+namespace {
+
+class BrowserTest : public stillstest::StillsFixture {
+protected:
+    YqPhotoBrowser* openBrowser(KPAlbumViewController* album, qint64 index)
+    {
+        album->control()->displayPhotoToIndex(index);
+        TestDriver::layoutAll();
+        return shownBrowser();
+    }
+    static platform::NavigationBar* barOf(YqPhotoBrowser* browser)
+    {
+        return browser->navigationController()->navigationBar();
+    }
+    static QList<std::shared_ptr<YqPhoto>> photosOf(KPAlbumViewController* album)
+    {
+        return album->control()->photoBrowsing()->photos();
+    }
+    static platform::ProgressHUD* hudOf(YqPhotoBrowser* browser)
+    {
+        return platform::ProgressHUD::HUDForView(browser->view());
+    }
+};
+
+// A source of photos made here, for the options the album page never sets.
+class Source : public QObject, public YqPhotoBrowserDelegate {
+public:
+    explicit Source(int count, bool thumbs = false, bool titles = false) : m_thumbs(thumbs), m_titles(titles)
+    {
+        for (int i = 0; i < count; ++i) {
+            QImage image(640, 1136, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 30 % 360, 120, 160));
+            photos.append(YqPhoto::photoWithImage(image));
+        }
+    }
+    quint64 numberOfPhotosInPhotoBrowser(YqPhotoBrowser*) override { return quint64(photos.size()); }
+    std::shared_ptr<YqPhoto> photoBrowser_photoAtIndex(YqPhotoBrowser*, quint64 index) override
+    {
+        return index < quint64(photos.size()) ? photos.at(qsizetype(index)) : nullptr;
+    }
+    std::optional<std::shared_ptr<YqPhoto>> photoBrowser_thumbPhotoAtIndex(YqPhotoBrowser* browser,
+                                                                          quint64 index) override
+    {
+        if (!m_thumbs)
+            return std::nullopt;
+        return photoBrowser_photoAtIndex(browser, index);
+    }
+    std::optional<QString> photoBrowser_titleForPhotoAtIndex(YqPhotoBrowser*, quint64 index) override
+    {
+        if (!m_titles)
+            return std::nullopt;
+        return QStringLiteral("photo %1").arg(index);
+    }
+    QList<std::shared_ptr<YqPhoto>> photos;
+
+private:
+    bool m_thumbs;
+    bool m_titles;
+};
+
+TEST_F(BrowserTest, ItOpensAtTheTappedStillAndPagesWithCaptionsKeepingThreePictures)
+{
+    platform::Analytics::shared().clear();
+    KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    YqPhotoBrowser* browser = openBrowser(album, 2);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->title(), QStringLiteral("3/12"));
+    EXPECT_EQ(barOf(browser)->titleLabel()->text(), QStringLiteral("3/12"));
+    EXPECT_TRUE(platform::Analytics::shared().names(platform::Analytics::Kind::PageBegin)
+                    .contains(QLatin1String(YqPhotoBrowser::kPageName)));
+    ASSERT_TRUE(waitForPicture(browser, 2));
+    ASSERT_EQ(browser->visiblePages().size(), 1);
+
+    YqCaptionView* caption = browser->pageDisplayedAtIndex(2)->captionView();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_TRUE(TestDriver::isShown(caption));
+    EXPECT_EQ(caption->titleLabel()->text(), album->control()->albumModel()->name);
+    EXPECT_EQ(caption->contentLabel()->text(), photosOf(album).at(2)->caption());
+    EXPECT_FALSE(caption->contentLabel()->text().trimmed().isEmpty());
+
+    // The neighbours load once the page on screen has its picture.
+    const auto photos = photosOf(album);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !photos.at(1)->underlyingImage().isNull() && !photos.at(3)->underlyingImage().isNull(); }));
+    EXPECT_TRUE(photos.at(4)->underlyingImage().isNull());
+
+    // A swipe to the left turns to the next still; the drag hides the controls at once.
+    TestDriver::drag(m_window, QPointF(270, 300), QPointF(40, 300), 10, 0.15);
+    EXPECT_DOUBLE_EQ(barOf(browser)->alpha(), 0);
+    TestDriver::settle();
+    EXPECT_EQ(browser->currentIndex(), 3u);
+    EXPECT_EQ(browser->title(), QStringLiteral("4/12"));
+    ASSERT_TRUE(waitForPicture(browser, 3));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !photos.at(4)->underlyingImage().isNull(); }));
+    // Two pages back is let go.
+    EXPECT_TRUE(photos.at(1)->underlyingImage().isNull());
+    EXPECT_FALSE(photos.at(2)->underlyingImage().isNull());
+
+    // The fifth still has no introduction: its line is blank, the bar is there.
+    browser->jumpToPageAtIndex(4, false);
+    ASSERT_TRUE(waitForPicture(browser, 4));
+    EXPECT_EQ(browser->pageDisplayedAtIndex(4)->captionView()->contentLabel()->text(), QStringLiteral(" "));
+}
+
+TEST_F(BrowserTest, TheControlsFadeAfterFiveSecondsAndASingleTapBringsThemBack)
+{
+    KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    YqPhotoBrowser* browser = openBrowser(album, 0);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitForPicture(browser, 0));
+    YqZoomingScrollView* page = browser->pageDisplayedAtIndex(0);
+    YqCaptionView* caption = page->captionView();
+    auto shown = [&] {
+        return barOf(browser)->alpha() == 1 && caption->alpha() == 1 && !browser->areControlsHidden() &&
+               !platform::Application::shared().isStatusBarHidden();
+    };
+    auto hidden = [&] {
+        return barOf(browser)->alpha() == 0 && caption->alpha() == 0 && browser->areControlsHidden() &&
+               platform::Application::shared().isStatusBarHidden();
+    };
+    EXPECT_TRUE(shown());
+    platform::Clock::advance(4900);
+    EXPECT_TRUE(shown());
+    platform::Clock::advance(200);
+    EXPECT_TRUE(hidden());
+
+    // A single tap toggles them 0.2 s later.
+    ASSERT_TRUE(TestDriver::tap(page));
+    platform::Clock::advance(150);
+    EXPECT_TRUE(hidden());
+    platform::Clock::advance(100);
+    EXPECT_TRUE(shown());
+
+    // A double tap within that time zooms and leaves them as they are.
+    ASSERT_TRUE(TestDriver::doubleTap(page));
+    platform::Clock::advance(400);
+    EXPECT_TRUE(shown());
+    EXPECT_DOUBLE_EQ(page->zoomScale(), 0.875);
+    ASSERT_TRUE(TestDriver::doubleTap(page));
+    platform::Clock::advance(400);
+    EXPECT_DOUBLE_EQ(page->zoomScale(), 0.5);
+
+    // Two fingers zoom the page, even from the filled start.
+    ASSERT_TRUE(TestDriver::pinch(page, page->bounds().center(), 100, 250));
+    TestDriver::settle();
+    EXPECT_NEAR(page->zoomScale(), 1.25, 1e-9);
+    EXPECT_TRUE(page->isScrollEnabled());
+}
+
+TEST_F(BrowserTest, AStillShowsItsLoadingAndAFailedOneTheFailurePicture)
+{
+    const QString albumId = QStringLiteral("1003");
+    serveStills(albumId, QJsonArray{
+                             still(pictureUrl(QStringLiteral("still-1003-1"), 640, 1136, QStringLiteral("delay=250&chunk=400")),
+                                   pictureUrl(QStringLiteral("still-1003-1"), 350, 350), QStringLiteral("慢")),
+                             still(pictureUrl(QStringLiteral("still-1003-2"), 640, 1136, QStringLiteral("broken=1")),
+                                   QString(), QStringLiteral("坏")),
+                             still(QStringLiteral("file:///etc/hostname"), QString(), QJsonValue::Null),
+                             still(QString(), QString(), QJsonValue::Null),
+                         });
+    KPAlbumViewController* album = openStills(albumId);
+    ASSERT_EQ(album->control()->photos().size(), 4);
+    YqPhotoBrowser* browser = openBrowser(album, 0);
+    ASSERT_NE(browser, nullptr);
+    YqZoomingScrollView* page = browser->pageDisplayedAtIndex(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(TestDriver::isShown(page->loadingIndicator()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->loadingIndicator()->progress() > 0; }));
+    EXPECT_LT(page->loadingIndicator()->progress(), 1);
+    ASSERT_TRUE(waitForPicture(browser, 0));
+    EXPECT_TRUE(page->loadingIndicator()->isHidden());
+
+    for (quint64 index : {1u, 2u, 3u}) {
+        browser->jumpToPageAtIndex(index, false);
+        YqZoomingScrollView* failed = browser->pageDisplayedAtIndex(index);
+        ASSERT_NE(failed, nullptr) << index;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return failed->isShowingFailure(); })) << index;
+        EXPECT_TRUE(failed->loadingIndicator()->isHidden());
+        EXPECT_TRUE(failed->photoImageView()->image().isNull());
+        EXPECT_EQ(failed->failureView()->frame().center().toPoint(), failed->bounds().center().toPoint());
+        EXPECT_EQ(browser->title(), QStringLiteral("%1/4").arg(index + 1));
+    }
+}
+
+TEST_F(BrowserTest, ALongPressSavesTheStillOrSaysWhyNot)
+{
+    KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    YqPhotoBrowser* browser = openBrowser(album, 0);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitForPicture(browser, 0));
+    YqZoomingScrollView* page = browser->pageDisplayedAtIndex(0);
+
+    const struct {
+        AuthorizationStatus status;
+        bool answer;
+        bool saved;
+    } cases[] = {
+        {AuthorizationStatus::Authorized, true, true},
+        {AuthorizationStatus::Denied, true, false},
+        {AuthorizationStatus::NotDetermined, true, true},
+        {AuthorizationStatus::NotDetermined, false, false},
+    };
+    int files = 0;
+    for (const auto& c : cases) {
+        PhotoAlbum::setAuthorizationStatus(c.status);
+        PhotoAlbum::setAnswerToAccessRequest(c.answer);
+        // Held long, the press still offers one sheet.
+        TestDriver::longPress(page, 2.0);
+        ASSERT_EQ(platform::ActionSheet::visibleSheets().size(), 1);
+        platform::ActionSheet* sheet = platform::ActionSheet::topSheet();
+        ASSERT_EQ(sheet->buttonTitles(), (QStringList{QStringLiteral("保存图片"), QStringLiteral("取消")}));
+        sheet->tapButtonAtIndex(0);
+        ASSERT_NE(hudOf(browser), nullptr);
+        EXPECT_EQ(hudOf(browser)->labelText(), QStringLiteral("保存中…"));
+        EXPECT_FALSE(barOf(browser)->isUserInteractionEnabled());
+        platform::Clock::runDue();
+        if (c.saved) {
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] { return hudOf(browser)->labelText() == QStringLiteral("已保存到系统相册"); }));
+            EXPECT_EQ(hudOf(browser)->mode(), platform::ProgressHUD::Mode::CustomView);
+            EXPECT_EQ(PhotoAlbum::savedPhotos().size(), ++files);
+            platform::Clock::advance(1400);
+            EXPECT_TRUE(hudOf(browser) && hudOf(browser)->isShown());
+            platform::Clock::advance(200);
+            TestDriver::settle();
+            EXPECT_FALSE(hudOf(browser) && hudOf(browser)->isShown());
+        } else {
+            ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }));
+            platform::AlertView* alert = platform::AlertView::topAlert();
+            EXPECT_EQ(alert->title(), QStringLiteral("无法保存"));
+            EXPECT_TRUE(alert->message().contains(QStringLiteral("照片")));
+            EXPECT_FALSE(alert->message().contains(QStringLiteral("相机")));
+            EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("好")});
+            EXPECT_FALSE(hudOf(browser)->isShown());
+            alert->tapButtonAtIndex(0);
+            EXPECT_EQ(PhotoAlbum::savedPhotos().size(), files);
+        }
+        EXPECT_TRUE(barOf(browser)->isUserInteractionEnabled());
+    }
+
+    // A still still loading offers saving, which then does nothing.
+    browser->jumpToPageAtIndex(5, false);
+    platform::ImageDownloader::shared().imageCache().clearMemory();
+    PhotoAlbum::setAuthorizationStatus(AuthorizationStatus::Authorized);
+    YqZoomingScrollView* waiting = browser->pageDisplayedAtIndex(5);
+    ASSERT_NE(waiting, nullptr);
+    // No event has turned since the jump, so its download has not ended.
+    ASSERT_TRUE(waiting->photoImageView()->image().isNull());
+    TestDriver::longPress(waiting, 0.6);
+    ASSERT_NE(platform::ActionSheet::topSheet(), nullptr);
+    platform::ActionSheet::topSheet()->tapButtonAtIndex(0);
+    platform::Clock::runDue();
+    EXPECT_FALSE(hudOf(browser) && hudOf(browser)->isShown());
+}
+
+TEST_F(BrowserTest, TheBackButtonLeavesAndOnlyTheBrowsersPhotosLeaveMemory)
+{
+    platform::Analytics::shared().clear();
+    KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    const QUrl background(album->control()->albumModel()->background_image_vertical_640x1136);
+    const QString key = platform::ImageDownloader::cacheKeyForURL(background);
+    auto& cache = platform::ImageDownloader::shared().imageCache();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !cache.imageFromMemoryCacheForKey(key).isNull(); }));
+
+    YqPhotoBrowser* browser = openBrowser(album, 1);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitForPicture(browser, 1));
+    const auto photos = photosOf(album);
+    auto* back = browser->navigationItem()->leftBarButtonItem()->customView();
+    ASSERT_TRUE(TestDriver::tap(back));
+    EXPECT_EQ(m_navigation->presentedViewController(), nullptr);
+    EXPECT_TRUE(platform::Analytics::shared().names(platform::Analytics::Kind::PageEnd)
+                    .contains(QLatin1String(YqPhotoBrowser::kPageName)));
+    testsupport::spin(50);
+    EXPECT_TRUE(photos.at(1)->underlyingImage().isNull());
+    EXPECT_FALSE(cache.imageFromMemoryCacheForKey(key).isNull());
+    EXPECT_FALSE(platform::Application::shared().isStatusBarHidden());
+}
+
+TEST_F(BrowserTest, OptionsAndEdgesOfTheSource)
+{
+    const struct {
+        int count;
+        quint64 start;
+        bool grid;
+        bool always;
+        bool titles;
+        QString title;
+        int tiled;
+        bool hidesControls;
+    } cases[] = {
+        {0, 3, false, false, false, "0/0", 0, false},        // nothing to show: the controls stay
+        {1, 0, false, false, true, "1/1", 1, true},          // one photo: its own title is not asked
+        {12, 40, false, false, false, "12/12", 1, true},     // past the end: the last one
+        {5, 2, true, false, true, "photo 2", 1, true},       // a grid source: the back button still leaves
+        {5, 1, false, true, false, "2/5", 1, false},         // always shown
+    };
+    for (const auto& c : cases) {
+        Source source(c.count, c.grid, c.titles);
+        auto* browser = new YqPhotoBrowser(&source);
+        browser->setEnableGrid(c.grid);
+        browser->setAlwaysShowControls(c.always);
+        browser->setCurrentPhotoIndex(c.start);
+        m_home->presentViewController(new platform::NavigationController(browser), false);
+        TestDriver::layoutAll();
+        EXPECT_EQ(browser->title(), c.title) << c.count;
+        EXPECT_EQ(browser->visiblePages().size(), c.tiled) << c.count;
+        EXPECT_EQ(browser->enableGrid(), c.grid);
+        browser->hideControls();
+        EXPECT_EQ(browser->areControlsHidden(), c.hidesControls) << c.count;
+        browser->doneButtonPressed();
+        EXPECT_EQ(m_home->presentedViewController(), nullptr) << c.count;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(BrowserTest, ABrowserServesOneShowingOnly)
+{
+    Source source(3);
+    auto* browser = new YqPhotoBrowser(&source);
+    m_navigation->pushViewController(browser, false);
+    TestDriver::layoutAll();
+    m_navigation->popViewController(false);
+    auto* again = new platform::NavigationController();
+    EXPECT_THROW(again->pushViewController(browser, false), YqPhotoBrowserReuseError);
+    delete again;
+    delete browser;
+}
+
+}  // namespace
