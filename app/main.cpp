@@ -6,6 +6,8 @@
 //   cinema-client --notification JSON   launch as if opened from that notification
 //   cinema-client --screenshot PATH     once the home page shows, save the window and quit
 
+#include "catalogue/KPRecommendController.h"
+#include "catalogue/KPRecommendViewController.h"
 #include "service/KPConfig.h"
 #include "shell/AppDelegate.h"
 #include "shell/KPMainRoad.h"
@@ -14,6 +16,9 @@
 #include "platform/application/DesktopWindow.h"
 #include "platform/application/UrlHandBack.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/push/PushChannel.h"
 #include "platform/push/PushRegistrar.h"
@@ -22,14 +27,18 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QGraphicsView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -49,12 +58,29 @@ QByteArray deviceTokenOfThisMachine()
     return token;
 }
 
+long long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     // The web page's engine is loaded late, from a module; it needs this set first.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The road is drawn offscreen, also where a display exists.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--road") == 0)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kDisplayName);
     platform::Bundle::setInfo({QString::fromLatin1(kpconfig::kAppShortVersion), QString::fromLatin1(kpconfig::kAppBuildNumber),
@@ -68,17 +94,30 @@ int main(int argc, char** argv)
     const QCommandLineOption notification(QStringLiteral("notification"),
                                           QStringLiteral("Launch as opened from this notification payload (JSON)."),
                                           QStringLiteral("json"));
+    const QCommandLineOption measureStart(
+        QStringLiteral("measure-start"),
+        QStringLiteral("Print the resident memory and the number of views once the home page is drawn, and quit."));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save the window once the home page shows, then quit."),
                                         QStringLiteral("path"));
-    parser.addOptions({road, notification, screenshot});
+    parser.addOptions({road, notification, screenshot, measureStart});
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A URL handed back by a sign-on app."));
     parser.process(app);
     QTextStream out(stdout);
 
     if (parser.isSet(road)) {
         const QString folder = parser.positionalArguments().value(0, QStringLiteral("out"));
-        KPMainRoad mainRoad(QDir(folder).absolutePath());
+        const QString control = qEnvironmentVariable("KP_STANDIN_CONTROL_ROOT");
+        if (control.isEmpty()) {
+            std::fprintf(stderr, "the main road runs against the bundled stand-in: start it with scripts/run --road\n");
+            return 2;
+        }
+        // A device of its own, so every run starts from a fresh installation.
+        QTemporaryDir device;
+        platform::Paths::setRoot(device.path());
+        platform::Testing::setInstantAnimations(true);
+        platform::Clock::setVirtual(true);
+        KPMainRoad mainRoad(QDir(folder).absolutePath(), control);
         const QStringList written = mainRoad.run();
         for (const QString& path : written)
             out << path << "\n";
@@ -125,6 +164,33 @@ int main(int argc, char** argv)
     if (platform::Window::hasDisplay())
         new platform::DesktopWindow(window, kDisplayName);
 
+    if (parser.isSet(measureStart)) {
+        // The first frame of the home page with its rows (from the cache when there is
+        // one), under the launch picture as a person sees it.
+        auto* poll = new QTimer(&app);
+        QObject::connect(poll, &QTimer::timeout, &app, [&delegate, window] {
+            const auto rows = delegate.homeViewController()->recommendController()->arrayForCell();
+            if (!rows || rows->isEmpty())
+                return;
+            (void)window->renderImage();
+            int views = 0;
+            const std::function<void(platform::View*)> count = [&](platform::View* v) {
+                ++views;
+                for (platform::View* child : v->subviews())
+                    count(child);
+            };
+            count(window);
+            std::printf("{\"views\":%d,\"rssKb\":%lld}\n", views, residentKilobytes());
+            std::fflush(stdout);
+            std::_Exit(0);
+        });
+        poll->start(5);
+        // A home page that never comes ends the measurement with a failure.
+        QTimer::singleShot(60000, &app, [] {
+            std::fprintf(stderr, "the home page did not come\n");
+            std::_Exit(1);
+        });
+    }
     if (parser.isSet(screenshot)) {
         const QString path = parser.value(screenshot);
         KPMainRoad::whenHomeShows(&delegate, [&app, window, path] {

@@ -14,6 +14,8 @@ StatusBarView::StatusBarView(View* window)
 {
     setUserInteractionEnabled(false);
     window->addSubview(this);
+    // Above whatever the window takes later (presented screens, alerts).
+    setZValue(1e6);
     connect(&Application::shared(), &Application::statusBarChanged, this, [this] { followApplication(); });
     m_minuteTimer = new Timer(this);
     connect(m_minuteTimer, &Timer::fired, this, [this] { setNeedsDisplay(); });

@@ -14,11 +14,14 @@
 #include "ui/KPNavigationController.h"
 
 #include "platform/application/IconBadge.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/application/UrlHandBack.h"
 #include "platform/push/PushChannel.h"
 #include "platform/push/PushRegistrar.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -209,7 +212,9 @@ TEST_F(NotificationTest, APayloadPushedToTheDeviceReachesTheScreen)
     platform::PushChannel channel;
     QObject::connect(&platform::PushRegistrar::shared(), &platform::PushRegistrar::didRegisterForRemoteNotifications,
                      &channel, [&](const QByteArray& t) { channel.start(KPConfig::pushRoot(), t); });
-    ASSERT_TRUE(waitFor([&] { return channel.isRunning() && KPAppSetting::isOpenPush(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return channel.isRunning() && KPAppSetting::isOpenPush() && requests(QStringLiteral("/v1/devices/")) == 1;
+    }));
     EXPECT_EQ(standIn().lastRequest(QStringLiteral("/v1/devices/")).value(QStringLiteral("json")).toObject()
                   .value(QStringLiteral("deviceToken")).toString(),
               QString::fromLatin1(token.toHex()));
@@ -258,6 +263,14 @@ TEST_F(NotificationTest, AHandedBackUrlReachesOnlyTheLibraryOfItsScheme)
         EXPECT_EQ(*answer, c.taken);
     }
     EXPECT_FALSE(platform::UrlHandBack::sendToRunning(name + QStringLiteral("-none"), QUrl(cases[0].url), 300));
+
+    // The desktop sends the client the schemes of the libraries it configures.
+    QFile entry(platform::Bundle::resourcesFolder() + QStringLiteral("/varn-video.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString desktop = QString::fromUtf8(entry.readAll());
+    for (const QString& scheme : {weChat, QStringLiteral("tencent") + KPConfig::qqAppId(),
+                                  QStringLiteral("wb") + KPConfig::weiboAppKey()})
+        EXPECT_TRUE(desktop.contains(QStringLiteral("x-scheme-handler/") + scheme + QLatin1Char(';'))) << scheme.toStdString();
 
     const struct {
         const char* argument;

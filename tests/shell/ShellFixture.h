@@ -120,12 +120,6 @@ protected:
         return names;
     }
     static int requests(const QString& path) { return standIn().requestCount(path); }
-    // The serial number of the first request to path (-1 when none came).
-    static qint64 firstSerial(const QString& path)
-    {
-        const QJsonArray all = standIn().requests(path);
-        return all.isEmpty() ? -1 : all.first().toObject().value(QStringLiteral("serial")).toInteger();
-    }
 
 private:
     std::unique_ptr<AppDelegate> m_delegate;

@@ -74,9 +74,9 @@ TEST_F(StartUpTest, RunsItsStepsInOrderWithoutWaitingForTheNetwork)
     EXPECT_FALSE(crash.isActive());
     EXPECT_EQ(platform::Application::shared().statusBarStyle(), platform::StatusBarStyle::LightContent);
 
-    // The requests leave in the steps' order; signed out, no watch records are asked for.
+    // Each step's request reaches the service (their order there is the connections');
+    // signed out, no watch records are asked for.
     ASSERT_TRUE(waitFor([] { return requests(kReview) == 1 && requests(kConditions) == 1; }));
-    EXPECT_LT(firstSerial(kReview), firstSerial(kConditions));
     // Not in review: the soft-update check follows the answer.
     ASSERT_TRUE(waitFor([] { return requests(kVersion) == 1; }));
     EXPECT_EQ(app->launchTrace().last(), QStringLiteral("softUpdate"));
@@ -93,8 +93,9 @@ TEST_F(StartUpTest, ASignedInStartReplacesTheWatchRecordsAndRegistersItsDevice)
     AppDelegate* app = launch();
     EXPECT_EQ(app->launchTrace(), stepsBefore({QStringLiteral("watchRecords"), QStringLiteral("pushRegistration")}));
     ASSERT_TRUE(waitFor([] { return requests(kRecords) == 1 && requests(kDevices) == 1; }));
-    EXPECT_LT(firstSerial(kConditions), firstSerial(kRecords));
-    EXPECT_LT(firstSerial(kRecords), firstSerial(kDevices));
+    const QJsonObject records = standIn().lastRequest(kRecords).value(QStringLiteral("params")).toObject();
+    EXPECT_EQ(records.value(QStringLiteral("passport")).toString(), QStringLiteral("13800000001"));
+    EXPECT_EQ(records.value(QStringLiteral("catalog")).toString(), QStringLiteral("1"));
     const QJsonObject device = standIn().lastRequest(kDevices).value(QStringLiteral("json")).toObject();
     EXPECT_EQ(device.value(QStringLiteral("deviceToken")).toString(), QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9"));
 }
