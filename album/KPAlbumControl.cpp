@@ -702,8 +702,13 @@ void KPAlbumControl::playListEntry(bool trailer, qint64 index, const QString& wh
     page->dataSource()->GET(
         KPProxyProtocol::albumWithVideo(m_albumModel->album_id, true),
         [self, entry, whyNot, episode, index](RequestOperation*, const QJsonValue& reply) {
-            if (!self || !self->m_vc || !KPAFDataSource::statusIsNormal(reply))
+            if (!self || !self->m_vc)
                 return;
+            if (!KPAFDataSource::statusIsNormal(reply)) {
+                const QString text = statusTextOf(reply);
+                self->m_vc->showTipMessage(text.isEmpty() ? whyNot : text);
+                return;
+            }
             self->m_videoListModel = KPVideoListModel(dataOf(reply));
             if (const KPVideoPlayModel* video = entry(*self->m_videoListModel))
                 self->present(*video, episode, index);

@@ -1,15 +1,20 @@
-// Remote pictures: binding image views to pictures already in the memory cache
-// against drawing those pictures (each painted into an image of its view's size, as
-// the screen would), and the disk cache's look-up of a picture it does not hold
-// against one loopback GET of a picture from the stand-in.
+// Remote pictures on a shown window: binding image views to pictures in the memory
+// cache against setting the pictures directly, binding to pictures only on disk
+// against reading and decoding them on the main thread, and the disk cache's look-up
+// of a picture it does not hold against one loopback GET of a picture from the
+// stand-in.
 
 #include "BenchSupport.h"
 
 #include "platform/image/ImageDownloader.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 #include "ui/WebCache.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
+#include <QGraphicsView>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -63,45 +68,132 @@ struct Posters {
     }
 };
 
-void BM_BindViewsToMemoryCachedPictures(benchmark::State& state)
+// A shown window of kViews poster views (a grid, as a poster wall has), drawn by a
+// graphics view as a display would draw it.
+struct PosterWall {
+    platform::Window window;
+    QGraphicsView view{window.scene()};
+    std::vector<platform::ImageView*> views;
+
+    PosterWall()
+    {
+        window.makeKeyAndVisible();
+        auto* wall = new platform::View(window.bounds(), &window);
+        for (int i = 0; i < kViews; ++i)
+            views.push_back(new platform::ImageView(QRectF((i % 4) * 80, (i / 4) * 110, 76, 105), wall));
+        view.setFixedSize(window.bounds().size().toSize());
+        view.setSceneRect(window.bounds());
+        view.show();
+        frame();
+    }
+    // The layout pass and the repaint the event loop runs before the user sees a change.
+    static void frame() { QCoreApplication::processEvents(); }
+};
+
+// Binding views to pictures already in memory, against putting the placeholder and then
+// the same pictures into the views directly; both sides end with the frame that shows
+// them.
+void BM_BindMemoryCachedPicturesOnAWindow(benchmark::State& state)
 {
     bench::DeviceRoot root;
     const Posters posters;
     const QImage placeholder = poster(-1);
-    std::vector<std::unique_ptr<platform::ImageView>> views;
-    for (int i = 0; i < kViews; ++i)
-        views.push_back(std::make_unique<platform::ImageView>(QRectF(0, 0, 120, 165)));
+    PosterWall wall;
     for (auto _ : state) {
         for (int i = 0; i < kViews; ++i)
-            WebCache::zd_setImageWithURL(views[size_t(i)].get(), posters.urls[size_t(i)], placeholder);
-        // Whatever the binding left for later (a layout pass) is part of its cost.
-        QCoreApplication::processEvents();
+            WebCache::zd_setImageWithURL(wall.views[size_t(i)], posters.urls[size_t(i)], placeholder);
+        PosterWall::frame();
     }
     for (int i = 0; i < kViews; ++i) {
-        if (views[size_t(i)]->image().cacheKey() != posters.images[size_t(i)].cacheKey())
+        if (wall.views[size_t(i)]->image().cacheKey() != posters.images[size_t(i)].cacheKey())
             state.SkipWithError("a view does not show its picture");
     }
     state.SetItemsProcessed(state.iterations() * kViews);
 }
-BENCHMARK(BM_BindViewsToMemoryCachedPictures)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BindMemoryCachedPicturesOnAWindow)->Unit(benchmark::kMicrosecond);
 
-void BM_DrawPicturesIntoViewSizedImages(benchmark::State& state)
+void BM_SetPicturesOnAWindow(benchmark::State& state)
 {
     bench::DeviceRoot root;
     const Posters posters;
-    QImage target(kPixelWidth, kPixelHeight, QImage::Format_ARGB32_Premultiplied);
-    target.setDevicePixelRatio(2.0);
-    const QRectF viewRect(0, 0, 120, 165);
+    const QImage placeholder = poster(-1);
+    PosterWall wall;
     for (auto _ : state) {
         for (int i = 0; i < kViews; ++i) {
-            QPainter painter(&target);
-            painter.drawImage(viewRect, posters.images[size_t(i)]);
+            wall.views[size_t(i)]->setImage(placeholder);
+            wall.views[size_t(i)]->setImage(posters.images[size_t(i)]);
         }
-        benchmark::DoNotOptimize(target.constBits());
+        PosterWall::frame();
     }
     state.SetItemsProcessed(state.iterations() * kViews);
 }
-BENCHMARK(BM_DrawPicturesIntoViewSizedImages)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SetPicturesOnAWindow)->Unit(benchmark::kMicrosecond);
+
+// Pictures only on disk: binding until every view shows its picture (the disk read and
+// the decode run on workers; CPU time is the main thread's), against reading and
+// decoding the same files on the main thread.
+constexpr int kDiskPictures = 20;
+
+struct DiskPosters {
+    std::vector<QUrl> urls;
+    std::vector<QString> paths;
+    DiskPosters()
+    {
+        platform::ImageCache& cache = platform::ImageDownloader::shared().imageCache();
+        for (int i = 0; i < kDiskPictures; ++i) {
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            poster(i).save(&buffer, "JPEG", 85);
+            urls.push_back(posterUrl(1000 + i));
+            const QString key = platform::ImageDownloader::cacheKeyForURL(urls.back());
+            cache.storeDataOnDisk(jpeg, key);
+            paths.push_back(cache.diskCachePathForKey(key));
+        }
+    }
+};
+
+void BM_BindDiskCachedPicturesOnAWindow(benchmark::State& state)
+{
+    bench::DeviceRoot root;
+    const DiskPosters posters;
+    PosterWall wall;
+    platform::ImageCache& cache = platform::ImageDownloader::shared().imageCache();
+    for (auto _ : state) {
+        cache.clearMemory();
+        int shown = 0;
+        bench::runUntilDone([&](const std::function<void()>& done) {
+            for (int i = 0; i < kDiskPictures; ++i) {
+                WebCache::zd_setImageWithURL(wall.views[size_t(i)], posters.urls[size_t(i)], QImage(), 0,
+                                             [&shown, done](const QImage& image, const platform::Error&,
+                                                            platform::ImageCacheType, const QUrl&) {
+                                                 if (!image.isNull() && ++shown == kDiskPictures)
+                                                     done();
+                                             });
+            }
+        });
+        PosterWall::frame();
+    }
+    state.SetItemsProcessed(state.iterations() * kDiskPictures);
+}
+BENCHMARK(BM_BindDiskCachedPicturesOnAWindow)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadAndDecodeDiskPicturesOnTheMainThread(benchmark::State& state)
+{
+    bench::DeviceRoot root;
+    const DiskPosters posters;
+    PosterWall wall;
+    for (auto _ : state) {
+        for (int i = 0; i < kDiskPictures; ++i) {
+            QFile file(posters.paths[size_t(i)]);
+            file.open(QIODevice::ReadOnly);
+            wall.views[size_t(i)]->setImage(platform::ImageCache::decode(file.readAll(), posters.paths[size_t(i)]));
+        }
+        PosterWall::frame();
+    }
+    state.SetItemsProcessed(state.iterations() * kDiskPictures);
+}
+BENCHMARK(BM_ReadAndDecodeDiskPicturesOnTheMainThread)->Unit(benchmark::kMicrosecond);
 
 void BM_DiskCacheLookupOfAMissingPicture(benchmark::State& state)
 {
@@ -119,7 +211,7 @@ void BM_DiskCacheLookupOfAMissingPicture(benchmark::State& state)
             state.SkipWithError("a missing picture was found");
     }
 }
-BENCHMARK(BM_DiskCacheLookupOfAMissingPicture)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DiskCacheLookupOfAMissingPicture)->Unit(benchmark::kMicrosecond);
 
 void BM_LoopbackPictureGet(benchmark::State& state)
 {
@@ -140,6 +232,6 @@ void BM_LoopbackPictureGet(benchmark::State& state)
         delete reply;
     }
 }
-BENCHMARK(BM_LoopbackPictureGet)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LoopbackPictureGet)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

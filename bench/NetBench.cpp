@@ -1,7 +1,9 @@
 // The client's road to the service against the bare network stack: a GET through
 // KPAFDataSource (common headers, JSON decoding, the reply kept in the response cache)
-// against a bare QNetworkAccessManager GET of the same URL, and a cache-only read of a
-// 200 KB reply against loading it from the network.
+// against a bare QNetworkAccessManager GET of the same URL, each after one warm-up GET
+// that opens the connection, and a cache-only read of a 200 KB reply against loading
+// it from the network. CPU time is the main thread's (the benchmark's thread runs the
+// event loop): the HTTP and the decoding threads are not counted there.
 
 #include "BenchSupport.h"
 
@@ -33,7 +35,7 @@ void bareGet(benchmark::State& state, int bytes)
     bench::DeviceRoot root;
     QNetworkAccessManager network;
     const QNetworkRequest request{QUrl(sizedUrl(bytes))};
-    for (auto _ : state) {
+    auto get = [&] {
         QNetworkReply* reply = network.get(request);
         bench::runUntilDone([&](const std::function<void()>& done) {
             QObject::connect(reply, &QNetworkReply::finished, done);
@@ -42,7 +44,11 @@ void bareGet(benchmark::State& state, int bytes)
         if (reply->error() != QNetworkReply::NoError || body.size() < bytes / 2)
             state.SkipWithError("the bare GET failed");
         delete reply;
-    }
+    };
+    // The same warm-up as the client's side: one GET opens the connection.
+    get();
+    for (auto _ : state)
+        get();
 }
 
 void dataSourceGet(benchmark::State& state, int bytes, platform::CachePolicy policy)
@@ -80,24 +86,30 @@ void BM_BareNetworkGet(benchmark::State& state)
 {
     bareGet(state, kSmallReply);
 }
-BENCHMARK(BM_BareNetworkGet)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareNetworkGet)->Unit(benchmark::kMicrosecond);
 
 void BM_DataSourceGet(benchmark::State& state)
 {
     dataSourceGet(state, kSmallReply, platform::CachePolicy::ReloadIgnoringLocalCacheData);
 }
-BENCHMARK(BM_DataSourceGet)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DataSourceGet)->Unit(benchmark::kMicrosecond);
+
+void BM_BareNetworkGetLarge(benchmark::State& state)
+{
+    bareGet(state, kLargeReply);
+}
+BENCHMARK(BM_BareNetworkGetLarge)->Unit(benchmark::kMicrosecond);
 
 void BM_DataSourceGetLargeFromNetwork(benchmark::State& state)
 {
     dataSourceGet(state, kLargeReply, platform::CachePolicy::ReloadIgnoringLocalCacheData);
 }
-BENCHMARK(BM_DataSourceGetLargeFromNetwork)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DataSourceGetLargeFromNetwork)->Unit(benchmark::kMicrosecond);
 
 void BM_DataSourceGetLargeFromCache(benchmark::State& state)
 {
     dataSourceGet(state, kLargeReply, platform::CachePolicy::ReturnCacheDataDontLoad);
 }
-BENCHMARK(BM_DataSourceGetLargeFromCache)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DataSourceGetLargeFromCache)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

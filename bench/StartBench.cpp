@@ -1,139 +1,90 @@
-// Cold start of the client, as processes: from starting the client to its first frame
-// of the home page with its rows (drawn from the cache filled by an earlier start),
-// against a bare Qt Graphics View window (Qt Widgets only) drawing as many items as the
-// client's window has views; the resident memory of each at that moment is reported as
-// a counter. Both run in one invocation:
-//   cinema-bench --benchmark_filter=Start --benchmark_enable_random_interleaving=true \
-//                --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
-// Left out of both: the exit (each prints its line and ends at once).
+// Start to first frame: a program linked like the client (platform and system
+// libraries, the browser engine left to its module) against a bare Qt Widgets program,
+// each starting as a new process, drawing a window of twenty items and writing it as a
+// PNG, then exiting. Time is the wall time from spawn to exit; "peak_MB" is the
+// program's peak resident memory as it reports it before exiting. The files they load
+// are in the page cache (a start after the first), as they are for a user starting the
+// client again.
 
-#include "bench/BenchSupport.h"
+#include "BenchSupport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
-struct Start {
-    double ms = 0;
-    double rssKb = 0;
-    int views = 0;
-};
-
-QString sibling(const QString& relative)
+// Runs program with the offscreen platform; false when it could not start or failed.
+bool runOnce(const char* program, const std::string& png, long* peakKilobytes)
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + relative;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
+            env.emplace_back(*e);
+    env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string path = program;
+    std::string out = png;
+    char* argv[] = {path.data(), out.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0)
+        return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    // The program's own figure (see start/PeakMemory.h).
+    QFile peak(QString::fromStdString(png + ".peak"));
+    if (!peak.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    *peakKilobytes = peak.readAll().trimmed().toLong(&ok);
+    return ok;
 }
 
-// Runs program until it prints its line; nothing when it does not within 60 s.
-std::optional<Start> run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+void startToFirstFrame(benchmark::State& state, const char* program)
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    while (!process.canReadLine()) {
-        if (!process.waitForReadyRead(60000)) {
-            process.kill();
-            process.waitForFinished(5000);
-            return std::nullopt;
-        }
+    QTemporaryDir dir;
+    const std::string png = (dir.path() + QStringLiteral("/frame.png")).toStdString();
+    long peak = 0;
+    // One start outside the timing, for both sides, fills the page cache.
+    if (!runOnce(program, png, &peak)) {
+        state.SkipWithError("the program did not run");
+        return;
     }
-    Start start;
-    start.ms = clock.nsecsElapsed() / 1e6;
-    const QJsonObject line = QJsonDocument::fromJson(process.readLine()).object();
-    start.rssKb = line.value(QStringLiteral("rssKb")).toDouble();
-    start.views = line.value(QStringLiteral("views")).toInt();
-    process.waitForFinished(10000);
-    return start;
-}
-
-// The client's device, with the home page's cache filled by one start, and the
-// number of views its window then has.
-struct ClientSetup {
-    QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    int views = 0;
-    bool ready = false;
-
-    ClientSetup()
-    {
-        if (!bench::standIn())
-            return;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("KP_HOME"), home.path());
-        // The stand-in's roots, as it set them for this process.
-        for (const char* name : {"KP_CATALOGUE_ROOT", "KP_STORE_ROOT", "KP_PUSH_ROOT", "KP_WEB_HOST", "KP_EXTRA_CA_FILE"})
-            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-        const std::optional<Start> first = run(sibling(QStringLiteral("../app/cinema-client")),
-                                               {QStringLiteral("--measure-start")}, environment);
-        views = first ? first->views : 0;
-        ready = views > 0;
-    }
-};
-
-ClientSetup& client()
-{
-    static ClientSetup setup;
-    return setup;
-}
-
-void report(benchmark::State& state, const QString& program, const QStringList& arguments,
-            const QProcessEnvironment& environment)
-{
-    double rss = 0;
-    int views = 0;
+    double peakSum = 0;
     for (auto _ : state) {
-        const std::optional<Start> start = run(program, arguments, environment);
-        if (!start) {
-            state.SkipWithError("the process printed nothing");
+        if (!runOnce(program, png, &peak)) {
+            state.SkipWithError("the program failed");
             return;
         }
-        state.SetIterationTime(start->ms / 1000.0);
-        rss = start->rssKb;
-        views = start->views;
+        peakSum += double(peak);
     }
-    state.counters["rss_kb"] = rss;
-    state.counters["views"] = views;
+    state.counters["peak_MB"] = benchmark::Counter(peakSum / 1024.0 / double(state.iterations()));
 }
 
-void BM_StartClientToCachedHome(benchmark::State& state)
+void BM_StartToFirstFrameBare(benchmark::State& state)
 {
-    bench::application();
-    ClientSetup& setup = client();
-    if (!setup.ready) {
-        state.SkipWithError("the client or the stand-in did not start");
-        return;
-    }
-    report(state, sibling(QStringLiteral("../app/cinema-client")), {QStringLiteral("--measure-start")},
-           setup.environment);
+    startToFirstFrame(state, CINEMA_BENCH_START_BARE);
 }
+BENCHMARK(BM_StartToFirstFrameBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-void BM_StartBareGraphicsViewWindow(benchmark::State& state)
+void BM_StartToFirstFrameClient(benchmark::State& state)
 {
-    bench::application();
-    ClientSetup& setup = client();
-    const QString bare = sibling(QStringLiteral("bare-graphics-window"));
-    if (!setup.ready || !QFileInfo::exists(bare)) {
-        state.SkipWithError("build the bare-graphics-window target and the client first");
-        return;
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    report(state, bare, {QString::number(setup.views)}, environment);
+    startToFirstFrame(state, CINEMA_BENCH_START_CLIENT);
 }
-
-BENCHMARK(BM_StartClientToCachedHome)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartBareGraphicsViewWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrameClient)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace

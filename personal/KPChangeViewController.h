@@ -39,6 +39,8 @@ public:
     void viewDidAppear(bool animated) override;
     void didReceiveMemoryWarning() override;
 
+    // The cancel item: closes the editor without sending anything.
+    using KPViewController::leftButtonClicked;
     void leftButtonClicked();
     // The save steps: unchanged closes, empty or refused text shows why, a good one
     // is sent.

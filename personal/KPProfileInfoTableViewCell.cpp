@@ -42,7 +42,9 @@ void KPProfileInfoTableViewCell::configurCellStyleWithIndexPath(const platform::
     if (k == QLatin1String(KPProfileInfoViewController::kAvatar)) {
         m_avatar->setHidden(false);
         arrowImageView()->setHidden(true);
-        WebCache::zd_setImageWithURL(m_avatar, QUrl(info.smallimg));
+        // The default picture stands while the user's loads, and for a user without one.
+        WebCache::zd_setImageWithURL(m_avatar, QUrl(info.smallimg),
+                                     KPUtility::imageWithName(QStringLiteral("profile_photo_default@2x")));
     } else if (k == QLatin1String(KPProfileInfoViewController::kAccount)) {
         arrowImageView()->setHidden(true);
         cellDesLabel()->setText(info.passport);

@@ -1,5 +1,6 @@
 #include "personal/KPProfileInfoViewController.h"
 
+#include "personal/KPBarInsets.h"
 #include "service/KPAFDataSource.h"
 #include "personal/KPAvatarImageView.h"
 #include "personal/KPChangeViewController.h"
@@ -15,6 +16,7 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Pasteboard.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -50,6 +52,7 @@ platform::TableView* KPProfileInfoViewController::tableView()
         m_tableView->setBackgroundColor(QColor());
         m_tableView->setBackgroundView(nullptr);
         m_tableView->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
+        KPBarInsets::placeBelowBar(m_tableView);
     }
     return m_tableView;
 }
@@ -229,6 +232,10 @@ void KPProfileInfoViewController::selectedBirthdayWithCell(KPProfileInfoTableVie
     QPointer<KPProfileInfoViewController> self(this);
     QPointer<KPProfileInfoTableViewCell> row(cell);
     KPDataPickerView* sheet = picker();
+    // The wheel starts at the birthday the user already gave, when it reads as a date.
+    const QDate given = QDate::fromString(KPUser::shareInstance().userInfo()->birthday, QStringLiteral("yyyy-MM-dd"));
+    if (given.isValid() && sheet->picker())
+        sheet->picker()->setDate(QDateTime(given, QTime(12, 0)));
     sheet->setPickerCompletionBlock([self, row](const QString& date) {
         if (!self)
             return;

@@ -26,8 +26,10 @@ KPProfileSegmentView::KPProfileSegmentView(const QRectF& frame, platform::View* 
 {
     setBackgroundColor(QColor());
     m_purchasedTitle = KPUser::shareInstance().isReviewStage() ? QStringLiteral("已购买") : QStringLiteral("计时单片");
+    // A segment button places its icon and title from the frame it is made with.
+    const double width = std::ceil(float(frame.width()) / 3.0f);
     for (int i = 0; i < 3; ++i) {
-        auto* button = new KPSegmentButton(QRectF(), this);
+        auto* button = new KPSegmentButton(QRectF(i * width, 0, width, frame.height()), this);
         button->setTag(i);
         button->addTarget(platform::ControlEventTouchUpInside, [this, i](platform::Control*) { select(i); }, this);
         m_buttons[i] = button;

@@ -101,9 +101,10 @@ void KPProfileViewController::viewDidLoad()
     m_nameLabel->setFont(platform::Font::systemFont(15));
     background->addSubview(m_nameLabel);
 
+    // Registered before anything makes the table ask for rows.
+    tableView()->registerClass<KPProfileTableViewCell>(kCellIdentifier);
     tableView()->setTableHeaderView(background);
     view()->addSubview(tableView());
-    tableView()->registerClass<KPProfileTableViewCell>(kCellIdentifier);
 
     auto* bar = new KPNavigationBarView(QRectF(0, 0, width, 0), this);
     bar->displayOnlyBack();

@@ -1,5 +1,6 @@
 #include "personal/KPSettingViewController.h"
 
+#include "personal/KPBarInsets.h"
 #include "service/KPAFDataSource.h"
 #include "personal/KPSettingTableViewCell.h"
 #include "service/KPAppSetting.h"
@@ -54,6 +55,7 @@ platform::TableView* KPSettingViewController::tableView()
         m_tableView->setBackgroundView(nullptr);
         m_tableView->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
         m_tableView->setRowHeight(44);
+        KPBarInsets::placeBelowBar(m_tableView);
     }
     return m_tableView;
 }

@@ -87,26 +87,26 @@ void KPPlayerLayerView::play()
         return;
     m_errorReported = false;
     const QUrl url(m_currentPlayURL);
-    m_sloganLoadingView->setHidden(false);
-    m_sloganLoadingView->startAnimation();
     if (!isNetworkStream(url)) {
-        QPointer<KPPlayerLayerView> self(this);
         platform::Dispatch::after(kPrepareFailureDelay, this, [this, url] {
             assetFailedToPrepareForPlayback(
                 platform::MediaError::make(platform::MediaError::kUnsupportedURL, url.toString()));
         });
-        return;
+    } else {
+        m_assetArray.push_back(std::make_unique<platform::UrlAsset>(url, true));
+        platform::UrlAsset* asset = m_assetArray.back().get();
+        asset->loadValuesAsynchronously(kAssetKeys, [this, asset] {
+            // A later URL may have replaced the asset meanwhile.
+            if (m_assetArray.empty() || m_assetArray.back().get() != asset)
+                return;
+            m_load = true;
+            preparePlayAsset(asset, kAssetKeys);
+            m_loadToPlay = true;
+        });
     }
-    m_assetArray.push_back(std::make_unique<platform::UrlAsset>(url, true));
-    platform::UrlAsset* asset = m_assetArray.back().get();
-    asset->loadValuesAsynchronously(kAssetKeys, [this, asset] {
-        // A later URL may have replaced the asset meanwhile.
-        if (m_assetArray.empty() || m_assetArray.back().get() != asset)
-            return;
-        m_load = true;
-        preparePlayAsset(asset, kAssetKeys);
-        m_loadToPlay = true;
-    });
+    // After the stream is asked for: the animation's pictures load meanwhile.
+    m_sloganLoadingView->setHidden(false);
+    m_sloganLoadingView->startAnimation();
 }
 
 void KPPlayerLayerView::preparePlayAsset(platform::UrlAsset* asset, const QStringList& keys)

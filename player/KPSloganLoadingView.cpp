@@ -8,6 +8,15 @@ KPSloganLoadingView::KPSloganLoadingView(const QRectF& frame, platform::View* su
 {
     setBackgroundColor(QColor());
     m_imageView = new platform::ImageView(bounds(), this);
+    m_imageView->setAnimationDuration(kCycleSeconds);
+    m_imageView->setAnimationRepeatCount(0);
+}
+
+void KPSloganLoadingView::loadFrames()
+{
+    // Read when first needed: the player starts its stream before it shows anything.
+    if (!m_imageView->animationImages().isEmpty())
+        return;
     QList<QImage> frames;
     for (int i = 1; i <= kFrameCount; ++i) {
         const QImage image = platform::Bundle::image(QStringLiteral("000%1").arg(i, 2, 10, QLatin1Char('0')));
@@ -15,8 +24,6 @@ KPSloganLoadingView::KPSloganLoadingView(const QRectF& frame, platform::View* su
             frames.append(image);
     }
     m_imageView->setAnimationImages(frames);
-    m_imageView->setAnimationDuration(kCycleSeconds);
-    m_imageView->setAnimationRepeatCount(0);
 }
 
 void KPSloganLoadingView::layoutSubviews()
@@ -26,6 +33,7 @@ void KPSloganLoadingView::layoutSubviews()
 
 void KPSloganLoadingView::startAnimation()
 {
+    loadFrames();
     m_imageView->startAnimating();
 }
 

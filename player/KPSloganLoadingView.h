@@ -17,6 +17,7 @@ public:
 
     explicit KPSloganLoadingView(const QRectF& frame = QRectF(), platform::View* superview = nullptr);
 
+    // Reads the sixty pictures the first time.
     void startAnimation();
     void stopAnimation();
     [[nodiscard]] bool isAnimating() const;
@@ -25,5 +26,7 @@ public:
     void layoutSubviews() override;
 
 private:
+    void loadFrames();
+
     platform::ImageView* m_imageView = nullptr;
 };

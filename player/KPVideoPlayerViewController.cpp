@@ -312,8 +312,9 @@ void KPVideoPlayerViewController::viewDidLoad()
     platform::Application& app = platform::Application::shared();
     app.setStatusBarOrientation(platform::InterfaceOrientationLandscapeRight);
     app.setStatusBarStyle(platform::StatusBarStyle::LightContent);
-    loadTitleView();
-    loadVideoPlayerSubviews();
+    // The stream starts before the bars are built: their pictures load while the
+    // back end opens it.
+    loadPlayerSurface();
     // On the cellular network the user decides first; the stream starts once.
     const platform::ReachabilityManager& reachability = platform::ReachabilityManager::sharedManager();
     if (reachability.networkReachabilityStatus() == platform::ReachabilityManager::ReachableViaWWAN
@@ -321,6 +322,8 @@ void KPVideoPlayerViewController::viewDidLoad()
         m_awaitingCellularAnswer = true;
     else
         playeHighDefinitionVideo();
+    loadTitleView();
+    loadVideoPlayerSubviews();
 }
 
 void KPVideoPlayerViewController::loadTitleView()
@@ -332,16 +335,22 @@ void KPVideoPlayerViewController::loadTitleView()
     m_titleView->setTitle(m_videoModel.name);
 }
 
+void KPVideoPlayerViewController::loadPlayerSurface()
+{
+    if (m_playerView)
+        return;
+    m_playerView = new KPPlayerLayerView(QRectF(0, 0, landscapeWidth(), landscapeHeight()));
+    m_playerView->setDelegate(this);
+    view()->insertSubview(m_playerView, 0);
+}
+
 void KPVideoPlayerViewController::loadVideoPlayerSubviews()
 {
     const double w = landscapeWidth();
     const double h = landscapeHeight();
-    if (!m_playerView) {
-        m_playerView = new KPPlayerLayerView(QRectF(0, 0, w, h));
-        m_playerView->setDelegate(this);
-        view()->insertSubview(m_playerView, 0);
+    loadPlayerSurface();
+    if (m_titleView)
         view()->bringSubviewToFront(m_titleView);
-    }
     if (!m_labelPrompt) {
         m_labelPrompt = new platform::Label(QRectF(), view());
         m_labelPrompt->setBackgroundColor(QColor());
@@ -357,6 +366,9 @@ void KPVideoPlayerViewController::loadVideoPlayerSubviews()
             QRectF(0, h - KPPlayerBottomView::kHeight, w, KPPlayerBottomView::kHeight), view());
         m_bottomView->setDelegate(this);
         m_bottomView->enableControls(false);
+        const QList<QJsonObject>& definitions = m_videoModel.definitionArray;
+        if (m_started && m_selectDefinitionIndex < definitions.size())
+            m_bottomView->setDefinitionName(KPVideoPlayModel::definitionName(definitions.at(m_selectDefinitionIndex)));
     }
     if (!m_swipeProgressView) {
         m_swipeProgressView = new KPPlayerSwipeProgressView(
@@ -424,7 +436,8 @@ void KPVideoPlayerViewController::playeHighDefinitionVideo()
     if (m_selectDefinitionIndex < definitions.size()) {
         const QJsonObject& entry = definitions.at(m_selectDefinitionIndex);
         code = KPVideoPlayModel::definitionCode(entry);
-        m_bottomView->setDefinitionName(KPVideoPlayModel::definitionName(entry));
+        if (m_bottomView)
+            m_bottomView->setDefinitionName(KPVideoPlayModel::definitionName(entry));
     }
     const QString url = streamUrl(m_videoModel, code);
     if (url.isEmpty()) {

@@ -152,6 +152,7 @@ public:
 
 private:
     void loadTitleView();
+    void loadPlayerSurface();
     void loadVideoPlayerSubviews();
     void invokeCorePlay();
     void addTimeObserver();

@@ -1,5 +1,7 @@
 #include "player/KPWatchingRecordManager.h"
 
+#include "player/KPWatchingRecordArchive.h"
+
 #include "service/KPAFDataSource.h"
 #include "service/KPCacheManage.h"
 #include "service/KPError.h"
@@ -16,6 +18,7 @@
 #include "platform/foundation/Services.h"
 #include "platform/net/OperationQueue.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QVariantList>
@@ -113,15 +116,15 @@ QList<KPWatchingRecordModel> KPWatchingRecordManager::readList(const char* fileN
 
 void KPWatchingRecordManager::writeList(const char* fileName, const QList<KPWatchingRecordModel>& list) const
 {
-    QVariantList elements;
-    elements.reserve(list.size());
-    for (const KPWatchingRecordModel& record : list)
-        elements.append(record.encode());
-    platform::KeyedArchive::write(pathOf(fileName), {{kRootKey, elements}});
+    KPWatchingRecordArchive::write(pathOf(fileName), KPWatchingRecordArchive::encode(list));
 }
 
 void KPWatchingRecordManager::resumeRecords()
 {
+    // A write cut short by the end of the process leaves its temporary file.
+    QDir folder(m_folder);
+    for (const QString& stale : folder.entryList({QStringLiteral("*.tmp")}, QDir::Files))
+        folder.remove(stale);
     m_watchingArray = readList(kRecordsFileName);
 }
 

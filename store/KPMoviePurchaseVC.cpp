@@ -149,6 +149,8 @@ void KPMoviePurchaseVC::createPosterImage()
         m_vipBtn->setTitleColor(kGold, platform::ControlStateHighlighted);
         m_vipBtn->setTitleFont(platform::Font::systemFont(15));
         m_vipBtn->titleLabel()->setNumberOfLines(2);
+        // Measured at the button's width, so that both lines are given room.
+        m_vipBtn->titleLabel()->setPreferredMaxLayoutWidth(m_vipBtn->frame().width());
         m_vipBtn->titleLabel()->setTextAlignment(platform::TextAlignment::Center);
         platform::TextAttributeRange small;
         small.start = int(first.size()) + 2;

@@ -6,6 +6,7 @@
 // client opens it yet: a caller pushes it with the album page and the offer. Main
 // thread.
 
+#include "album/KPAlbumViewController.h"
 #include "album/KPMoviePurchaseUIModel.h"
 #include "ui/KPViewController.h"
 
@@ -13,7 +14,6 @@
 
 #include <QPointer>
 
-class KPAlbumViewController;
 class KPMoviePurchaseController;
 
 namespace platform {

@@ -60,6 +60,7 @@ platform::Button* KPPurchaseHelper::purchaseBtnConstructWithStyle(int style, con
         const QString text = title + QStringLiteral("\r\n") + subTitle;
         button->setTitle(text);
         button->titleLabel()->setNumberOfLines(2);
+        button->titleLabel()->setPreferredMaxLayoutWidth(button->frame().width());
         platform::TextAttributeRange small;
         small.start = int(title.size()) + 2;
         small.length = int(subTitle.size());

@@ -54,7 +54,9 @@ KPPurchasedRecordsTableViewCell::KPPurchasedRecordsTableViewCell(CellStyle style
     // The lines keep their centres of a 65-point row; they are as tall as their fonts.
     platform::View* content = contentView();
     m_commodityLable = makeLabel(QRectF(15, 10, 150, 20), 14, kNameColour, platform::TextAlignment::Left, content);
-    m_priceLable = makeLabel(QRectF(225, 10, 85, 20), 14, kNameColour, platform::TextAlignment::Right, content);
+    // The price keeps its right edge but may reach left to the name's column, so that
+    // coins and money ("30影币 +￥12.50") stay on one line in full.
+    m_priceLable = makeLabel(QRectF(165, 10, 145, 20), 14, kNameColour, platform::TextAlignment::Right, content);
     m_timeLable = makeLabel(QRectF(15, 37.5, 80, 15), 11, kDayColour, platform::TextAlignment::Left, content);
     m_stateLable = makeLabel(QRectF(235, 37.5, 75, 15), 11, QColor(195, 168, 96), platform::TextAlignment::Right,
                              content);

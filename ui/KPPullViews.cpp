@@ -14,6 +14,8 @@ LumoRefreshTableHeaderView* makeHeader(platform::ScrollView* host, LumoRefreshTa
     header->setBackgroundColor(QColor());
     header->setDelegate(delegate);
     header->setInsets(insets);
+    // Shown by the first pull; at rest it would lie under a see-through bar.
+    header->setHidden(true);
     host->addSubview(header);
     return header;
 }

@@ -63,6 +63,7 @@ void LumoRefreshTableHeaderView::setState(qint64 state)
             turnArrow(0, kArrowTurnSeconds);
         showNormal("下拉刷新", 0);
     } else if (state == kStateLoading) {
+        setHidden(false);
         showLoading();
     }
     storeState(state);
@@ -72,6 +73,9 @@ void LumoRefreshTableHeaderView::lumoRefreshScrollViewDidScroll(platform::Scroll
 {
     const double t = insets().top;
     const double y = scrollView->contentOffset().y();
+    // At rest the header lies under the see-through bar that the top inset leaves room
+    // for; it only shows once pulled below that bar.
+    setHidden(state() != kStateLoading && y >= -std::max(t, scrollView->contentInset().top));
     if (state() == kStateLoading) {
         // Keeps the header in view while it is pulled, and gives the room back as the
         // content is scrolled up over it.
@@ -131,4 +135,6 @@ void LumoRefreshTableHeaderView::lumoRefreshScrollViewDataSourceDidFinishedLoadi
     else
         scrollView->setContentInset(insets());
     setState(kStateNormal);
+    // The list goes back to rest under the bar; a later pull shows the header again.
+    setHidden(true);
 }

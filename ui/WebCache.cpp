@@ -162,10 +162,12 @@ void WebCache::zd_setImageWithPreviousCachedImageWithURL(ImageView* view, const 
                                                          const QImage& placeholder, unsigned options,
                                                          const Progress& progress, const Completion& completion)
 {
+    // Only the memory cache is asked here: a picture on disk is read and decoded off the
+    // main thread by the load itself, and shown when it is ready.
     const QString cacheKey = platform::ImageDownloader::cacheKeyForURL(url);
     QImage previous;
     if (!cacheKey.isEmpty())
-        previous = platform::ImageDownloader::shared().cachedImageForKey(cacheKey);
+        previous = platform::ImageDownloader::shared().imageCache().imageFromMemoryCacheForKey(cacheKey);
     zd_setImageWithURL(view, url, previous.isNull() ? placeholder : previous, options, progress, completion);
 }
 

@@ -57,8 +57,9 @@ public:
                                    const Completion& completion);
     static void zd_setImageWithURL(ImageView* view, const QUrl& url, const QImage& placeholder, unsigned options,
                                    const Completion& completion);
-    // Binds with the picture the downloader's caches already hold for url (memory,
-    // then disk) as the placeholder, or with placeholder when they hold none.
+    // Binds with the picture the downloader's memory cache already holds for url as the
+    // placeholder, or with placeholder when it holds none; a picture on disk is read off
+    // the main thread and shown when ready (cache type Disk).
     static void zd_setImageWithPreviousCachedImageWithURL(ImageView* view, const QUrl& url,
                                                           const QImage& placeholder, unsigned options,
                                                           const Progress& progress, const Completion& completion);

@@ -5,6 +5,7 @@
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QVideoSink>
 
 namespace platform::media {
 
@@ -13,7 +14,11 @@ std::unique_ptr<QMediaPlayer> makePipeline()
     // Qt's FFmpeg back end mishandles HLS; the choice is read when the first player is made.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
-    return std::make_unique<QMediaPlayer>();
+    auto pipeline = std::make_unique<QMediaPlayer>();
+    // The sink is there from the start: one added after the stream opened costs the
+    // back end a new start of its video branch before the first frame.
+    pipeline->setVideoSink(new QVideoSink(pipeline.get()));
+    return pipeline;
 }
 
 Error errorOf(const QMediaPlayer& pipeline)

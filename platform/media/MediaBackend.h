@@ -10,7 +10,7 @@ class QMediaPlayer;
 
 namespace platform::media {
 
-// A pipeline with no outputs yet.
+// A pipeline with its video sink (a child of the pipeline) and no sound output yet.
 [[nodiscard]] std::unique_ptr<QMediaPlayer> makePipeline();
 // The pipeline's error as the phone would report it.
 [[nodiscard]] Error errorOf(const QMediaPlayer& pipeline);

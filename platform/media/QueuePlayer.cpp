@@ -16,11 +16,6 @@ namespace platform {
 
 QueuePlayer::QueuePlayer(const QList<PlayerItem*>& items, QObject* parent) : QObject(parent)
 {
-    m_sink = new QVideoSink(this);
-    connect(m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        m_frame = frame;
-        emit videoFrameChanged(frame);
-    });
     if (media::hasAudioOutput()) {
         m_audio = new QAudioOutput(this);
         m_audio->setVolume(float(SystemVolume::shared().volume()));
@@ -104,16 +99,26 @@ void QueuePlayer::setCurrent(PlayerItem* item)
     finishSeek(false);
     if (PlayerItem* old = m_current) {
         if (QMediaPlayer* pipeline = old->pipeline()) {
-            pipeline->pause();
-            pipeline->setVideoSink(nullptr);
+            if (pipeline->playbackState() == QMediaPlayer::PlayingState)
+                pipeline->pause();
+            if (QVideoSink* sink = pipeline->videoSink())
+                disconnect(sink, nullptr, this, nullptr);
             pipeline->setAudioOutput(nullptr);
         }
         old->setPlayer(nullptr);
     }
     m_current = item;
+    m_frame = QVideoFrame();
     if (item) {
         QMediaPlayer* pipeline = item->pipeline();
-        pipeline->setVideoSink(m_sink);
+        // Each pipeline draws into its own sink; the player shows the current one's.
+        if (QVideoSink* sink = pipeline->videoSink()) {
+            m_frame = sink->videoFrame();
+            connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+                m_frame = frame;
+                emit videoFrameChanged(frame);
+            });
+        }
         pipeline->setAudioOutput(m_audio);
         item->setPlayer(this);
         if (m_rate > 0 && item->status() != PlayerItem::Status::Failed) {
@@ -185,7 +190,10 @@ void QueuePlayer::seekToTime(const MediaTime& time, SeekCompletion completion)
         });
         return;
     }
-    m_current->pipeline()->setPosition(std::max<qint64>(0, time.milliseconds()));
+    // Standing there already: a seek would only flush what the back end prepared.
+    const qint64 target = std::max<qint64>(0, time.milliseconds());
+    if (target != m_current->pipeline()->position())
+        m_current->pipeline()->setPosition(target);
     Dispatch::mainAsync(this, [this, serial] {
         if (serial != m_seekSerial)
             return;

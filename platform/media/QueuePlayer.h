@@ -88,7 +88,6 @@ private:
     QList<QPointer<PlayerItem>> m_items;
     QPointer<PlayerItem> m_current;
     double m_rate = 0;
-    QVideoSink* m_sink = nullptr;
     QAudioOutput* m_audio = nullptr;
     QVideoFrame m_frame;
     SeekCompletion m_seekCompletion;

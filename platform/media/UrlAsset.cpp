@@ -92,6 +92,9 @@ void UrlAsset::loadValuesAsynchronously(const QStringList& keys, std::function<v
             [this] { finish(KeyStatus::Failed, media::errorOf(*m_pipeline)); });
     m_timeout.start(loadTimeoutMs());
     pipeline->setSource(source);
+    // Asked to pause, the back end prerolls and hands its first picture to the sink at
+    // once; left stopped it decodes nothing until play, and then starts late.
+    pipeline->pause();
 }
 
 void UrlAsset::finish(KeyStatus status, const Error& error)

@@ -241,7 +241,6 @@ void RequestOperation::startNetworkLoad()
     else
         m_reply = manager.sendCustomRequest(request, method, m_request.HTTPBody());
 
-    m_received.clear();
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &RequestOperation::checkDeclaredLength);
     connect(m_reply, &QNetworkReply::readyRead, this, &RequestOperation::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
@@ -276,15 +275,15 @@ void RequestOperation::onReadyRead()
 {
     if (!m_reply || m_state != State::Executing)
         return;
-    m_received += m_reply->readAll();
-    if (m_maximumLength >= 0 && m_received.size() > m_maximumLength)
+    // The body stays in the reply until it ends (one copy, as a bare GET makes); only
+    // its size is watched here.
+    if (m_maximumLength >= 0 && m_reply->bytesAvailable() > m_maximumLength)
         failTooLong();
 }
 
 void RequestOperation::failTooLong()
 {
     releaseReply();
-    m_received = QByteArray();
     Error error = urlError(URLError::kDataLengthExceedsMaximum,
                            QStringLiteral("The requested resource exceeds the maximum size."), m_request.url());
     error.setValue(QString::fromLatin1(ErrorKey::kMaximumLength), m_maximumLength);
@@ -312,8 +311,7 @@ void RequestOperation::onReplyFinished()
     response.statusCode = status.isValid() ? status.toInt() : 0;
     for (const auto& header : reply->rawHeaderPairs())
         response.headers.append(header);
-    m_received += reply->readAll();
-    const QByteArray data = std::exchange(m_received, QByteArray());
+    const QByteArray data = reply->readAll();
     releaseReply();
     if (m_maximumLength >= 0 && data.size() > m_maximumLength) {
         failTooLong();

@@ -104,7 +104,6 @@ private:
     QList<QSslError> m_sslErrors;
     QTimer m_timer;
     qint64 m_maximumLength;
-    QByteArray m_received;  // the body so far, read as it arrives
     HTTPResponse m_response;
     QByteArray m_data;
     QJsonValue m_object = QJsonValue(QJsonValue::Undefined);

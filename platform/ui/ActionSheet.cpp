@@ -38,6 +38,8 @@ ActionSheet::ActionSheet(const QString& title, ActionSheetDelegate* delegate, co
     m_titleLabel->setTextColor(QColor(143, 143, 143));
     m_titleLabel->setTextAlignment(TextAlignment::Center);
     m_titleLabel->setNumberOfLines(0);
+    m_titleLabel->setBackgroundColor(QColor(248, 248, 248));
+    m_titleLabel->setCornerRadius(4);
     setButtonContainer(m_panel);
     rebuildButtons();
 }
@@ -153,7 +155,8 @@ void ActionSheet::layoutSubviews()
     m_titleLabel->setText(m_title);
     if (!m_title.isEmpty()) {
         const QSizeF ts = m_titleLabel->sizeThatFits(QSizeF(width - 32, 0));
-        m_titleLabel->setFrame(QRectF(16, 10, width - 32, ts.height()));
+        // The title sits on a panel of the buttons' colour, not on the dimmed screen.
+        m_titleLabel->setFrame(QRectF(0, 0, width, ts.height() + 19));
         y = ts.height() + 20;
     }
     for (int index : displayOrder()) {

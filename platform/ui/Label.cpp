@@ -259,6 +259,22 @@ void Label::drawRect(QPainter* painter, const QRectF& rect)
     drawTextInRect(painter, rect);
 }
 
+// The width of a line drawn run by run, each character in the font of its range, so
+// that a centred or right-aligned line with smaller runs sits where it should.
+static double attributedWidth(const QString& line, int start, const QFont& font,
+                              const QList<TextAttributeRange>& attributes)
+{
+    double width = 0;
+    for (int c = 0; c < line.size(); ++c) {
+        QFont f = font;
+        for (const TextAttributeRange& a : attributes)
+            if (start + c >= a.start && start + c < a.start + a.length && a.fontSet)
+                f = a.font;
+        width += QFontMetricsF(f).horizontalAdvance(line.mid(c, 1));
+    }
+    return width;
+}
+
 void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
 {
     if (m_text.isEmpty())
@@ -289,7 +305,9 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
     painter->setFont(font);
     for (int i = 0; i < shown; ++i) {
         const QString& line = laid.lines[i];
-        const double w = laid.widths[i];
+        double w = laid.widths[i];
+        if (!m_attributes.isEmpty())
+            w = attributedWidth(line, laid.starts.value(i), font, m_attributes);
         double x = rect.x();
         if (m_alignment == TextAlignment::Center)
             x += (rect.width() - w) / 2;

@@ -5,6 +5,8 @@
 #include <QLibrary>
 #include <QtGlobal>
 
+#include <memory>
+
 namespace platform {
 
 namespace {
@@ -17,7 +19,9 @@ void shareOpenGLContexts()
 }
 Q_CONSTRUCTOR_FUNCTION(shareOpenGLContexts)
 
-bool g_loaded = false;
+// The module in use, never unloaded: the engine's threads and pages live until the
+// process ends.
+QLibrary* g_library = nullptr;
 
 QStringList candidates()
 {
@@ -38,8 +42,7 @@ WebViewEngine* loadEngine()
     for (const QString& path : candidates()) {
         if (!QFileInfo::exists(path))
             continue;
-        // Never unloaded: the engine's threads and pages live until the process ends.
-        auto* library = new QLibrary(path);
+        auto library = std::make_unique<QLibrary>(path);
         library->setLoadHints(QLibrary::PreventUnloadHint);
         auto entry = reinterpret_cast<CinemaWebViewEngineEntry>(library->resolve("cinemaWebViewEngine"));
         if (!entry) {
@@ -47,7 +50,7 @@ WebViewEngine* loadEngine()
             continue;
         }
         if (WebViewEngine* engine = entry()) {
-            g_loaded = true;
+            g_library = library.release();
             return engine;
         }
     }
@@ -65,7 +68,7 @@ WebViewEngine* WebViewEngine::shared()
 
 bool WebViewEngine::isLoaded()
 {
-    return g_loaded;
+    return g_library != nullptr;
 }
 
 }  // namespace platform

@@ -1,14 +1,18 @@
-// The ways into the album page: a poster of the home page's strips and a series
-// poster of an album page, each opening the page of that album, which then loads.
+// The ways into the album page: a poster of the home page's strips, its banner, a
+// row of a column list and a series poster of an album page, each opening the page of
+// that album, which then loads.
 
 #include "album/KPAlbumCollectionView.h"
 #include "album/KPAlbumDetailsTitleView.h"
 #include "album/KPAlbumDetailsView.h"
 #include "catalogue/KPBannerView.h"
+#include "catalogue/KPColumnListViewController.h"
+#include "catalogue/KPCommonColumnTableViewCell.h"
 #include "catalogue/KPCommonCollectionViewCell.h"
 #include "catalogue/KPRecommendFooterView.h"
 #include "catalogue/KPRecommendPosterView.h"
 #include "catalogue/KPRecommendViewController.h"
+#include "ui/KPPulledTableView.h"
 #include "service/KPAFDataSource.h"
 #include "tests/album/AlbumPageFixture.h"
 
@@ -70,6 +74,51 @@ TEST_F(AlbumEntryTest, APosterOfTheHomePageOpensItsAlbum)
     EXPECT_EQ(album->control()->albumModel()->album_id, tapped.album_id);
     EXPECT_EQ(album->detailsView()->titleView()->titleLabel()->text(), tapped.name);
     EXPECT_EQ(m_navigation->viewControllers().size(), 3);
+}
+
+TEST_F(AlbumEntryTest, TheHomeBannerOpensItsAlbum)
+{
+    auto* home = new KPRecommendViewController();
+    m_navigation->pushViewController(home, false);
+    ASSERT_TRUE(pump([&] { return home->bannerView() && home->bannerView()->pageCount() > 1; }));
+    KPBannerView* banner = home->bannerView();
+    // The fixture's second picture is an album: brought on with a fresh timer.
+    banner->setAutoScroll(false);
+    banner->initVisiblePositon();
+    banner->setAutoScroll(true);
+    platform::Clock::advance(3000);
+    platform::TestDriver::layoutAll();
+    ASSERT_EQ(banner->currentImageIndex(), 1);
+    ASSERT_TRUE(platform::TestDriver::tapAt(banner, QPointF(160, 80)));
+
+    KPAlbumViewController* album = waitForAlbumPage();
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(album->control()->albumModel()->album_id, QStringLiteral("1033"));
+    EXPECT_FALSE(album->detailsView()->titleView()->titleLabel()->text().isEmpty());
+}
+
+TEST_F(AlbumEntryTest, ARowOfAColumnListOpensTheAlbumTapped)
+{
+    auto* list = new KPColumnListViewController(QStringLiteral("206"));
+    m_navigation->pushViewController(list, false);
+    KPCommonColumnTableViewCell* row = nullptr;
+    ASSERT_TRUE(pump([&] {
+        row = qobject_cast<KPCommonColumnTableViewCell*>(
+            list->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 0)));
+        return row != nullptr;
+    }));
+    ASSERT_TRUE(platform::TestDriver::tapAt(row, QPointF(240, 120)));
+    ASSERT_FALSE(KPRouter::trace().isEmpty());
+    const QString tapped = KPRouter::trace().last().args.value(QStringLiteral("album_id")).toString();
+
+    KPAlbumViewController* album = waitForAlbumPage();
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(album->control()->albumModel()->album_id, tapped);
+    EXPECT_FALSE(tapped.isEmpty());
+    // Back on the list, which still shows its rows.
+    m_navigation->popViewController(false);
+    platform::TestDriver::layoutAll();
+    EXPECT_EQ(m_navigation->topViewController(), list);
 }
 
 TEST_F(AlbumEntryTest, ASeriesPosterOpensTheNextAlbumPage)

@@ -17,6 +17,7 @@
 #include "album/photos/YqPhotoBrowser.h"
 #include "tests/album/AlbumPageFixture.h"
 #include "account/KPSharePopupMenuView.h"
+#include "player/KPVideoPlayerViewController.h"
 #include "ui/KPNavigationBarView.h"
 #include "ui/KPStatusView.h"
 
@@ -178,18 +179,36 @@ TEST_F(AlbumPageTest, SecondaryFailuresLeaveTheirSectionsAsTheyWere)
 
 TEST_F(AlbumPageTest, AnAlbumWithoutFeatureVideosAsksForNoRelatedAlbums)
 {
-    control(QStringLiteral("player/fault"),
-            {{QStringLiteral("path"), QStringLiteral("album/video")},
-             {QStringLiteral("status"), 200},
-             {QStringLiteral("data"), QJsonObject{{QStringLiteral("video"), QJsonArray()}}}});
-    KPAlbumViewController* album = openId(QStringLiteral("1001"));
-    ASSERT_TRUE(waitForSections(album, {QStringLiteral("videos"), QStringLiteral("free"), QStringLiteral("stills")}));
-    testsupport::spin(100);
-    EXPECT_TRUE(album->control()->videoListModel()->video.isEmpty());
-    EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/album/recommend")), 0);
-    EXPECT_EQ(album->detailsView()->recommendView()->frame().height(), 0);
-    EXPECT_EQ(album->detailsView()->introView()->timeLabel()->text(),
-              QStringLiteral("时长：") + album->control()->albumModel()->formatRuntime());
+    // A film and a series whose lists hold no feature and no episode (the series' grid
+    // still follows its record's count: its taps ask for the list again).
+    for (const char* albumId : {"1001", "1031"}) {
+        SCOPED_TRACE(albumId);
+        ASSERT_TRUE(standIn().reset());
+        signIn();
+        const QJsonObject empty{{QStringLiteral("path"), QStringLiteral("album/video")},
+                                {QStringLiteral("status"), 200},
+                                {QStringLiteral("data"), QJsonObject{{QStringLiteral("video"), QJsonArray()}}}};
+        control(QStringLiteral("player/fault"), empty);
+        KPAlbumViewController* album = openId(QString::fromLatin1(albumId));
+        ASSERT_TRUE(
+            waitForSections(album, {QStringLiteral("videos"), QStringLiteral("free"), QStringLiteral("stills")}));
+        testsupport::spin(100);
+        EXPECT_TRUE(album->control()->videoListModel()->video.isEmpty());
+        EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/album/recommend")), 0);
+        KPAlbumDetailsView* body = album->detailsView();
+        EXPECT_EQ(body->recommendView()->frame().height(), 0);
+        EXPECT_EQ(body->introView()->timeLabel()->text(),
+                  QStringLiteral("时长：") + album->control()->albumModel()->formatRuntime());
+
+        // The feature button asks for the list again, then says there is nothing to play.
+        control(QStringLiteral("player/fault"), empty);
+        body->titleView()->issuePlayBtn()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !tipOf(album).isEmpty(); }));
+        EXPECT_EQ(tipOf(album), QStringLiteral("暂无可播放的正片"));
+        EXPECT_EQ(KPVideoPlayerViewController::visiblePlayer(), nullptr);
+        m_navigation->popToRootViewController(false);
+        platform::TestDriver::layoutAll();
+    }
 }
 
 TEST_F(AlbumPageTest, FollowAndUnfollowWithTheFirstFollowHint)

@@ -476,6 +476,14 @@ TEST_F(AlbumPlayTest, AnEpisodeMissingFromTheListIsFetchedThenExplained)
     EXPECT_EQ(tipOf(album), QStringLiteral("第45集暂未上线"));
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/album/1031/video/")), asked + 1);
     EXPECT_TRUE(KPRouter::trace().isEmpty());
+
+    // A list the service refuses: its text as the tip.
+    control(QStringLiteral("player/fault"), {{QStringLiteral("path"), QStringLiteral("album/video")},
+                                             {QStringLiteral("status"), 500},
+                                             {QStringLiteral("statusText"), QStringLiteral("服务繁忙")}});
+    album->control()->KPEpisodeView_didSelectedAtItemIndex(album->detailsView()->episodeView(), 44);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return tipOf(album) == QStringLiteral("服务繁忙"); }));
+    EXPECT_TRUE(KPRouter::trace().isEmpty());
 }
 
 TEST_F(AlbumPlayTest, AGrantedEpisodeIsHighlightedAndRemembered)

@@ -269,9 +269,9 @@ TEST_F(ViewsTest, SwipeOverlayFadesOutUnlessShownAgain)
 TEST_F(ViewsTest, LoadingViews)
 {
     auto* slogan = place(new KPSloganLoadingView(QRectF(242, 149, 84, 22)));
-    ASSERT_EQ(slogan->imageView()->animationImages().size(), KPSloganLoadingView::kFrameCount);
     EXPECT_DOUBLE_EQ(slogan->imageView()->animationDuration(), 1.2);
     slogan->startAnimation();
+    ASSERT_EQ(slogan->imageView()->animationImages().size(), KPSloganLoadingView::kFrameCount);
     EXPECT_TRUE(slogan->isAnimating());
     slogan->stopAnimation();
     EXPECT_FALSE(slogan->isAnimating());

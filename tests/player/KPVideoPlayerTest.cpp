@@ -1,3 +1,5 @@
+#include "album/KPAlbumControl.h"
+#include "album/KPAlbumViewController.h"
 #include "player/KPDefinitionMenu.h"
 #include "player/KPPlayerBottomView.h"
 #include "player/KPPlayerLayerView.h"
@@ -255,6 +257,45 @@ TEST_F(KPVideoPlayerTest, ResumesAtTheStoredPositionAndSavesOnLeaving)
     ASSERT_NE(p, nullptr);
     EXPECT_LT(position(p), 2.0);
     p->tapBackButton();
+}
+
+// The whole way: the album page's play button, the rights check, the "high" stream
+// resumed where the account left it, and back to the album page with the position
+// kept and sent.
+TEST_F(KPVideoPlayerTest, FromTheAlbumPageAndBack)
+{
+    signIn(QStringLiteral("13900000003"));
+    auto* album = new KPAlbumViewController(QStringLiteral("1003"));
+    presenter()->navigationController()->pushViewController(album, false);
+    platform::TestDriver::layoutAll();
+    ASSERT_TRUE(pump([&] { return album->control()->videoListModel().has_value(); }));
+    const KPVideoPlayModel feature = album->control()->videoListModel()->video.value(0);
+    ASSERT_FALSE(feature.vid.isEmpty());
+    KPWatchingRecordManager& store = KPWatchingRecordManager::shareInstance();
+    store.addOneRecord(KPWatchingRecordModel(QStringLiteral("1003"), feature.vid, QStringLiteral("3.000000")));
+
+    album->control()->playBtnAction();
+    ASSERT_TRUE(pump([] { return visible() != nullptr; }));
+    Player* p = visible();
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/checkpermission")), 1);
+    EXPECT_EQ(p->videoModel().vid, feature.vid);
+    EXPECT_EQ(p->bottomView()->definitionButton()->currentTitle(), QStringLiteral("高清"));
+    EXPECT_TRUE(p->playerView()->currentPlayURL().startsWith(media(QStringLiteral("clip.m3u8"))));
+    EXPECT_EQ(windowSize(), QSizeF(568, 320));
+    ASSERT_TRUE(pump([&] { return p->playerView()->isPlaying() && position(p) > 3.2; }));
+    EXPECT_LT(position(p), 5.0);
+    EXPECT_TRUE(queue(p)->currentVideoFrame().isValid());
+
+    const double leftAt = position(p);
+    p->tapBackButton();
+    EXPECT_EQ(visible(), nullptr);
+    EXPECT_EQ(windowSize(), QSizeF(320, 568));
+    EXPECT_EQ(presenter()->navigationController()->topViewController(), album);
+    ASSERT_FALSE(store.watchingArray().isEmpty());
+    EXPECT_EQ(store.watchingArray().first().vid, feature.vid);
+    EXPECT_NEAR(store.watchingArray().first().playedTime.toDouble(), leftAt, 0.3);
+    ASSERT_TRUE(pump([] { return standIn().requestCount(QStringLiteral("/api/film/history/add")) == 1; }));
+    EXPECT_EQ(forms(QStringLiteral("/api/film/history/add")).first().value("vid").toString(), feature.vid);
 }
 
 TEST_F(KPVideoPlayerTest, ADefinitionChangeKeepsThePosition)

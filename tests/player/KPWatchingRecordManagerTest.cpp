@@ -1,3 +1,4 @@
+#include "player/KPWatchingRecordArchive.h"
 #include "player/KPWatchingRecordManager.h"
 #include "tests/player/PlayerFixture.h"
 
@@ -91,6 +92,26 @@ TEST_F(KPWatchingRecordStoreTest, WhatWasSavedComesBackAndWhatWasRemovedDoesNot)
     relaunch();
     EXPECT_TRUE(store().watchingArray().isEmpty() && store().syncAddArray().isEmpty()
                 && store().syncDeleteArray().isEmpty());
+}
+
+TEST(KPWatchingRecordArchiveTest, TheArchiveReadsBackAsTheRecordsWereWritten)
+{
+    QList<Record> records;
+    for (int i = 0; i < 300; ++i)
+        records.append(Record(QString::number(1000 + i), QStringLiteral("v%1").arg(i), QStringLiteral("%1.250000").arg(i)));
+    records.append(Record(QStringLiteral("专辑-甲"), QStringLiteral(""), QString()));
+    records.append(Record(QStringLiteral("a-very-long-album-id-beyond-fifteen"), QStringLiteral("é"), QStringLiteral("0")));
+    for (const QList<Record>& list : {QList<Record>(), records}) {
+        const std::optional<QVariantMap> archive =
+            platform::KeyedArchive::decode(KPWatchingRecordArchive::encode(list));
+        ASSERT_TRUE(archive);
+        const QVariantList root = archive->value(QStringLiteral("root")).toList();
+        ASSERT_EQ(root.size(), list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(Record::decode(root.at(i).toMap()), list.at(i)) << i;
+            EXPECT_EQ(root.at(i).toMap(), list.at(i).encode()) << i;
+        }
+    }
 }
 
 TEST_F(KPWatchingRecordStoreTest, ADamagedFileReadsAsEmptyAndIsKeptAside)

@@ -46,7 +46,7 @@ bool StandIn::start(QString* error)
         return fail(QStringLiteral("no temporary folder"));
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(QStringLiteral(CINEMA_STANDIN_PATH),
+    m_process->start(program(),
                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host"),
                       QStringLiteral("127.0.0.1"), QStringLiteral("--state-dir"), m_stateDir->path()});
     if (!m_process->waitForStarted(kStartTimeoutMs))
@@ -93,6 +93,11 @@ void StandIn::stop()
         restoreEnvironment();
     }
     m_stateDir.reset();
+}
+
+QString StandIn::program()
+{
+    return QStringLiteral(CINEMA_STANDIN_PATH);
 }
 
 bool StandIn::isRunning() const

@@ -69,6 +69,8 @@ public:
 
     // A loopback port that nothing listens on (for "cannot connect" cases).
     [[nodiscard]] static int unusedPort();
+    // The stand-in's executable.
+    [[nodiscard]] static QString program();
 
     // GET or POST to the stand-in's control root without the client's stack.
     [[nodiscard]] QByteArray control(const QByteArray& method, const QString& pathAndQuery) const;

@@ -204,10 +204,15 @@ TEST_F(MediaPlaybackTest, TheLayerViewShowsTheCurrentFrame)
     auto p = ready("clip.mp4");
     PlayerLayerView view(QRectF(0, 0, 568, 320));
     view.setPlayer(p->player.get());
-    EXPECT_TRUE(view.currentFrameImage().isNull());
-    p->player->play();
+    // Paused and ready, the stream shows its first picture; playing moves it on.
     ASSERT_TRUE(testsupport::waitUntil([&] { return !view.currentFrameImage().isNull(); }));
     EXPECT_EQ(view.currentFrameImage().size(), QSize(640, 360));
+    const QImage first = view.currentFrameImage();
+    const qint64 firstStart = p->player->currentVideoFrame().startTime();
+    p->player->play();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return p->player->currentVideoFrame().startTime() > firstStart + 500000; }));
+    EXPECT_NE(view.currentFrameImage(), first);
     // 16:9 inside 568 x 320: full width, centred.
     EXPECT_EQ(view.videoRect(), QRectF(0, 0.25, 568, 319.5));
 }

@@ -291,14 +291,24 @@ TEST_F(WebCacheTest, PreviousCachedPictureServesAsPlaceholder)
         ASSERT_TRUE(calls.wait());
     }
     const QImage cached = m_view->image();
-    // Out of memory, on disk: read synchronously as the placeholder, then bound again.
-    platform::ImageDownloader::shared().imageCache().clearMemory();
+    // In memory: the placeholder at once, and bound again from memory.
     auto other = std::make_unique<ImageView>(QRectF(0, 0, 30, 40));
+    {
+        Calls calls;
+        WebCache::zd_setImageWithPreviousCachedImageWithURL(other.get(), u, m_placeholder, 0, {}, calls.completion());
+        EXPECT_EQ(other->image(), cached);
+        ASSERT_TRUE(calls.wait());
+        EXPECT_EQ(calls.last().cacheType, ImageCacheType::Memory);
+    }
+    // Only on disk: the main thread does not read it; the load does, and shows it.
+    platform::ImageDownloader::shared().imageCache().clearMemory();
+    auto third = std::make_unique<ImageView>(QRectF(0, 0, 30, 40));
     Calls calls;
-    WebCache::zd_setImageWithPreviousCachedImageWithURL(other.get(), u, m_placeholder, 0, {}, calls.completion());
-    EXPECT_EQ(other->image(), cached);
+    WebCache::zd_setImageWithPreviousCachedImageWithURL(third.get(), u, m_placeholder, 0, {}, calls.completion());
+    EXPECT_EQ(third->image(), m_placeholder);
     ASSERT_TRUE(calls.wait());
-    EXPECT_EQ(calls.last().cacheType, ImageCacheType::Memory);
+    EXPECT_EQ(calls.last().cacheType, ImageCacheType::Disk);
+    EXPECT_EQ(third->image().size(), cached.size());
 
     // Nothing cached: the given placeholder.
     WebCache::zd_setImageWithPreviousCachedImageWithURL(other.get(), url(QStringLiteral("never_30x40.png"), QStringLiteral("delay=100")),

@@ -47,8 +47,11 @@ TEST_P(PulledTableThresholdTest, ReleasePastTheThresholdReloadsAndHoldsTheHeader
     LumoRefreshTableHeaderView* header = table->refreshHeaderView();
     ASSERT_NE(header, nullptr);
     EXPECT_DOUBLE_EQ(header->insets().top, c.restingTop);
+    // At rest the header would lie under the see-through bar: it shows only once pulled.
+    EXPECT_TRUE(header->isHidden());
 
     dragTo(table, c.release);
+    EXPECT_FALSE(header->isHidden());
     // The arrow flips only strictly beyond the threshold.
     const bool beyond = c.release < -(c.restingTop + 52);
     EXPECT_EQ(header->statusLabel()->text(), beyond ? kHeaderPulling : kHeaderNormal);
@@ -77,6 +80,7 @@ TEST_P(PulledTableThresholdTest, ReleasePastTheThresholdReloadsAndHoldsTheHeader
     EXPECT_DOUBLE_EQ(table->contentOffset().y(), -c.restingTop);
     EXPECT_EQ(header->statusLabel()->text(), kHeaderNormal);
     EXPECT_FALSE(header->arrowImage()->isHidden());
+    EXPECT_TRUE(header->isHidden());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PulledTableThresholdTest,

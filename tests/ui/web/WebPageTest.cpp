@@ -124,6 +124,17 @@ protected:
     {
         ASSERT_TRUE(platform::TestDriver::tapAt(m_screen->webView(), linkPoint(m_screen->webView(), index)));
     }
+    // Under load the engine can take a tap before its page has a layout and drop it;
+    // a link that must lead somewhere is tapped again until its load starts.
+    void followLink(int index)
+    {
+        const int started = m_recorder.started;
+        for (int attempt = 0; attempt < 5 && m_recorder.started == started; ++attempt) {
+            tapLink(index);
+            testsupport::waitUntil([&] { return m_recorder.started > started; }, 4000);
+        }
+        ASSERT_GT(m_recorder.started, started) << "the link never started a load";
+    }
     bool loadingOverlayShown() const
     {
         return m_screen->loadingProgressHUD() && m_screen->loadingProgressHUD()->isShown();
@@ -189,7 +200,7 @@ TEST_F(WebPageTest, HeaderRequestSendsCommonHeadersOnlyWithTheFirstPageAndHistor
     EXPECT_FALSE(platform::NetworkActivityIndicator::sharedManager().activityCount() > 0);
 
     // A link followed inside the page is an ordinary request of the engine.
-    tapLink(0);
+    followLink(0);
     waitForLoads(2);
     ASSERT_EQ(standIn().requestCount("/pages/second"), 1);
     expectNoCommonHeaders(headersOf(standIn().lastRequest("/pages/second")));
@@ -227,7 +238,7 @@ TEST_F(WebPageTest, FailedPageShowsTheStatusViewAndItsReloadTriesTheFailedPage)
     show(new KPWebViewController(pageUrl("/pages/first")));
     ASSERT_EQ(m_recorder.finished, 1);
 
-    tapLink(1);  // the page that answers 500
+    followLink(1);  // the page that answers 500
     waitForLoads(2);
     ASSERT_EQ(m_recorder.errors.size(), 1);
     EXPECT_EQ(m_recorder.errors[0].code(), URLError::kBadServerResponse);

@@ -455,7 +455,10 @@ std::optional<QByteArray> mediaFile(const QString& name)
 {
     maker().start();
     std::unique_lock lock(media().mutex);
-    media().ready.wait_for(lock, std::chrono::seconds(60), [] { return media().done; });
+    // A stopping stand-in answers at once: its servers wait for this handler to end.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!media().done && !stopping() && std::chrono::steady_clock::now() < until)
+        media().ready.wait_for(lock, std::chrono::milliseconds(100));
     const auto it = media().files.find(name);
     if (it == media().files.end())
         return std::nullopt;

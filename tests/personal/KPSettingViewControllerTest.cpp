@@ -1,0 +1,194 @@
+// The settings page: rows by stage, the two switches writing through, the push
+// preference reported once per visit when it changed, the cache's size and its
+// clearing, the version row, rating and the feedback page.
+
+#include "tests/personal/PersonalFixture.h"
+
+#include "personal/KPSettingTableViewCell.h"
+#include "personal/KPSettingViewController.h"
+#include "service/KPAppSetting.h"
+#include "service/KPUser.h"
+#include "service/KPUtility.h"
+#include "ui/KPWebViewController.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/image/ImageDownloader.h"
+#include "platform/ui/Switch.h"
+#include "platform/ui/SystemBrowser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrlQuery>
+
+namespace {
+
+using S = KPSettingViewController;
+
+class KPSettingViewControllerTest : public personaltest::PersonalFixture {
+protected:
+    S* openSettings()
+    {
+        screen()->navigationController()->pushViewController(new S(), false);
+        return top<S>();
+    }
+    static KPSettingTableViewCell* row(S* page, int section, int index)
+    {
+        return qobject_cast<KPSettingTableViewCell*>(
+            page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(index, section)));
+    }
+    static void leave(S* page)
+    {
+        page->navigationController()->popViewController(false);
+        platform::TestDriver::settle();
+    }
+};
+
+TEST_F(KPSettingViewControllerTest, RowsByStage)
+{
+    for (bool review : {false, true}) {
+        KPUser::shareInstance().setIsReviewStage(review);
+        S page;
+        const KPKeyedRows& rows = page.settingArray();
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows.at(0).size(), 2);
+        EXPECT_EQ(rows.at(1).size(), 1);
+        EXPECT_EQ(rows.at(2).size(), review ? 2 : 3);
+        EXPECT_EQ(rows.at(2).first().first, QLatin1String(review ? S::kRating : S::kVersionUpdate));
+    }
+}
+
+TEST_F(KPSettingViewControllerTest, SwitchesWriteThrough)
+{
+    KPAppSetting::setOpen3G(true);
+    KPAppSetting::setOpenPush(false);
+    S* page = openSettings();
+    ASSERT_TRUE(page);
+    KPSettingTableViewCell* network = row(page, 0, 0);
+    KPSettingTableViewCell* push = row(page, 0, 1);
+    EXPECT_TRUE(network->switchView()->isOn());
+    EXPECT_FALSE(push->switchView()->isOn());
+    EXPECT_TRUE(network->arrowImageView()->isHidden());
+    ASSERT_TRUE(platform::TestDriver::tap(network->switchView()));
+    ASSERT_TRUE(platform::TestDriver::tap(push->switchView()));
+    EXPECT_FALSE(KPAppSetting::isOpen3G());
+    EXPECT_TRUE(KPAppSetting::isOpenPush());
+}
+
+TEST_F(KPSettingViewControllerTest, PushChangeIsReportedOncePerVisit)
+{
+    KPUser::shareInstance().setDeviceToken(QStringLiteral("0a1b2c3d"));
+    KPAppSetting::setOpenPush(true);
+    const QString devices = QStringLiteral("/v1/devices/");
+    struct Step {
+        std::vector<bool> flips;  // the push switch's states during the visit
+        int reports;              // registrations sent by the end of the visit
+        const char* isRevPushMsg;
+    };
+    const Step steps[] = {
+        {{false}, 1, "1"},        // off: reported
+        {{true, false}, 1, "1"},  // on and off again: nothing to report
+        {{true}, 2, "0"},         // on: reported
+    };
+    for (const Step& step : steps) {
+        S* page = openSettings();
+        ASSERT_TRUE(page);
+        for (bool on : step.flips) {
+            row(page, 0, 1)->switchView()->setOn(on);
+            row(page, 0, 1)->actionSwitch();
+        }
+        leave(page);
+        testsupport::waitUntil([&] { return standIn().requestCount(devices) >= step.reports; }, 3000);
+        testsupport::spin(100);
+        EXPECT_EQ(standIn().requestCount(devices), step.reports);
+        EXPECT_EQ(standIn().lastRequest(devices).value(QStringLiteral("json")).toObject()
+                      .value(QStringLiteral("isRevPushMsg")).toString(),
+                  QLatin1String(step.isRevPushMsg));
+    }
+}
+
+TEST_F(KPSettingViewControllerTest, CacheSizeShownAndCleared)
+{
+    const QString folder = KPUtility::imageDiskCacheFolder();
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/picture"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3 * 1024, 'x'));
+    file.close();
+
+    S* page = openSettings();
+    ASSERT_TRUE(page);
+    KPSettingTableViewCell* cache = row(page, 1, 0);
+    EXPECT_TRUE(cache->arrowImageView()->isHidden());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return cache->cellDesLabel()->text() == QStringLiteral("3.0 KB"); }, 5000))
+        << cache->cellDesLabel()->text().toStdString();
+
+    ASSERT_TRUE(tapRow(page->tableView(), 1, 0));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return tipOf(page) == QStringLiteral("清除完毕"); }, 5000));
+    EXPECT_EQ(row(page, 1, 0)->cellDesLabel()->text(), QString());
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/picture")));
+    EXPECT_FALSE(isLoading(page));
+}
+
+TEST_F(KPSettingViewControllerTest, ReusedRowNeverShowsAnotherRowsDetail)
+{
+    KPSettingTableViewCell cell;
+    KPKeyedRows rows{{{QLatin1String(S::kClearBuffer), QStringLiteral("清除应用缓存")},
+                      {QLatin1String(S::kRating), QStringLiteral("为我打分")}}};
+    cell.configurCellStyleWithIndexPath(platform::IndexPath::forRow(0, 0), rows);
+    EXPECT_EQ(cell.cellDesLabel()->text(), QStringLiteral("正在计算"));
+    // Reused for the rating row before the size came: the size does not land there.
+    cell.configurCellStyleWithIndexPath(platform::IndexPath::forRow(1, 0), rows);
+    testsupport::spin(200);
+    EXPECT_EQ(cell.cellDesLabel()->text(), QString());
+    EXPECT_FALSE(cell.arrowImageView()->isHidden());
+}
+
+TEST_F(KPSettingViewControllerTest, VersionRow)
+{
+    struct Case {
+        QString published;  // "" for none stored
+        QString detail;
+        bool marked;
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("已经是新版V3.1.0"), false},
+        {QStringLiteral("3.1.0"), QStringLiteral("已经是新版V3.1.0"), false},
+        {QStringLiteral("3.2.0"), QStringLiteral("检测到新版V3.2.0"), true},
+    };
+    for (const Case& c : cases) {
+        platform::UserDefaults::standard().removeObject(QStringLiteral("kAppNewVersion"));
+        if (!c.published.isEmpty())
+            KPAppSetting::setNewVersion(QJsonValue(c.published));
+        KPSettingTableViewCell cell;
+        cell.configurCellStyleWithIndexPath(platform::IndexPath::forRow(0, 0),
+                                            {{{QLatin1String(S::kVersionUpdate), QStringLiteral("版本更新")}}});
+        EXPECT_EQ(cell.cellDesLabel()->text(), c.detail);
+        EXPECT_EQ(!cell.aNewLabel()->isHidden(), c.marked);
+        EXPECT_EQ(cell.cellDesLabel()->textColor(),
+                  c.marked ? KPSettingTableViewCell::onTintColour() : KPCommonTableViewCell::detailColour());
+    }
+}
+
+TEST_F(KPSettingViewControllerTest, VersionRatingAndFeedbackLeadOut)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    platform::SystemBrowser::shared().clearRecord();
+    S* page = openSettings();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(tapRow(page->tableView(), 2, 0));  // no newer version: nothing
+    EXPECT_TRUE(platform::SystemBrowser::shared().openedURLs().isEmpty());
+    ASSERT_TRUE(tapRow(page->tableView(), 2, 1));
+    ASSERT_EQ(platform::SystemBrowser::shared().openedURLs().size(), 1);
+    EXPECT_EQ(platform::SystemBrowser::shared().openedURLs().first(), QUrl(KPAppSetting::appStoreURL()));
+
+    ASSERT_TRUE(tapRow(page->tableView(), 2, 2));
+    auto* web = top<KPWebViewController>();
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->title(), QStringLiteral("意见反馈"));
+    const QUrl feedback = S::feedbackUrl(storetest::kBuyer);
+    EXPECT_EQ(feedback.scheme(), QStringLiteral("https"));
+    EXPECT_EQ(QUrlQuery(feedback).queryItemValue(QStringLiteral("passport"), QUrl::FullyDecoded), storetest::kBuyer);
+    EXPECT_EQ(feedback.path(), QStringLiteral("/feedback"));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The redeem-code page: what an empty, a good, a used and a spaced code lead to, the
+// channel of each opener, the button held while a code is on its way, the hotline
+// and the scanner.
+
+#include "tests/store/StoreFixture.h"
+
+#include "account/KPTextField.h"
+#include "service/KPUser.h"
+#include "shell/KPRouter.h"
+#include "store/KPActivateCardController.h"
+#include "store/KPActivateCardVC.h"
+
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+
+namespace {
+
+class KPActivateCardTest : public storetest::StoreFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StoreFixture::SetUp());
+        ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    }
+    KPActivateCardVC* openPage(int type = 0)
+    {
+        KPRouter::openActivateCard(screen(), type);
+        platform::TestDriver::settle();
+        return qobject_cast<KPActivateCardVC*>(screen()->navigationController()->topViewController());
+    }
+    static QString tipOf(KPViewController* page)
+    {
+        return page->alertMessageHUD() ? page->alertMessageHUD()->detailsLabelText() : QString();
+    }
+    static void addCard(const QString& number, int privilege, int amount)
+    {
+        storeControl("POST", QStringLiteral("card"),
+                     QJsonObject{{QStringLiteral("card_no"), number},
+                                 {QStringLiteral("privilege_id"), privilege},
+                                 {QStringLiteral("amount"), amount}});
+    }
+    static bool redeemed(int n = 1)
+    {
+        return testsupport::waitUntil([n] { return standIn().requestCount(QStringLiteral("/api/card/active")) >= n; },
+                                      8000);
+    }
+};
+
+TEST_F(KPActivateCardTest, GrantedRightsAreListedOnceTheyReloaded)
+{
+    addCard(QStringLiteral("VIP-0001"), 3, 30);
+    KPActivateCardVC* page = openPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->title(), QStringLiteral("兑换码"));
+    page->textField()->setText(QStringLiteral("VIP-0001"));
+    ASSERT_TRUE(platform::TestDriver::tap(page->activateBtn()));
+    // Held while the code is on its way.
+    EXPECT_FALSE(page->activateBtn()->isEnabled());
+    ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }, 8000));
+    platform::AlertView* alert = platform::AlertView::topAlert();
+    EXPECT_EQ(alert->title(), QStringLiteral("兑换成功"));
+    EXPECT_EQ(alert->message(), QStringLiteral("您以获得以下特权:\nVIP会员30天\r\n\n您可以在个人中心查看相应特权"));
+    EXPECT_TRUE(page->activateBtn()->isEnabled());
+    EXPECT_TRUE(KPUser::shareInstance().isVIP());
+    const QJsonObject form = standIn().lastRequest(QStringLiteral("/api/card/active")).value(QStringLiteral("params")).toObject();
+    EXPECT_EQ(form.value(QStringLiteral("channel_id")).toString(), QStringLiteral("1004"));
+    EXPECT_EQ(form.value(QStringLiteral("card_no")).toString(), QStringLiteral("VIP-0001"));
+    alert->tapButtonAtIndex(0);
+}
+
+TEST_F(KPActivateCardTest, TwoRightsMakeTwoLines)
+{
+    KPActivateCardReturnModel model(QJsonArray{
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("VIP会员")}, {QStringLiteral("amount"), QStringLiteral("30")},
+                    {QStringLiteral("unit"), QStringLiteral("天")}},
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("影币")}, {QStringLiteral("amount"), QStringLiteral("100")},
+                    {QStringLiteral("unit"), QStringLiteral("个")}}});
+    EXPECT_EQ(KPActivateCardController::grantedMessage(model),
+              QStringLiteral("您以获得以下特权:\nVIP会员30天\r\n影币100个\r\n\n您可以在个人中心查看相应特权"));
+    EXPECT_EQ(KPActivateCardController::channelForType(0), QStringLiteral("1004"));
+    EXPECT_EQ(KPActivateCardController::channelForType(1), QStringLiteral("1006"));
+    EXPECT_EQ(KPActivateCardController::channelForType(7), QString());
+}
+
+TEST_F(KPActivateCardTest, WhatEachCodeLeadsTo)
+{
+    addCard(QStringLiteral("COIN-1"), 4, 50);
+    struct Case {
+        QString code;
+        QString tip;  // the answer shown on the page
+        int requests;  // redemptions sent so far
+    };
+    const Case cases[] = {
+        {QString(), QStringLiteral("请输入兑换码"), 0},
+        {QStringLiteral("   "), QStringLiteral("请输入兑换码"), 0},    // only blanks: nothing to send
+        {QStringLiteral("#&?=;"), QStringLiteral("兑换码无效"), 1},     // reaches the service whole
+        {QStringLiteral("COIN-1"), QString(), 2},
+        {QStringLiteral("COIN-1"), QStringLiteral("该兑换码已使用"), 3},
+    };
+    KPActivateCardVC* page = openPage(1);
+    ASSERT_TRUE(page);
+    for (const Case& c : cases) {
+        page->alertMessageHUD() ? page->alertMessageHUD()->hide(false) : void();
+        page->textField()->setText(c.code);
+        page->textField()->becomeFirstResponder();
+        platform::TestDriver::pressReturn(page->textField());
+        if (c.requests > 0) {
+            ASSERT_TRUE(redeemed(c.requests)) << c.code.toStdString();
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return page->activateBtn()->isEnabled(); }, 8000));
+        testsupport::spin(50);
+        if (!c.tip.isEmpty()) {
+            EXPECT_EQ(tipOf(page), c.tip) << c.code.toStdString();
+        }
+        EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/card/active")), c.requests);
+        if (!c.code.isEmpty() && c.requests > 0) {
+            EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/card/active")).value(QStringLiteral("params")).toObject()
+                          .value(QStringLiteral("card_no")).toString(),
+                      c.code);
+        }
+        while (platform::AlertView::topAlert())
+            platform::AlertView::topAlert()->tapButtonAtIndex(0);
+    }
+    EXPECT_EQ(KPUser::shareInstance().coinCount(), 50);
+}
+
+TEST_F(KPActivateCardTest, SpentCardWhoseRightsFailToReloadIsStillReported)
+{
+    addCard(QStringLiteral("VIP-2"), 3, 7);
+    KPActivateCardVC* page = openPage();
+    ASSERT_TRUE(page);
+    fault(QStringLiteral("user/privileges"), 500, QStringLiteral("稍后再试"));
+    page->textField()->setText(QStringLiteral("VIP-2"));
+    page->activateCardController()->activateBtnAction();
+    ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }, 8000));
+    EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("兑换成功"));
+    EXPECT_EQ(tipOf(page), QStringLiteral("稍后再试，特权信息稍后更新"));
+    platform::AlertView::topAlert()->tapButtonAtIndex(0);
+}
+
+TEST_F(KPActivateCardTest, HotlineAndScanner)
+{
+    KPActivateCardVC* page = openPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testsupport::waitUntil([page] { return page->contactBtn() != nullptr; }, 8000));
+    EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/privilege/contact")).value(QStringLiteral("params")).toObject()
+                  .value(QStringLiteral("privilege_id")).toString(),
+              QStringLiteral("4"));
+    EXPECT_DOUBLE_EQ(page->contactBtn()->frame().top(), page->view()->bounds().height() - 32);
+    KPRouter::clearTrace();
+    ASSERT_TRUE(platform::TestDriver::tap(page->scanButton()));
+    ASSERT_FALSE(KPRouter::trace().isEmpty());
+    EXPECT_EQ(KPRouter::trace().first().route, QStringLiteral("scanner"));
+}
+
+}  // namespace
