@@ -13,6 +13,7 @@
 #include "shell/KPAPNSManager.h"
 #include "ui/KPNavigationController.h"
 
+#include "platform/application/ApplicationLifecycle.h"
 #include "platform/application/IconBadge.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/application/UrlHandBack.h"
@@ -226,6 +227,18 @@ TEST_F(NotificationTest, APayloadPushedToTheDeviceReachesTheScreen)
     ASSERT_TRUE(waitFor([] { return platform::AlertView::topAlert() != nullptr; }));
     EXPECT_EQ(platform::AlertView::topAlert()->message(), QStringLiteral("会员即将到期"));
     EXPECT_EQ(platform::AlertView::topAlert()->buttonTitles().last(), QStringLiteral("立即续费"));
+    platform::AlertView::topAlert()->tapButtonAtIndex(0);
+
+    // The service's own album release, while the application is in the background.
+    platform::ApplicationLifecycle::enterBackground();
+    control(QStringLiteral("push/send"), {{QStringLiteral("token"), QString::fromLatin1(token.toHex())},
+                                          {QStringLiteral("type"), 101}});
+    ASSERT_TRUE(waitFor([app] {
+        return app->navigationController()->topViewController()->className() == QLatin1String("KPAlbumViewController");
+    }));
+    EXPECT_TRUE(routes().contains(QStringLiteral("album")));
+    EXPECT_EQ(KPRouter::trace().last().args.value(QStringLiteral("album_id")).toString(), QStringLiteral("1007"));
+    platform::ApplicationLifecycle::becomeActive();
     channel.stop();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/application/IconBadge.h"
 #include "platform/application/StatusBarView.h"
 #include "platform/crash/CrashReporter.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilityManager.h"
@@ -108,6 +109,45 @@ TEST_F(StartUpTest, InTheReviewStageNoSoftUpdateIsOffered)
     testsupport::spin(300);
     EXPECT_EQ(requests(kVersion), 0);
     EXPECT_FALSE(delegate()->launchTrace().contains(QStringLiteral("softUpdate")));
+}
+
+TEST_F(StartUpTest, TheSystemVersionDecidesTheBarStyleAndTheWayOfRegistering)
+{
+    const platform::DeviceProfile original = platform::DeviceProfile::current();
+    const struct {
+        const char* version;
+        platform::StatusBarStyle style;
+    } cases[] = {{"6.1", platform::StatusBarStyle::Default},
+                 {"7.1", platform::StatusBarStyle::LightContent},
+                 {"8.0", platform::StatusBarStyle::LightContent}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        quitAndRelaunchServices();
+        platform::DeviceProfile profile = original;
+        profile.systemVersion = QString::fromLatin1(c.version);
+        platform::DeviceProfile::setCurrent(profile);
+        launch();
+        EXPECT_EQ(platform::Application::shared().statusBarStyle(), c.style);
+        // One token request for badge, sound and alert, whichever way the system takes.
+        EXPECT_EQ(platform::PushRegistrar::shared().registrationCount(), 1);
+        EXPECT_EQ(platform::PushRegistrar::shared().enabledTypes(), 7);
+    }
+    platform::DeviceProfile::setCurrent(original);
+}
+
+TEST_F(StartUpTest, TheLaunchPictureFadesOutAndLeavesTheHomePageUsable)
+{
+    launchReply(QStringLiteral("fail"));
+    AppDelegate* app = launch();
+    platform::View* launchView = app->lanucherImgViewVC()->view();
+    ASSERT_TRUE(pump([&] { return app->isLaunchPictureGone(); }));
+    EXPECT_EQ(launchView->superview(), nullptr);
+    EXPECT_FALSE(app->navigationController()->view()->isHidden());
+    // The screen stays with the delegate; a second end changes nothing.
+    ASSERT_NE(app->lanucherImgViewVC(), nullptr);
+    app->endShowLauncherImageViewController();
+    EXPECT_EQ(launchView->superview(), nullptr);
+    EXPECT_EQ(app->navigationController()->topViewController(), app->homeViewController());
 }
 
 TEST_F(StartUpTest, TheFirstLaunchFlagsChangeOnceOnTheSecondStart)

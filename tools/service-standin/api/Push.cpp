@@ -1,7 +1,10 @@
 // The push API: one JSON POST of the device record, kept in memory per device token,
 // and the delivery channel of the push service: payloads queued per token and handed
 // to the device that long-polls "devices/<token>/notifications?wait=MS". Tests queue a
-// payload with POST /_control/push/send?json={"token": ..., "payload": {...}}.
+// payload with POST /_control/push/send?json={"token": ..., "payload": {...}}, or one of
+// the service's own kinds with {"token": ..., "type": 101 | 102 | 103 | any other}: an
+// album's release (album 1007), a membership about to end, a log-in ended elsewhere, and
+// a kind the client does not know.
 
 #include "Router.h"
 
@@ -37,6 +40,24 @@ std::map<QString, QJsonObject>& devices()
 {
     static std::map<QString, QJsonObject> table;
     return table;
+}
+
+QJsonObject payloadOfKind(int type)
+{
+    QString alert = QStringLiteral("栎川影院有新的消息");
+    QJsonObject parameters;
+    switch (type) {
+    case 101:
+        alert = QStringLiteral("您关注的《夜航船》已上线，快来观看吧！");
+        parameters.insert(QStringLiteral("id"), QStringLiteral("1007"));
+        break;
+    case 102: alert = QStringLiteral("您的会员将于3天后到期，续费可继续观看海量大片。"); break;
+    case 103: alert = QStringLiteral("您的账号已在其他设备登录，请重新登录。"); break;
+    default: break;
+    }
+    return {{QStringLiteral("aps"), QJsonObject{{QStringLiteral("alert"), alert}, {QStringLiteral("badge"), 1},
+                                                 {QStringLiteral("sound"), QStringLiteral("default")}}},
+            {QStringLiteral("data"), QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("paramets"), parameters}}}};
 }
 
 }  // namespace
@@ -98,6 +119,8 @@ STANDIN_AREA(push)
             if (body.isEmpty())
                 body = QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
             const QString token = body.value(QStringLiteral("token")).toString();
+            if (!body.contains(QStringLiteral("payload")) && body.contains(QStringLiteral("type")))
+                body.insert(QStringLiteral("payload"), payloadOfKind(body.value(QStringLiteral("type")).toInt()));
             if (token.isEmpty() || !body.value(QStringLiteral("payload")).isObject()) {
                 standin::replyEnvelope(call.res, 400, QStringLiteral("token and payload needed"), QJsonObject());
                 return;
