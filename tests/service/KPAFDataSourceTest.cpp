@@ -258,10 +258,11 @@ TEST_F(KPAFDataSourceTest, LoggingOutRemovesTheCachedRepliesOfThatUsersRequestsO
 TEST_F(KPAFDataSourceTest, CancelledRequestsCallNoBlock)
 {
     Result cancelled;
+    // Slow enough that a busy machine still cancels before any of them answers.
     for (int i = 0; i < 3; ++i)
-        m_dataSource->GET(standIn().catalogueRoot() + QStringLiteral("_test/slow?ms=100"), cancelled.success(),
+        m_dataSource->GET(standIn().catalogueRoot() + QStringLiteral("_test/slow?ms=1000"), cancelled.success(),
                           cancelled.failure());
-    m_dataSource->POST(standIn().catalogueRoot() + QStringLiteral("_test/slow?ms=100"), {{QStringLiteral("a"), 1}},
+    m_dataSource->POST(standIn().catalogueRoot() + QStringLiteral("_test/slow?ms=1000"), {{QStringLiteral("a"), 1}},
                        cancelled.success(), cancelled.failure());
     ASSERT_TRUE(testsupport::waitUntil(
         [] { return standIn().requestCount(QStringLiteral("/v3/_test/slow")) == 4; }, 5000));
@@ -273,12 +274,12 @@ TEST_F(KPAFDataSourceTest, CancelledRequestsCallNoBlock)
     // Owned by a screen that goes away mid-request.
     auto owner = std::make_unique<QObject>();
     KPAFDataSource* dataSource = KPAFDataSource::transient(owner.get());
-    dataSource->GET(standIn().catalogueRoot() + QStringLiteral("_test/slow?ms=100"), cancelled.success(),
+    dataSource->GET(standIn().catalogueRoot() + QStringLiteral("_test/slow?ms=1000"), cancelled.success(),
                     cancelled.failure());
     owner.reset();
 
     // By the time a longer reply came back, the cancelled ones would have.
-    EXPECT_EQ(get(standIn().catalogueRoot() + QStringLiteral("_test/slow?ms=300")).successes, 1);
+    EXPECT_EQ(get(standIn().catalogueRoot() + QStringLiteral("_test/slow?ms=1300")).successes, 1);
     EXPECT_FALSE(cancelled.done());
     EXPECT_EQ(platform::NetworkActivityIndicator::sharedManager().activityCount(), 0);
 }
