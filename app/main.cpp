@@ -1,25 +1,206 @@
-// The client executable.
+// The client executable: the phone-sized window against the configured service, or,
+// without a display, the main road driven offscreen with its screenshots.
+//
+//   cinema-client [URL]                 open the client (a URL goes to the running one)
+//   cinema-client --road [DIR]          drive the main road offscreen, PNGs into DIR (out/)
+//   cinema-client --notification JSON   launch as if opened from that notification
+//   cinema-client --screenshot PATH     once the home page shows, save the window and quit
 
+#include "catalogue/KPRecommendController.h"
+#include "catalogue/KPRecommendViewController.h"
 #include "service/KPConfig.h"
+#include "shell/AppDelegate.h"
+#include "shell/KPMainRoad.h"
 
+#include "platform/application/ApplicationLifecycle.h"
+#include "platform/application/DesktopWindow.h"
+#include "platform/application/UrlHandBack.h"
 #include "platform/foundation/Bundle.h"
-
-#include "KPConfig.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/push/PushChannel.h"
+#include "platform/push/PushRegistrar.h"
+#include "platform/ui/Window.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QGraphicsView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+const QString kDisplayName = QStringLiteral("栎川影院");
+// This machine's push token, made once (the platform's push service would hand it out).
+const QString kDeviceTokenKey = QStringLiteral("platform.pushDeviceToken");
+
+QByteArray deviceTokenOfThisMachine()
+{
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    QByteArray token = QByteArray::fromHex(defaults.stringForKey(kDeviceTokenKey).toLatin1());
+    if (token.size() != 32) {
+        token.resize(32);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), 8);
+        defaults.setValue(kDeviceTokenKey, QString::fromLatin1(token.toHex()));
+    }
+    return token;
+}
+
+long long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    // The web page's engine is loaded late, from a module; it needs this set first.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The road is drawn offscreen, also where a display exists.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--road") == 0)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(kDisplayName);
     platform::Bundle::setInfo({QString::fromLatin1(kpconfig::kAppShortVersion), QString::fromLatin1(kpconfig::kAppBuildNumber),
-                               QString::fromLatin1(kpconfig::kAppBundleId), QStringLiteral("Varn Video")});
+                               QString::fromLatin1(kpconfig::kAppBundleId), kDisplayName});
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The Varn Video phone cinema client."));
+    parser.addHelpOption();
+    const QCommandLineOption road(QStringLiteral("road"),
+                                  QStringLiteral("Drive the main road offscreen and write a PNG per step."));
+    const QCommandLineOption notification(QStringLiteral("notification"),
+                                          QStringLiteral("Launch as opened from this notification payload (JSON)."),
+                                          QStringLiteral("json"));
+    const QCommandLineOption measureStart(
+        QStringLiteral("measure-start"),
+        QStringLiteral("Print the resident memory and the number of views once the home page is drawn, and quit."));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save the window once the home page shows, then quit."),
+                                        QStringLiteral("path"));
+    parser.addOptions({road, notification, screenshot, measureStart});
+    parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A URL handed back by a sign-on app."));
+    parser.process(app);
     QTextStream out(stdout);
-    out << "cinema client " << platform::Bundle::shortVersion() << "\n"
-        << "catalogue: " << KPConfig::catalogueRoot() << "\n"
-        << "store: " << KPConfig::storeRoot() << "\n"
-        << "built: the service layer, sessions and records, and the interface kit\n"
-        << "not built yet: the home page, album pages, playback, search and filters, sign-in and\n"
-        << "registration, the store, QR confirmations and the personal pages\n";
-    return 0;
+
+    if (parser.isSet(road)) {
+        const QString folder = parser.positionalArguments().value(0, QStringLiteral("out"));
+        const QString control = qEnvironmentVariable("KP_STANDIN_CONTROL_ROOT");
+        if (control.isEmpty()) {
+            std::fprintf(stderr, "the main road runs against the bundled stand-in: start it with scripts/run --road\n");
+            return 2;
+        }
+        // A device of its own, so every run starts from a fresh installation.
+        QTemporaryDir device;
+        platform::Paths::setRoot(device.path());
+        platform::Testing::setInstantAnimations(true);
+        platform::Clock::setVirtual(true);
+        KPMainRoad mainRoad(QDir(folder).absolutePath(), control);
+        const QStringList written = mainRoad.run();
+        for (const QString& path : written)
+            out << path << "\n";
+        if (!mainRoad.error().isEmpty()) {
+            std::fprintf(stderr, "main road stopped: %s\n", qPrintable(mainRoad.error()));
+            return 1;
+        }
+        return 0;
+    }
+
+    KPLaunchOptions options;
+    const QString argument = parser.positionalArguments().value(0);
+    if (platform::UrlHandBack::isHandBackArgument(argument)) {
+        options.url = QUrl(argument);
+        // A client already runs: it takes the URL, and this start ends.
+        if (const std::optional<bool> taken =
+                platform::UrlHandBack::sendToRunning(platform::UrlHandBack::defaultServerName(), options.url)) {
+            out << (*taken ? "handed to the running client\n" : "no library of the client takes this URL\n");
+            return *taken ? 0 : 1;
+        }
+    }
+    if (parser.isSet(notification)) {
+        const QJsonDocument payload = QJsonDocument::fromJson(parser.value(notification).toUtf8());
+        if (payload.isObject())
+            options.remoteNotification = payload.object().toVariantMap();
+        else
+            std::fprintf(stderr, "the notification is not a JSON object; starting normally\n");
+    }
+
+    platform::PushRegistrar::shared().setDeviceToken(deviceTokenOfThisMachine());
+    platform::PushChannel channel;
+    QObject::connect(&platform::PushRegistrar::shared(), &platform::PushRegistrar::didRegisterForRemoteNotifications,
+                     &channel, [&channel](const QByteArray& token) { channel.start(KPConfig::pushRoot(), token); });
+
+    platform::ApplicationLifecycle::followSystem();
+    AppDelegate delegate;
+    delegate.didFinishLaunchingWithOptions(options);
+
+    platform::UrlHandBack handBack;
+    handBack.listen(platform::UrlHandBack::defaultServerName(),
+                    [&delegate](const QUrl& url) { return delegate.openURL(url); });
+
+    platform::Window* window = delegate.window();
+    if (platform::Window::hasDisplay())
+        new platform::DesktopWindow(window, kDisplayName);
+
+    if (parser.isSet(measureStart)) {
+        // The first frame of the home page with its rows (from the cache when there is
+        // one), under the launch picture as a person sees it.
+        auto* poll = new QTimer(&app);
+        QObject::connect(poll, &QTimer::timeout, &app, [&delegate, window] {
+            const auto rows = delegate.homeViewController()->recommendController()->arrayForCell();
+            if (!rows || rows->isEmpty())
+                return;
+            (void)window->renderImage();
+            int views = 0;
+            const std::function<void(platform::View*)> count = [&](platform::View* v) {
+                ++views;
+                for (platform::View* child : v->subviews())
+                    count(child);
+            };
+            count(window);
+            std::printf("{\"views\":%d,\"rssKb\":%lld}\n", views, residentKilobytes());
+            std::fflush(stdout);
+            std::_Exit(0);
+        });
+        poll->start(5);
+        // A home page that never comes ends the measurement with a failure.
+        QTimer::singleShot(60000, &app, [] {
+            std::fprintf(stderr, "the home page did not come\n");
+            std::_Exit(1);
+        });
+    }
+    if (parser.isSet(screenshot)) {
+        const QString path = parser.value(screenshot);
+        KPMainRoad::whenHomeShows(&delegate, [&app, window, path] {
+            // The real window as the desktop shows it, when there is one.
+            const bool saved = platform::Window::hasDisplay() && window->graphicsView()
+                ? window->graphicsView()->grab().save(path)
+                : window->savePNG(path);
+            std::fprintf(saved ? stdout : stderr, saved ? "%s\n" : "cannot write %s\n", qPrintable(path));
+            app.exit(saved ? 0 : 1);
+        });
+    }
+    return app.exec();
 }

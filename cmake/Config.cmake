@@ -39,8 +39,8 @@ set(KP_WEIBO_API_ROOT "https://api.weibo.example" CACHE STRING "Weibo API host (
 set(KP_HOME_URL "https://www.varn-video.example/" CACHE STRING "the service's home page")
 set(KP_PASSPORT_WEB_HOST "passport.varn-video.example" CACHE STRING "host of the account service's web pages")
 
-set(KP_ANALYTICS_APP_KEY "" CACHE STRING "usage analytics application key")
-set(KP_CRASH_API_KEY "" CACHE STRING "crash reporting API key")
+set(KP_ANALYTICS_APP_KEY "6d1f0b9c2e7a4d3f8c5b1e09" CACHE STRING "usage analytics application key")
+set(KP_CRASH_API_KEY "3b0c5a1d7e2f9a4c6b8d0e1f2a3b4c5d6e7f8091" CACHE STRING "crash reporting API key")
 
 # The simulated platform store signs each payment's receipt with this key; the service
 # stand-in checks the signatures with the same key (its data/keys/store_receipt_key.txt).

@@ -280,11 +280,13 @@ void KPUser::checkIfInReviewStage()
         [this](platform::RequestOperation*, const QJsonValue& reply) {
             if (!isStatus200(reply)) {
                 setIsReviewStage(false);
+                emit reviewStageChecked(false);
                 refreshTokenForServerWithBlock();
                 return;
             }
             const QJsonObject data = KPJson::object(reply.toObject(), QLatin1StringView("data"));
             setIsReviewStage(KPJson::flag(data, QLatin1StringView("approved")));
+            emit reviewStageChecked(m_isReviewStage);
             if (!m_isReviewStage) {
                 refreshTokenForServerWithBlock();
                 return;
@@ -304,6 +306,7 @@ void KPUser::checkIfInReviewStage()
         },
         [this](platform::RequestOperation*, const platform::Error&) {
             setIsReviewStage(false);
+            emit reviewStageChecked(false);
             refreshTokenForServerWithBlock();
         });
 }

@@ -113,6 +113,8 @@ signals:
     // The record was replaced (log-in, log-out, refresh, restore).
     void userInfoChanged(std::shared_ptr<KPUserInfo> oldInfo, std::shared_ptr<KPUserInfo> newInfo);
     void isReviewStageChanged(bool isReviewStage);
+    // The review-stage check has its answer (a failure counts as not in review).
+    void reviewStageChecked(bool isReviewStage);
 
 private:
     [[nodiscard]] const QList<KPPrivileges>& rightsSource() const;

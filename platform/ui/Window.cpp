@@ -2,7 +2,9 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
 
 #include <QGraphicsScene>
@@ -333,10 +335,17 @@ void Window::sendTouch(Touch::Phase phase, const QPointF& windowPoint, int tapCo
         m_touchActive = true;
         m_touchCancelledInView = false;
         m_touchRecognizers.clear();
+        // A button's own tap wins over a single-tap recognizer of a view around it.
+        const auto* button = qobject_cast<const Button*>(hit);
+        const bool buttonTakesTap = button && button->isEnabled() && button->isUserInteractionEnabled();
         for (View* v = hit; v; v = v->superview()) {
             for (GestureRecognizer* r : v->gestureRecognizers()) {
                 if (!r->isEnabled() || r->isWaitingForFailure())
                     continue;
+                if (buttonTakesTap && v != hit) {
+                    if (const auto* tap = qobject_cast<const TapGestureRecognizer*>(r); tap && tap->numberOfTapsRequired() == 1)
+                        continue;
+                }
                 if (r->delegate() && !r->delegate()->gestureRecognizerShouldReceiveTouch(r, m_touch))
                     continue;
                 m_touchRecognizers.append(r);

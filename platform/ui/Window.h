@@ -5,7 +5,9 @@
 // a QGraphicsView when a display exists and stays offscreen otherwise; either way it
 // renders to an image at the device scale. Windows are listed in the order made; the
 // key window receives keys and is where alerts go.
-// Difference from the phone: windows do not rotate; the status bar is not drawn.
+// Difference from the phone: windows do not rotate; the status bar is not drawn (the
+// application draws its own). As on the phone, a tap on an enabled button goes to the
+// button, not to a single-tap recognizer of a view around it.
 
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"

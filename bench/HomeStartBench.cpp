@@ -1,0 +1,139 @@
+// Cold start of the client, as processes: from starting the client to its first frame
+// of the home page with its rows (drawn from the cache filled by an earlier start),
+// against a bare Qt Graphics View window (Qt Widgets only) drawing as many items as the
+// client's window has views; the resident memory of each at that moment is reported as
+// a counter. Both run in one invocation:
+//   cinema-bench --benchmark_filter='CachedHome|GraphicsViewWindow' --benchmark_enable_random_interleaving=true \
+//                --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+// Left out of both: the exit (each prints its line and ends at once).
+
+#include "bench/BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <optional>
+
+namespace {
+
+struct Start {
+    double ms = 0;
+    double rssKb = 0;
+    int views = 0;
+};
+
+QString sibling(const QString& relative)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + relative;
+}
+
+// Runs program until it prints its line; nothing when it does not within 60 s.
+std::optional<Start> run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    while (!process.canReadLine()) {
+        if (!process.waitForReadyRead(60000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            return std::nullopt;
+        }
+    }
+    Start start;
+    start.ms = clock.nsecsElapsed() / 1e6;
+    const QJsonObject line = QJsonDocument::fromJson(process.readLine()).object();
+    start.rssKb = line.value(QStringLiteral("rssKb")).toDouble();
+    start.views = line.value(QStringLiteral("views")).toInt();
+    process.waitForFinished(10000);
+    return start;
+}
+
+// The client's device, with the home page's cache filled by one start, and the
+// number of views its window then has.
+struct ClientSetup {
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    int views = 0;
+    bool ready = false;
+
+    ClientSetup()
+    {
+        if (!bench::standIn())
+            return;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("KP_HOME"), home.path());
+        // The stand-in's roots, as it set them for this process.
+        for (const char* name : {"KP_CATALOGUE_ROOT", "KP_STORE_ROOT", "KP_PUSH_ROOT", "KP_WEB_HOST", "KP_EXTRA_CA_FILE"})
+            environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+        const std::optional<Start> first = run(sibling(QStringLiteral("../app/cinema-client")),
+                                               {QStringLiteral("--measure-start")}, environment);
+        views = first ? first->views : 0;
+        ready = views > 0;
+    }
+};
+
+ClientSetup& client()
+{
+    static ClientSetup setup;
+    return setup;
+}
+
+void report(benchmark::State& state, const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& environment)
+{
+    double rss = 0;
+    int views = 0;
+    for (auto _ : state) {
+        const std::optional<Start> start = run(program, arguments, environment);
+        if (!start) {
+            state.SkipWithError("the process printed nothing");
+            return;
+        }
+        state.SetIterationTime(start->ms / 1000.0);
+        rss = start->rssKb;
+        views = start->views;
+    }
+    state.counters["rss_kb"] = rss;
+    state.counters["views"] = views;
+}
+
+void BM_StartClientToCachedHome(benchmark::State& state)
+{
+    bench::application();
+    ClientSetup& setup = client();
+    if (!setup.ready) {
+        state.SkipWithError("the client or the stand-in did not start");
+        return;
+    }
+    report(state, sibling(QStringLiteral("../app/cinema-client")), {QStringLiteral("--measure-start")},
+           setup.environment);
+}
+
+void BM_StartBareGraphicsViewWindow(benchmark::State& state)
+{
+    bench::application();
+    ClientSetup& setup = client();
+    const QString bare = sibling(QStringLiteral("bare-graphics-window"));
+    if (!setup.ready || !QFileInfo::exists(bare)) {
+        state.SkipWithError("build the bare-graphics-window target and the client first");
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    report(state, bare, {QString::number(setup.views)}, environment);
+}
+
+BENCHMARK(BM_StartClientToCachedHome)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartBareGraphicsViewWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "platform/application/StatusBarView.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/ui/Application.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace platform {
+
+StatusBarView::StatusBarView(View* window)
+    : View(QRectF(0, 0, window->bounds().width(), kHeight))
+{
+    setUserInteractionEnabled(false);
+    window->addSubview(this);
+    // Above whatever the window takes later (presented screens, alerts).
+    setZValue(1e6);
+    connect(&Application::shared(), &Application::statusBarChanged, this, [this] { followApplication(); });
+    m_minuteTimer = new Timer(this);
+    connect(m_minuteTimer, &Timer::fired, this, [this] { setNeedsDisplay(); });
+    m_minuteTimer->start(30.0, true);
+    followApplication();
+}
+
+StatusBarView::~StatusBarView() = default;
+
+QColor StatusBarView::barColour() const
+{
+    const QColor colour = m_provider ? m_provider() : QColor();
+    return colour.isValid() ? QColor(colour.red(), colour.green(), colour.blue()) : QColor(Qt::black);
+}
+
+void StatusBarView::followApplication()
+{
+    setHidden(Application::shared().isStatusBarHidden());
+    if (View* parent = superview())
+        parent->bringSubviewToFront(this);
+    setNeedsDisplay();
+}
+
+void StatusBarView::layoutSubviews()
+{
+    View::layoutSubviews();
+    if (View* parent = superview()) {
+        setFrame(QRectF(0, 0, parent->bounds().width(), kHeight));
+        parent->bringSubviewToFront(this);
+    }
+}
+
+void StatusBarView::drawRect(QPainter* painter, const QRectF&)
+{
+    const QRectF b = bounds();
+    painter->fillRect(b, barColour());
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QColor white(Qt::white);
+
+    // Signal: five dots, four filled, then the network's name.
+    painter->setPen(QPen(white, 0.8));
+    for (int i = 0; i < 5; ++i) {
+        painter->setBrush(i < 4 ? QBrush(white) : QBrush(Qt::NoBrush));
+        painter->drawEllipse(QRectF(5.5 + i * 6.5, 7.5, 5, 5));
+    }
+    QFont small;
+    small.setPixelSize(11);
+    painter->setFont(small);
+    painter->drawText(QRectF(40, 0, 60, b.height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Varn 4G"));
+
+    QFont bold = small;
+    bold.setPixelSize(12);
+    bold.setBold(true);
+    painter->setFont(bold);
+    painter->drawText(b, Qt::AlignCenter, Clock::currentDateTime().toString(QStringLiteral("HH:mm")));
+
+    // Battery: the case, its cap and a charge of about four fifths.
+    const QRectF battery(b.width() - 31.5, 5.5, 24, 10);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(white, 1));
+    painter->drawRoundedRect(battery, 2, 2);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(white);
+    painter->drawRoundedRect(QRectF(battery.right() + 1, 8.5, 1.5, 4), 0.7, 0.7);
+    painter->drawRect(QRectF(battery.left() + 2, battery.top() + 2, (battery.width() - 4) * 0.8, battery.height() - 4));
+    painter->setPen(white);
+    painter->setFont(small);
+    painter->drawText(QRectF(b.width() - 75, 0, 40, b.height()), Qt::AlignRight | Qt::AlignVCenter,
+                      QStringLiteral("80%"));
+}
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+// The phone's status bar drawn into a window: 20 points at the top with the time in the
+// middle, the signal bars on the left and the battery on the right, in white over the
+// colour of the bar of the screen below (asked of a provider), so nothing of the screen
+// shows through the strip. It hides while the application's status bar is hidden (the
+// player and the photo browser hide it) and keeps itself above the window's other
+// views. Owned by its window; main thread.
+
+#include "platform/ui/View.h"
+
+#include <functional>
+
+namespace platform {
+
+class Timer;
+
+class StatusBarView final : public View {
+    Q_OBJECT
+public:
+    static constexpr double kHeight = 20;
+
+    // Adds itself to window, across its top.
+    explicit StatusBarView(View* window);
+    ~StatusBarView() override;
+
+    // The colour under the bar, asked at every paint (black when none is given or it
+    // answers an invalid colour).
+    void setColourProvider(std::function<QColor()> provider) { m_provider = std::move(provider); }
+    [[nodiscard]] QColor barColour() const;
+
+    void drawRect(QPainter* painter, const QRectF& rect) override;
+    void layoutSubviews() override;
+
+private:
+    void followApplication();
+
+    std::function<QColor()> m_provider;
+    Timer* m_minuteTimer = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+// The real client in a real X window (Xvfb): it starts against the stand-in, shows the
+// launch picture and then the home page, saves a screenshot of its window and quits.
+
+#include "tests/support/StandInTest.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using XWindowTest = testsupport::StandInTest;
+
+TEST_F(XWindowTest, TheClientShowsTheHomePageInAnXWindow)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
+    ASSERT_TRUE(QFileInfo::exists(client)) << "build the cinema-client target first";
+
+    QTemporaryDir home;
+    const QString shot = home.filePath(QStringLiteral("window.png"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("KP_HOME"), home.path());
+    environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"), client,
+                         QStringLiteral("--screenshot"), shot});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const bool ended = process.waitForFinished(90000);
+    const QByteArray output = process.readAll();
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+
+    // The window is the phone's screen scaled to fit the 1024-pixel-high display.
+    const QImage window(shot);
+    ASSERT_FALSE(window.isNull()) << output.toStdString();
+    EXPECT_NEAR(double(window.width()) / window.height(), 320.0 / 568.0, 0.01);
+    EXPECT_GE(window.height(), 568);
+    // The home page asked the stand-in for its sections, and drew them (not one colour).
+    EXPECT_GE(standIn().requestCount(QStringLiteral("/v3/channel/")), 1);
+    QSet<QRgb> colours;
+    for (int y = 0; y < window.height(); y += 7)
+        for (int x = 0; x < window.width(); x += 7)
+            colours.insert(window.pixel(x, y));
+    EXPECT_GT(colours.size(), 200);
+}
+
+}  // namespace

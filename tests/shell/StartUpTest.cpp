@@ -1,0 +1,231 @@
+// Start-up: its steps in their order against the stand-in, the first-launch flags over
+// two launches, the signed-in start's watch-record sync, the soft-update check after
+// the review stage's answer, the start not waiting on the network, the life cycle and
+// the drawn status bar.
+
+#include "tests/shell/ShellFixture.h"
+
+#include "catalogue/KPRecommendViewController.h"
+#include "ui/KPNavigationController.h"
+
+#include "platform/analytics/Analytics.h"
+#include "platform/application/ApplicationLifecycle.h"
+#include "platform/application/IconBadge.h"
+#include "platform/application/StatusBarView.h"
+#include "platform/crash/CrashReporter.h"
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/ReachabilityManager.h"
+#include "platform/push/PushRegistrar.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+namespace {
+
+const QString kReview = QStringLiteral("/v3/app/version/ios/is_approved/");
+const QString kConditions = QStringLiteral("/v3/search_condition/");
+const QString kRecords = QStringLiteral("/api/film/myrecords");
+const QString kVersion = QStringLiteral("/v3/app/version/ios/");
+const QString kDevices = QStringLiteral("/v1/devices/");
+
+QStringList stepsBefore(const QStringList& tail)
+{
+    return QStringList{QStringLiteral("firstLaunchFlags"), QStringLiteral("analytics"), QStringLiteral("restoreUser"),
+                       QStringLiteral("responseCache"),    QStringLiteral("reachability"), QStringLiteral("cellularDefault"),
+                       QStringLiteral("launchPicture"),    QStringLiteral("reviewStage"), QStringLiteral("filterConditions"),
+                       QStringLiteral("crashReporter"),    QStringLiteral("transactionObserver")}
+        + tail;
+}
+
+bool flag(const char* key)
+{
+    return platform::UserDefaults::standard().boolForKey(QString::fromLatin1(key));
+}
+
+using StartUpTest = ShellTest;
+
+TEST_F(StartUpTest, RunsItsStepsInOrderWithoutWaitingForTheNetwork)
+{
+    // A slow service cannot hold the start: everything is in place when the launch
+    // returns, before any reply could have been read.
+    control(QStringLiteral("catalogue/fault"), {{QStringLiteral("path"), QStringLiteral("channel")},
+                                                {QStringLiteral("mode"), QStringLiteral("slow")},
+                                                {QStringLiteral("ms"), 1500}});
+    launchReply(QStringLiteral("slow"), QStringLiteral("normal"), 1500);
+    AppDelegate* app = launch();
+    EXPECT_EQ(app->launchTrace(), stepsBefore({QStringLiteral("pushRegistration")}));
+    ASSERT_NE(app->window(), nullptr);
+    EXPECT_EQ(app->window()->rootViewController(), app->navigationController());
+    EXPECT_EQ(app->navigationController()->topViewController(), app->homeViewController());
+    // The launch picture lies over everything in the stack, the bar included.
+    EXPECT_EQ(app->navigationController()->view()->subviews().last(), app->lanucherImgViewVC()->view());
+
+    const platform::Analytics::Record start = platform::Analytics::shared().records().value(0);
+    EXPECT_EQ(start.kind, platform::Analytics::Kind::Start);
+    EXPECT_EQ(start.name, QStringLiteral("6d1f0b9c2e7a4d3f8c5b1e09"));
+    EXPECT_TRUE(platform::ReachabilityManager::sharedManager().isMonitoring());
+    platform::CrashReporter& crash = platform::CrashReporter::shared();
+    EXPECT_EQ(crash.apiKey(), QStringLiteral("3b0c5a1d7e2f9a4c6b8d0e1f2a3b4c5d6e7f8091"));
+    EXPECT_TRUE(crash.userName().isEmpty());
+    EXPECT_FALSE(crash.isActive());
+    EXPECT_EQ(platform::Application::shared().statusBarStyle(), platform::StatusBarStyle::LightContent);
+
+    // Each step's request reaches the service (their order there is the connections');
+    // signed out, no watch records are asked for.
+    ASSERT_TRUE(waitFor([] { return requests(kReview) == 1 && requests(kConditions) == 1; }));
+    // Not in review: the soft-update check follows the answer.
+    ASSERT_TRUE(waitFor([] { return requests(kVersion) == 1; }));
+    EXPECT_EQ(app->launchTrace().last(), QStringLiteral("softUpdate"));
+    EXPECT_EQ(requests(kRecords), 0);
+    advance(3000);
+    EXPECT_TRUE(crash.isActive());
+}
+
+TEST_F(StartUpTest, ASignedInStartReplacesTheWatchRecordsAndRegistersItsDevice)
+{
+    signIn();
+    quitAndRelaunchServices();
+    platform::PushRegistrar::shared().setDeviceToken(QByteArray::fromHex("0a1b2c3d4e5f60718293a4b5c6d7e8f9"));
+    AppDelegate* app = launch();
+    EXPECT_EQ(app->launchTrace(), stepsBefore({QStringLiteral("watchRecords"), QStringLiteral("pushRegistration")}));
+    ASSERT_TRUE(waitFor([] { return requests(kRecords) == 1 && requests(kDevices) == 1; }));
+    const QJsonObject records = standIn().lastRequest(kRecords).value(QStringLiteral("params")).toObject();
+    EXPECT_EQ(records.value(QStringLiteral("passport")).toString(), QStringLiteral("13800000001"));
+    EXPECT_EQ(records.value(QStringLiteral("catalog")).toString(), QStringLiteral("1"));
+    const QJsonObject device = standIn().lastRequest(kDevices).value(QStringLiteral("json")).toObject();
+    EXPECT_EQ(device.value(QStringLiteral("deviceToken")).toString(), QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9"));
+}
+
+TEST_F(StartUpTest, InTheReviewStageNoSoftUpdateIsOffered)
+{
+    control(QStringLiteral("account/review"), {{QStringLiteral("approved"), true}});
+    launch();
+    ASSERT_TRUE(waitFor([] { return KPUser::shareInstance().isReviewStage(); }));
+    testsupport::spin(300);
+    EXPECT_EQ(requests(kVersion), 0);
+    EXPECT_FALSE(delegate()->launchTrace().contains(QStringLiteral("softUpdate")));
+}
+
+TEST_F(StartUpTest, TheSystemVersionDecidesTheBarStyleAndTheWayOfRegistering)
+{
+    const platform::DeviceProfile original = platform::DeviceProfile::current();
+    const struct {
+        const char* version;
+        platform::StatusBarStyle style;
+    } cases[] = {{"6.1", platform::StatusBarStyle::Default},
+                 {"7.1", platform::StatusBarStyle::LightContent},
+                 {"8.0", platform::StatusBarStyle::LightContent}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        quitAndRelaunchServices();
+        platform::DeviceProfile profile = original;
+        profile.systemVersion = QString::fromLatin1(c.version);
+        platform::DeviceProfile::setCurrent(profile);
+        launch();
+        EXPECT_EQ(platform::Application::shared().statusBarStyle(), c.style);
+        // One token request for badge, sound and alert, whichever way the system takes.
+        EXPECT_EQ(platform::PushRegistrar::shared().registrationCount(), 1);
+        EXPECT_EQ(platform::PushRegistrar::shared().enabledTypes(), 7);
+    }
+    platform::DeviceProfile::setCurrent(original);
+}
+
+TEST_F(StartUpTest, TheLaunchPictureFadesOutAndLeavesTheHomePageUsable)
+{
+    launchReply(QStringLiteral("fail"));
+    AppDelegate* app = launch();
+    platform::View* launchView = app->lanucherImgViewVC()->view();
+    ASSERT_TRUE(pump([&] { return app->isLaunchPictureGone(); }));
+    EXPECT_EQ(launchView->superview(), nullptr);
+    EXPECT_FALSE(app->navigationController()->view()->isHidden());
+    // The screen stays with the delegate; a second end changes nothing.
+    ASSERT_NE(app->lanucherImgViewVC(), nullptr);
+    app->endShowLauncherImageViewController();
+    EXPECT_EQ(launchView->superview(), nullptr);
+    EXPECT_EQ(app->navigationController()->topViewController(), app->homeViewController());
+}
+
+TEST_F(StartUpTest, TheFirstLaunchFlagsChangeOnceOnTheSecondStart)
+{
+    launch();
+    EXPECT_TRUE(flag(AppDelegate::kEverLaunchedKey));
+    EXPECT_TRUE(flag(AppDelegate::kFirstLaunchKey));
+    EXPECT_FALSE(flag(AppDelegate::kIsRestoredKey));
+    EXPECT_FALSE(flag(AppDelegate::kIsPurchasedKey));
+
+    // The store marks a restore meanwhile; later starts keep it.
+    platform::UserDefaults::standard().setBool(QString::fromLatin1(AppDelegate::kIsRestoredKey), true);
+    for (int start = 2; start <= 3; ++start) {
+        SCOPED_TRACE(start);
+        quitAndRelaunchServices();
+        launch();
+        EXPECT_TRUE(flag(AppDelegate::kEverLaunchedKey));
+        EXPECT_FALSE(flag(AppDelegate::kFirstLaunchKey));
+        EXPECT_TRUE(flag(AppDelegate::kIsRestoredKey));
+        EXPECT_FALSE(flag(AppDelegate::kIsPurchasedKey));
+    }
+}
+
+TEST_F(StartUpTest, TheLifeCycleClearsTheBadgeAndTellsTheScannersOfTheForeground)
+{
+    launch();
+    int foreground = 0;
+    QObject context;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(platform::kApplicationWillEnterForegroundNotification), &context,
+        [&](const QVariantMap&, QObject*) { ++foreground; });
+
+    platform::IconBadge::shared().setNumber(4);
+    platform::ApplicationLifecycle::resignActive();
+    platform::ApplicationLifecycle::becomeActive();
+    EXPECT_EQ(platform::IconBadge::shared().number(), 0);
+    EXPECT_EQ(foreground, 0);
+
+    platform::IconBadge::shared().setNumber(2);
+    platform::ApplicationLifecycle::enterBackground();
+    EXPECT_EQ(platform::IconBadge::shared().number(), 2);
+    platform::ApplicationLifecycle::becomeActive();
+    EXPECT_EQ(foreground, 1);
+    EXPECT_EQ(platform::IconBadge::shared().number(), 0);
+
+    platform::ApplicationLifecycle::terminate();
+    EXPECT_FALSE(platform::ReachabilityManager::sharedManager().isMonitoring());
+}
+
+TEST_F(StartUpTest, TheStatusBarCoversItsStripAndHidesWhenAScreenAsks)
+{
+    launchReply(QStringLiteral("fail"));
+    AppDelegate* app = launch();
+    ASSERT_TRUE(pump([&] { return app->isLaunchPictureGone(); }));
+    platform::StatusBarView* bar = app->statusBarView();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->frame(), QRectF(0, 0, 320, 20));
+    EXPECT_EQ(app->window()->subviews().last(), bar);
+
+    const QImage shot = app->window()->renderImage();
+    // Device pixels: the strip is the bar's colour with white marks on it, row by row.
+    const QColor colour = bar->barColour();
+    int white = 0;
+    int background = 0;
+    for (int x = 0; x < shot.width(); ++x) {
+        for (int y = 0; y < 40; ++y) {
+            const QColor pixel = shot.pixelColor(x, y);
+            white += pixel.red() > 240 && pixel.green() > 240 && pixel.blue() > 240;
+            background += pixel == colour;
+        }
+    }
+    EXPECT_GT(white, 40);
+    EXPECT_GT(background, shot.width() * 40 / 2);
+
+    platform::Application::shared().setStatusBarHidden(true);
+    EXPECT_TRUE(bar->isHidden());
+    platform::Application::shared().setStatusBarHidden(false);
+    EXPECT_FALSE(bar->isHidden());
+}
+
+}  // namespace
