@@ -91,41 +91,27 @@ QString KPAuthControl::agreementUrl()
 
 void KPAuthControl::didTapForNextAction(KPAuthView* view)
 {
-    QPointer<KPAuthControl> self(this);
     if (auto* login = dynamic_cast<KPLoginAuthView*>(view)) {
         showLoading(QStringLiteral("登录中..."));
         userDataSource()->login(
             {{QStringLiteral("passport"), login->oneTextField()->text()},
              {QStringLiteral("pwd"), login->twoTextField()->text()}},
-            [self](bool ok, const KPCallBackResult& result) {
-                if (!self)
-                    return;
-                if (!ok) {
-                    self->showTip(KPCallBackMessage(result));
-                    return;
-                }
+            tipOnFailure([](KPAuthControl* self) {
                 auto* screen = qobject_cast<KPLoginViewController*>(self->m_VC.data());
                 self->followUp(false, screen ? screen->qRCodeLoginURL() : QString());
-            });
+            }));
         return;
     }
     if (auto* sendCode = dynamic_cast<KPSendCodeAuthView*>(view)) {
         showLoading(QStringLiteral("发送中..."));
         QPointer<KPSendCodeAuthView> form(sendCode);
-        userDataSource()->sendCaptcha(sendCode->oneTextField()->text(),
-                                      [self, form](bool ok, const KPCallBackResult& result) {
-                                          if (!self)
-                                              return;
-                                          if (!ok) {
-                                              self->showTip(KPCallBackMessage(result));
-                                              return;
-                                          }
-                                          self->hideLoading();
-                                          if (self->m_VC && self->m_VC->navigationController() && form) {
-                                              self->m_VC->navigationController()->pushViewController(
-                                                  new KPRegistViewController(form->oneTextField()->text()), true);
-                                          }
-                                      });
+        userDataSource()->sendCaptcha(sendCode->oneTextField()->text(), tipOnFailure([form](KPAuthControl* self) {
+            self->hideLoading();
+            if (self->m_VC && self->m_VC->navigationController() && form) {
+                self->m_VC->navigationController()->pushViewController(
+                    new KPRegistViewController(form->oneTextField()->text()), true);
+            }
+        }));
         return;
     }
     if (auto* regist = dynamic_cast<KPRegisterAuthView*>(view)) {
@@ -133,27 +119,40 @@ void KPAuthControl::didTapForNextAction(KPAuthView* view)
         userDataSource()->registed({{QStringLiteral("auth_code"), regist->oneTextField()->text()},
                                     {QStringLiteral("mobile"), regist->phoneNumber()},
                                     {QStringLiteral("pwd"), regist->twoTextField()->text()}},
-                                   [self](bool ok, const KPCallBackResult& result) {
-                                       if (!self)
-                                           return;
-                                       if (!ok) {
-                                           self->showTip(KPCallBackMessage(result));
-                                           return;
-                                       }
+                                   tipOnFailure([](KPAuthControl* self) {
                                        self->hideLoading();
                                        self->popToRootViewController();
-                                   });
+                                   }));
     }
+}
+
+KPCallBack KPAuthControl::tipOnFailure(std::function<void(KPAuthControl* self)> done)
+{
+    QPointer<KPAuthControl> self(this);
+    return [self, done](bool ok, const KPCallBackResult& result) {
+        if (!self)
+            return;
+        if (!ok) {
+            self->showTip(KPCallBackMessage(result));
+            return;
+        }
+        done(self);
+    };
+}
+
+void KPAuthControl::pushWebPage(const QString& url, const QString& title)
+{
+    if (!m_VC || !m_VC->navigationController())
+        return;
+    auto* page = new KPWebViewController(url);
+    page->setBLeftBtnShowed(true);
+    page->setTitle(title);
+    m_VC->navigationController()->pushViewController(page, true);
 }
 
 void KPAuthControl::didTapForForgetPwd(KPAuthView*)
 {
-    if (!m_VC || !m_VC->navigationController())
-        return;
-    auto* page = new KPWebViewController(forgetPasswordUrl());
-    page->setBLeftBtnShowed(true);
-    page->setTitle(QStringLiteral("忘记密码"));
-    m_VC->navigationController()->pushViewController(page, true);
+    pushWebPage(forgetPasswordUrl(), QStringLiteral("忘记密码"));
 }
 
 void KPAuthControl::didTapForForRegiter(KPAuthView*)
@@ -164,12 +163,7 @@ void KPAuthControl::didTapForForRegiter(KPAuthView*)
 
 void KPAuthControl::didTapForForRegiterAgreement(KPAuthView*)
 {
-    if (!m_VC || !m_VC->navigationController())
-        return;
-    auto* page = new KPWebViewController(agreementUrl());
-    page->setTitle(QStringLiteral("用户注册协议"));
-    page->setBLeftBtnShowed(true);
-    m_VC->navigationController()->pushViewController(page, true);
+    pushWebPage(agreementUrl(), QStringLiteral("用户注册协议"));
 }
 
 void KPAuthControl::didTapForForResendAuthCode(KPAuthView* view)
@@ -255,11 +249,9 @@ void KPAuthControl::QRCodeLogin(const QString& address)
     userDataSource()->sendQRLoginConfirmRequstWithQRUrl(address, [self](bool ok, const KPCallBackResult& result) {
         if (!self)
             return;
-        if (!ok) {
-            self->showTip(KPCallBackMessage(result));
-            return;
-        }
         self->showTip(KPCallBackMessage(result));
+        if (!ok)
+            return;
         platform::Dispatch::after(kConfirmReturnDelay, self, [self] {
             if (self)
                 self->popToRootViewController();
@@ -274,21 +266,14 @@ void KPAuthControl::scanPurchase()
     if (KPUtility::isEmptyString(address))
         return;
     showLoading(QString());
-    QPointer<KPAuthControl> self(this);
-    userDataSource()->sendQRLoginConfirmRequstWithQRUrl(address, [self, address](bool ok, const KPCallBackResult& result) {
-        if (!self)
-            return;
-        if (!ok) {
-            self->showTip(KPCallBackMessage(result));
-            return;
-        }
+    userDataSource()->sendQRLoginConfirmRequstWithQRUrl(address, tipOnFailure([address](KPAuthControl* self) {
         self->hideLoading();
         const auto session = KPUser::shareInstance().userInfo();
         const QString page = KPProxyProtocol::payWithQRUrl(address, session ? session->passport : QString(),
                                                            session ? session->authToken : QString());
         if (!page.isNull() && self->m_VC && self->m_VC->navigationController())
             self->m_VC->navigationController()->pushViewController(new KPWebViewController(QUrl(page)), true);
-    });
+    }));
 }
 
 void KPAuthControl::activateCard()

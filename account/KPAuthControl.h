@@ -10,15 +10,16 @@
 #include "account/KPAccountStore.h"
 #include "account/KPAuthView.h"
 #include "account/KPSSOLoginView.h"
+#include "service/KPAFDataSource.h"
+#include "service/KPUserDataSource.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
-class KPAFDataSource;
 class KPBaseAuthViewController;
-class KPUserDataSource;
 namespace platform {
 class View;
 }
@@ -67,6 +68,11 @@ private:
     void showLoading(const QString& text);
     void hideLoading();
     void showTip(const QString& text);
+    // The answer of a user request: a failure shows its message as a tip; a success
+    // runs done while this control lasts.
+    [[nodiscard]] KPCallBack tipOnFailure(std::function<void(KPAuthControl* self)> done);
+    // Pushes the service's web page at url under title, with a back button.
+    void pushWebPage(const QString& url, const QString& title);
     void showGranted(const QList<KPActivateCardInfo>& privileges);
 
     QPointer<KPBaseAuthViewController> m_VC;

@@ -1,6 +1,5 @@
 #include "catalogue/KPRecommendSpecialTopicTableViewCell.h"
 
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCollectionViewFlowLayout.h"
 #include "catalogue/KPSpecialTopicCollectionView.h"
 
@@ -14,16 +13,11 @@ KPRecommendSpecialTopicTableViewCell::KPRecommendSpecialTopicTableViewCell(CellS
 void KPRecommendSpecialTopicTableViewCell::updateViewWithModel(const QVariant& item)
 {
     KPRecommendTableViewCell::updateViewWithModel(item);
-    const auto* section = KPCatalogueItem::as<KPSectionModel>(item);
-    if (!section)
-        return;
-    m_strip->setRecommendController(recommendController());
-    m_strip->setCollectionArray(section->contents);
+    fillStrip(m_strip, item);
 }
 
 void KPRecommendSpecialTopicTableViewCell::layoutSubviews()
 {
     KPRecommendTableViewCell::layoutSubviews();
-    m_strip->setFrame(QRectF(0, 60, bounds().width(), 170));
-    m_strip->setContentInset(platform::EdgeInsets{0, 7.5, 0, 7.5});
+    placeStrip(m_strip, QRectF(0, 60, bounds().width(), 170));
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCatalogueLook.h"
+#include "catalogue/KPRecommendCollectionView.h"
 #include "catalogue/KPRecommendController.h"
 
 #include "platform/ui/Button.h"
@@ -86,4 +87,19 @@ void KPRecommendTableViewCell::drawRect(QPainter* painter, const QRectF&)
     const QColor line = KPCatalogueLook::rgb(57, 57, 57);
     painter->fillRect(QRectF(0, 20, area.width(), 0.5), line);
     painter->fillRect(QRectF(0, area.height() - 0.5, area.width(), 0.5), line);
+}
+
+void KPRecommendTableViewCell::fillStrip(KPRecommendCollectionView* strip, const QVariant& item)
+{
+    const auto* section = KPCatalogueItem::as<KPSectionModel>(item);
+    if (!section)
+        return;
+    strip->setRecommendController(recommendController());
+    strip->setCollectionArray(section->contents);
+}
+
+void KPRecommendTableViewCell::placeStrip(KPRecommendCollectionView* strip, const QRectF& frame)
+{
+    strip->setFrame(frame);
+    strip->setContentInset(platform::EdgeInsets{0, 7.5, 0, 7.5});
 }

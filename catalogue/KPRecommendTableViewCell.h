@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class KPRecommendCollectionView;
 class KPRecommendController;
 
 namespace platform {
@@ -43,6 +44,13 @@ public:
 
     void layoutSubviews() override;
     void drawRect(QPainter* painter, const QRectF& rect) override;
+
+protected:
+    // For the rows of one poster strip: the strip shows a section item's contents and
+    // hands its taps to the row's controller; any other item changes nothing.
+    void fillStrip(KPRecommendCollectionView* strip, const QVariant& item);
+    // The strip at frame, its posters inset 7.5 points from either end.
+    static void placeStrip(KPRecommendCollectionView* strip, const QRectF& frame);
 
 private:
     platform::Label* m_sectionLabel = nullptr;

@@ -1,6 +1,5 @@
 #include "catalogue/KPRecommendTopsTableViewCell.h"
 
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCollectionViewFlowLayout.h"
 #include "catalogue/KPTopCollectionView.h"
 
@@ -14,16 +13,11 @@ KPRecommendTopsTableViewCell::KPRecommendTopsTableViewCell(CellStyle style, cons
 void KPRecommendTopsTableViewCell::updateViewWithModel(const QVariant& item)
 {
     KPRecommendTableViewCell::updateViewWithModel(item);
-    const auto* section = KPCatalogueItem::as<KPSectionModel>(item);
-    if (!section)
-        return;
-    m_strip->setRecommendController(recommendController());
-    m_strip->setCollectionArray(section->contents);
+    fillStrip(m_strip, item);
 }
 
 void KPRecommendTopsTableViewCell::layoutSubviews()
 {
     KPRecommendTableViewCell::layoutSubviews();
-    m_strip->setFrame(QRectF(0, 48, bounds().width(), bounds().height() - 48));
-    m_strip->setContentInset(platform::EdgeInsets{0, 7.5, 0, 7.5});
+    placeStrip(m_strip, QRectF(0, 48, bounds().width(), bounds().height() - 48));
 }

@@ -8,6 +8,25 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 
+int KPKeyedRowCount(const KPKeyedRows& rows, int section)
+{
+    return section >= 0 && section < rows.size() ? int(rows.at(section).size()) : 0;
+}
+
+QString KPKeyedRowKey(const KPKeyedRows& rows, const platform::IndexPath& indexPath)
+{
+    if (indexPath.row < 0 || indexPath.row >= KPKeyedRowCount(rows, indexPath.section))
+        return QString();
+    return rows.at(indexPath.section).at(indexPath.row).first;
+}
+
+platform::View* KPKeyedSectionGap(double width, double height)
+{
+    auto* gap = new platform::View(QRectF(0, 0, width, height));
+    gap->setBackgroundColor(QColor());
+    return gap;
+}
+
 namespace {
 
 const QColor kRowColour(34, 34, 34);

@@ -23,6 +23,13 @@ class Label;
 using KPKeyedRow = QPair<QString, QString>;  // key, title
 using KPKeyedRows = QList<QList<KPKeyedRow>>;
 
+// How many rows section holds; 0 for a section outside the table.
+[[nodiscard]] int KPKeyedRowCount(const KPKeyedRows& rows, int section);
+// The key of the row at indexPath; "" outside the table.
+[[nodiscard]] QString KPKeyedRowKey(const KPKeyedRows& rows, const platform::IndexPath& indexPath);
+// The clear gap, width by height, above a section of a keyed table.
+platform::View* KPKeyedSectionGap(double width, double height);
+
 class KPCommonTableViewCell : public platform::TableViewCell {
     Q_OBJECT
 public:

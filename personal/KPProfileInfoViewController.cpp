@@ -366,7 +366,7 @@ int KPProfileInfoViewController::numberOfSectionsInTableView(platform::TableView
 
 int KPProfileInfoViewController::numberOfRowsInSection(platform::TableView*, int section)
 {
-    return section >= 0 && section < m_infoArray.size() ? int(m_infoArray.at(section).size()) : 0;
+    return KPKeyedRowCount(m_infoArray, section);
 }
 
 platform::TableViewCell* KPProfileInfoViewController::cellForRowAtIndexPath(platform::TableView* table,
@@ -391,9 +391,7 @@ double KPProfileInfoViewController::heightForHeaderInSection(platform::TableView
 
 platform::View* KPProfileInfoViewController::viewForHeaderInSection(platform::TableView*, int)
 {
-    auto* gap = new platform::View(QRectF(0, 0, view()->bounds().width(), 38));
-    gap->setBackgroundColor(QColor());
-    return gap;
+    return KPKeyedSectionGap(view()->bounds().width(), 38);
 }
 
 void KPProfileInfoViewController::didSelectRowAtIndexPath(platform::TableView* table,

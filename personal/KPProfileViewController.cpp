@@ -215,7 +215,7 @@ int KPProfileViewController::numberOfSectionsInTableView(platform::TableView*)
 
 int KPProfileViewController::numberOfRowsInSection(platform::TableView*, int section)
 {
-    return section >= 0 && section < settingArray().size() ? int(settingArray().at(section).size()) : 0;
+    return KPKeyedRowCount(settingArray(), section);
 }
 
 platform::TableViewCell* KPProfileViewController::cellForRowAtIndexPath(platform::TableView* table,
@@ -235,18 +235,14 @@ double KPProfileViewController::heightForHeaderInSection(platform::TableView*, i
 
 platform::View* KPProfileViewController::viewForHeaderInSection(platform::TableView*, int)
 {
-    auto* gap = new platform::View(QRectF(0, 0, view()->bounds().width(), 10));
-    gap->setBackgroundColor(QColor());
-    return gap;
+    return KPKeyedSectionGap(view()->bounds().width(), 10);
 }
 
 void KPProfileViewController::didSelectRowAtIndexPath(platform::TableView* table,
                                                       const platform::IndexPath& indexPath)
 {
     table->deselectRowAtIndexPath(indexPath, true);
-    const KPKeyedRows& rows = settingArray();
-    if (indexPath.section < 0 || indexPath.section >= rows.size() || indexPath.row < 0
-        || indexPath.row >= rows.at(indexPath.section).size())
-        return;
-    openKey(rows.at(indexPath.section).at(indexPath.row).first);
+    const QString key = KPKeyedRowKey(settingArray(), indexPath);
+    if (!key.isEmpty())
+        openKey(key);
 }

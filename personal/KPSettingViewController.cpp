@@ -146,7 +146,7 @@ int KPSettingViewController::numberOfSectionsInTableView(platform::TableView*)
 
 int KPSettingViewController::numberOfRowsInSection(platform::TableView*, int section)
 {
-    return section >= 0 && section < settingArray().size() ? int(settingArray().at(section).size()) : 0;
+    return KPKeyedRowCount(settingArray(), section);
 }
 
 platform::TableViewCell* KPSettingViewController::cellForRowAtIndexPath(platform::TableView* table,
@@ -166,20 +166,14 @@ double KPSettingViewController::heightForHeaderInSection(platform::TableView*, i
 
 platform::View* KPSettingViewController::viewForHeaderInSection(platform::TableView*, int)
 {
-    auto* gap = new platform::View(QRectF(0, 0, view()->bounds().width(), 38));
-    gap->setBackgroundColor(QColor());
-    return gap;
+    return KPKeyedSectionGap(view()->bounds().width(), 38);
 }
 
 void KPSettingViewController::didSelectRowAtIndexPath(platform::TableView* table,
                                                       const platform::IndexPath& indexPath)
 {
     table->deselectRowAtIndexPath(indexPath, true);
-    const KPKeyedRows& rows = settingArray();
-    if (indexPath.section < 0 || indexPath.section >= rows.size() || indexPath.row < 0
-        || indexPath.row >= rows.at(indexPath.section).size())
-        return;
-    const QString key = rows.at(indexPath.section).at(indexPath.row).first;
+    const QString key = KPKeyedRowKey(settingArray(), indexPath);
     if (key == QLatin1String(kClearBuffer))
         clearBufferWithIndexPath(indexPath);
     else if (key == QLatin1String(kVersionUpdate)) {

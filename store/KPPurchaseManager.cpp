@@ -8,6 +8,7 @@
 #include "service/KPUser.h"
 #include "store/KPInAppPurchaseWrapper.h"
 #include "store/KPPurchaseManager_SandBox.h"
+#include "store/KPStoreReplyReading.h"
 #include "ui/KPViewController.h"
 
 #include "platform/foundation/Dispatch.h"
@@ -22,6 +23,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+using namespace KPStoreReplyReading;
+
 namespace {
 
 constexpr char kClientName[] = "KPPurchaseManager";
@@ -32,33 +35,6 @@ std::function<void(const char*)>& probeHook()
 {
     static std::function<void(const char*)> hook;
     return hook;
-}
-
-int statusOf(const QJsonValue& reply)
-{
-    return int(KPJson::integer(reply.toObject(), QLatin1StringView("status")));
-}
-
-QString statusTextOf(const QJsonValue& reply)
-{
-    return KPJson::text(reply.toObject(), QLatin1StringView("statusText"));
-}
-
-QJsonObject dataOf(const QJsonValue& reply)
-{
-    return KPJson::object(reply.toObject(), QLatin1StringView("data"));
-}
-
-QString errorText(const platform::Error& error)
-{
-    return KPError::errorWithError(error).localizedDescription();
-}
-
-template <class Block, class... Args>
-void call(const Block& block, Args&&... args)
-{
-    if (block)
-        block(std::forward<Args>(args)...);
 }
 
 }  // namespace
@@ -137,27 +113,38 @@ void KPPurchaseManager::registerNetWorkHandler()
 
 // --- offers and hotline
 
-void KPPurchaseManager::requestList(KPViewController* vc, const QString& url, ListBlock success, FailureBlock failure)
+void KPPurchaseManager::requestWithLoading(KPViewController* vc, const QString& url,
+                                           std::function<void(const QJsonObject& data)> onData, FailureBlock failure)
 {
     QPointer<KPViewController> screen(vc);
     if (vc)
         vc->showLoadingView(QStringLiteral("加载中..."));
     clientFor(vc)->GET(
         url,
-        [screen, success, failure](platform::RequestOperation*, const QJsonValue& reply) {
+        [screen, onData, failure](platform::RequestOperation*, const QJsonValue& reply) {
             if (screen)
                 screen->hideLoadingView();
             if (statusOf(reply) != 200) {
                 call(failure, statusTextOf(reply));
                 return;
             }
-            call(success, KPVIPListPurchaseReturnModel(KPJson::array(dataOf(reply), QLatin1StringView("commodities"))));
+            onData(dataOf(reply));
         },
         [screen, failure](platform::RequestOperation*, const platform::Error& error) {
             if (screen)
                 screen->hideLoadingView();
             call(failure, errorText(error));
         });
+}
+
+void KPPurchaseManager::requestList(KPViewController* vc, const QString& url, ListBlock success, FailureBlock failure)
+{
+    requestWithLoading(
+        vc, url,
+        [success](const QJsonObject& data) {
+            call(success, KPVIPListPurchaseReturnModel(KPJson::array(data, QLatin1StringView("commodities"))));
+        },
+        std::move(failure));
 }
 
 void KPPurchaseManager::requestVIPListWithWithVC(KPViewController* vc, ListBlock success, FailureBlock failure)
@@ -173,25 +160,12 @@ void KPPurchaseManager::requestCoinListWithWithVC(KPViewController* vc, ListBloc
 void KPPurchaseManager::requestContactInfoWithWithVC(KPViewController* vc, const QString& privilege_id,
                                                      ContactBlock success, FailureBlock failure)
 {
-    QPointer<KPViewController> screen(vc);
-    if (vc)
-        vc->showLoadingView(QStringLiteral("加载中..."));
-    clientFor(vc)->GET(
-        KPProxyProtocol::userContactInfo(privilege_id),
-        [screen, success, failure](platform::RequestOperation*, const QJsonValue& reply) {
-            if (screen)
-                screen->hideLoadingView();
-            if (statusOf(reply) != 200) {
-                call(failure, statusTextOf(reply));
-                return;
-            }
-            call(success, KPContactInfoModel(KPJson::object(dataOf(reply), QLatin1StringView("contact"))));
+    requestWithLoading(
+        vc, KPProxyProtocol::userContactInfo(privilege_id),
+        [success](const QJsonObject& data) {
+            call(success, KPContactInfoModel(KPJson::object(data, QLatin1StringView("contact"))));
         },
-        [screen, failure](platform::RequestOperation*, const platform::Error& error) {
-            if (screen)
-                screen->hideLoadingView();
-            call(failure, errorText(error));
-        });
+        std::move(failure));
 }
 
 // --- package purchase

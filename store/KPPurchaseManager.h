@@ -170,6 +170,10 @@ private:
 
     [[nodiscard]] KPAFDataSource* clientFor(QObject* owner);
     void requestList(KPViewController* vc, const QString& url, ListBlock success, FailureBlock failure);
+    // A GET under vc's loading view: onData gets the data of a status 200; anything
+    // else goes to failure with its text.
+    void requestWithLoading(KPViewController* vc, const QString& url,
+                            std::function<void(const QJsonObject& data)> onData, FailureBlock failure);
     void showLock(const QString& text);
     void endPurchase(bool succeeded, const QString& message);
     void onPrepaid(const QString& order_sn);

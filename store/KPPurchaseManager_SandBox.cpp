@@ -7,6 +7,7 @@
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
 #include "store/KPPurchaseManager.h"
+#include "store/KPStoreReplyReading.h"
 #include "ui/KPViewController.h"
 
 #include "platform/foundation/Bundle.h"
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 
+using namespace KPStoreReplyReading;
+
 namespace {
 
 constexpr char kClientName[] = "KPPurchaseManager_SandBox";
@@ -27,33 +30,6 @@ constexpr char kClientName[] = "KPPurchaseManager_SandBox";
 platform::UserDefaults& defaults()
 {
     return platform::UserDefaults::standard();
-}
-
-int statusOf(const QJsonValue& reply)
-{
-    return int(KPJson::integer(reply.toObject(), QLatin1StringView("status")));
-}
-
-QString statusTextOf(const QJsonValue& reply)
-{
-    return KPJson::text(reply.toObject(), QLatin1StringView("statusText"));
-}
-
-QJsonObject dataOf(const QJsonValue& reply)
-{
-    return KPJson::object(reply.toObject(), QLatin1StringView("data"));
-}
-
-QString errorText(const platform::Error& error)
-{
-    return KPError::errorWithError(error).localizedDescription();
-}
-
-template <class Block, class... Args>
-void call(const Block& block, Args&&... args)
-{
-    if (block)
-        block(std::forward<Args>(args)...);
 }
 
 bool isVipRight(const KPPrivileges& right)

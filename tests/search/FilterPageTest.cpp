@@ -32,17 +32,8 @@ using platform::TestDriver;
 
 namespace {
 
-class FilterPageTest : public searchtest::StandInScreenTest {
+class FilterPageTest : public searchtest::HomeStackTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(searchtest::StandInScreenTest::SetUp());
-        home = new KPViewController();
-        navigation = new KPNavigationController(home);
-        window->setRootViewController(navigation);
-        TestDriver::layoutAll();
-    }
-
     void fetchConditions()
     {
         KPRetrievalManager::shareInstance().requestRetrievalCondition();
@@ -128,8 +119,6 @@ protected:
         TestDriver::layoutAll();
     }
 
-    KPViewController* home = nullptr;
-    KPNavigationController* navigation = nullptr;
     KPRetrievalViewController* page = nullptr;
 };
 

@@ -35,17 +35,8 @@ using platform::TestDriver;
 
 namespace {
 
-class SearchPageTest : public searchtest::StandInScreenTest {
+class SearchPageTest : public searchtest::HomeStackTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(searchtest::StandInScreenTest::SetUp());
-        home = new KPViewController();
-        navigation = new KPNavigationController(home);
-        window->setRootViewController(navigation);
-        TestDriver::layoutAll();
-    }
-
     // The home page's search button.
     void open()
     {
@@ -90,8 +81,6 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    KPViewController* home = nullptr;
-    KPNavigationController* navigation = nullptr;
     KPSearchViewController* page = nullptr;
 };
 

@@ -1,9 +1,12 @@
 #pragma once
 // Shared set-up of the search and filter tests: the stand-in's search controls, a
-// window, and small helpers for replies and waits.
+// window (bare, or holding a stack on a home screen), and small helpers for replies and waits.
 
 #include "tests/support/StandInTest.h"
+#include "ui/KPNavigationController.h"
+#include "ui/KPViewController.h"
 
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 
 #include <QCoreApplication>
@@ -70,6 +73,23 @@ protected:
     static QJsonArray lists() { return standIn().requests(QStringLiteral("/v3/category/search/")); }
 
     platform::Window* window = nullptr;
+};
+
+// The window's root is a navigation stack on a plain home screen, as the search and
+// filter pages are opened from.
+class HomeStackTest : public StandInScreenTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StandInScreenTest::SetUp());
+        home = new KPViewController();
+        navigation = new KPNavigationController(home);
+        window->setRootViewController(navigation);
+        platform::TestDriver::layoutAll();
+    }
+
+    KPViewController* home = nullptr;
+    KPNavigationController* navigation = nullptr;
 };
 
 }  // namespace searchtest
