@@ -284,152 +284,107 @@ void KPAlbumControl::queryFollowState()
     });
 }
 
-void KPAlbumControl::queryStills()
+void KPAlbumControl::requestSection(const QString& name, const QString& url,
+                                    std::function<bool(KPAlbumControl* self, const QJsonValue& reply)> onNormal)
 {
-    KPAlbumViewController* page = m_vc;
-    if (!page || !m_albumModel)
-        return;
     QPointer<KPAlbumControl> self(this);
-    auto failed = [self] {
+    auto failed = [self, name] {
         if (self)
-            emit self->sectionLoaded(QStringLiteral("stills"), false);
+            emit self->sectionLoaded(name, false);
     };
-    page->dataSource()->GET(
-        KPProxyProtocol::albumStagephotoListWithAid(m_albumModel->album_id),
-        [self, failed](RequestOperation*, const QJsonValue& reply) {
+    m_vc->dataSource()->GET(
+        url,
+        [self, name, failed, onNormal](RequestOperation*, const QJsonValue& reply) {
             if (!self || !self->m_vc)
                 return;
             if (!KPAFDataSource::statusIsNormal(reply)) {
                 failed();
                 return;
             }
-            const KPStagephotoListModel stills(dataOf(reply));
-            self->m_stagephotoListModel = stills;
-            self->m_vc->configViewWithDataSource(stills);
-            self->m_photos.clear();
-            self->m_thumbs.clear();
-            for (const KPStagephotoModel& still : stills.results) {
-                self->m_photos.append(Photo{still.image_640x1136, still.introduce});
-                self->m_thumbs.append(Photo{still.image_350x350, QString()});
-            }
-            emit self->sectionLoaded(QStringLiteral("stills"), true);
+            if (onNormal(self, reply) && self)
+                emit self->sectionLoaded(name, true);
         },
         [failed](RequestOperation*, const platform::Error&) { failed(); });
+}
+
+void KPAlbumControl::queryStills()
+{
+    if (!m_vc || !m_albumModel)
+        return;
+    const QString url = KPProxyProtocol::albumStagephotoListWithAid(m_albumModel->album_id);
+    requestSection(QStringLiteral("stills"), url, [](KPAlbumControl* self, const QJsonValue& reply) {
+        const KPStagephotoListModel stills(dataOf(reply));
+        self->m_stagephotoListModel = stills;
+        self->m_vc->configViewWithDataSource(stills);
+        self->m_photos.clear();
+        self->m_thumbs.clear();
+        for (const KPStagephotoModel& still : stills.results) {
+            self->m_photos.append(Photo{still.image_640x1136, still.introduce});
+            self->m_thumbs.append(Photo{still.image_350x350, QString()});
+        }
+        return true;
+    });
 }
 
 void KPAlbumControl::queryVideos()
 {
-    KPAlbumViewController* page = m_vc;
-    if (!page || !m_albumModel)
+    if (!m_vc || !m_albumModel)
         return;
-    QPointer<KPAlbumControl> self(this);
-    auto failed = [self] {
-        if (self)
-            emit self->sectionLoaded(QStringLiteral("videos"), false);
-    };
-    page->dataSource()->GET(
-        KPProxyProtocol::albumWithVideo(m_albumModel->album_id, true),
-        [self, failed](RequestOperation*, const QJsonValue& reply) {
-            if (!self || !self->m_vc)
-                return;
-            if (!KPAFDataSource::statusIsNormal(reply)) {
-                failed();
-                return;
-            }
-            self->m_videoListModel = KPVideoListModel(dataOf(reply));
-            self->queryFreeVideos();
-            if (!self->m_videoListModel->video.isEmpty() && self->m_vc->detailsView())
-                self->m_vc->detailsView()->updateVideoTime(self->m_videoListModel->video.first().formatRuntime());
-            self->queryAlbumRecommend();
-            emit self->sectionLoaded(QStringLiteral("videos"), true);
-        },
-        [failed](RequestOperation*, const platform::Error&) { failed(); });
+    const QString url = KPProxyProtocol::albumWithVideo(m_albumModel->album_id, true);
+    requestSection(QStringLiteral("videos"), url, [](KPAlbumControl* self, const QJsonValue& reply) {
+        self->m_videoListModel = KPVideoListModel(dataOf(reply));
+        self->queryFreeVideos();
+        if (!self->m_videoListModel->video.isEmpty() && self->m_vc->detailsView())
+            self->m_vc->detailsView()->updateVideoTime(self->m_videoListModel->video.first().formatRuntime());
+        self->queryAlbumRecommend();
+        return true;
+    });
 }
 
 void KPAlbumControl::queryFreeVideos()
 {
-    KPAlbumViewController* page = m_vc;
-    if (!page || !m_albumModel)
+    if (!m_vc || !m_albumModel)
         return;
-    QPointer<KPAlbumControl> self(this);
-    auto failed = [self] {
-        if (self)
-            emit self->sectionLoaded(QStringLiteral("free"), false);
-    };
-    page->dataSource()->GET(
-        KPProxyProtocol::albumFreeListWithAid(m_albumModel->album_id),
-        [self, failed](RequestOperation*, const QJsonValue& reply) {
-            if (!self || !self->m_vc)
-                return;
-            if (!KPAFDataSource::statusIsNormal(reply)) {
-                failed();
-                return;
-            }
-            self->m_freeListModel = KPFreeListModel(dataOf(reply).value(QLatin1String("videoFreeList")));
-            if (self->m_videoListModel && self->m_vc->detailsView())
-                self->m_vc->detailsView()->updateTVBtnState(*self->m_freeListModel, *self->m_videoListModel);
-            emit self->sectionLoaded(QStringLiteral("free"), true);
-        },
-        [failed](RequestOperation*, const platform::Error&) { failed(); });
+    const QString url = KPProxyProtocol::albumFreeListWithAid(m_albumModel->album_id);
+    requestSection(QStringLiteral("free"), url, [](KPAlbumControl* self, const QJsonValue& reply) {
+        self->m_freeListModel = KPFreeListModel(dataOf(reply).value(QLatin1String("videoFreeList")));
+        if (self->m_videoListModel && self->m_vc->detailsView())
+            self->m_vc->detailsView()->updateTVBtnState(*self->m_freeListModel, *self->m_videoListModel);
+        return true;
+    });
 }
 
 void KPAlbumControl::queryAlbumRecommend()
 {
-    KPAlbumViewController* page = m_vc;
     // Related albums hang on a feature video: without one there is nothing to ask.
-    if (!page || !m_videoListModel || m_videoListModel->video.isEmpty())
+    if (!m_vc || !m_videoListModel || m_videoListModel->video.isEmpty())
         return;
     const KPVideoPlayModel& first = m_videoListModel->video.first();
-    QPointer<KPAlbumControl> self(this);
-    auto failed = [self] {
-        if (self)
-            emit self->sectionLoaded(QStringLiteral("related"), false);
-    };
-    page->dataSource()->GET(
-        KPProxyProtocol::albumWithAid(first.aid, first.vid),
-        [self, failed](RequestOperation*, const QJsonValue& reply) {
-            if (!self || !self->m_vc)
-                return;
-            if (!KPAFDataSource::statusIsNormal(reply)) {
-                failed();
-                return;
-            }
-            const KPAlbumRecommendModel related(dataOf(reply));
-            self->m_recommendModel = related;
-            if (!related.results.isEmpty())
-                self->m_vc->configViewWithDataSource(related);
-            emit self->sectionLoaded(QStringLiteral("related"), true);
-        },
-        [failed](RequestOperation*, const platform::Error&) { failed(); });
+    const QString url = KPProxyProtocol::albumWithAid(first.aid, first.vid);
+    requestSection(QStringLiteral("related"), url, [](KPAlbumControl* self, const QJsonValue& reply) {
+        const KPAlbumRecommendModel related(dataOf(reply));
+        self->m_recommendModel = related;
+        if (!related.results.isEmpty())
+            self->m_vc->configViewWithDataSource(related);
+        return true;
+    });
 }
 
 void KPAlbumControl::querySeries()
 {
-    KPAlbumViewController* page = m_vc;
-    if (!page || !m_albumModel || KPUtility::isEmptyString(m_albumModel->series_id))
+    if (!m_vc || !m_albumModel || KPUtility::isEmptyString(m_albumModel->series_id))
         return;
-    QPointer<KPAlbumControl> self(this);
-    auto failed = [self] {
-        if (self)
-            emit self->sectionLoaded(QStringLiteral("series"), false);
-    };
-    page->dataSource()->GET(
-        KPProxyProtocol::albumWithSeriesId(m_albumModel->series_id),
-        [self, failed](RequestOperation*, const QJsonValue& reply) {
-            if (!self || !self->m_vc || !self->m_albumModel)
-                return;
-            if (!KPAFDataSource::statusIsNormal(reply)) {
-                failed();
-                return;
-            }
-            KPSeriesModel series(dataOf(reply));
-            series.sortedArrayOfRemoveAlbumId(self->m_albumModel->album_id);
-            self->m_seriesModel = series;
-            if (!series.albums.isEmpty())
-                self->m_vc->configViewWithDataSource(series);
-            emit self->sectionLoaded(QStringLiteral("series"), true);
-        },
-        [failed](RequestOperation*, const platform::Error&) { failed(); });
+    const QString url = KPProxyProtocol::albumWithSeriesId(m_albumModel->series_id);
+    requestSection(QStringLiteral("series"), url, [](KPAlbumControl* self, const QJsonValue& reply) {
+        if (!self->m_albumModel)
+            return false;
+        KPSeriesModel series(dataOf(reply));
+        series.sortedArrayOfRemoveAlbumId(self->m_albumModel->album_id);
+        self->m_seriesModel = series;
+        if (!series.albums.isEmpty())
+            self->m_vc->configViewWithDataSource(series);
+        return true;
+    });
 }
 
 void KPAlbumControl::bounceAnimation()

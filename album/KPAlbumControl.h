@@ -169,6 +169,11 @@ private:
     void querySeries();
     void queryVideos();
     void queryFreeVideos();
+    // One section's request over the page's requests. onNormal runs on a normal reply
+    // while the control and its page last and says whether the section counts as
+    // loaded; a failed request or another status reports the section not loaded.
+    void requestSection(const QString& name, const QString& url,
+                        std::function<bool(KPAlbumControl* self, const QJsonValue& reply)> onNormal);
     void showAlbumFailure(const platform::Error& error);
     // The store's answer for the film, by the store of the stage the service reports.
     void requestCommodities(std::function<void(const KPVideoCommoditiesReturnModel&)> success,

@@ -15,6 +15,7 @@
 #include "ui/KPViewController.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/media/MediaBackend.h"
 #include "platform/media/QueuePlayer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -140,7 +141,8 @@ void report(benchmark::State& state, double seconds)
 
 void BM_PlayerScreenToFirstFrame(benchmark::State& state, const char* stream)
 {
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // Both sides on the same back end and HTTP source.
+    platform::media::chooseBackend();
     if (!bench::standIn()) {
         state.SkipWithError("no stand-in");
         return;
@@ -154,7 +156,8 @@ void BM_PlayerScreenToFirstFrame(benchmark::State& state, const char* stream)
 
 void BM_BareMediaPlayerToFirstFrame(benchmark::State& state, const char* stream)
 {
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // Both sides on the same back end and HTTP source.
+    platform::media::chooseBackend();
     if (!bench::standIn()) {
         state.SkipWithError("no stand-in");
         return;

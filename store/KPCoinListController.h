@@ -7,44 +7,25 @@
 // belong to the page and end with it. Main thread.
 
 #include "store/KPStoreCells.h"
-#include "store/KPStoreReplyModels.h"
-
-#include <QObject>
-#include <QPointer>
-
-#include <optional>
+#include "store/KPStoreListController.h"
 
 class KPCoinListViewController;
 
-class KPCoinListController final : public QObject, public KPCoinListContentCellDelegate {
+class KPCoinListController final : public KPStoreListController, public KPCoinListContentCellDelegate {
     Q_OBJECT
 public:
     explicit KPCoinListController(QObject* parent = nullptr);
     ~KPCoinListController() override;
 
-    [[nodiscard]] const std::optional<KPVIPListPurchaseReturnModel>& returnModel() const { return m_returnModel; }
-    void setReturnModel(const KPVIPListPurchaseReturnModel& model) { m_returnModel = model; }
-    [[nodiscard]] const std::optional<KPContactInfoModel>& contactInfoModel() const { return m_contactInfoModel; }
-    [[nodiscard]] KPCoinListViewController* CoinListViewController() const { return m_page; }
-    void setCoinListViewController(KPCoinListViewController* page) { m_page = page; }
+    [[nodiscard]] KPCoinListViewController* CoinListViewController() const;
+    void setCoinListViewController(KPCoinListViewController* page);
 
     // The packages, then the hotline.
     void requestCoinList();
-    void requestContactInfo();
-    void hyperlinksBtnAction();
-    void contactBtnAction();
-    void buyBtnPressed(qint64 row) override;
-    void refreshPrivileges();
-    void refreshPrivileges_SandBox();
-    void activateCardBtnAction();
+    void buyBtnPressed(qint64 row) override { buyPackage(row); }
 
     static const QString kDialRefusedText;
 
 private:
-    void showTip(const QString& text);
-    void reload();
-
-    std::optional<KPVIPListPurchaseReturnModel> m_returnModel;
-    std::optional<KPContactInfoModel> m_contactInfoModel;
-    QPointer<KPCoinListViewController> m_page;
+    void willOpenLogin() override;
 };

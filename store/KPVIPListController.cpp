@@ -12,33 +12,28 @@
 
 const QString KPVIPListController::kDialRefusedText = QStringLiteral("此设备不支持拨打电话或号码无效");
 
-KPVIPListController::KPVIPListController(QObject* parent) : QObject(parent) {}
-
-KPVIPListController::~KPVIPListController()
+KPVIPListController::KPVIPListController(QObject* parent)
+    : KPStoreListController({QStringLiteral("3"), kDialRefusedText, 0}, parent)
 {
-    if (m_page) {
-        KPPurchaseManager::shareInstance().cancelNetworkRequest(m_page);
-        KPPurchaseManager_SandBox::shareInstance().cancelNetworkRequest(m_page);
-    }
 }
 
-void KPVIPListController::showTip(const QString& text)
+KPVIPListController::~KPVIPListController() = default;
+
+KPVIPListViewController* KPVIPListController::VIPListViewController() const
 {
-    if (m_page)
-        m_page->showTipMessage(text);
+    return static_cast<KPVIPListViewController*>(storePage());
 }
 
-void KPVIPListController::reload()
+void KPVIPListController::setVIPListViewController(KPVIPListViewController* page)
 {
-    if (m_page && m_page->tableView())
-        m_page->tableView()->reloadData();
+    setStorePage(page);
 }
 
 void KPVIPListController::requestVIPList()
 {
     QPointer<KPVIPListController> self(this);
     KPPurchaseManager::shareInstance().requestVIPListWithWithVC(
-        m_page,
+        storePage(),
         [self](const KPVIPListPurchaseReturnModel& model) {
             if (!self)
                 return;
@@ -49,138 +44,9 @@ void KPVIPListController::requestVIPList()
             if (!self)
                 return;
             self->showTip(message);
-            if (self->m_page)
-                self->m_page->refreshTableView();
+            if (self->storePage())
+                self->storePage()->refreshTableView();
         });
-}
-
-void KPVIPListController::requestContactInfo()
-{
-    QPointer<KPVIPListController> self(this);
-    KPPurchaseManager::shareInstance().requestContactInfoWithWithVC(
-        m_page, QStringLiteral("3"),
-        [self](const KPContactInfoModel& contact) {
-            if (!self)
-                return;
-            self->m_contactInfoModel = contact;
-            if (self->m_page)
-                self->m_page->refreshTableView();
-            self->reload();
-        },
-        [self](const QString& message) {
-            if (!self)
-                return;
-            self->showTip(message);
-            if (self->m_page)
-                self->m_page->refreshTableView();
-            self->reload();
-        });
-}
-
-void KPVIPListController::hyperlinksBtnAction()
-{
-    KPStorePage::openAgreement(m_page);
-}
-
-void KPVIPListController::contactBtnAction()
-{
-    if (m_contactInfoModel)
-        KPStorePage::dial(m_contactInfoModel->phone, kDialRefusedText);
-}
-
-void KPVIPListController::buyBtnPressed(qint64 row)
-{
-    if (!m_returnModel || row < 0 || row >= m_returnModel->commodityArray.size())
-        return;
-    const KPVIPCommodityModel& package = m_returnModel->commodityArray.at(row);
-    KPUser& user = KPUser::shareInstance();
-    const std::shared_ptr<KPUserInfo> info = user.userInfo();
-    QPointer<KPVIPListController> self(this);
-
-    if (user.isReviewStage()) {
-        KPPrePayRequestModel model;
-        model.pay_method = QStringLiteral("ios_iap");
-        model.passport = info && !info->reviewStagePassport().isNull() ? info->reviewStagePassport() : QStringLiteral("");
-        model.commodity_id = package.productId;
-        KPPurchaseManager_SandBox::shareInstance().requestVIPPurchase_SandBox(
-            m_page, model,
-            [self] {
-                if (!self)
-                    return;
-                self->m_isVIP = true;
-                self->refreshPrivileges_SandBox();
-                KPUser& user = KPUser::shareInstance();
-                if (user.isLogin())
-                    self->bindRealAndFakePassport();
-                else if (user.userInfo())
-                    KPPurchaseManager_SandBox::setStorePassport(user.userInfo()->reviewStagePassport());
-            },
-            [self](const QString& message) {
-                if (self)
-                    self->showTip(message);
-            });
-        return;
-    }
-
-    if (!user.isLogin()) {
-        KPRouter::openLogin(m_page, 0);
-        return;
-    }
-    KPPrePayRequestModel model;
-    model.pay_method = QStringLiteral("ios_iap");
-    model.passport = info->passport;
-    model.auth_token = info->authToken;
-    model.commodity_id = package.productId;
-    model.memo = QStringLiteral("");
-    KPPurchaseManager::shareInstance().requestVIPPurchaseWithVC(
-        m_page, model,
-        [self] {
-            if (!self)
-                return;
-            self->m_isVIP = true;
-            self->refreshPrivileges();
-        },
-        [self](const QString& message) {
-            if (self)
-                self->showTip(message);
-        });
-}
-
-void KPVIPListController::bindRealAndFakePassport()
-{
-    KPPurchaseManager_SandBox::shareInstance().requestBindPassport_SandBox(m_page, [] {}, [](const QString&) {});
-}
-
-void KPVIPListController::refreshPrivileges()
-{
-    QPointer<KPVIPListController> self(this);
-    KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(
-        [self] {
-            if (self)
-                self->reload();
-        },
-        [self](const QString& message) {
-            if (self)
-                self->showTip(message);
-        },
-        m_page);
-}
-
-void KPVIPListController::refreshPrivileges_SandBox()
-{
-    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
-    QPointer<KPVIPListController> self(this);
-    KPPurchaseManager_SandBox::shareInstance().refreshPrivileges_SandBoxPassport(
-        info ? info->reviewStagePassport() : QString(),
-        [self] {
-            if (self)
-                self->reload();
-        },
-        [self](const QString& message) {
-            if (self)
-                self->showTip(message);
-        },
-        false, m_page);
 }
 
 void KPVIPListController::restoreBtnAction()
@@ -218,7 +84,7 @@ void KPVIPListController::restoreBtnAction()
         alert->setCancelButton(QStringLiteral("取消"));
         alert->addButton(QStringLiteral("确定"), [self] {
             if (self)
-                KPRouter::openLogin(self->m_page, 0);
+                KPRouter::openLogin(self->storePage(), 0);
         });
         alert->show();
         return;
@@ -266,18 +132,5 @@ void KPVIPListController::restorePurchaseWithLocalPassportBlock(std::function<vo
             if (self)
                 self->showTip(message);
         },
-        m_page);
-}
-
-void KPVIPListController::activateCardBtnAction()
-{
-    if (!m_page)
-        return;
-    if (KPUser::shareInstance().isLogin()) {
-        m_page->setType(3);
-        KPRouter::openActivateCard(m_page, 0);
-    } else {
-        m_page->setType(1);
-        KPRouter::openLogin(m_page, 0);
-    }
+        storePage());
 }

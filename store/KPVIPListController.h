@@ -7,17 +7,13 @@
 // belong to the page and end with it. Main thread.
 
 #include "store/KPStoreCells.h"
-#include "store/KPStoreReplyModels.h"
-
-#include <QObject>
-#include <QPointer>
+#include "store/KPStoreListController.h"
 
 #include <functional>
-#include <optional>
 
 class KPVIPListViewController;
 
-class KPVIPListController final : public QObject, public KPVIPListContentCellDelegate {
+class KPVIPListController final : public KPStoreListController, public KPVIPListContentCellDelegate {
     Q_OBJECT
 public:
     explicit KPVIPListController(QObject* parent = nullptr);
@@ -26,36 +22,22 @@ public:
     // What the page shows as the membership state; a purchase or restore sets it.
     [[nodiscard]] bool isVIP() const { return m_isVIP; }
     void setIsVIP(bool isVIP) { m_isVIP = isVIP; }
-    [[nodiscard]] const std::optional<KPVIPListPurchaseReturnModel>& returnModel() const { return m_returnModel; }
-    void setReturnModel(const KPVIPListPurchaseReturnModel& model) { m_returnModel = model; }
-    [[nodiscard]] KPVIPListViewController* VIPListViewController() const { return m_page; }
-    void setVIPListViewController(KPVIPListViewController* page) { m_page = page; }
-    [[nodiscard]] const std::optional<KPContactInfoModel>& contactInfoModel() const { return m_contactInfoModel; }
+    [[nodiscard]] KPVIPListViewController* VIPListViewController() const;
+    void setVIPListViewController(KPVIPListViewController* page);
 
     // The packages, then the hotline.
     void requestVIPList();
-    void requestContactInfo();
-    void hyperlinksBtnAction();
-    void contactBtnAction();
-    void buyBtnPressed(qint64 row) override;
-    void bindRealAndFakePassport();
-    void refreshPrivileges();
-    void refreshPrivileges_SandBox();
+    void buyBtnPressed(qint64 row) override { buyPackage(row); }
     // Review stage only (the button exists only then).
     void restoreBtnAction();
     // The restore request for the device's store passport; completion(isVIP) after a
     // status 200, not called otherwise.
     void restorePurchaseWithLocalPassportBlock(std::function<void(bool)> completion);
-    void activateCardBtnAction();
 
     static const QString kDialRefusedText;
 
 private:
-    void showTip(const QString& text);
-    void reload();
+    void purchased() override { m_isVIP = true; }
 
     bool m_isVIP = false;
-    std::optional<KPVIPListPurchaseReturnModel> m_returnModel;
-    std::optional<KPContactInfoModel> m_contactInfoModel;
-    QPointer<KPVIPListViewController> m_page;
 };

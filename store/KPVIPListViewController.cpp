@@ -21,7 +21,7 @@ const QColor kHintColour(145, 145, 145);
 }  // namespace
 
 KPVIPListViewController::KPVIPListViewController(int lunchType, QObject* parent)
-    : KPViewController(parent), m_controller(new KPVIPListController(this)), m_type(lunchType)
+    : KPStoreListViewController(lunchType, kPageName, parent), m_controller(new KPVIPListController(this))
 {
     m_controller->setVIPListViewController(this);
     m_controller->setIsVIP(KPUser::shareInstance().isVIP());
@@ -29,6 +29,11 @@ KPVIPListViewController::KPVIPListViewController(int lunchType, QObject* parent)
 }
 
 KPVIPListViewController::~KPVIPListViewController() = default;
+
+KPStoreListController* KPVIPListViewController::storeController() const
+{
+    return m_controller;
+}
 
 void KPVIPListViewController::viewDidLoad()
 {
@@ -48,22 +53,13 @@ void KPVIPListViewController::viewWillAppear(bool animated)
         m_tableView->reloadData();
         m_type = 0;
     }
-    platform::Analytics::shared().beginLogPageView(QLatin1String(kPageName));
-}
-
-void KPVIPListViewController::viewWillDisappear(bool animated)
-{
-    KPViewController::viewWillDisappear(animated);
-    platform::Analytics::shared().endLogPageView(QLatin1String(kPageName));
+    beginPageView();
 }
 
 void KPVIPListViewController::createTableView()
 {
-    m_tableView = KPStorePage::makeTable(this);
-    m_tableView->setDataSource(this);
-    m_tableView->setDelegate(this);
+    createTable();
     const double width = view()->bounds().width();
-    m_tableView->setTableHeaderView(KPStorePage::makePosterHeader(width));
 
     auto* footer = new platform::View();
     if (KPUser::shareInstance().isReviewStage()) {
@@ -139,46 +135,7 @@ platform::Button* KPVIPListViewController::constructRestoreBtn()
 KPUnderlinedButton* KPVIPListViewController::constructUnderLinedBtn()
 {
     const double top = (m_restoreBtn ? m_restoreBtn->frame().bottom() : 75) + 15;
-    KPUnderlinedButton* link = KPStorePage::makeAgreementLink(top);
-    link->addTarget(
-        platform::ControlEventTouchDown, [this](platform::Control*) { m_controller->hyperlinksBtnAction(); }, this);
-    m_underLinedBtn = link;
-    return link;
-}
-
-KPUnderlinedButton* KPVIPListViewController::constructContactBtn()
-{
-    const double top = (m_underLinedBtn ? m_underLinedBtn->frame().bottom() : 32) + 15;
-    KPUnderlinedButton* link = KPStorePage::makeHotlineLink(*m_controller->contactInfoModel(), top);
-    link->addTarget(
-        platform::ControlEventTouchDown, [this](platform::Control*) { m_controller->contactBtnAction(); }, this);
-    m_contactBtn = link;
-    return link;
-}
-
-int KPVIPListViewController::packageCount() const
-{
-    return m_controller->returnModel() ? int(m_controller->returnModel()->commodityArray.size()) : 0;
-}
-
-bool KPVIPListViewController::isRedeemRow(const platform::IndexPath& indexPath) const
-{
-    if (KPUser::shareInstance().isReviewStage())
-        return false;
-    return indexPath.section == (packageCount() > 0 ? 2 : 1);
-}
-
-int KPVIPListViewController::numberOfSectionsInTableView(platform::TableView*)
-{
-    const bool review = KPUser::shareInstance().isReviewStage();
-    return (packageCount() > 0 ? 2 : 1) + (review ? 0 : 1);
-}
-
-int KPVIPListViewController::numberOfRowsInSection(platform::TableView*, int section)
-{
-    if (section == 1 && packageCount() > 0)
-        return packageCount();
-    return 1;
+    return makeAgreementBtn(top);
 }
 
 platform::TableViewCell* KPVIPListViewController::cellForRowAtIndexPath(platform::TableView*,
@@ -201,37 +158,4 @@ platform::TableViewCell* KPVIPListViewController::cellForRowAtIndexPath(platform
     cell->setVIPListContentCellDelegate(m_controller);
     cell->line()->setHidden(indexPath.row == packageCount() - 1);
     return cell;
-}
-
-platform::View* KPVIPListViewController::viewForHeaderInSection(platform::TableView*, int section)
-{
-    QString text;
-    if (section == 0)
-        text = KPStorePage::userTitle();
-    else if (section == 1 && packageCount() > 0)
-        text = QStringLiteral("会员套餐");
-    else
-        text = QStringLiteral("其他兑换方式");
-    return KPStorePage::makeSectionHeader(view()->bounds().width(), text);
-}
-
-void KPVIPListViewController::willDisplayHeaderView(platform::TableView*, platform::View* header, int)
-{
-    KPStorePage::styleSectionHeader(header);
-}
-
-double KPVIPListViewController::heightForHeaderInSection(platform::TableView*, int)
-{
-    return KPStorePage::kHeaderHeight;
-}
-
-double KPVIPListViewController::heightForRowAtIndexPath(platform::TableView*, const platform::IndexPath&)
-{
-    return KPStorePage::kRowHeight;
-}
-
-void KPVIPListViewController::didSelectRowAtIndexPath(platform::TableView*, const platform::IndexPath& indexPath)
-{
-    if (isRedeemRow(indexPath))
-        m_controller->activateCardBtnAction();
 }

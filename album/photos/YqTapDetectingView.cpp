@@ -2,6 +2,29 @@
 
 #include "platform/ui/Touch.h"
 
+namespace {
+
+// Hands the touch to the view's handler for its tap count; other counts go unreported.
+template <class TapView>
+void reportTap(TapView* view, const platform::Touch& touch)
+{
+    switch (touch.tapCount()) {
+    case 1:
+        view->handleSingleTap(touch);
+        break;
+    case 2:
+        view->handleDoubleTap(touch);
+        break;
+    case 3:
+        view->handleTripleTap(touch);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
 void YqTapDetectingViewDelegate::view_singleTapDetected(platform::View*, const platform::Touch&) {}
 void YqTapDetectingViewDelegate::view_doubleTapDetected(platform::View*, const platform::Touch&) {}
 void YqTapDetectingViewDelegate::view_tripleTapDetected(platform::View*, const platform::Touch&) {}
@@ -16,19 +39,7 @@ YqTapDetectingView::YqTapDetectingView(const QRectF& frame, platform::View* supe
 
 void YqTapDetectingView::touchesEnded(const platform::Touch& touch)
 {
-    switch (touch.tapCount()) {
-    case 1:
-        handleSingleTap(touch);
-        break;
-    case 2:
-        handleDoubleTap(touch);
-        break;
-    case 3:
-        handleTripleTap(touch);
-        break;
-    default:
-        break;
-    }
+    reportTap(this, touch);
     View::touchesEnded(touch);
 }
 
@@ -58,19 +69,7 @@ YqTapDetectingImageView::YqTapDetectingImageView(const QRectF& frame, platform::
 
 void YqTapDetectingImageView::touchesEnded(const platform::Touch& touch)
 {
-    switch (touch.tapCount()) {
-    case 1:
-        handleSingleTap(touch);
-        break;
-    case 2:
-        handleDoubleTap(touch);
-        break;
-    case 3:
-        handleTripleTap(touch);
-        break;
-    default:
-        break;
-    }
+    reportTap(this, touch);
     ImageView::touchesEnded(touch);
 }
 

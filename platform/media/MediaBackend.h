@@ -10,6 +10,9 @@ class QMediaPlayer;
 
 namespace platform::media {
 
+// Chooses the back end and its HTTP source (environment read when Qt Multimedia and
+// GStreamer start); a choice already made in the environment stands.
+void chooseBackend();
 // A pipeline with its video sink (a child of the pipeline) and no sound output yet.
 [[nodiscard]] std::unique_ptr<QMediaPlayer> makePipeline();
 // The pipeline's error as the phone would report it.

@@ -18,102 +18,23 @@
 #include "platform/ui/TestDriver.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QProcess>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QThread>
 
-#include <cstdio>
 #include <memory>
 
 using namespace screens;
 
 namespace {
 
-void spinUntil(const std::function<bool()>& done, int timeoutMs = 8000);
-
-// The stand-in beside this tool in the build tree, pointed at by the client's roots
-// for the whole set, with its control root for the looks' fixtures.
-class StandIn {
-public:
-    bool start()
-    {
-        const QString program =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../service-standin/service-standin");
-        if (!QFileInfo::exists(program)) {
-            std::fprintf(stderr, "album looks: build the service-standin target first\n");
-            return false;
-        }
-        m_process = std::make_unique<QProcess>();
-        m_process->start(program, {QStringLiteral("--port"), QStringLiteral("0")});
-        if (!m_process->waitForStarted(5000))
-            return false;
-        spinUntil([this] { return m_process->canReadLine(); }, 5000);
-        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
-        if (ports.isEmpty())
-            return false;
-        qputenv("KP_CATALOGUE_ROOT", ports.value(QStringLiteral("catalogueRoot")).toString().toUtf8());
-        qputenv("KP_STORE_ROOT", ports.value(QStringLiteral("storeRoot")).toString().toUtf8());
-        qputenv("KP_WEB_HOST", ports.value(QStringLiteral("webHost")).toString().toUtf8());
-        qputenv("KP_EXTRA_CA_FILE", ports.value(QStringLiteral("caFile")).toString().toUtf8());
-        m_controlRoot = ports.value(QStringLiteral("controlRoot")).toString();
-        return true;
-    }
-    ~StandIn()
-    {
-        if (m_process) {
-            m_process->closeWriteChannel();
-            m_process->terminate();
-            m_process->waitForFinished(3000);
-        }
-    }
-    // A control request with a JSON body; the decoded reply.
-    QJsonObject control(const QString& path, const QJsonObject& json)
-    {
-        QNetworkRequest request(QUrl(m_controlRoot + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply* reply = m_network.post(request, QJsonDocument(json).toJson(QJsonDocument::Compact));
-        spinUntil([reply] { return reply->isFinished(); }, 5000);
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        reply->deleteLater();
-        return answer;
-    }
-
-private:
-    std::unique_ptr<QProcess> m_process;
-    QNetworkAccessManager m_network;
-    QString m_controlRoot;
-};
-
 StandIn* standIn()
 {
     static std::unique_ptr<StandIn> running;
     static bool tried = false;
-    if (!tried) {
-        tried = true;
-        running = std::make_unique<StandIn>();
-        if (!running->start())
-            running.reset();
-    }
-    return running.get();
-}
-
-void spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
+    return startOnce(running, tried);
 }
 
 void control(const QString& path, const QJsonObject& json)
@@ -166,12 +87,12 @@ KPAlbumViewController* openAlbum(KPNavigationController* navigation, const QStri
     platform::TestDriver::layoutAll();
     QSet<QString> waited = sections;
     waited.insert(QStringLiteral("bar"));
-    spinUntil([&] { return seen->contains(waited); });
+    waitFor([&] { return seen->contains(waited); }, 8000);
     // Pictures arrive after the replies that name them.
-    spinUntil([] { return platform::ImageDownloader::shared().activeTaskCount() == 0; }, 4000);
+    waitFor([] { return platform::ImageDownloader::shared().activeTaskCount() == 0; }, 4000);
     // The blurred copy, and the end of the body's entry bounce.
-    spinUntil([page] { return !page->backgroundPhotoWithImageEffects()->image().isNull(); }, 4000);
-    spinUntil([] { return false; }, 1000);
+    waitFor([page] { return !page->backgroundPhotoWithImageEffects()->image().isNull(); }, 4000);
+    waitFor([] { return false; }, 1000);
     platform::TestDriver::layoutAll();
     return page;
 }
@@ -189,12 +110,12 @@ SCREENS_SET(album)
     shots.shoot(QStringLiteral("album_film_open"), [&](platform::Window*, KPNavigationController* navigation) {
         KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1003"), film);
         page->scrollView()->setContentOffset(QPointF(0, page->scrollView()->defaultContentInset()));
-        spinUntil([] { return false; }, 200);
+        waitFor([] { return false; }, 200);
     });
     shots.shoot(QStringLiteral("album_film_details"), [&](platform::Window*, KPNavigationController* navigation) {
         KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1003"), film);
         page->scrollView()->setContentOffset(QPointF(0, page->scrollView()->defaultContentInset() + 300));
-        spinUntil([] { return false; }, 200);
+        waitFor([] { return false; }, 200);
     });
     shots.shoot(QStringLiteral("album_series_episodes"), [&](platform::Window*, KPNavigationController* navigation) {
         KPAlbumViewController* page = openAlbum(
@@ -204,7 +125,7 @@ SCREENS_SET(album)
         const double episodesTop = page->detailsView()->episodeView()->frame().top();
         page->scrollView()->setContentOffset(
             QPointF(0, page->scrollView()->defaultContentInset() + episodesTop - 40));
-        spinUntil([] { return false; }, 200);
+        waitFor([] { return false; }, 200);
     });
 
     const QSet<QString> bar{QStringLiteral("stills")};

@@ -25,15 +25,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
 #include <QThread>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -41,7 +36,8 @@ using namespace screens;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 6000)
+// Waits as waitFor does, laying the views out on each turn.
+bool waitLaidOut(const std::function<bool()>& done, int timeoutMs = 6000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -58,75 +54,25 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 6000)
 // Lets the posters arrive and fade in.
 void settlePictures(int ms = 1200)
 {
-    waitFor([] { return false; }, ms);
+    waitLaidOut([] { return false; }, ms);
     platform::TestDriver::layoutAll();
 }
 
-// The stand-in beside this tool in the build tree, pointed at by the client's roots
-// while the looks are made.
-class StandIn {
-public:
-    bool start()
-    {
-        const QString program =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../service-standin/service-standin");
-        if (!QFileInfo::exists(program)) {
-            std::fprintf(stderr, "catalogue looks: build the service-standin target first\n");
-            return false;
-        }
-        m_process = std::make_unique<QProcess>();
-        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start(program, {QStringLiteral("--port"), QStringLiteral("0")});
-        if (!m_process->waitForStarted(5000) || !waitFor([this] { return m_process->canReadLine(); }))
-            return false;
-        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
-        m_control = ports.value(QStringLiteral("controlRoot")).toString();
-        qputenv("KP_CATALOGUE_ROOT", ports.value(QStringLiteral("catalogueRoot")).toString().toUtf8());
-        qputenv("KP_STORE_ROOT", ports.value(QStringLiteral("storeRoot")).toString().toUtf8());
-        qputenv("KP_WEB_HOST", ports.value(QStringLiteral("webHost")).toString().toUtf8());
-        qputenv("KP_EXTRA_CA_FILE", ports.value(QStringLiteral("caFile")).toString().toUtf8());
-        return true;
-    }
-    ~StandIn()
-    {
-        if (m_process) {
-            m_process->closeWriteChannel();
-            m_process->terminate();
-            m_process->waitForFinished(3000);
-        }
-    }
+// A switch of the stand-in's catalogue area ("mode" "normal" ends it).
+void fault(StandIn& standIn, const QString& path, const QString& mode)
+{
+    standIn.control(QStringLiteral("catalogue/fault"), {{QStringLiteral("path"), path}, {QStringLiteral("mode"), mode}});
+}
 
-    // A switch of the stand-in's catalogue area ("mode" "normal" ends it).
-    void fault(const QString& path, const QString& mode) const
-    {
-        post(QStringLiteral("catalogue/fault"), {{QStringLiteral("path"), path}, {QStringLiteral("mode"), mode}});
-    }
-    // A new account of the service; its session token.
-    QString account(const QString& passport) const
-    {
-        const QJsonObject reply = post(QStringLiteral("account/accounts"),
-                                       {{QStringLiteral("passport"), passport},
-                                        {QStringLiteral("pwd"), QStringLiteral("123456")},
-                                        {QStringLiteral("nickname"), QStringLiteral("影迷小王")}});
-        return reply.value(QStringLiteral("auth_token")).toString();
-    }
-
-private:
-    QJsonObject post(const QString& path, const QJsonObject& body) const
-    {
-        QNetworkAccessManager network;
-        QNetworkRequest request(QUrl(m_control + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        waitFor([reply] { return reply->isFinished(); });
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        delete reply;
-        return answer;
-    }
-
-    std::unique_ptr<QProcess> m_process;
-    QString m_control;
-};
+// A new account of the service; its session token.
+QString account(StandIn& standIn, const QString& passport)
+{
+    const QJsonObject reply = standIn.control(QStringLiteral("account/accounts"),
+                                              {{QStringLiteral("passport"), passport},
+                                               {QStringLiteral("pwd"), QStringLiteral("123456")},
+                                               {QStringLiteral("nickname"), QStringLiteral("影迷小王")}});
+    return reply.value(QStringLiteral("auth_token")).toString();
+}
 
 // The session token of the looks' signed-in user.
 QString g_token;
@@ -149,8 +95,8 @@ KPRecommendViewController* showHome(KPNavigationController* navigation)
     navigation->setViewControllers({home}, false);
     platform::TestDriver::layoutAll();
     // The cached page first, then the network's.
-    waitFor([home] { return home->pullTableView() && home->pullTableView()->reloading(); }, 2000);
-    waitFor([home] {
+    waitLaidOut([home] { return home->pullTableView() && home->pullTableView()->reloading(); }, 2000);
+    waitLaidOut([home] {
         return home->pullTableView() && !home->pullTableView()->reloading() &&
                (home->recommendController()->arrayForCell() || home->statusView());
     });
@@ -174,8 +120,8 @@ KPColumnListViewController* showList(KPNavigationController* navigation, const Q
     auto* page = new KPColumnListViewController(source);
     navigation->pushViewController(page, false);
     platform::TestDriver::layoutAll();
-    waitFor([page] { return page->tableView() && page->tableView()->reloading(); }, 1500);
-    waitFor([page] { return page->tableView() && !page->tableView()->reloading(); });
+    waitLaidOut([page] { return page->tableView() && page->tableView()->reloading(); }, 1500);
+    waitLaidOut([page] { return page->tableView() && !page->tableView()->reloading(); });
     settlePictures();
     return page;
 }
@@ -193,7 +139,7 @@ KPSectionModel section(const QString& name)
             done = true;
         },
         [&](platform::RequestOperation*, const platform::Error&) { done = true; });
-    waitFor([&] { return done; });
+    waitLaidOut([&] { return done; });
     for (const KPSectionModel& s : KPRecommendModel(reply).sectionArray.value_or(QList<KPSectionModel>())) {
         if (s.name == name)
             return s;
@@ -209,7 +155,7 @@ SCREENS_SET(catalogue)
     if (!standIn.start())
         return;
     KPAFDataSource::urlCacheInitialization();
-    g_token = standIn.account(QStringLiteral("13800000001"));
+    g_token = account(standIn, QStringLiteral("13800000001"));
 
     for (const bool in : {false, true}) {
         const QString prefix = in ? QStringLiteral("home_signed_in") : QStringLiteral("home_signed_out");
@@ -271,32 +217,32 @@ SCREENS_SET(catalogue)
     });
 
     // Failures and empty replies.
-    standIn.fault(QStringLiteral("channel"), QStringLiteral("fail"));
+    fault(standIn, QStringLiteral("channel"), QStringLiteral("fail"));
     shots.shoot(QStringLiteral("home_failure"), [](platform::Window*, KPNavigationController* navigation) {
         KPAFDataSource::clearAllURLCache();
         showHome(navigation);
     });
-    standIn.fault(QStringLiteral("channel"), QStringLiteral("error"));
+    fault(standIn, QStringLiteral("channel"), QStringLiteral("error"));
     shots.shoot(QStringLiteral("home_error_envelope"), [](platform::Window*, KPNavigationController* navigation) {
         KPAFDataSource::clearAllURLCache();
         showHome(navigation);
     });
-    standIn.fault(QStringLiteral("channel"), QStringLiteral("empty"));
+    fault(standIn, QStringLiteral("channel"), QStringLiteral("empty"));
     shots.shoot(QStringLiteral("home_empty"), [](platform::Window*, KPNavigationController* navigation) {
         KPAFDataSource::clearAllURLCache();
         showHome(navigation);
     });
-    standIn.fault(QStringLiteral("channel"), QStringLiteral("normal"));
+    fault(standIn, QStringLiteral("channel"), QStringLiteral("normal"));
     const KPSectionModel hot = section(QStringLiteral("热播推荐"));
-    standIn.fault(QStringLiteral("section/contents"), QStringLiteral("error"));
+    fault(standIn, QStringLiteral("section/contents"), QStringLiteral("error"));
     shots.shoot(QStringLiteral("list_failure"), [hot](platform::Window*, KPNavigationController* navigation) {
         showList(navigation, QVariant::fromValue(hot));
     });
-    standIn.fault(QStringLiteral("section/contents"), QStringLiteral("empty"));
+    fault(standIn, QStringLiteral("section/contents"), QStringLiteral("empty"));
     shots.shoot(QStringLiteral("list_empty"), [](platform::Window*, KPNavigationController* navigation) {
         // Opened by id, the caller titles the page.
         showList(navigation, QVariant(QStringLiteral("201")))->setTitle(QStringLiteral("热播推荐"));
         platform::TestDriver::layoutAll();
     });
-    standIn.fault(QStringLiteral("section/contents"), QStringLiteral("normal"));
+    fault(standIn, QStringLiteral("section/contents"), QStringLiteral("normal"));
 }

@@ -49,17 +49,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPolygonF>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
-#include <QThread>
 #include <QUrl>
 
 #include <cstdio>
@@ -80,105 +74,18 @@ QString picture(int aid, int width, int height)
     return QStringLiteral("%1/pictures/album-%2-h_%3x%4.jpg").arg(g_pictureOrigin).arg(aid).arg(width).arg(height);
 }
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
+// The next request to path answers with this data.
+void script(StandIn& standIn, const QString& path, const QJsonObject& data)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    standIn.control(QStringLiteral("account/fault"), QJsonObject{{QStringLiteral("path"), path},
+                                                                 {QStringLiteral("status"), 200},
+                                                                 {QStringLiteral("statusText"), QString()},
+                                                                 {QStringLiteral("data"), data}});
 }
 
 void pause(int ms)
 {
     waitFor([] { return false; }, ms);
-}
-
-// The stand-in beside this tool in the build tree, pointed at by the client's roots
-// while the looks are made, with its control root for the looks' fixtures.
-class StandIn {
-public:
-    bool start()
-    {
-        const QString program =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../service-standin/service-standin");
-        if (!QFileInfo::exists(program)) {
-            std::fprintf(stderr, "personal looks: build the service-standin target first\n");
-            return false;
-        }
-        m_process = std::make_unique<QProcess>();
-        m_process->start(program, {QStringLiteral("--port"), QStringLiteral("0")});
-        if (!m_process->waitForStarted(5000) || !waitFor([this] { return m_process->canReadLine(); }))
-            return false;
-        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
-        qputenv("KP_CATALOGUE_ROOT", ports.value(QStringLiteral("catalogueRoot")).toString().toUtf8());
-        qputenv("KP_STORE_ROOT", ports.value(QStringLiteral("storeRoot")).toString().toUtf8());
-        qputenv("KP_PUSH_ROOT", ports.value(QStringLiteral("pushRoot")).toString().toUtf8());
-        qputenv("KP_WEB_HOST", ports.value(QStringLiteral("webHost")).toString().toUtf8());
-        qputenv("KP_EXTRA_CA_FILE", ports.value(QStringLiteral("caFile")).toString().toUtf8());
-        m_controlRoot = ports.value(QStringLiteral("controlRoot")).toString();
-        m_secureWebHost = QStringLiteral("127.0.0.1:%1").arg(ports.value(QStringLiteral("https")).toInt());
-        const QUrl catalogue(ports.value(QStringLiteral("catalogueRoot")).toString());
-        g_pictureOrigin = catalogue.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString();
-        return true;
-    }
-    ~StandIn()
-    {
-        if (m_process) {
-            m_process->closeWriteChannel();
-            m_process->terminate();
-            m_process->waitForFinished(3000);
-        }
-    }
-    QJsonObject control(const QString& path, const QJsonObject& json)
-    {
-        QNetworkRequest request(QUrl(m_controlRoot + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply* reply = m_network.post(request, QJsonDocument(json).toJson(QJsonDocument::Compact));
-        waitFor([reply] { return reply->isFinished(); });
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        reply->deleteLater();
-        return answer;
-    }
-    // The next request to path answers with this data.
-    void script(const QString& path, const QJsonObject& data)
-    {
-        control(QStringLiteral("account/fault"), QJsonObject{{QStringLiteral("path"), path},
-                                                            {QStringLiteral("status"), 200},
-                                                            {QStringLiteral("statusText"), QString()},
-                                                            {QStringLiteral("data"), data}});
-    }
-
-    // The stand-in's web host as it answers over https.
-    [[nodiscard]] const QString& secureWebHost() const { return m_secureWebHost; }
-
-private:
-    QString m_secureWebHost;
-    std::unique_ptr<QProcess> m_process;
-    QNetworkAccessManager m_network;
-    QString m_controlRoot;
-};
-
-bool signIn()
-{
-    auto client = KPAFDataSource::manager();
-    KPUserDataSource users(client.get());
-    bool answered = false;
-    users.login({{QStringLiteral("passport"), kPassport}, {QStringLiteral("pwd"), kPassword}},
-                [&](bool, const KPCallBackResult&) { answered = true; });
-    return waitFor([&] { return answered; }) && KPUser::shareInstance().isLogin();
-}
-
-bool refreshRights()
-{
-    bool done = false;
-    KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock([&] { done = true; },
-                                                                     [&](const QString&) { done = true; });
-    return waitFor([&] { return done; });
 }
 
 KPViewController* topOf(KPNavigationController* navigation)
@@ -321,6 +228,11 @@ SCREENS_SET(personal)
     StandIn standIn;
     if (!standIn.start())
         return;
+    const QUrl catalogue(standIn.ports().value(QStringLiteral("catalogueRoot")).toString());
+    g_pictureOrigin = catalogue.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString();
+    // The stand-in's web host as it answers over https.
+    const QString secureWebHost =
+        QStringLiteral("127.0.0.1:%1").arg(standIn.ports().value(QStringLiteral("https")).toInt());
     KPUser::shareInstance().initializeUserInfo();
 
     shots.shoot(QStringLiteral("personal_profile_signed_out"), [](platform::Window*, KPNavigationController* n) {
@@ -355,7 +267,7 @@ SCREENS_SET(personal)
     standIn.control(QStringLiteral("account/records"),
                     QJsonObject{{QStringLiteral("passport"), kPassport}, {QStringLiteral("catalog"), 2},
                                 {QStringLiteral("videos"), QJsonArray{watched.at(2), watched.at(0), watched.at(3)}}});
-    if (!signIn() || !refreshRights()) {
+    if (!signInAs(kPassport, kPassword) || !refreshRights()) {
         std::fprintf(stderr, "personal looks: the user could not sign in\n");
         return;
     }
@@ -444,7 +356,7 @@ SCREENS_SET(personal)
         platform::TestDriver::settle();
         platform::TestDriver::layoutAll();
     });
-    shots.shoot(QStringLiteral("personal_feedback"), [&standIn](platform::Window*, KPNavigationController* n) {
+    shots.shoot(QStringLiteral("personal_feedback"), [&secureWebHost](platform::Window*, KPNavigationController* n) {
         // The engine refuses its sandbox to root (the tool runs as root in CI). The
         // feedback page goes over https: the web host is the stand-in's https port,
         // whose loopback certificate the engine is told to take (read when the engine
@@ -457,7 +369,7 @@ SCREENS_SET(personal)
             QByteArray plain = qgetenv("KP_WEB_HOST");
             ~HostBack() { qputenv("KP_WEB_HOST", plain); }
         } hostBack;
-        qputenv("KP_WEB_HOST", standIn.secureWebHost().toUtf8());
+        qputenv("KP_WEB_HOST", secureWebHost.toUtf8());
         n->pushViewController(new KPSettingViewController(), false);
         auto* settings = shown<KPSettingViewController>(n);
         if (!settings)
@@ -489,7 +401,7 @@ SCREENS_SET(personal)
                            {QStringLiteral("expire_time"), hoursLeft == 0 ? 0.0 : double(now) + hoursLeft * 3600000},
                            {QStringLiteral("system_time"), double(now)}};
     };
-    standIn.script(QStringLiteral("film/my"),
+    script(standIn, QStringLiteral("film/my"),
                    QJsonObject{{QStringLiteral("total"), 4},
                                {QStringLiteral("total_page"), 1},
                                {QStringLiteral("content"),
@@ -536,7 +448,7 @@ SCREENS_SET(personal)
                            {QStringLiteral("orderAddition"), QString::fromUtf8(addition)},
                            {QStringLiteral("createdAt"), 1718000000 - id * 86400}};
     };
-    standIn.script(QStringLiteral("orders/all"),
+    script(standIn, QStringLiteral("orders/all"),
                    QJsonObject{{QStringLiteral("total"), 7},
                                {QStringLiteral("content"),
                                 QJsonArray{order(7, "30天会员", "card", 0, 3, ""),

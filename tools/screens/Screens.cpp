@@ -1,10 +1,22 @@
 #include "Screens.h"
 
+#include "service/KPAFDataSource.h"
+#include "service/KPUser.h"
+#include "service/KPUserDataSource.h"
+#include "store/KPPurchaseManager.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/ui/TestDriver.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QLinearGradient>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QThread>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -34,6 +46,94 @@ std::vector<ShotSetEntry> registeredSets()
     auto all = sets();
     std::sort(all.begin(), all.end(), [](const ShotSetEntry& a, const ShotSetEntry& b) { return std::strcmp(a.name, b.name) < 0; });
     return all;
+}
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+StandIn::StandIn() = default;
+
+StandIn::~StandIn()
+{
+    if (m_process) {
+        m_process->closeWriteChannel();
+        m_process->terminate();
+        m_process->waitForFinished(3000);
+    }
+}
+
+bool StandIn::start()
+{
+    const QString program =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../service-standin/service-standin");
+    if (!QFileInfo::exists(program)) {
+        std::fprintf(stderr, "looks: build the service-standin target first\n");
+        return false;
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->start(program, {QStringLiteral("--port"), QStringLiteral("0")});
+    if (!m_process->waitForStarted(5000) || !waitFor([this] { return m_process->canReadLine(); }))
+        return false;
+    m_ports = QJsonDocument::fromJson(m_process->readLine()).object();
+    if (m_ports.isEmpty())
+        return false;
+    qputenv("KP_CATALOGUE_ROOT", m_ports.value(QStringLiteral("catalogueRoot")).toString().toUtf8());
+    qputenv("KP_STORE_ROOT", m_ports.value(QStringLiteral("storeRoot")).toString().toUtf8());
+    qputenv("KP_PUSH_ROOT", m_ports.value(QStringLiteral("pushRoot")).toString().toUtf8());
+    qputenv("KP_WEB_HOST", m_ports.value(QStringLiteral("webHost")).toString().toUtf8());
+    qputenv("KP_EXTRA_CA_FILE", m_ports.value(QStringLiteral("caFile")).toString().toUtf8());
+    m_controlRoot = m_ports.value(QStringLiteral("controlRoot")).toString();
+    return true;
+}
+
+QJsonObject StandIn::control(const QString& path, const QJsonObject& json)
+{
+    QNetworkRequest request(QUrl(m_controlRoot + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = m_network.post(request, QJsonDocument(json).toJson(QJsonDocument::Compact));
+    waitFor([reply] { return reply->isFinished(); });
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return answer;
+}
+
+StandIn* startOnce(std::unique_ptr<StandIn>& slot, bool& tried)
+{
+    if (!tried) {
+        tried = true;
+        slot = std::make_unique<StandIn>();
+        if (!slot->start())
+            slot.reset();
+    }
+    return slot.get();
+}
+
+bool signInAs(const QString& passport, const QString& password)
+{
+    auto client = KPAFDataSource::manager();
+    KPUserDataSource users(client.get());
+    bool answered = false;
+    users.login({{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), password}},
+                [&](bool, const KPCallBackResult&) { answered = true; });
+    return waitFor([&] { return answered; }) && KPUser::shareInstance().isLogin();
+}
+
+bool refreshRights()
+{
+    bool done = false;
+    KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock([&] { done = true; },
+                                                                     [&](const QString&) { done = true; });
+    return waitFor([&] { return done; });
 }
 
 // A still standing in for an album picture: a dusk gradient with a few shapes.

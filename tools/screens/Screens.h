@@ -9,10 +9,15 @@
 
 #include <QColor>
 #include <QImage>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class QProcess;
 
 namespace screens {
 
@@ -58,6 +63,39 @@ private:
     QString m_folder;
     int m_failures = 0;
 };
+
+// Runs the event loop until done() holds or timeoutMs pass; whether it came to hold.
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
+
+// The stand-in beside this tool in the build tree, pointed at by the client's roots
+// (catalogue, store, push, web host and its CA) while the looks are made, with its
+// control root for the looks' fixtures. Stopped when it goes.
+class StandIn {
+public:
+    StandIn();
+    ~StandIn();
+    bool start();
+    // A control request with a JSON body; the decoded reply.
+    QJsonObject control(const QString& path, const QJsonObject& json);
+    // What the stand-in printed on start: its roots and ports.
+    [[nodiscard]] const QJsonObject& ports() const { return m_ports; }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    QNetworkAccessManager m_network;
+    QJsonObject m_ports;
+    QString m_controlRoot;
+};
+
+// The stand-in held in slot, started on the first call and kept for the run; null
+// when it would not start.
+StandIn* startOnce(std::unique_ptr<StandIn>& slot, bool& tried);
+
+// Signs passport in through the service (the session lasts until a sign-out);
+// whether the user is signed in after.
+bool signInAs(const QString& passport, const QString& password);
+// Reloads the signed-in user's rights from the store service; false on no answer.
+bool refreshRights();
 
 FixtureScreen* pushScreen(KPNavigationController* navigation, const QString& title,
                           std::function<void(FixtureScreen*)> build = {});

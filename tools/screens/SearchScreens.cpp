@@ -17,14 +17,9 @@
 #include "platform/ui/TestDriver.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QThread>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -32,60 +27,12 @@ using namespace screens;
 
 namespace {
 
-// Runs the event loop until done holds (or a few seconds pass).
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 // Lets the pictures arrive and fade in.
 void settlePictures()
 {
     waitFor([] { return false; }, 900);
     platform::TestDriver::layoutAll();
 }
-
-// The stand-in beside this tool in the build tree, pointed at by the client's roots
-// while the looks are made.
-class StandIn {
-public:
-    bool start()
-    {
-        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../service-standin/service-standin");
-        if (!QFileInfo::exists(program)) {
-            std::fprintf(stderr, "search looks: build the service-standin target first\n");
-            return false;
-        }
-        m_process = std::make_unique<QProcess>();
-        m_process->start(program, {QStringLiteral("--port"), QStringLiteral("0")});
-        if (!m_process->waitForStarted(5000) || !waitFor([this] { return m_process->canReadLine(); }))
-            return false;
-        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
-        qputenv("KP_CATALOGUE_ROOT", ports.value(QStringLiteral("catalogueRoot")).toString().toUtf8());
-        qputenv("KP_STORE_ROOT", ports.value(QStringLiteral("storeRoot")).toString().toUtf8());
-        qputenv("KP_EXTRA_CA_FILE", ports.value(QStringLiteral("caFile")).toString().toUtf8());
-        return true;
-    }
-    ~StandIn()
-    {
-        if (m_process) {
-            m_process->closeWriteChannel();
-            m_process->terminate();
-            m_process->waitForFinished(3000);
-        }
-    }
-
-private:
-    std::unique_ptr<QProcess> m_process;
-};
 
 KPSearchViewController* openSearch(KPNavigationController* navigation)
 {

@@ -26,102 +26,31 @@
 #include "platform/ui/TestDriver.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QProcess>
 #include <QSet>
-#include <QThread>
 
-#include <cstdio>
 #include <memory>
 
 using namespace screens;
 
 namespace {
 
-void spinUntil(const std::function<bool()>& done, int timeoutMs = 8000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-}
-
-// The stand-in beside this tool in the build tree, pointed at by the client's roots.
-class StandIn {
-public:
-    bool start()
-    {
-        const QString program =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../service-standin/service-standin");
-        if (!QFileInfo::exists(program)) {
-            std::fprintf(stderr, "stills looks: build the service-standin target first\n");
-            return false;
-        }
-        m_process = std::make_unique<QProcess>();
-        m_process->start(program, {QStringLiteral("--port"), QStringLiteral("0")});
-        if (!m_process->waitForStarted(5000))
-            return false;
-        spinUntil([this] { return m_process->canReadLine(); }, 5000);
-        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
-        if (ports.isEmpty())
-            return false;
-        qputenv("KP_CATALOGUE_ROOT", ports.value(QStringLiteral("catalogueRoot")).toString().toUtf8());
-        qputenv("KP_STORE_ROOT", ports.value(QStringLiteral("storeRoot")).toString().toUtf8());
-        qputenv("KP_WEB_HOST", ports.value(QStringLiteral("webHost")).toString().toUtf8());
-        qputenv("KP_EXTRA_CA_FILE", ports.value(QStringLiteral("caFile")).toString().toUtf8());
-        m_controlRoot = ports.value(QStringLiteral("controlRoot")).toString();
-        m_origin = QUrl(m_controlRoot).adjusted(QUrl::RemovePath).toString();
-        return true;
-    }
-    ~StandIn()
-    {
-        if (m_process) {
-            m_process->closeWriteChannel();
-            m_process->terminate();
-            m_process->waitForFinished(3000);
-        }
-    }
-    void control(const QString& path, const QJsonObject& json)
-    {
-        QNetworkRequest request(QUrl(m_controlRoot + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply* reply = m_network.post(request, QJsonDocument(json).toJson(QJsonDocument::Compact));
-        spinUntil([reply] { return reply->isFinished(); }, 5000);
-        reply->deleteLater();
-    }
-    [[nodiscard]] QString picture(const QString& name, int width, int height, const QString& query = {}) const
-    {
-        return QStringLiteral("%1/pictures/%2_%3x%4.jpg").arg(m_origin, name).arg(width).arg(height) +
-               (query.isEmpty() ? QString() : QStringLiteral("?") + query);
-    }
-
-private:
-    std::unique_ptr<QProcess> m_process;
-    QNetworkAccessManager m_network;
-    QString m_controlRoot;
-    QString m_origin;
-};
-
 StandIn* standIn()
 {
     static std::unique_ptr<StandIn> running;
     static bool tried = false;
-    if (!tried) {
-        tried = true;
-        running = std::make_unique<StandIn>();
-        if (!running->start())
-            running.reset();
-    }
-    return running.get();
+    return startOnce(running, tried);
+}
+
+// A picture the stand-in draws, by its name and size.
+QString picture(const QString& name, int width, int height, const QString& query = {})
+{
+    const QString origin =
+        QUrl(standIn()->ports().value(QStringLiteral("controlRoot")).toString()).adjusted(QUrl::RemovePath).toString();
+    return QStringLiteral("%1/pictures/%2_%3x%4.jpg").arg(origin, name).arg(width).arg(height) +
+           (query.isEmpty() ? QString() : QStringLiteral("?") + query);
 }
 
 // Pushes the album page and waits for the sections named.
@@ -135,7 +64,7 @@ KPAlbumViewController* openAlbum(KPNavigationController* navigation, const QStri
                      [seen](const QString& name, bool) { seen->insert(name); });
     navigation->pushViewController(page, false);
     platform::TestDriver::layoutAll();
-    spinUntil([&] { return seen->contains(sections); });
+    waitFor([&] { return seen->contains(sections); }, 8000);
     return page;
 }
 
@@ -155,10 +84,10 @@ YqPhotoBrowser* openBrowser(KPNavigationController* navigation, const QString& a
     if (!browser)
         return nullptr;
     if (waitForPicture) {
-        spinUntil([&] {
+        waitFor([&] {
             YqZoomingScrollView* shown = browser->pageDisplayedAtIndex(quint64(index));
             return shown && (!shown->photoImageView()->image().isNull() || shown->isShowingFailure());
-        });
+        }, 8000);
     }
     platform::TestDriver::layoutAll();
     return browser;
@@ -208,16 +137,16 @@ SCREENS_SET(stills)
     shots.shoot(QStringLiteral("stills_browser_loading"), [&](platform::Window*, KPNavigationController* navigation) {
         // Half the picture after a moment, the rest much later: the ring stops half way.
         serveStills(QStringLiteral("1003"),
-                    {still(standIn()->picture(QStringLiteral("still-1003-9"), 640, 1136,
+                    {still(picture(QStringLiteral("still-1003-9"), 640, 1136,
                                               QStringLiteral("delay=300&chunk=6000")),
                            QStringLiteral("《星海远航》剧照之9：舰队穿过星云，驶向未知的航道。"))});
         YqPhotoBrowser* browser = openBrowser(navigation, QStringLiteral("1003"), 0, false);
         if (YqZoomingScrollView* page = browser ? browser->pageDisplayedAtIndex(0) : nullptr)
-            spinUntil([page] { return page->loadingIndicator()->progress() > 0; }, 4000);
+            waitFor([page] { return page->loadingIndicator()->progress() > 0; }, 4000);
     });
     shots.shoot(QStringLiteral("stills_browser_failed"), [&](platform::Window*, KPNavigationController* navigation) {
         serveStills(QStringLiteral("1003"),
-                    {still(standIn()->picture(QStringLiteral("still-1003-8"), 640, 1136, QStringLiteral("broken=1")),
+                    {still(picture(QStringLiteral("still-1003-8"), 640, 1136, QStringLiteral("broken=1")),
                            QStringLiteral("《星海远航》剧照之8：船员们在观测舱里守望第一颗新星。"))});
         openBrowser(navigation, QStringLiteral("1003"), 0);
     });
@@ -229,9 +158,9 @@ SCREENS_SET(stills)
         // The press is held on the real clock: the tool's clock is not virtual.
         const QPointF finger = page->convertPointToView(page->bounds().center(), nullptr);
         platform::TestDriver::press(page->window(), finger);
-        spinUntil([] { return false; }, 700);
+        waitFor([] { return false; }, 700);
         platform::TestDriver::release(page->window(), finger);
-        spinUntil([] { return false; }, 300);
+        waitFor([] { return false; }, 300);
     });
     shots.shoot(QStringLiteral("stills_browser_saved"), [&](platform::Window*, KPNavigationController* navigation) {
         platform::photos::PhotoAlbum::setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
@@ -239,14 +168,14 @@ SCREENS_SET(stills)
         if (!browser)
             return;
         browser->savePhoto();
-        spinUntil([browser] { return browser->progressHUD()->labelText() == QStringLiteral("已保存到系统相册"); });
+        waitFor([browser] { return browser->progressHUD()->labelText() == QStringLiteral("已保存到系统相册"); }, 8000);
     });
     shots.shoot(QStringLiteral("stills_grid"), [&](platform::Window*, KPNavigationController* navigation) {
         KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1001"), {QStringLiteral("stills")});
         page->control()->tapMoreAction();
         platform::TestDriver::layoutAll();
-        spinUntil([] { return platform::ImageDownloader::shared().activeTaskCount() == 0; });
-        spinUntil([] { return false; }, 600);  // the thumbnails' fade-in
+        waitFor([] { return platform::ImageDownloader::shared().activeTaskCount() == 0; }, 8000);
+        waitFor([] { return false; }, 600);  // the thumbnails' fade-in
     });
     auto storyline = [&](KPNavigationController* navigation) -> KPStorylineViewController* {
         KPAlbumViewController* page = openAlbum(navigation, series, {QStringLiteral("videos")});
@@ -261,7 +190,7 @@ SCREENS_SET(stills)
     shots.shoot(QStringLiteral("stills_storyline_picker"), [&](platform::Window*, KPNavigationController* navigation) {
         if (KPStorylineViewController* page = storyline(navigation)) {
             page->btnAction();
-            spinUntil([] { return false; }, 400);
+            waitFor([] { return false; }, 400);
             if (page->picker())
                 page->picker()->pickView()->selectRow(4, 0);
         }

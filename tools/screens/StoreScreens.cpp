@@ -25,14 +25,8 @@
 #include "platform/ui/TestDriver.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
-#include <QThread>
 
 #include <cstdio>
 #include <functional>
@@ -44,88 +38,6 @@ namespace {
 
 const QString kPassport = QStringLiteral("xiaowang@varn.example");
 const QString kPassword = QStringLiteral("looks-1");
-
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// The stand-in beside this tool in the build tree, pointed at by the client's roots
-// while the looks are made, with its control root for the looks' fixtures.
-class StandIn {
-public:
-    bool start()
-    {
-        const QString program =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../service-standin/service-standin");
-        if (!QFileInfo::exists(program)) {
-            std::fprintf(stderr, "store looks: build the service-standin target first\n");
-            return false;
-        }
-        m_process = std::make_unique<QProcess>();
-        m_process->start(program, {QStringLiteral("--port"), QStringLiteral("0")});
-        if (!m_process->waitForStarted(5000) || !waitFor([this] { return m_process->canReadLine(); }))
-            return false;
-        const QJsonObject ports = QJsonDocument::fromJson(m_process->readLine()).object();
-        qputenv("KP_CATALOGUE_ROOT", ports.value(QStringLiteral("catalogueRoot")).toString().toUtf8());
-        qputenv("KP_STORE_ROOT", ports.value(QStringLiteral("storeRoot")).toString().toUtf8());
-        qputenv("KP_WEB_HOST", ports.value(QStringLiteral("webHost")).toString().toUtf8());
-        qputenv("KP_EXTRA_CA_FILE", ports.value(QStringLiteral("caFile")).toString().toUtf8());
-        m_controlRoot = ports.value(QStringLiteral("controlRoot")).toString();
-        return true;
-    }
-    ~StandIn()
-    {
-        if (m_process) {
-            m_process->closeWriteChannel();
-            m_process->terminate();
-            m_process->waitForFinished(3000);
-        }
-    }
-    // A control request with a JSON body; the decoded reply.
-    QJsonObject control(const QString& path, const QJsonObject& json)
-    {
-        QNetworkRequest request(QUrl(m_controlRoot + path));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QNetworkReply* reply = m_network.post(request, QJsonDocument(json).toJson(QJsonDocument::Compact));
-        waitFor([reply] { return reply->isFinished(); });
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        reply->deleteLater();
-        return answer;
-    }
-
-private:
-    std::unique_ptr<QProcess> m_process;
-    QNetworkAccessManager m_network;
-    QString m_controlRoot;
-};
-
-// Signs the looks' buyer in (the session lasts for the whole set).
-bool signIn()
-{
-    auto client = KPAFDataSource::manager();
-    KPUserDataSource users(client.get());
-    bool answered = false;
-    users.login({{QStringLiteral("passport"), kPassport}, {QStringLiteral("pwd"), kPassword}},
-                [&](bool, const KPCallBackResult&) { answered = true; });
-    return waitFor([&] { return answered; }) && KPUser::shareInstance().isLogin();
-}
-
-bool refreshRights()
-{
-    bool done = false;
-    KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock([&] { done = true; },
-                                                                     [&](const QString&) { done = true; });
-    return waitFor([&] { return done; });
-}
 
 // Opens a store page through the router and waits for its packages and hotline.
 template <class Page>
@@ -159,7 +71,7 @@ SCREENS_SET(store)
                                 {QStringLiteral("nickname"), QStringLiteral("影迷小王")}});
     standIn.control(QStringLiteral("store/coins"),
                     QJsonObject{{QStringLiteral("passport"), kPassport}, {QStringLiteral("count"), 120}});
-    if (!signIn() || !refreshRights()) {
+    if (!signInAs(kPassport, kPassword) || !refreshRights()) {
         std::fprintf(stderr, "store looks: the buyer could not sign in\n");
         return;
     }

@@ -288,14 +288,20 @@ TEST_F(WebPageTest, AddressesOfOtherSchemesAreNeverLoaded)
     ASSERT_EQ(m_recorder.finished, 1);
     const int started = m_recorder.started;
 
-    tapLink(0);  // weixin://
+    // A busy engine can drop a tap taken before its page has a layout: tap again until
+    // the delegate has seen the link.
+    const QUrl weixin("weixin://dl/moments");
+    for (int attempt = 0; attempt < 5 && !m_recorder.asked.contains(weixin); ++attempt) {
+        tapLink(0);
+        testsupport::waitUntil([&] { return m_recorder.asked.contains(weixin); }, 4000);
+    }
     tapLink(1);  // file://
     m_screen->loadURL(QUrl("ftp://127.0.0.1/file"));
     m_screen->loadURL(QUrl("javascript:alert(1)"));
     testsupport::spin(800);
 
     // The delegate saw where the page wanted to go; nothing else happened.
-    EXPECT_TRUE(m_recorder.asked.contains(QUrl("weixin://dl/moments")));
+    EXPECT_TRUE(m_recorder.asked.contains(weixin));
     EXPECT_TRUE(m_recorder.asked.contains(QUrl("ftp://127.0.0.1/file")));
     EXPECT_EQ(m_recorder.started, started);
     EXPECT_TRUE(m_recorder.errors.isEmpty());

@@ -1,0 +1,177 @@
+#include "store/KPStoreListController.h"
+
+#include "service/KPUser.h"
+#include "shell/KPRouter.h"
+#include "store/KPPurchaseManager.h"
+#include "store/KPPurchaseManager_SandBox.h"
+#include "store/KPStoreListViewController.h"
+#include "store/KPStorePage.h"
+
+#include "platform/ui/TableView.h"
+
+KPStoreListController::KPStoreListController(Kind kind, QObject* parent) : QObject(parent), m_kind(std::move(kind))
+{
+}
+
+KPStoreListController::~KPStoreListController()
+{
+    if (m_page) {
+        KPPurchaseManager::shareInstance().cancelNetworkRequest(m_page);
+        KPPurchaseManager_SandBox::shareInstance().cancelNetworkRequest(m_page);
+    }
+}
+
+void KPStoreListController::showTip(const QString& text)
+{
+    if (m_page)
+        m_page->showTipMessage(text);
+}
+
+void KPStoreListController::reload()
+{
+    if (m_page && m_page->tableView())
+        m_page->tableView()->reloadData();
+}
+
+void KPStoreListController::requestContactInfo()
+{
+    QPointer<KPStoreListController> self(this);
+    KPPurchaseManager::shareInstance().requestContactInfoWithWithVC(
+        m_page, m_kind.contactType,
+        [self](const KPContactInfoModel& contact) {
+            if (!self)
+                return;
+            self->m_contactInfoModel = contact;
+            if (self->m_page)
+                self->m_page->refreshTableView();
+            self->reload();
+        },
+        [self](const QString& message) {
+            if (!self)
+                return;
+            self->showTip(message);
+            if (self->m_page)
+                self->m_page->refreshTableView();
+            self->reload();
+        });
+}
+
+void KPStoreListController::hyperlinksBtnAction()
+{
+    KPStorePage::openAgreement(m_page);
+}
+
+void KPStoreListController::contactBtnAction()
+{
+    if (m_contactInfoModel)
+        KPStorePage::dial(m_contactInfoModel->phone, m_kind.dialRefusedText);
+}
+
+void KPStoreListController::buyPackage(qint64 row)
+{
+    if (!m_returnModel || row < 0 || row >= m_returnModel->commodityArray.size())
+        return;
+    const KPVIPCommodityModel& package = m_returnModel->commodityArray.at(row);
+    KPUser& user = KPUser::shareInstance();
+    const std::shared_ptr<KPUserInfo> info = user.userInfo();
+    QPointer<KPStoreListController> self(this);
+
+    if (user.isReviewStage()) {
+        KPPrePayRequestModel model;
+        model.pay_method = QStringLiteral("ios_iap");
+        model.passport = info && !info->reviewStagePassport().isNull() ? info->reviewStagePassport() : QStringLiteral("");
+        model.commodity_id = package.productId;
+        KPPurchaseManager_SandBox::shareInstance().requestVIPPurchase_SandBox(
+            m_page, model,
+            [self] {
+                if (!self)
+                    return;
+                self->purchased();
+                self->refreshPrivileges_SandBox();
+                KPUser& user = KPUser::shareInstance();
+                if (user.isLogin())
+                    self->bindRealAndFakePassport();
+                else if (user.userInfo())
+                    KPPurchaseManager_SandBox::setStorePassport(user.userInfo()->reviewStagePassport());
+            },
+            [self](const QString& message) {
+                if (self)
+                    self->showTip(message);
+            });
+        return;
+    }
+
+    if (!user.isLogin()) {
+        willOpenLogin();
+        KPRouter::openLogin(m_page, 0);
+        return;
+    }
+    KPPrePayRequestModel model;
+    model.pay_method = QStringLiteral("ios_iap");
+    model.passport = info->passport;
+    model.auth_token = info->authToken;
+    model.commodity_id = package.productId;
+    model.memo = QStringLiteral("");
+    KPPurchaseManager::shareInstance().requestVIPPurchaseWithVC(
+        m_page, model,
+        [self] {
+            if (!self)
+                return;
+            self->purchased();
+            self->refreshPrivileges();
+        },
+        [self](const QString& message) {
+            if (self)
+                self->showTip(message);
+        });
+}
+
+void KPStoreListController::bindRealAndFakePassport()
+{
+    KPPurchaseManager_SandBox::shareInstance().requestBindPassport_SandBox(m_page, [] {}, [](const QString&) {});
+}
+
+void KPStoreListController::refreshPrivileges()
+{
+    QPointer<KPStoreListController> self(this);
+    KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(
+        [self] {
+            if (self)
+                self->reload();
+        },
+        [self](const QString& message) {
+            if (self)
+                self->showTip(message);
+        },
+        m_page);
+}
+
+void KPStoreListController::refreshPrivileges_SandBox()
+{
+    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+    QPointer<KPStoreListController> self(this);
+    KPPurchaseManager_SandBox::shareInstance().refreshPrivileges_SandBoxPassport(
+        info ? info->reviewStagePassport() : QString(),
+        [self] {
+            if (self)
+                self->reload();
+        },
+        [self](const QString& message) {
+            if (self)
+                self->showTip(message);
+        },
+        false, m_page);
+}
+
+void KPStoreListController::activateCardBtnAction()
+{
+    if (!m_page)
+        return;
+    if (KPUser::shareInstance().isLogin()) {
+        m_page->setType(3);
+        KPRouter::openActivateCard(m_page, m_kind.activateCardSource);
+    } else {
+        m_page->setType(1);
+        KPRouter::openLogin(m_page, 0);
+    }
+}
