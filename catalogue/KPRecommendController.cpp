@@ -37,6 +37,11 @@ namespace {
 
 constexpr double kSlideDuration = 0.3;  // seconds
 
+bool isStatus200(const QJsonValue& reply)
+{
+    return reply.isObject() && KPJson::integer(reply.toObject(), QLatin1StringView("status")) == 200;
+}
+
 }  // namespace
 
 // One load of the page: its number (a later load makes it stale), its policy, the
@@ -47,6 +52,7 @@ struct KPRecommendController::Load {
     QVariantList rows;
     Success success;
     Failure fail;
+    bool channelDone = false;
 };
 
 KPRecommendController::KPRecommendController(KPRecommendViewController* vc)
@@ -90,6 +96,9 @@ void KPRecommendController::sendRecommendDataRequest(platform::CachePolicy cache
     load->cachePolicy = cachePolicy;
     load->success = std::move(success);
     load->fail = std::move(fail);
+    m_load = load;
+    // The cancelled shelf request, if any, answers nothing any more.
+    m_shelfPending = false;
     if (KPUser::shareInstance().isLogin())
         sendMyMoviesRequest(load);
     else
@@ -99,31 +108,112 @@ void KPRecommendController::sendRecommendDataRequest(platform::CachePolicy cache
 void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& load)
 {
     const std::shared_ptr<KPUserInfo> user = KPUser::shareInstance().userInfo();
-    const QString url = KPProxyProtocol::myMovieListUrlWithPassport(user ? user->passport : QString(),
-                                                                   user ? user->authToken : QString(),
+    const QString token = user ? user->authToken : QString();
+    const QString url = KPProxyProtocol::myMovieListUrlWithPassport(user ? user->passport : QString(), token,
                                                                    kMyMoviesMaxCount);
+    // Only a request that reaches the service can be refused for its token.
+    const bool network = load->cachePolicy != platform::CachePolicy::ReturnCacheDataDontLoad;
+    if (network) {
+        m_shelfToken = token;
+        m_shelfPending = true;
+        m_shelfRefused = false;
+    }
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
         url, {}, load->cachePolicy,
-        [self, load](platform::RequestOperation*, const QJsonValue& reply) {
+        [self, load, network, token](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || !self->isCurrent(*load))
                 return;
             self->handleMyMoviesResponseData(reply, *load);
+            const bool askAgain = network && self->noteShelfReply(token, !isStatus200(reply));
             self->sendRecommendChannelRequest(load);
+            if (askAgain)
+                self->askForMyMoviesAgain();
         },
-        [self, load](platform::RequestOperation*, const platform::Error&) {
+        [self, load, network, token](platform::RequestOperation*, const platform::Error&) {
             // Whatever the shelf's fate, the channel follows (without a shelf).
             if (!self || !self->isCurrent(*load))
                 return;
             load->rows.clear();
+            if (network)
+                self->noteShelfReply(token, false);
             self->sendRecommendChannelRequest(load);
         });
+}
+
+bool KPRecommendController::noteShelfReply(const QString& token, bool refused)
+{
+    if (token != m_shelfToken)
+        return false;
+    m_shelfPending = false;
+    m_shelfRefused = refused;
+    const std::shared_ptr<KPUserInfo> user = KPUser::shareInstance().userInfo();
+    return refused && KPUser::shareInstance().isLogin() && user->authToken != token;
+}
+
+void KPRecommendController::sessionTokenChanged()
+{
+    const std::shared_ptr<KPUserInfo> user = KPUser::shareInstance().userInfo();
+    // A request still out is judged when it comes back; an answered one that was
+    // refused with the old token is asked again now.
+    if (m_shelfPending || !m_shelfRefused || !KPUser::shareInstance().isLogin() || user->authToken == m_shelfToken)
+        return;
+    askForMyMoviesAgain();
+}
+
+void KPRecommendController::askForMyMoviesAgain()
+{
+    const std::shared_ptr<KPUserInfo> user = KPUser::shareInstance().userInfo();
+    if (!KPUser::shareInstance().isLogin())
+        return;
+    const QString token = user->authToken;
+    const QString url = KPProxyProtocol::myMovieListUrlWithPassport(user->passport, token, kMyMoviesMaxCount);
+    m_shelfToken = token;
+    m_shelfPending = true;
+    m_shelfRefused = false;
+    const quint64 number = m_loadNumber;
+    QPointer<KPRecommendController> self(this);
+    m_dataSource->GET(
+        url, {}, platform::CachePolicy::ReloadIgnoringLocalCacheData,
+        [self, number, token](platform::RequestOperation*, const QJsonValue& reply) {
+            if (!self || number != self->m_loadNumber)
+                return;
+            Load shelf;
+            self->handleMyMoviesResponseData(reply, shelf);
+            const bool askAgain = self->noteShelfReply(token, !isStatus200(reply));
+            self->placeMyMoviesRows(shelf.rows);
+            if (askAgain)
+                self->askForMyMoviesAgain();
+        },
+        [self, number, token](platform::RequestOperation*, const platform::Error&) {
+            if (self && number == self->m_loadNumber)
+                self->noteShelfReply(token, false);
+        });
+}
+
+void KPRecommendController::placeMyMoviesRows(const QVariantList& shelfRows)
+{
+    // The load still waiting for its channel takes the shelf with its rows.
+    if (m_load && isCurrent(*m_load) && !m_load->channelDone) {
+        m_load->rows = shelfRows;
+        return;
+    }
+    if (shelfRows.isEmpty() || !m_arrayForCell)
+        return;
+    QVariantList rows = shelfRows;
+    for (const QVariant& row : *m_arrayForCell) {
+        if (!KPCatalogueItem::is<KPMyMovieListModel>(row))
+            rows.append(row);
+    }
+    m_arrayForCell = rows;
+    if (m_vc && m_vc->pullTableView())
+        initTabelViewDataSource();
 }
 
 void KPRecommendController::handleMyMoviesResponseData(const QJsonValue& reply, Load& load)
 {
     load.rows.clear();
-    if (!reply.isObject() || KPJson::integer(reply.toObject(), QLatin1StringView("status")) != 200)
+    if (!isStatus200(reply))
         return;
     const KPMyMovieListModel shelf(reply.toObject());
     if (shelf.myMoviesDic && !shelf.myMoviesDic->isEmpty())
@@ -138,6 +228,7 @@ void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Lo
         [self, load](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || !self->isCurrent(*load))
                 return;
+            load->channelDone = true;
             // An abnormal envelope is a failure: the page keeps what it shows and says why.
             if (!reply.isObject() || !KPAFDataSource::statusIsNormal(reply)) {
                 if (load->fail)
@@ -153,6 +244,7 @@ void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Lo
         [self, load](platform::RequestOperation*, const platform::Error& error) {
             if (!self || !self->isCurrent(*load))
                 return;
+            load->channelDone = true;
             if (load->fail)
                 load->fail(error);
         });

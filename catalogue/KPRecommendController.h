@@ -66,6 +66,10 @@ public:
     void resumeSubviewsData();
     // Takes the my-films shelf off the page at once (the user changed).
     void removeMyMoviesRow();
+    // The signed-in user's token was renewed. A shelf the service refused because it
+    // was asked with another token is asked for again with the new one, at once or
+    // when that request comes back, whichever order the replies take.
+    void sessionTokenChanged();
 
     void initBannerView();
     void initTabelViewDataSource();
@@ -109,6 +113,13 @@ private:
     void handleMyMoviesResponseData(const QJsonValue& reply, Load& load);
     void handleRecommendResponseData(const QJsonObject& reply, Load& load);
     [[nodiscard]] bool isCurrent(const Load& load) const;
+    // Notes how the shelf asked for from the network with token fared; true when the
+    // service refused it and a newer token of the same user is now in place.
+    bool noteShelfReply(const QString& token, bool refused);
+    // Asks for the shelf alone with the current token and puts it at the top of the
+    // page (or into the load still assembling it).
+    void askForMyMoviesAgain();
+    void placeMyMoviesRows(const QVariantList& shelfRows);
 
     QPointer<KPRecommendViewController> m_vc;
     std::optional<QVariantList> m_arrayForCell;
@@ -118,4 +129,10 @@ private:
     QPointer<KPViewController> m_retrievalViewController;
     bool m_isPush = false;
     quint64 m_loadNumber = 0;
+    std::shared_ptr<Load> m_load;
+    // The last shelf request that went to the network: its token, whether it is still
+    // out, and whether the service refused it.
+    QString m_shelfToken;
+    bool m_shelfPending = false;
+    bool m_shelfRefused = false;
 };

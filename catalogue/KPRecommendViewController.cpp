@@ -32,7 +32,8 @@ KPRecommendViewController::KPRecommendViewController(QObject* parent) : KPViewCo
 {
     m_recommendController = std::make_unique<KPRecommendController>(this);
     // Every new session record (sign-in, sign-out, a renewed token) reloads the page
-    // at its next appearance; a shelf of the user who left goes at once.
+    // at its next appearance; a shelf of the user who left goes at once, and a shelf
+    // refused for a token just renewed is asked for again at once.
     connect(&KPUser::shareInstance(), &KPUser::userInfoChanged, this,
             [this](std::shared_ptr<KPUserInfo> oldInfo, std::shared_ptr<KPUserInfo> newInfo) {
                 m_bRefreshNetwork = true;
@@ -40,6 +41,8 @@ KPRecommendViewController::KPRecommendViewController(QObject* parent) : KPViewCo
                 const QString after = newInfo && !newInfo->authToken.isEmpty() ? newInfo->passport : QString();
                 if (before != after)
                     m_recommendController->removeMyMoviesRow();
+                else if (!after.isEmpty() && oldInfo->authToken != newInfo->authToken)
+                    m_recommendController->sessionTokenChanged();
             });
 }
 

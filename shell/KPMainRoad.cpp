@@ -4,7 +4,9 @@
 #include "album/KPAlbumDetailsTitleView.h"
 #include "album/KPAlbumDetailsView.h"
 #include "album/KPAlbumViewController.h"
+#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPColumnListViewController.h"
+#include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPRecommendViewController.h"
@@ -94,6 +96,20 @@ bool homeHasRows(KPRecommendViewController* home)
 {
     const auto rows = home ? home->recommendController()->arrayForCell() : std::nullopt;
     return rows && !rows->isEmpty();
+}
+
+// The films of the my-films shelf the home page shows (0 without the shelf).
+int shelfFilmCount(KPRecommendViewController* home)
+{
+    const auto rows = home ? home->recommendController()->arrayForCell() : std::nullopt;
+    int count = 0;
+    for (const QVariant& row : rows.value_or(QVariantList())) {
+        if (const auto* shelf = KPCatalogueItem::as<KPMyMovieListModel>(row)) {
+            for (const KPMyMovieGroup& group : shelf->myMoviesDic.value_or(KPMyMoviesDic()))
+                count += int(group.films.size());
+        }
+    }
+    return count;
 }
 
 // Taps the custom view of a bar item; false when there is none or it is covered.
@@ -257,6 +273,10 @@ QStringList KPMainRoad::run()
             return false;
         if (!waitFor([home] { return !home->pullTableView()->reloading(); }, 20000))
             return fail(QStringLiteral("the fresh home page"));
+        // The start renewed the session's token while the page asked for the shelf.
+        if (!waitFor([home] { return shelfFilmCount(home) > 0; }, 8000))
+            return fail(QStringLiteral("the my-films shelf of the signed-in start"));
+        m_shelfFilms = shelfFilmCount(home);
         pause(1200);
         if (!shoot(QStringLiteral("03-home-fresh")))
             return false;

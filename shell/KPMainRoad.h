@@ -25,6 +25,8 @@ public:
     // does not come (error() names it).
     QStringList run();
     [[nodiscard]] QString error() const { return m_error; }
+    // The films the my-films shelf showed on the fresh home page of the signed-in start.
+    [[nodiscard]] int shelfFilms() const { return m_shelfFilms; }
     // The delegate of the launch being driven (null between launches).
     [[nodiscard]] AppDelegate* delegate() const { return m_delegate.get(); }
 
@@ -45,4 +47,5 @@ private:
     std::unique_ptr<AppDelegate> m_delegate;
     QStringList m_written;
     QString m_error;
+    int m_shelfFilms = 0;
 };

@@ -35,6 +35,11 @@ TEST_F(MainRoadTest, StartHomeAlbumBuyPlayAndBack)
         EXPECT_EQ(shot.size(), i == 7 ? QSize(1136, 640) : QSize(640, 1136)) << steps.at(i).toStdString();
     }
 
+    // Each signed-in start renewed the token while the home page asked for its shelf,
+    // and the shelf still showed.
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/user/login/token")), 2);
+    EXPECT_GT(road.shelfFilms(), 0);
+
     // The film was bought with coins, its feature played, and the position kept.
     const QJsonObject order = standIn().lastRequest(QStringLiteral("/api/order/prepay"));
     EXPECT_EQ(order.value(QStringLiteral("params")).toObject().value(QStringLiteral("pay_method")).toString(),

@@ -28,6 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+
+#include <optional>
+
 using namespace cataloguetest;
 
 namespace {
@@ -189,6 +193,64 @@ TEST_F(HomeTest, ShelfOutcomesThatAddNoRow)
     EXPECT_TRUE(waitForRows(kSectionTemplates));
     EXPECT_TRUE(pump([&] { return requests(kShelf) >= 2; }));
     EXPECT_EQ(rowTemplates(), kSectionTemplates);
+}
+
+// The token renewed while the page asks for the shelf: the service rotates the token at
+// once, so a shelf asked with the old one may be refused. Whatever order the service
+// works and answers in, the shelf ends on the page, asked again only when refused.
+TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
+{
+    const QString renewal = QStringLiteral("/api/user/login/token");
+    struct Case {
+        const char* name;
+        int shelfBefore;    // ms the shelf request waits before the service checks it
+        int renewalBefore;  // ms the renewal waits before the service renews
+        int renewalAfter;   // ms the renewal's reply waits once the token is renewed
+        int shelfRequests;  // the shelf requests that reached the service
+    };
+    const Case cases[] = {
+        // Renewed at once, its reply slow: the refusal comes back first.
+        {"slow renewal reply, fast shelf reply", 300, 0, 1200, 2},
+        // Renewed and answered at once: the refusal comes back after the new token.
+        {"fast renewal reply, slow shelf reply", 600, 0, 0, 2},
+        // The shelf served before the renewal: nothing to ask again.
+        {"shelf served before the renewal", 0, 600, 0, 1},
+    };
+    QList<int> withShelf{5};
+    withShelf.append(kSectionTemplates);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(standIn().reset());
+        signIn();
+        const QString oldToken = KPUser::shareInstance().userInfo()->authToken;
+        postControl(QStringLiteral("hold"), {{QStringLiteral("path"), kShelf}, {QStringLiteral("before"), c.shelfBefore}});
+        postControl(QStringLiteral("hold"), {{QStringLiteral("path"), renewal},
+                                             {QStringLiteral("before"), c.renewalBefore},
+                                             {QStringLiteral("after"), c.renewalAfter}});
+        showHome();
+        // The shelf is on its way with the old token when the renewal starts.
+        ASSERT_TRUE(pump([&] { return requests(kShelf) == 1; }));
+        std::optional<bool> renewed;
+        KPUser::shareInstance().refreshTokenForServerWithBlock([&renewed](bool ok) { renewed = ok; });
+        ASSERT_TRUE(pump([&] { return renewed.has_value(); }));
+        EXPECT_TRUE(*renewed);
+        const QString newToken = KPUser::shareInstance().userInfo()->authToken;
+        EXPECT_NE(newToken, oldToken);
+        EXPECT_TRUE(waitForRows(withShelf)) << rowTemplates().size();
+        settle(800);
+        EXPECT_EQ(rowTemplates(), withShelf);
+        EXPECT_EQ(requests(kShelf), c.shelfRequests);
+        const QJsonArray shelves = standIn().requests(kShelf);
+        ASSERT_FALSE(shelves.isEmpty());
+        EXPECT_EQ(shelves.first()[QStringLiteral("params")][QStringLiteral("auth_token")].toString(), oldToken);
+        if (c.shelfRequests > 1) {
+            EXPECT_EQ(shelves.last()[QStringLiteral("params")][QStringLiteral("auth_token")].toString(), newToken);
+        }
+        // The page's own network load ran once: the shelf alone was asked again.
+        EXPECT_EQ(requests(kChannel), 1);
+        closeWindow();
+        signOut();
+    }
 }
 
 TEST_F(HomeTest, ALoadReplacedByAnotherIsDroppedUnseen)

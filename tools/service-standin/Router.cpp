@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <map>
 
 namespace standin {
@@ -31,6 +33,14 @@ std::map<std::string, void (*)(Router&)>& areaTable()
 {
     static std::map<std::string, void (*)(Router&)> table;
     return table;
+}
+
+// A wait of at most 30 s that ends early when the process stops.
+void waitFor(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp(ms, 0, 30000));
+    while (std::chrono::steady_clock::now() < end && !Router::stopping())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 bool hasPrefix(const std::string& text, const std::string& prefix)
@@ -136,6 +146,9 @@ void Router::handle(const std::string& scheme, const httplib::Request& req, http
             m_log.erase(m_log.begin(), m_log.begin() + std::ptrdiff_t(m_log.size() - kLogLimit));
     }
 
+    const std::optional<Hold> held = control ? std::nullopt : takeHold(req.path);
+    if (held)
+        waitFor(held->beforeMs);
     for (const Route& route : m_routes) {
         if (route.method != "*" && route.method != req.method)
             continue;
@@ -147,6 +160,9 @@ void Router::handle(const std::string& scheme, const httplib::Request& req, http
             std::lock_guard lock(m_handlerMutex);
             route.handler(call);
         }
+        // The work is done (and the other handlers free to run); only the reply waits.
+        if (held)
+            waitFor(held->afterMs);
         return;
     }
 
@@ -176,6 +192,27 @@ bool Router::serveFixture(Root root, const std::string& rest, Call& call)
     return true;
 }
 
+void Router::hold(const std::string& path, int beforeMs, int afterMs, int times)
+{
+    std::lock_guard lock(m_holdMutex);
+    if (beforeMs <= 0 && afterMs <= 0)
+        m_holds.erase(path);
+    else
+        m_holds[path] = Hold{std::max(0, beforeMs), std::max(0, afterMs), times};
+}
+
+std::optional<Router::Hold> Router::takeHold(const std::string& path)
+{
+    std::lock_guard lock(m_holdMutex);
+    auto it = m_holds.find(path);
+    if (it == m_holds.end())
+        return std::nullopt;
+    const Hold hold = it->second;
+    if (it->second.times > 0 && --it->second.times == 0)
+        m_holds.erase(it);
+    return hold;
+}
+
 QJsonObject Router::requests(const std::string& path, const std::string& method) const
 {
     QJsonArray list;
@@ -195,6 +232,10 @@ void Router::reset()
     {
         std::lock_guard lock(m_logMutex);
         m_log.clear();
+    }
+    {
+        std::lock_guard lock(m_holdMutex);
+        m_holds.clear();
     }
     std::lock_guard lock(m_handlerMutex);
     for (const auto& reset : m_resets)

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -56,6 +58,10 @@ public:
     // The recorded requests (oldest first), filtered by exact path when not empty.
     QJsonObject requests(const std::string& path, const std::string& method) const;
     void reset();
+    // Holds the next `times` requests to exactly that path (every one when times < 1):
+    // beforeMs before the handler runs (without blocking the other handlers), afterMs
+    // between the handler's work and its reply going out. Both zero ends the hold.
+    void hold(const std::string& path, int beforeMs, int afterMs, int times);
 
     [[nodiscard]] const std::string& dataFolder() const { return m_dataFolder; }
     // Set when the process is stopping: slow handlers end their waits.
@@ -78,6 +84,14 @@ private:
     std::mutex m_handlerMutex;
     mutable std::mutex m_logMutex;
     std::vector<QJsonObject> m_log;
+    struct Hold {
+        int beforeMs = 0;
+        int afterMs = 0;
+        int times = 0;
+    };
+    std::optional<Hold> takeHold(const std::string& path);
+    std::mutex m_holdMutex;
+    std::map<std::string, Hold> m_holds;
     std::atomic<long long> m_serial{0};
 };
 

@@ -1,7 +1,10 @@
-// Test control, under "/_control/": the recorded requests and a reset of every
-// area's state. Not recorded itself.
+// Test control, under "/_control/": the recorded requests, held replies and a reset
+// of every area's state. Not recorded itself.
 
 #include "Router.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace {
 using standin::Call;
@@ -22,6 +25,25 @@ STANDIN_AREA(control)
         "POST", Root::Control, "reset/?",
         [&router](Call& call) {
             router.reset();
+            standin::replyEnvelope(call.res, 200, QString(), QJsonObject());
+        },
+        true);
+    // POST hold {"path": "/api/x", "before": ms, "after": ms, "times": n}: the next n
+    // requests to that path wait before their handler runs and/or before their reply
+    // leaves (see Router::hold), so tests order replies as a slow network would.
+    router.add(
+        "POST", Root::Control, "hold/?",
+        [&router](Call& call) {
+            QJsonObject request = standin::jsonBodyOf(call.req).toObject();
+            if (request.isEmpty() && call.req.has_param("json"))
+                request = QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
+            const std::string path = request.value(QStringLiteral("path")).toString().toStdString();
+            if (path.empty()) {
+                standin::replyEnvelope(call.res, 400, QStringLiteral("path missing"), QJsonObject(), 400);
+                return;
+            }
+            router.hold(path, request.value(QStringLiteral("before")).toInt(), request.value(QStringLiteral("after")).toInt(),
+                        request.value(QStringLiteral("times")).toInt(1));
             standin::replyEnvelope(call.res, 200, QString(), QJsonObject());
         },
         true);
