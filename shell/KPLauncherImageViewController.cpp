@@ -24,6 +24,9 @@
 
 #include <QPainter>
 
+#include <future>
+#include <optional>
+
 namespace {
 
 // The local launch image laid as a pattern from the view's top left corner.
@@ -47,6 +50,23 @@ public:
 private:
     QImage m_image;
 };
+
+// The launch picture being decoded by prepareLaunchImage(), taken once by the view.
+struct PreparedLaunchImage {
+    QString name;
+    std::future<QImage> image;
+};
+std::optional<PreparedLaunchImage> g_prepared;
+
+QImage launchImage(const QString& name)
+{
+    if (g_prepared && g_prepared->name == name) {
+        QImage image = g_prepared->image.get();
+        g_prepared.reset();
+        return image;
+    }
+    return platform::Bundle::image(name);
+}
 
 QString shortest(double value)
 {
@@ -76,6 +96,13 @@ QString KPLauncherImageViewController::launchImageName(double viewHeight)
     return viewHeight > 568 ? QStringLiteral("LaunchImage") : QStringLiteral("LaunchImage-568h");
 }
 
+void KPLauncherImageViewController::prepareLaunchImage(double viewHeight)
+{
+    const QString name = launchImageName(viewHeight);
+    // The Bundle's picture cache is shared between threads.
+    g_prepared = PreparedLaunchImage{name, std::async(std::launch::async, [name] { return platform::Bundle::image(name); })};
+}
+
 void KPLauncherImageViewController::viewDidLoad()
 {
     KPViewController::viewDidLoad();
@@ -83,7 +110,7 @@ void KPLauncherImageViewController::viewDidLoad()
     platform::View* root = view();
     const QRectF bounds = root->bounds();
     root->setBackgroundColor(Qt::black);
-    auto* pattern = new LaunchPatternView(bounds, platform::Bundle::image(launchImageName(bounds.height())));
+    auto* pattern = new LaunchPatternView(bounds, launchImage(launchImageName(bounds.height())));
     pattern->setUserInteractionEnabled(false);
     root->addSubview(pattern);
 
