@@ -29,18 +29,23 @@
 
 namespace {
 
-// The local launch image laid as a pattern from the view's top left corner.
+// The local launch image laid as a pattern from the view's top left corner. The picture
+// may still be decoding when the view is made: it is waited for at the first drawing.
 class LaunchPatternView final : public platform::View {
 public:
-    LaunchPatternView(const QRectF& frame, QImage image)
+    LaunchPatternView(const QRectF& frame, std::shared_future<QImage> image)
         : platform::View(frame)
-        , m_image(std::move(image))
+        , m_pending(std::move(image))
     {
         setBackgroundColor(Qt::black);
     }
     void drawRect(QPainter* painter, const QRectF& rect) override
     {
         platform::View::drawRect(painter, rect);
+        if (m_pending.valid()) {
+            m_image = m_pending.get();
+            m_pending = {};
+        }
         if (m_image.isNull())
             return;
         const QPixmap tile = QPixmap::fromImage(m_image);
@@ -48,6 +53,7 @@ public:
     }
 
 private:
+    std::shared_future<QImage> m_pending;
     QImage m_image;
 };
 
@@ -58,14 +64,14 @@ struct PreparedLaunchImage {
 };
 std::optional<PreparedLaunchImage> g_prepared;
 
-QImage launchImage(const QString& name)
+std::shared_future<QImage> launchImage(const QString& name)
 {
     if (g_prepared && g_prepared->name == name) {
-        QImage image = g_prepared->image.get();
+        std::shared_future<QImage> image = g_prepared->image.share();
         g_prepared.reset();
         return image;
     }
-    return platform::Bundle::image(name);
+    return std::async(std::launch::deferred, [name] { return platform::Bundle::image(name); }).share();
 }
 
 QString shortest(double value)
