@@ -10,6 +10,7 @@
 #include "service/KPUser.h"
 #include "service/UIDeviceHardware.h"
 #include "shell/KPAPNSManager.h"
+#include "shell/KPLauncherImageViewController.h"
 #include "store/KPPurchaseManager.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPSystemVersion.h"
@@ -20,6 +21,7 @@
 #include "platform/application/StatusBarView.h"
 #include "platform/crash/CrashReporter.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilityManager.h"
@@ -64,6 +66,7 @@ AppDelegate* AppDelegate::shared()
 
 bool AppDelegate::didFinishLaunchingWithOptions(const KPLaunchOptions& options)
 {
+    KPLauncherImageViewController::prepareLaunchImage(platform::DeviceProfile::current().screenSize.height());
     firstStartDidFinishLaunchingWithOptions(options);
 
     m_window = new platform::Window();

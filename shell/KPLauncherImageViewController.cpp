@@ -24,20 +24,28 @@
 
 #include <QPainter>
 
+#include <future>
+#include <optional>
+
 namespace {
 
-// The local launch image laid as a pattern from the view's top left corner.
+// The local launch image laid as a pattern from the view's top left corner. The picture
+// may still be decoding when the view is made: it is waited for at the first drawing.
 class LaunchPatternView final : public platform::View {
 public:
-    LaunchPatternView(const QRectF& frame, QImage image)
+    LaunchPatternView(const QRectF& frame, std::shared_future<QImage> image)
         : platform::View(frame)
-        , m_image(std::move(image))
+        , m_pending(std::move(image))
     {
         setBackgroundColor(Qt::black);
     }
     void drawRect(QPainter* painter, const QRectF& rect) override
     {
         platform::View::drawRect(painter, rect);
+        if (m_pending.valid()) {
+            m_image = m_pending.get();
+            m_pending = {};
+        }
         if (m_image.isNull())
             return;
         const QPixmap tile = QPixmap::fromImage(m_image);
@@ -45,8 +53,26 @@ public:
     }
 
 private:
+    std::shared_future<QImage> m_pending;
     QImage m_image;
 };
+
+// The launch picture being decoded by prepareLaunchImage(), taken once by the view.
+struct PreparedLaunchImage {
+    QString name;
+    std::future<QImage> image;
+};
+std::optional<PreparedLaunchImage> g_prepared;
+
+std::shared_future<QImage> launchImage(const QString& name)
+{
+    if (g_prepared && g_prepared->name == name) {
+        std::shared_future<QImage> image = g_prepared->image.share();
+        g_prepared.reset();
+        return image;
+    }
+    return std::async(std::launch::deferred, [name] { return platform::Bundle::image(name); }).share();
+}
 
 QString shortest(double value)
 {
@@ -76,6 +102,13 @@ QString KPLauncherImageViewController::launchImageName(double viewHeight)
     return viewHeight > 568 ? QStringLiteral("LaunchImage") : QStringLiteral("LaunchImage-568h");
 }
 
+void KPLauncherImageViewController::prepareLaunchImage(double viewHeight)
+{
+    const QString name = launchImageName(viewHeight);
+    // The Bundle's picture cache is shared between threads.
+    g_prepared = PreparedLaunchImage{name, std::async(std::launch::async, [name] { return platform::Bundle::image(name); })};
+}
+
 void KPLauncherImageViewController::viewDidLoad()
 {
     KPViewController::viewDidLoad();
@@ -83,7 +116,7 @@ void KPLauncherImageViewController::viewDidLoad()
     platform::View* root = view();
     const QRectF bounds = root->bounds();
     root->setBackgroundColor(Qt::black);
-    auto* pattern = new LaunchPatternView(bounds, platform::Bundle::image(launchImageName(bounds.height())));
+    auto* pattern = new LaunchPatternView(bounds, launchImage(launchImageName(bounds.height())));
     pattern->setUserInteractionEnabled(false);
     root->addSubview(pattern);
 

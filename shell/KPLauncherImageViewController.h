@@ -54,6 +54,10 @@ public:
     // The local launch image of a view height: "LaunchImage" above 568 points, else
     // "LaunchImage-568h".
     [[nodiscard]] static QString launchImageName(double viewHeight);
+    // Starts decoding the launch picture for a view of that height on a worker thread,
+    // so that it overlaps the start-up steps run before the view loads; the view takes
+    // it from there (or decodes it itself when another height is asked for).
+    static void prepareLaunchImage(double viewHeight);
 
     [[nodiscard]] platform::ImageView* lanucherImgView() const { return m_lanucherImgView; }
     [[nodiscard]] platform::ImageView* timerImageView() const { return m_timerImageView; }

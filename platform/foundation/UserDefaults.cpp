@@ -30,6 +30,28 @@ QString privateSettingsFile()
     Paths::makePrivate(file);
     return path;
 }
+
+// Whether value is what the file already holds: a file read back gives plain values as
+// text ("true", "5"), values set in this process keep their type.
+bool holds(const QVariant& current, const QVariant& value)
+{
+    if (!current.isValid())
+        return false;
+    if (current.metaType() == value.metaType())
+        return current == value;
+    if (current.typeId() != QMetaType::QString)
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return current.toString() == value.toString();
+    default:
+        return false;
+    }
+}
 }  // namespace
 
 UserDefaults::UserDefaults() : m_settings(std::make_unique<QSettings>(privateSettingsFile(), QSettings::IniFormat))
@@ -55,12 +77,18 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
         removeObject(key);
         return;
     }
+    // Start-up sets the same flags on every launch; rewriting the file each time costs
+    // two disk flushes on the main thread.
+    if (holds(m_settings->value(flat(key)), value))
+        return;
     m_settings->setValue(flat(key), value);
     m_settings->sync();
 }
 
 void UserDefaults::removeObject(const QString& key)
 {
+    if (!m_settings->contains(flat(key)))
+        return;
     m_settings->remove(flat(key));
     m_settings->sync();
 }

@@ -15,6 +15,8 @@
 
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using FoundationTest = testsupport::Test;
@@ -150,6 +152,35 @@ TEST_F(FoundationTest, UserDefaultsSurviveARelaunch)
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("a/b")), QStringLiteral("slash"));
     platform::UserDefaults::standard().removeObject(QStringLiteral("a/b"));
     EXPECT_FALSE(platform::UserDefaults::standard().contains(QStringLiteral("a/b")));
+}
+
+// Setting what the file already holds leaves the file alone (it is rewritten through a
+// new file, so a rewrite changes its inode); a changed value still reaches the file.
+TEST_F(FoundationTest, UserDefaultsRewriteTheFileOnlyForAChange)
+{
+    const auto inode = [] {
+        struct stat info {};
+        return ::stat(QFile::encodeName(platform::UserDefaults::standard().filePath()).constData(), &info) == 0
+            ? info.st_ino
+            : ino_t(0);
+    };
+    platform::UserDefaults::standard().setBool(QStringLiteral("flag"), true);
+    platform::UserDefaults::standard().setValue(QStringLiteral("count"), 5);
+    platform::UserDefaults::standard().setValue(QStringLiteral("name"), QStringLiteral("a"));
+    relaunch();  // read back from the file, as text
+    const ino_t before = inode();
+    platform::UserDefaults::standard().setBool(QStringLiteral("flag"), true);
+    platform::UserDefaults::standard().setValue(QStringLiteral("count"), 5);
+    platform::UserDefaults::standard().setValue(QStringLiteral("name"), QStringLiteral("a"));
+    platform::UserDefaults::standard().removeObject(QStringLiteral("absent"));
+    EXPECT_EQ(inode(), before);
+    platform::UserDefaults::standard().setBool(QStringLiteral("flag"), false);
+    EXPECT_NE(inode(), before);
+    platform::UserDefaults::standard().setValue(QStringLiteral("count"), QStringLiteral("5"));
+    relaunch();
+    EXPECT_FALSE(platform::UserDefaults::standard().boolForKey(QStringLiteral("flag")));
+    EXPECT_EQ(platform::UserDefaults::standard().integerForKey(QStringLiteral("count")), 5);
+    EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("name")), QStringLiteral("a"));
 }
 
 TEST_F(FoundationTest, PlainFileNames)
