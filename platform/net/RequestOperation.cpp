@@ -83,6 +83,27 @@ private:
     std::map<quint64, std::function<void()>> m_ready;
 };
 
+// The network request for a header list, attributes set, URL to fill in. Requests of
+// one encoder share their list: the headers are parsed into a request once, not per
+// request. Main thread.
+QNetworkRequest networkRequestWithHeaders(const QList<QPair<QByteArray, QByteArray>>& headers)
+{
+    static QList<QPair<QByteArray, QByteArray>> last;
+    static QNetworkRequest prototype;
+    static bool made = false;
+    if (!made || headers != last) {
+        QNetworkRequest request;
+        for (const auto& [field, value] : headers)
+            request.setRawHeader(field, value);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        prototype = request;
+        last = headers;
+        made = true;
+    }
+    return prototype;
+}
+
 }  // namespace
 
 qint64 RequestOperation::defaultMaximumResponseLength()
@@ -194,7 +215,7 @@ void RequestOperation::start()
                 return;
             if (entry) {
                 m_fromCache = true;
-                complete(entry->response, entry->data);
+                complete(entry->response, entry->data, false);
             } else if (policy == CachePolicy::ReturnCacheDataDontLoad) {
                 completeWithError(urlError(URLError::kResourceUnavailable, describe(URLError::kResourceUnavailable),
                                            m_request.url()));
@@ -219,13 +240,11 @@ void RequestOperation::startReachableLoad()
 void RequestOperation::startNetworkLoad()
 {
     NetworkSession& session = NetworkSession::shared();
-    QNetworkRequest request(m_request.url());
-    for (const auto& [field, value] : m_request.allHTTPHeaderFields())
-        request.setRawHeader(field, value);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkRequest request = networkRequestWithHeaders(m_request.allHTTPHeaderFields());
+    request.setUrl(m_request.url());
     // Plain HTTP has no use for the trust set, and building it stats the CA file.
-    if (m_request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+    const bool secure = m_request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (secure)
         request.setSslConfiguration(session.sslConfiguration());
 
     const QByteArray method = m_request.method().toUpper().toLatin1();
@@ -244,16 +263,19 @@ void RequestOperation::startNetworkLoad()
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &RequestOperation::checkDeclaredLength);
     connect(m_reply, &QNetworkReply::readyRead, this, &RequestOperation::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
-    connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
-        // Recorded for the error code only: TLS errors are never ignored.
-        m_sslErrors += errors;
-    });
+    if (secure) {
+        connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
+            // Recorded for the error code only: TLS errors are never ignored.
+            m_sslErrors += errors;
+        });
+    }
     auto progressed = [this] {
         if (m_timer.isActive())
             m_timer.start();
     };
     connect(m_reply, &QNetworkReply::downloadProgress, this, progressed);
-    connect(m_reply, &QNetworkReply::uploadProgress, this, progressed);
+    if (!m_request.HTTPBody().isEmpty())
+        connect(m_reply, &QNetworkReply::uploadProgress, this, progressed);
     if (m_request.timeoutInterval() > 0)
         m_timer.start(int(qMin(m_request.timeoutInterval() * 1000.0, double(INT_MAX))));
 }
@@ -309,8 +331,7 @@ void RequestOperation::onReplyFinished()
     HTTPResponse response;
     response.url = reply->url();
     response.statusCode = status.isValid() ? status.toInt() : 0;
-    for (const auto& header : reply->rawHeaderPairs())
-        response.headers.append(header);
+    response.headers = reply->rawHeaderPairs();
     const QByteArray data = reply->readAll();
     releaseReply();
     if (m_maximumLength >= 0 && data.size() > m_maximumLength) {
@@ -332,9 +353,9 @@ void RequestOperation::onReplyFinished()
         return;
     }
 
-    if (m_request.method().compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0 && response.statusCode == 200)
-        ResponseCache::shared().storeCachedResponse(m_request.url(), {response, data});
-    complete(response, data);
+    const bool store =
+        response.statusCode == 200 && m_request.method().compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0;
+    complete(response, data, store);
 }
 
 void RequestOperation::failLater(int code, const QString& description)
@@ -344,14 +365,14 @@ void RequestOperation::failLater(int code, const QString& description)
         Qt::QueuedConnection);
 }
 
-void RequestOperation::complete(const HTTPResponse& response, const QByteArray& data)
+void RequestOperation::complete(const HTTPResponse& response, const QByteArray& data, bool store)
 {
     if (m_cancelled || m_state != State::Executing)
         return;
     CompletionOrder& order = CompletionOrder::instance();
     const quint64 ticket = order.take();
     QPointer<RequestOperation> self(this);
-    if (data.size() < kDecodeOnWorkerLength) {
+    if (!store && data.size() < kDecodeOnWorkerLength) {
         Error error;
         const QJsonValue object = m_serializer->responseObject(response, data, &error);
         order.finish(ticket, [self, response, data, object, error] {
@@ -360,16 +381,25 @@ void RequestOperation::complete(const HTTPResponse& response, const QByteArray& 
         });
         return;
     }
-    Dispatch::globalAsync([self, serializer = m_serializer, ticket, response, data] {
+    auto decode = [self, serializer = m_serializer, ticket, response, data] {
         Error error;
-        const QJsonValue object = serializer->responseObject(response, data, &error);
-        Dispatch::mainAsync(nullptr, [self, ticket, response, data, object, error] {
-            CompletionOrder::instance().finish(ticket, [self, response, data, object, error] {
-                if (self)
-                    self->deliver(response, data, object, error);
-            });
+        QJsonValue object = serializer->responseObject(response, data, &error);
+        Dispatch::mainAsync(nullptr, [self, ticket, response, data, object = std::move(object),
+                                      error = std::move(error)]() mutable {
+            CompletionOrder::instance().finish(
+                ticket, [self, response = std::move(response), data = std::move(data), object = std::move(object),
+                         error = std::move(error)] {
+                    if (self)
+                        self->deliver(response, data, object, error);
+                });
         });
-    });
+    };
+    // A reply to keep is stored and decoded in one hand-off: the main thread neither
+    // decodes it nor builds its cache key.
+    if (store)
+        ResponseCache::shared().storeCachedResponseAside(m_request.url(), {response, data}, std::move(decode));
+    else
+        Dispatch::globalAsync(std::move(decode));
 }
 
 void RequestOperation::deliver(const HTTPResponse& response, const QByteArray& data, const QJsonValue& object,

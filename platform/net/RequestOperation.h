@@ -5,8 +5,9 @@
 // operation runs none. GET replies with status 200 are stored in the shared
 // response cache, whatever their cache headers say. A reply longer than the
 // operation's maximum ends in URLError::kDataLengthExceedsMaximum as soon as that is
-// known, without keeping what arrived. Large replies are decoded on a worker thread;
-// the blocks of all operations still run in the order their replies ended. Main
+// known, without keeping what arrived. Replies kept in the cache and large replies are
+// decoded on a worker thread; the blocks of all operations still run in the order their
+// replies ended. Main
 // thread.
 
 #include "platform/net/Error.h"
@@ -84,7 +85,8 @@ private:
     void onTimeout();
     void failLater(int code, const QString& description);
     // Decodes (here or on a worker) and completes in the order replies ended.
-    void complete(const HTTPResponse& response, const QByteArray& data);
+    // A stored reply (a GET's 200) goes to the response cache on the same worker.
+    void complete(const HTTPResponse& response, const QByteArray& data, bool store);
     void deliver(const HTTPResponse& response, const QByteArray& data, const QJsonValue& object,
                  const Error& error);
     void completeWithError(const Error& error);
