@@ -9,6 +9,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QTimerEvent>
 
 #include <map>
 #include <utility>
@@ -104,6 +105,14 @@ QNetworkRequest networkRequestWithHeaders(const QList<QPair<QByteArray, QByteArr
     return prototype;
 }
 
+// The decoder of operations not given one: it keeps no state, so all share it.
+const std::shared_ptr<const JSONResponseSerializer>& defaultSerializer()
+{
+    static const std::shared_ptr<const JSONResponseSerializer> serializer =
+        std::make_shared<JSONResponseSerializer>();
+    return serializer;
+}
+
 }  // namespace
 
 qint64 RequestOperation::defaultMaximumResponseLength()
@@ -117,11 +126,9 @@ void RequestOperation::setDefaultMaximumResponseLength(qint64 bytes)
 }
 
 RequestOperation::RequestOperation(URLRequest request, QObject* parent)
-    : QObject(parent), m_request(std::move(request)), m_serializer(std::make_shared<JSONResponseSerializer>()),
+    : QObject(parent), m_request(std::move(request)), m_serializer(defaultSerializer()),
       m_maximumLength(g_defaultMaximumLength)
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &RequestOperation::onTimeout);
 }
 
 RequestOperation::~RequestOperation()
@@ -269,15 +276,13 @@ void RequestOperation::startNetworkLoad()
             m_sslErrors += errors;
         });
     }
-    auto progressed = [this] {
-        if (m_timer.isActive())
-            m_timer.start();
-    };
-    connect(m_reply, &QNetworkReply::downloadProgress, this, progressed);
+    // Arriving data restarts the time-out in onReadyRead(); a body being sent does here.
     if (!m_request.HTTPBody().isEmpty())
-        connect(m_reply, &QNetworkReply::uploadProgress, this, progressed);
-    if (m_request.timeoutInterval() > 0)
-        m_timer.start(int(qMin(m_request.timeoutInterval() * 1000.0, double(INT_MAX))));
+        connect(m_reply, &QNetworkReply::uploadProgress, this, &RequestOperation::restartTimeout);
+    if (m_request.timeoutInterval() > 0) {
+        m_timeoutMs = int(qMin(m_request.timeoutInterval() * 1000.0, double(INT_MAX)));
+        m_timer.start(m_timeoutMs, Qt::CoarseTimer, this);
+    }
 }
 
 bool RequestOperation::checkDeclaredLength()
@@ -293,10 +298,27 @@ bool RequestOperation::checkDeclaredLength()
     return true;
 }
 
+void RequestOperation::restartTimeout()
+{
+    if (m_timer.isActive())
+        m_timer.start(m_timeoutMs, Qt::CoarseTimer, this);
+}
+
+void RequestOperation::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    m_timer.stop();
+    onTimeout();
+}
+
 void RequestOperation::onReadyRead()
 {
     if (!m_reply || m_state != State::Executing)
         return;
+    restartTimeout();
     // The body stays in the reply until it ends (one copy, as a bare GET makes); only
     // its size is watched here.
     if (m_maximumLength >= 0 && m_reply->bytesAvailable() > m_maximumLength)

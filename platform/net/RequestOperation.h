@@ -20,7 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSslError>
-#include <QTimer>
+#include <QBasicTimer>
 
 #include <functional>
 #include <memory>
@@ -73,6 +73,9 @@ signals:
     // After the block ran, or after a cancel.
     void finished();
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     enum class State { Ready, Executing, Finished };
 
@@ -83,6 +86,7 @@ private:
     void failTooLong();
     void onReplyFinished();
     void onTimeout();
+    void restartTimeout();
     void failLater(int code, const QString& description);
     // Decodes (here or on a worker) and completes in the order replies ended.
     // A stored reply (a GET's 200) goes to the response cache on the same worker.
@@ -104,7 +108,8 @@ private:
     bool m_fromCache = false;
     QPointer<QNetworkReply> m_reply;
     QList<QSslError> m_sslErrors;
-    QTimer m_timer;
+    QBasicTimer m_timer;
+    int m_timeoutMs = 0;
     qint64 m_maximumLength;
     HTTPResponse m_response;
     QByteArray m_data;
