@@ -125,19 +125,51 @@ platform::RequestOperation* KPAFDataSource::HTTPRequestOperationWithRequest(cons
 
 void KPAFDataSource::addHeaderForRequest(platform::URLRequest& request) const
 {
+    const CommonHeaders& common = commonHeaders();
+    // Most requests arrive with the encoder's own list untouched: the merged list made
+    // for it last time is shared as it is.
+    if (request.allHTTPHeaderFields() == common.base && !common.base.isEmpty()) {
+        request.setAllHTTPHeaderFields(common.merged);
+        return;
+    }
+    const QList<QPair<QByteArray, QByteArray>> base = request.allHTTPHeaderFields();
+    for (const auto& [field, value] : common.fields)
+        request.setValue(value, field);
+    common.base = base;
+    common.merged = request.allHTTPHeaderFields();
+}
+
+const KPAFDataSource::CommonHeaders& KPAFDataSource::commonHeaders()
+{
+    // Built again only when one of the values it is made of changes; comparing them is
+    // far cheaper than hashing the device id and converting every text again.
+    static CommonHeaders common;
     const QString uid = KPUser::shareInstance().deviceUUID();
+    const QString version = platform::Bundle::shortVersion();
     const platform::DeviceProfile device = platform::DeviceProfile::current();
-    request.setValue(uid, QStringLiteral("uid"));
-    request.setValue(QStringLiteral("3"), QStringLiteral("plat"));
-    request.setValue(platform::Bundle::shortVersion(), QStringLiteral("sver"));
-    request.setValue(device.systemName, QStringLiteral("sys"));
-    request.setValue(device.systemVersion, QStringLiteral("sysver"));
-    request.setValue(QStringLiteral("2"), QStringLiteral("app_id"));
-    request.setValue(QStringLiteral("0001"), QStringLiteral("pn"));
-    request.setValue(QLatin1String(kGidPrefix) + KPUtility::md5Hash(uid), QStringLiteral("gid"));
-    request.setValue(QStringLiteral("Apple"), QStringLiteral("mfo"));
-    request.setValue(UIDeviceHardware::platformString(), QStringLiteral("mfov"));
-    request.setValue(QStringLiteral("VarnMovie"), QStringLiteral("User-Agent"));
+    if (!common.fields.isEmpty() && uid == common.uid && version == common.version &&
+        device.systemName == common.device.systemName && device.systemVersion == common.device.systemVersion &&
+        device.machine == common.device.machine && device.screenSize == common.device.screenSize)
+        return common;
+    common.uid = uid;
+    common.version = version;
+    common.device = device;
+    common.fields = {
+        {"uid", uid.toUtf8()},
+        {"plat", "3"},
+        {"sver", version.toUtf8()},
+        {"sys", device.systemName.toUtf8()},
+        {"sysver", device.systemVersion.toUtf8()},
+        {"app_id", "2"},
+        {"pn", "0001"},
+        {"gid", (QLatin1String(kGidPrefix) + KPUtility::md5Hash(uid)).toUtf8()},
+        {"mfo", "Apple"},
+        {"mfov", UIDeviceHardware::platformString().toUtf8()},
+        {"User-Agent", "VarnMovie"},
+    };
+    common.base.clear();
+    common.merged.clear();
+    return common;
 }
 
 bool KPAFDataSource::statusIsNormal(const QJsonValue& reply)

@@ -6,6 +6,7 @@
 // back) and reports nothing for a cancelled request. Destroying an instance
 // cancels its requests. Blocks run on the main thread. Main thread.
 
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/net/RequestManager.h"
 
 #include <QJsonValue>
@@ -69,4 +70,18 @@ public:
     [[nodiscard]] static bool statusIsNormal(const QJsonValue& reply);
     // False only for the "cancelled" error (-999).
     [[nodiscard]] static bool authErrorCode(const platform::Error& error);
+
+private:
+    using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+    // The common header fields and what they are made of; the last encoder list they
+    // were merged into and the result, so that an unchanged list is not merged again.
+    struct CommonHeaders {
+        QString uid;
+        QString version;
+        platform::DeviceProfile device;
+        HeaderList fields;
+        mutable HeaderList base;
+        mutable HeaderList merged;
+    };
+    [[nodiscard]] static const CommonHeaders& commonHeaders();
 };

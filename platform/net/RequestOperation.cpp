@@ -7,8 +7,10 @@
 #include "platform/net/ReachabilityManager.h"
 #include "platform/net/ResponseCache.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QTimerEvent>
 
 #include <map>
 #include <utility>
@@ -60,12 +62,23 @@ qint64 g_defaultMaximumLength = RequestOperation::kDefaultMaximumResponseLength;
 // large reply is still being decoded on a worker. Every ticket taken is finished.
 class CompletionOrder final {
 public:
+    CompletionOrder()
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            m_receiver.moveToThread(app->thread());
+    }
     static CompletionOrder& instance()
     {
         static CompletionOrder order;
         return order;
     }
     quint64 take() { return ++m_taken; }
+    // Runs fn on the main thread from any thread, straight to an object of its own
+    // (cheaper than a round through the application object).
+    void post(std::function<void()> fn)
+    {
+        QMetaObject::invokeMethod(&m_receiver, std::move(fn), Qt::QueuedConnection);
+    }
     void finish(quint64 ticket, std::function<void()> deliver)
     {
         m_ready.emplace(ticket, std::move(deliver));
@@ -81,7 +94,37 @@ private:
     quint64 m_taken = 0;
     quint64 m_delivered = 0;
     std::map<quint64, std::function<void()>> m_ready;
+    QObject m_receiver;
 };
+
+// The network request for a header list, attributes set, URL to fill in. Requests of
+// one encoder share their list: the headers are parsed into a request once, not per
+// request. Main thread.
+QNetworkRequest networkRequestWithHeaders(const QList<QPair<QByteArray, QByteArray>>& headers)
+{
+    static QList<QPair<QByteArray, QByteArray>> last;
+    static QNetworkRequest prototype;
+    static bool made = false;
+    if (!made || headers != last) {
+        QNetworkRequest request;
+        for (const auto& [field, value] : headers)
+            request.setRawHeader(field, value);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        prototype = request;
+        last = headers;
+        made = true;
+    }
+    return prototype;
+}
+
+// The decoder of operations not given one: it keeps no state, so all share it.
+const std::shared_ptr<const JSONResponseSerializer>& defaultSerializer()
+{
+    static const std::shared_ptr<const JSONResponseSerializer> serializer =
+        std::make_shared<JSONResponseSerializer>();
+    return serializer;
+}
 
 }  // namespace
 
@@ -96,11 +139,9 @@ void RequestOperation::setDefaultMaximumResponseLength(qint64 bytes)
 }
 
 RequestOperation::RequestOperation(URLRequest request, QObject* parent)
-    : QObject(parent), m_request(std::move(request)), m_serializer(std::make_shared<JSONResponseSerializer>()),
+    : QObject(parent), m_request(std::move(request)), m_serializer(defaultSerializer()),
       m_maximumLength(g_defaultMaximumLength)
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &RequestOperation::onTimeout);
 }
 
 RequestOperation::~RequestOperation()
@@ -194,7 +235,7 @@ void RequestOperation::start()
                 return;
             if (entry) {
                 m_fromCache = true;
-                complete(entry->response, entry->data);
+                complete(entry->response, entry->data, false);
             } else if (policy == CachePolicy::ReturnCacheDataDontLoad) {
                 completeWithError(urlError(URLError::kResourceUnavailable, describe(URLError::kResourceUnavailable),
                                            m_request.url()));
@@ -219,13 +260,11 @@ void RequestOperation::startReachableLoad()
 void RequestOperation::startNetworkLoad()
 {
     NetworkSession& session = NetworkSession::shared();
-    QNetworkRequest request(m_request.url());
-    for (const auto& [field, value] : m_request.allHTTPHeaderFields())
-        request.setRawHeader(field, value);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    QNetworkRequest request = networkRequestWithHeaders(m_request.allHTTPHeaderFields());
+    request.setUrl(m_request.url());
     // Plain HTTP has no use for the trust set, and building it stats the CA file.
-    if (m_request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+    const bool secure = m_request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (secure)
         request.setSslConfiguration(session.sslConfiguration());
 
     const QByteArray method = m_request.method().toUpper().toLatin1();
@@ -244,18 +283,19 @@ void RequestOperation::startNetworkLoad()
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &RequestOperation::checkDeclaredLength);
     connect(m_reply, &QNetworkReply::readyRead, this, &RequestOperation::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
-    connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
-        // Recorded for the error code only: TLS errors are never ignored.
-        m_sslErrors += errors;
-    });
-    auto progressed = [this] {
-        if (m_timer.isActive())
-            m_timer.start();
-    };
-    connect(m_reply, &QNetworkReply::downloadProgress, this, progressed);
-    connect(m_reply, &QNetworkReply::uploadProgress, this, progressed);
-    if (m_request.timeoutInterval() > 0)
-        m_timer.start(int(qMin(m_request.timeoutInterval() * 1000.0, double(INT_MAX))));
+    if (secure) {
+        connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
+            // Recorded for the error code only: TLS errors are never ignored.
+            m_sslErrors += errors;
+        });
+    }
+    // Arriving data restarts the time-out in onReadyRead(); a body being sent does here.
+    if (!m_request.HTTPBody().isEmpty())
+        connect(m_reply, &QNetworkReply::uploadProgress, this, &RequestOperation::restartTimeout);
+    if (m_request.timeoutInterval() > 0) {
+        m_timeoutMs = int(qMin(m_request.timeoutInterval() * 1000.0, double(INT_MAX)));
+        m_timer.start(m_timeoutMs, Qt::CoarseTimer, this);
+    }
 }
 
 bool RequestOperation::checkDeclaredLength()
@@ -271,10 +311,27 @@ bool RequestOperation::checkDeclaredLength()
     return true;
 }
 
+void RequestOperation::restartTimeout()
+{
+    if (m_timer.isActive())
+        m_timer.start(m_timeoutMs, Qt::CoarseTimer, this);
+}
+
+void RequestOperation::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    m_timer.stop();
+    onTimeout();
+}
+
 void RequestOperation::onReadyRead()
 {
     if (!m_reply || m_state != State::Executing)
         return;
+    restartTimeout();
     // The body stays in the reply until it ends (one copy, as a bare GET makes); only
     // its size is watched here.
     if (m_maximumLength >= 0 && m_reply->bytesAvailable() > m_maximumLength)
@@ -309,8 +366,7 @@ void RequestOperation::onReplyFinished()
     HTTPResponse response;
     response.url = reply->url();
     response.statusCode = status.isValid() ? status.toInt() : 0;
-    for (const auto& header : reply->rawHeaderPairs())
-        response.headers.append(header);
+    response.headers = reply->rawHeaderPairs();
     const QByteArray data = reply->readAll();
     releaseReply();
     if (m_maximumLength >= 0 && data.size() > m_maximumLength) {
@@ -332,9 +388,9 @@ void RequestOperation::onReplyFinished()
         return;
     }
 
-    if (m_request.method().compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0 && response.statusCode == 200)
-        ResponseCache::shared().storeCachedResponse(m_request.url(), {response, data});
-    complete(response, data);
+    const bool store =
+        response.statusCode == 200 && m_request.method().compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0;
+    complete(response, data, store);
 }
 
 void RequestOperation::failLater(int code, const QString& description)
@@ -344,14 +400,14 @@ void RequestOperation::failLater(int code, const QString& description)
         Qt::QueuedConnection);
 }
 
-void RequestOperation::complete(const HTTPResponse& response, const QByteArray& data)
+void RequestOperation::complete(const HTTPResponse& response, const QByteArray& data, bool store)
 {
     if (m_cancelled || m_state != State::Executing)
         return;
     CompletionOrder& order = CompletionOrder::instance();
     const quint64 ticket = order.take();
     QPointer<RequestOperation> self(this);
-    if (data.size() < kDecodeOnWorkerLength) {
+    if (!store && data.size() < kDecodeOnWorkerLength) {
         Error error;
         const QJsonValue object = m_serializer->responseObject(response, data, &error);
         order.finish(ticket, [self, response, data, object, error] {
@@ -360,16 +416,25 @@ void RequestOperation::complete(const HTTPResponse& response, const QByteArray& 
         });
         return;
     }
-    Dispatch::globalAsync([self, serializer = m_serializer, ticket, response, data] {
+    auto decode = [self, serializer = m_serializer, ticket, response, data] {
         Error error;
-        const QJsonValue object = serializer->responseObject(response, data, &error);
-        Dispatch::mainAsync(nullptr, [self, ticket, response, data, object, error] {
-            CompletionOrder::instance().finish(ticket, [self, response, data, object, error] {
-                if (self)
-                    self->deliver(response, data, object, error);
-            });
+        QJsonValue object = serializer->responseObject(response, data, &error);
+        CompletionOrder::instance().post([self, ticket, response, data, object = std::move(object),
+                                          error = std::move(error)]() mutable {
+            CompletionOrder::instance().finish(
+                ticket, [self, response = std::move(response), data = std::move(data), object = std::move(object),
+                         error = std::move(error)] {
+                    if (self)
+                        self->deliver(response, data, object, error);
+                });
         });
-    });
+    };
+    // A reply to keep is stored and decoded in one hand-off: the main thread neither
+    // decodes it nor builds its cache key.
+    if (store)
+        ResponseCache::shared().storeCachedResponseAside(m_request.url(), {response, data}, std::move(decode));
+    else
+        Dispatch::globalAsync(std::move(decode));
 }
 
 void RequestOperation::deliver(const HTTPResponse& response, const QByteArray& data, const QJsonValue& object,

@@ -5,8 +5,9 @@
 // operation runs none. GET replies with status 200 are stored in the shared
 // response cache, whatever their cache headers say. A reply longer than the
 // operation's maximum ends in URLError::kDataLengthExceedsMaximum as soon as that is
-// known, without keeping what arrived. Large replies are decoded on a worker thread;
-// the blocks of all operations still run in the order their replies ended. Main
+// known, without keeping what arrived. Replies kept in the cache and large replies are
+// decoded on a worker thread; the blocks of all operations still run in the order their
+// replies ended. Main
 // thread.
 
 #include "platform/net/Error.h"
@@ -19,7 +20,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSslError>
-#include <QTimer>
+#include <QBasicTimer>
 
 #include <functional>
 #include <memory>
@@ -72,6 +73,9 @@ signals:
     // After the block ran, or after a cancel.
     void finished();
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
     enum class State { Ready, Executing, Finished };
 
@@ -82,9 +86,11 @@ private:
     void failTooLong();
     void onReplyFinished();
     void onTimeout();
+    void restartTimeout();
     void failLater(int code, const QString& description);
     // Decodes (here or on a worker) and completes in the order replies ended.
-    void complete(const HTTPResponse& response, const QByteArray& data);
+    // A stored reply (a GET's 200) goes to the response cache on the same worker.
+    void complete(const HTTPResponse& response, const QByteArray& data, bool store);
     void deliver(const HTTPResponse& response, const QByteArray& data, const QJsonValue& object,
                  const Error& error);
     void completeWithError(const Error& error);
@@ -102,7 +108,8 @@ private:
     bool m_fromCache = false;
     QPointer<QNetworkReply> m_reply;
     QList<QSslError> m_sslErrors;
-    QTimer m_timer;
+    QBasicTimer m_timer;
+    int m_timeoutMs = 0;
     qint64 m_maximumLength;
     HTTPResponse m_response;
     QByteArray m_data;

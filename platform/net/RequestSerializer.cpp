@@ -186,8 +186,8 @@ URLRequest HTTPRequestSerializer::requestWithMethod(const QString& method, const
                                                     const QVariantMap& parameters) const
 {
     URLRequest request(QUrl(urlString), method);
-    for (const auto& [field, value] : m_headers)
-        request.setValue(value, field);
+    // The encoder's names are already distinct: the list is shared, not rebuilt.
+    request.setAllHTTPHeaderFields(m_headers);
     if (parameters.isEmpty())
         return request;
     if (encodesParametersInURI(method)) {

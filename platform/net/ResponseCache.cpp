@@ -36,6 +36,7 @@ ResponseCache::ResponseCache() : m_disk(std::make_unique<QNetworkDiskCache>())
     m_disk->setCacheDirectory(m_folder);
     m_disk->setMaximumCacheSize(kDefaultDiskCapacity);
     m_writer.setMaxThreadCount(1);
+    m_storer.setMaxThreadCount(1);
 }
 
 ResponseCache::~ResponseCache()
@@ -45,6 +46,8 @@ ResponseCache::~ResponseCache()
 
 void ResponseCache::flush()
 {
+    // A store made aside queues its disk write when it runs: it goes first.
+    m_storer.waitForDone();
     m_writer.waitForDone();
 }
 
@@ -187,7 +190,18 @@ void ResponseCache::cachedResponseLater(const QUrl& url, QObject* context,
             return;
         }
     }
-    m_writer.start([this, url, key, deliver = std::move(deliver)] { deliver(readFromDisk(url, key)); });
+    m_writer.start([this, url, key, deliver = std::move(deliver)] {
+        // A store made aside before this read may not have reached memory or the writer.
+        m_storer.waitForDone();
+        {
+            QMutexLocker lock(&m_mutex);
+            if (const Entry* hit = m_memory.object(key.toString(QUrl::FullyEncoded))) {
+                deliver(*hit);
+                return;
+            }
+        }
+        deliver(readFromDisk(url, key));
+    });
 }
 
 void ResponseCache::storeCachedResponse(const QUrl& url, const Entry& entry)
@@ -201,6 +215,15 @@ void ResponseCache::storeCachedResponse(const QUrl& url, const Entry& entry)
     }
     // The reply is already readable from memory; the caller need not wait for the disk.
     m_writer.start([this, key, entry] { writeToDisk(key, entry); });
+}
+
+void ResponseCache::storeCachedResponseAside(const QUrl& url, const Entry& entry, std::function<void()> then)
+{
+    m_storer.start([this, url, entry, then = std::move(then)] {
+        storeCachedResponse(url, entry);
+        if (then)
+            then();
+    });
 }
 
 void ResponseCache::writeToDisk(const QUrl& key, const Entry& entry)
@@ -261,6 +284,8 @@ void ResponseCache::removeCachedResponsesWithQueryItem(const QString& name, cons
         return std::any_of(items.begin(), items.end(),
                            [&](const QPair<QString, QString>& item) { return item.first == name && item.second == value; });
     };
+    // A reply being stored aside belongs to what is removed too.
+    m_storer.waitForDone();
     {
         QMutexLocker lock(&m_mutex);
         const QStringList keys = m_memory.keys();

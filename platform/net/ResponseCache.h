@@ -66,6 +66,11 @@ public:
     // destructor wait for pending writes). Replies larger than the disk tier are kept
     // in memory only (if they fit).
     void storeCachedResponse(const QUrl& url, const Entry& entry);
+    // The same store made off the calling thread, so that it costs the caller one
+    // hand-off: on a worker, the reply is stored as above (stores asked for this way keep
+    // their order), then then() runs on that worker. Reads and removals asked for later
+    // see the reply.
+    void storeCachedResponseAside(const QUrl& url, const Entry& entry, std::function<void()> then);
     // Waits until every stored reply is on disk.
     void flush();
     void removeCachedResponse(const QUrl& url);
@@ -89,6 +94,8 @@ private:
     QString m_folder;
     // One writer thread keeps disk writes in the order they were asked for.
     QThreadPool m_writer;
+    // One thread for the stores made aside, ahead of the writer in the same order.
+    QThreadPool m_storer;
 };
 
 }  // namespace platform

@@ -71,15 +71,18 @@ JSONResponseSerializer::JSONResponseSerializer()
 bool JSONResponseSerializer::validateResponse(const HTTPResponse& response, const QByteArray& data,
                                               Error* error) const
 {
-    QVariantMap info{{QString::fromLatin1(ErrorKey::kFailingURL), response.url.toString()},
-                     {QString::fromLatin1(ErrorKey::kStatusCode), response.statusCode}};
+    // The error's details are made only for a refused reply.
+    auto info = [&response] {
+        return QVariantMap{{QString::fromLatin1(ErrorKey::kFailingURL), response.url.toString()},
+                           {QString::fromLatin1(ErrorKey::kStatusCode), response.statusCode}};
+    };
     if (response.statusCode < 200 || response.statusCode > 299) {
         if (error) {
             *error = Error(QString::fromLatin1(ErrorDomain::kURL), URLError::kBadServerResponse,
                            QStringLiteral("Request failed: %1 (%2)")
                                .arg(localizedStringForStatusCode(response.statusCode))
                                .arg(response.statusCode),
-                           info);
+                           info());
         }
         return false;
     }
@@ -87,7 +90,7 @@ bool JSONResponseSerializer::validateResponse(const HTTPResponse& response, cons
         if (error) {
             *error = Error(QString::fromLatin1(ErrorDomain::kURL), URLError::kCannotDecodeContentData,
                            QStringLiteral("Request failed: unacceptable content-type: %1").arg(response.MIMEType()),
-                           info);
+                           info());
         }
         return false;
     }

@@ -36,6 +36,8 @@ public:
     void setValue(const QString& value, const QString& field) { setValue(value.toUtf8(), field.toUtf8()); }
     void removeHTTPHeaderField(const QByteArray& field);
     [[nodiscard]] const QList<QPair<QByteArray, QByteArray>>& allHTTPHeaderFields() const { return m_headers; }
+    // Replaces every header field; the names must be distinct without regard to case.
+    void setAllHTTPHeaderFields(const QList<QPair<QByteArray, QByteArray>>& fields) { m_headers = fields; }
 
     [[nodiscard]] const QByteArray& HTTPBody() const { return m_body; }
     void setHTTPBody(const QByteArray& body) { m_body = body; }
