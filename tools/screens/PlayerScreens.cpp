@@ -32,14 +32,7 @@ using Player = KPVideoPlayerViewController;
 
 testsupport::StandIn* standIn()
 {
-    static std::unique_ptr<testsupport::StandIn> running;
-    if (!running) {
-        running = std::make_unique<testsupport::StandIn>();
-        QString error;
-        if (!running->start(&error))
-            std::fprintf(stderr, "no stand-in: %s\n", qPrintable(error));
-    }
-    return running->isRunning() ? running.get() : nullptr;
+    return testStandIn();
 }
 
 bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000)

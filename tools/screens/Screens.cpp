@@ -5,6 +5,8 @@
 #include "service/KPUserDataSource.h"
 #include "store/KPPurchaseManager.h"
 
+#include "tests/support/StandIn.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/ui/TestDriver.h"
 
@@ -241,6 +243,18 @@ FixtureScreen* pushScreen(KPNavigationController* navigation, const QString& tit
     navigation->pushViewController(screen, false);
     platform::TestDriver::layoutAll();
     return screen;
+}
+
+testsupport::StandIn* testStandIn()
+{
+    static std::unique_ptr<testsupport::StandIn> running;
+    if (!running) {
+        running = std::make_unique<testsupport::StandIn>();
+        QString error;
+        if (!running->start(&error))
+            std::fprintf(stderr, "no stand-in: %s\n", qPrintable(error));
+    }
+    return running->isRunning() ? running.get() : nullptr;
 }
 
 }  // namespace screens

@@ -19,6 +19,10 @@
 
 class QProcess;
 
+namespace testsupport {
+class StandIn;
+}
+
 namespace screens {
 
 inline const QColor kBackground(17, 17, 17);
@@ -90,6 +94,10 @@ private:
 // The stand-in held in slot, started on the first call and kept for the run; null
 // when it would not start.
 StandIn* startOnce(std::unique_ptr<StandIn>& slot, bool& tried);
+
+// The tests' own stand-in (for looks that drive it as the tests do), started on the
+// first call and kept for the run; null when it would not start.
+testsupport::StandIn* testStandIn();
 
 // Signs passport in through the service (the session lasts until a sign-out);
 // whether the user is signed in after.
