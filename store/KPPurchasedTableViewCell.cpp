@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -53,6 +54,11 @@ KPPurchasedTableViewCell::KPPurchasedTableViewCell(CellStyle style, const QStrin
     m_timeLable->setHidden(KPUser::shareInstance().isReviewStage());
 }
 
+namespace {
+// Far beyond any real date, and still inside what a 64-bit count of milliseconds holds.
+constexpr double kLatestMs = 1e17;
+}  // namespace
+
 KPPurchasedTableViewCell::Validity KPPurchasedTableViewCell::validity(const KPPurchasedInfoModel& model)
 {
     if (model.expire_time <= 0)
@@ -61,13 +67,16 @@ KPPurchasedTableViewCell::Validity KPPurchasedTableViewCell::validity(const KPPu
     const double n = model.system_time / 1000;
     const double left = e - n;
     if (left <= 0) {
-        const QString day = QDateTime::fromMSecsSinceEpoch(qint64(model.expire_time)).toLocalTime().toString(
+        // A reply's times are untrusted: out-of-range values are clamped, not cast blindly.
+        const double ms = std::clamp(model.expire_time, 0.0, kLatestMs);
+        const QString day = QDateTime::fromMSecsSinceEpoch(qint64(ms)).toLocalTime().toString(
             QStringLiteral("yyyy-MM-dd"));
         return {QStringLiteral("%1 已过期").arg(day), kQuietColour};
     }
     if (left <= 3600)
         return {QStringLiteral("剩余不足1小时"), kUrgentColour};
-    return {QStringLiteral("剩余%1小时到期").arg(qint64(std::floor(left / 3600))), kUrgentColour};
+    const double hours = std::min(std::floor(left / 3600), kLatestMs / 3600000);
+    return {QStringLiteral("剩余%1小时到期").arg(qint64(hours)), kUrgentColour};
 }
 
 void KPPurchasedTableViewCell::updateWithModel(const KPPurchasedInfoModel& model)

@@ -155,6 +155,8 @@ TEST_F(KPPurchaseRecordsTest, BoughtFilmValidity)
         {double(now + hour), QStringLiteral("剩余不足1小时"), red},
         {double(now - hour), ended + QStringLiteral(" 已过期"), grey},
         {double(now), endsNow + QStringLiteral(" 已过期"), grey},
+        // A reply's absurd time is held to the latest representable hour, never cast blindly.
+        {4.77e69, QStringLiteral("剩余27777777777小时到期"), red},
     };
     KPPurchasedTableViewCell cell;
     for (const Case& c : cases) {
@@ -164,8 +166,8 @@ TEST_F(KPPurchaseRecordsTest, BoughtFilmValidity)
         film.album_name = QStringLiteral("单片");
         // One cell for every case: each fill sets text and colour anew.
         cell.updateWithModel(film);
-        EXPECT_EQ(cell.timeLable()->text(), c.text) << qint64(c.expire);
-        EXPECT_EQ(cell.timeLable()->textColor(), c.colour) << qint64(c.expire);
+        EXPECT_EQ(cell.timeLable()->text(), c.text) << c.expire;
+        EXPECT_EQ(cell.timeLable()->textColor(), c.colour) << c.expire;
         EXPECT_EQ(cell.titleLable()->text(), QStringLiteral("单片"));
     }
 }
