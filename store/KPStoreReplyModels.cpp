@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -156,8 +157,10 @@ QString KPPurchasedInfoModel::expireText() const
 {
     if (expire_time <= 0)
         return QStringLiteral("观看后开始计时");
-    const double end = expire_time / 1000;
-    const double now = system_time / 1000;
+    // A reply's times are untrusted: held to a range a 64-bit count of seconds holds.
+    constexpr double kLatestSeconds = 1e14;
+    const double end = std::min(expire_time / 1000, kLatestSeconds);
+    const double now = std::min(system_time / 1000, kLatestSeconds);
     if (now > end) {
         const QDateTime date = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(end)));
         return QStringLiteral("%1 已过期").arg(date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd")));

@@ -129,6 +129,10 @@ TEST_F(KPStoreRecordsTest, BoughtFilmValidityFromTheServiceClocks)
                                               {QStringLiteral("system_time"), QString::number(now)}});
         EXPECT_EQ(film.expireText(), QString::fromUtf8(c.text)) << c.expire;
     }
+    // An absurd expiry from a reply is held to the latest representable second.
+    const KPPurchasedInfoModel far(QJsonObject{{QStringLiteral("expire_time"), 4.77e69},
+                                               {QStringLiteral("system_time"), QString::number(now)}});
+    EXPECT_EQ(far.expireText(), QStringLiteral("剩余%1小时到期").arg(qint64((1e14 - now / 1000) / 3600)));
     if (savedTz.isEmpty())
         qunsetenv("TZ");
     else
