@@ -155,6 +155,18 @@ QColor hsl(int hue, int saturation, int lightness, int alpha = 255)
 }
 
 // A ridge line across the picture from y0 with bumps of the amplitude, filled below.
+// A round light fading out from its centre: a sun, a blast.
+void glow(QPainter& p, const QPointF& centre, double radius, const QColor& inner, double midStop, const QColor& mid,
+          const QColor& outer)
+{
+    QRadialGradient light(centre, radius);
+    light.setColorAt(0, inner);
+    light.setColorAt(midStop, mid);
+    light.setColorAt(1, outer);
+    p.setBrush(light);
+    p.drawEllipse(centre, radius, radius);
+}
+
 void ridge(QPainter& p, double w, double h, double y0, double amplitude, int bumps, Dice& dice, const QColor& colour)
 {
     QPainterPath path;
@@ -232,12 +244,8 @@ void drawScene(QPainter& p, double w, double h, Scene scene, int hue, Dice& dice
             p.setBrush(QColor(255, 240, 220, int(25 + 60 * dice.next())));
             p.drawEllipse(QPointF(w * dice.next(), h * 0.7 * dice.next()), r, r);
         }
-        QRadialGradient sun(QPointF(w * 0.5, h * 0.62), unit * 0.5);
-        sun.setColorAt(0, QColor(255, 245, 215, 230));
-        sun.setColorAt(0.35, QColor(255, 200, 150, 120));
-        sun.setColorAt(1, QColor(255, 180, 150, 0));
-        p.setBrush(sun);
-        p.drawEllipse(QPointF(w * 0.5, h * 0.62), unit * 0.5, unit * 0.5);
+        glow(p, QPointF(w * 0.5, h * 0.62), unit * 0.5,
+             QColor(255, 245, 215, 230), 0.35, QColor(255, 200, 150, 120), QColor(255, 180, 150, 0));
         ridge(p, w, h, h * 0.8, h * 0.04, 3, dice, hsl(hue % 30 + 300, 35, 16));
         // Two figures on the ridge.
         p.setBrush(QColor(30, 18, 30));
@@ -279,12 +287,8 @@ void drawScene(QPainter& p, double w, double h, Scene scene, int hue, Dice& dice
         sky.setColorAt(1, hsl(10, 70, 12));
         p.fillRect(QRectF(0, 0, w, h), sky);
         p.setPen(Qt::NoPen);
-        QRadialGradient blast(QPointF(w * 0.5, h * 0.55), unit * 0.7);
-        blast.setColorAt(0, QColor(255, 230, 160, 220));
-        blast.setColorAt(0.4, QColor(255, 140, 40, 110));
-        blast.setColorAt(1, QColor(255, 80, 20, 0));
-        p.setBrush(blast);
-        p.drawEllipse(QPointF(w * 0.5, h * 0.55), unit * 0.7, unit * 0.7);
+        glow(p, QPointF(w * 0.5, h * 0.55), unit * 0.7,
+             QColor(255, 230, 160, 220), 0.4, QColor(255, 140, 40, 110), QColor(255, 80, 20, 0));
         for (int i = 0; i < 60; ++i) {
             const double r = unit * (0.002 + 0.005 * dice.next());
             p.setBrush(QColor(255, 200, 120, int(120 + 120 * dice.next())));
@@ -339,12 +343,8 @@ void drawScene(QPainter& p, double w, double h, Scene scene, int hue, Dice& dice
         sky.setColorAt(1, hsl(20, 40, 14));
         p.fillRect(QRectF(0, 0, w, h), sky);
         p.setPen(Qt::NoPen);
-        QRadialGradient sun(QPointF(w * 0.5, h * 0.66), unit * 0.45);
-        sun.setColorAt(0, QColor(255, 235, 190, 240));
-        sun.setColorAt(0.3, QColor(255, 200, 120, 120));
-        sun.setColorAt(1, QColor(255, 160, 90, 0));
-        p.setBrush(sun);
-        p.drawEllipse(QPointF(w * 0.5, h * 0.66), unit * 0.45, unit * 0.45);
+        glow(p, QPointF(w * 0.5, h * 0.66), unit * 0.45,
+             QColor(255, 235, 190, 240), 0.3, QColor(255, 200, 120, 120), QColor(255, 160, 90, 0));
         ridge(p, w, h, h * 0.7, h * 0.08, 4, dice, hsl(25, 30, 20));
         skyline(p, w, h, h * 0.8, dice, hsl(20, 25, 9), QColor(255, 210, 140, 150));
         break;
