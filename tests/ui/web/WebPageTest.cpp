@@ -38,6 +38,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 
 namespace {
@@ -124,15 +126,20 @@ protected:
     {
         ASSERT_TRUE(platform::TestDriver::tapAt(m_screen->webView(), linkPoint(m_screen->webView(), index)));
     }
-    // Under load the engine can take a tap before its page has a layout and drop it;
-    // a link that must lead somewhere is tapped again until its load starts.
+    // Under load the engine can take a tap before its page has a layout and drop it: a
+    // link whose effect a test waits for is tapped again until seen() holds.
+    void tapLinkUntil(int index, const std::function<bool()>& seen)
+    {
+        for (int attempt = 0; attempt < 5 && !seen(); ++attempt) {
+            tapLink(index);
+            testsupport::waitUntil(seen, 4000);
+        }
+    }
+    // A link that must lead somewhere, tapped until its load starts.
     void followLink(int index)
     {
         const int started = m_recorder.started;
-        for (int attempt = 0; attempt < 5 && m_recorder.started == started; ++attempt) {
-            tapLink(index);
-            testsupport::waitUntil([&] { return m_recorder.started > started; }, 4000);
-        }
+        tapLinkUntil(index, [&] { return m_recorder.started > started; });
         ASSERT_GT(m_recorder.started, started) << "the link never started a load";
     }
     bool loadingOverlayShown() const
@@ -291,10 +298,7 @@ TEST_F(WebPageTest, AddressesOfOtherSchemesAreNeverLoaded)
     // A busy engine can drop a tap taken before its page has a layout: tap again until
     // the delegate has seen the link.
     const QUrl weixin("weixin://dl/moments");
-    for (int attempt = 0; attempt < 5 && !m_recorder.asked.contains(weixin); ++attempt) {
-        tapLink(0);
-        testsupport::waitUntil([&] { return m_recorder.asked.contains(weixin); }, 4000);
-    }
+    tapLinkUntil(0, [&] { return m_recorder.asked.contains(weixin); });
     tapLink(1);  // file://
     m_screen->loadURL(QUrl("ftp://127.0.0.1/file"));
     m_screen->loadURL(QUrl("javascript:alert(1)"));
