@@ -103,6 +103,7 @@ struct Subject {
     QString genre;       // the first category, which picks the scene
     QString picture;     // "v" portrait, "h"/"f"/"b" landscape, "l" logo ...
     QString seed;        // the same for every picture of one album or topic
+    int sceneStep = 0;   // a still's place among its album's stills: its setting
 };
 
 // A small deterministic random source seeded from the name.
@@ -143,6 +144,16 @@ Scene sceneOf(const QString& genre, const QByteArray& digest)
             return scene;
     }
     return Scene(quint8(digest.at(5)) % 7);
+}
+
+// The setting of a film's step-th still: its own scene first, then the places a film
+// of any genre passes through.
+Scene settingOf(Scene own, int step)
+{
+    static const Scene kSettings[] = {Scene::Nature, Scene::Mystery, Scene::Drama, Scene::Romance};
+    const int n = int(std::size(kSettings)) + 1;
+    const int at = ((step % n) + n) % n;
+    return at == 0 ? own : kSettings[at - 1];
 }
 
 // Hue in degrees, saturation and lightness in percent.
@@ -503,7 +514,7 @@ QImage drawSubject(const QString& name, const Subject& subject, int width, int h
     painter.setRenderHint(QPainter::TextAntialiasing);
     Dice dice(digest);
     const int hue = (quint8(digest.at(0)) * 360) / 256;
-    drawScene(painter, width, height, sceneOf(subject.genre, digest), hue, dice);
+    drawScene(painter, width, height, settingOf(sceneOf(subject.genre, digest), subject.sceneStep), hue, dice);
     if (subject.kind == Subject::Kind::Album)
         drawAlbum(painter, width, height, subject);
     else if (subject.kind == Subject::Kind::Topic)
@@ -578,8 +589,9 @@ Subject subjectOf(const Call& call, const QString& name)
         const std::optional<QJsonObject> album = standin::album(call, frame.captured(1));
         if (!album)
             return subject;
-        // Every still of an album is a scene of its genre, each framed differently.
+        // An album's stills move between settings, starting from its genre's scene.
         subject.kind = Subject::Kind::Still;
+        subject.sceneStep = frame.captured(2).toInt();
         subject.seed = name;
         subject.genre = album->value(QStringLiteral("categories")).toArray().at(0).toObject()
                             .value(QStringLiteral("name")).toString();
