@@ -11,6 +11,7 @@
 #include "service/KPConfig.h"
 #include "shell/AppDelegate.h"
 #include "shell/KPMainRoad.h"
+#include "shell/KPStartPreparation.h"
 
 #include "platform/application/ApplicationLifecycle.h"
 #include "platform/application/DesktopWindow.h"
@@ -24,6 +25,7 @@
 #include "platform/push/PushRegistrar.h"
 #include "platform/ui/Window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -139,6 +141,7 @@ int main(int argc, char** argv)
             return *taken ? 0 : 1;
         }
     }
+    KPStartPreparation::begin();
     if (parser.isSet(notification)) {
         const QJsonDocument payload = QJsonDocument::fromJson(parser.value(notification).toUtf8());
         if (payload.isObject())
@@ -166,9 +169,10 @@ int main(int argc, char** argv)
 
     if (parser.isSet(measureStart)) {
         // The first frame of the home page with its rows (from the cache when there is
-        // one), under the launch picture as a person sees it.
-        auto* poll = new QTimer(&app);
-        QObject::connect(poll, &QTimer::timeout, &app, [&delegate, window] {
+        // one), under the launch picture as a person sees it: drawn when the event loop
+        // has nothing left to do once the rows are in, as a screen's repaint would be.
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
+                         [&delegate, window] {
             const auto rows = delegate.homeViewController()->recommendController()->arrayForCell();
             if (!rows || rows->isEmpty())
                 return;
@@ -184,7 +188,6 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             std::_Exit(0);
         });
-        poll->start(5);
         // A home page that never comes ends the measurement with a failure.
         QTimer::singleShot(60000, &app, [] {
             std::fprintf(stderr, "the home page did not come\n");

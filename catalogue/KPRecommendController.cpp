@@ -7,6 +7,7 @@
 #include "catalogue/KPCatalogueReply.h"
 #include "catalogue/KPColumnListViewController.h"
 #include "catalogue/KPMyMovieListModel.h"
+#include "catalogue/KPRecommendCachedPage.h"
 #include "catalogue/KPRecommendFooterView.h"
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPRecommendTableViewDataSource.h"
@@ -21,6 +22,7 @@
 #include "ui/KPWebViewController.h"
 
 #include "platform/analytics/Analytics.h"
+#include "platform/foundation/Services.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayerAnimation.h"
@@ -223,23 +225,28 @@ void KPRecommendController::handleMyMoviesResponseData(const QJsonValue& reply, 
 void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Load>& load)
 {
     QPointer<KPRecommendController> self(this);
+    const QString url = KPProxyProtocol::recommendChannelUrlWithId(QString::fromLatin1(kHomeChannel));
+    // The start's cache-only load takes the reply read ahead, handed over later as a
+    // reply would be.
+    if (load->cachePolicy == platform::CachePolicy::ReturnCacheDataDontLoad
+        && platform::Services::has<KPRecommendCachedPage>()) {
+        if (std::optional<QJsonValue> cached =
+                KPRecommendCachedPage::shared().take(KPRecommendCachedPage::requestURL(url))) {
+            QMetaObject::invokeMethod(
+                this,
+                [self, load, reply = std::move(*cached)] {
+                    if (self)
+                        self->channelReplyArrived(reply, load);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
     m_dataSource->GET(
-        KPProxyProtocol::recommendChannelUrlWithId(QString::fromLatin1(kHomeChannel)), {}, load->cachePolicy,
+        url, {}, load->cachePolicy,
         [self, load](platform::RequestOperation*, const QJsonValue& reply) {
-            if (!self || !self->isCurrent(*load))
-                return;
-            load->channelDone = true;
-            // An abnormal envelope is a failure: the page keeps what it shows and says why.
-            if (!reply.isObject() || !KPAFDataSource::statusIsNormal(reply)) {
-                if (load->fail)
-                    load->fail(KPCatalogueReply::envelopeError(reply));
-                return;
-            }
-            self->handleRecommendResponseData(reply.toObject(), *load);
-            self->initBannerView();
-            self->initTabelViewDataSource();
-            if (load->success)
-                load->success();
+            if (self)
+                self->channelReplyArrived(reply, load);
         },
         [self, load](platform::RequestOperation*, const platform::Error& error) {
             if (!self || !self->isCurrent(*load))
@@ -248,6 +255,24 @@ void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Lo
             if (load->fail)
                 load->fail(error);
         });
+}
+
+void KPRecommendController::channelReplyArrived(const QJsonValue& reply, const std::shared_ptr<Load>& load)
+{
+    if (!isCurrent(*load))
+        return;
+    load->channelDone = true;
+    // An abnormal envelope is a failure: the page keeps what it shows and says why.
+    if (!reply.isObject() || !KPAFDataSource::statusIsNormal(reply)) {
+        if (load->fail)
+            load->fail(KPCatalogueReply::envelopeError(reply));
+        return;
+    }
+    handleRecommendResponseData(reply.toObject(), *load);
+    initBannerView();
+    initTabelViewDataSource();
+    if (load->success)
+        load->success();
 }
 
 void KPRecommendController::handleRecommendResponseData(const QJsonObject& reply, Load& load)

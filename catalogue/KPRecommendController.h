@@ -14,6 +14,7 @@
 #include "platform/net/URLRequest.h"
 #include "platform/ui/TableViewDelegate.h"
 
+#include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
@@ -110,6 +111,7 @@ private:
     struct Load;
     void sendMyMoviesRequest(const std::shared_ptr<Load>& load);
     void sendRecommendChannelRequest(const std::shared_ptr<Load>& load);
+    void channelReplyArrived(const QJsonValue& reply, const std::shared_ptr<Load>& load);
     void handleMyMoviesResponseData(const QJsonValue& reply, Load& load);
     void handleRecommendResponseData(const QJsonObject& reply, Load& load);
     [[nodiscard]] bool isCurrent(const Load& load) const;

@@ -193,7 +193,7 @@ QImage KPUtility::imageWithName(const QString& name, const QString& type)
     const QString path = platform::Bundle::pathForResource(name, type);
     if (path.isEmpty())
         return {};
-    QImage image(path);
+    QImage image = platform::Bundle::imageFile(path);
     if (!image.isNull() && name.endsWith(QLatin1String("@2x")))
         image.setDevicePixelRatio(2.0);
     return image;

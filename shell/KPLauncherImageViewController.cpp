@@ -48,14 +48,33 @@ public:
         }
         if (m_image.isNull())
             return;
-        const QPixmap tile = QPixmap::fromImage(m_image);
-        painter->drawTiledPixmap(bounds(), tile);
+        // Drawn straight from the decoded pixels: a pixmap made of them would copy the
+        // whole screen-sized picture at the first frame.
+        const QSizeF tile = m_image.deviceIndependentSize();
+        if (tile.isEmpty())
+            return;
+        const QRectF area = bounds();
+        painter->save();
+        painter->setClipRect(area, Qt::IntersectClip);
+        for (double y = area.top(); y < area.bottom(); y += tile.height()) {
+            for (double x = area.left(); x < area.right(); x += tile.width())
+                painter->drawImage(QPointF(x, y), m_image);
+        }
+        painter->restore();
     }
 
 private:
     std::shared_future<QImage> m_pending;
     QImage m_image;
 };
+
+// The picture in the pixel format the window's painter draws without converting it.
+QImage drawable(const QImage& image)
+{
+    if (image.isNull())
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
 
 // The launch picture being decoded by prepareLaunchImage(), taken once by the view.
 struct PreparedLaunchImage {
@@ -71,7 +90,7 @@ std::shared_future<QImage> launchImage(const QString& name)
         g_prepared.reset();
         return image;
     }
-    return std::async(std::launch::deferred, [name] { return platform::Bundle::image(name); }).share();
+    return std::async(std::launch::deferred, [name] { return drawable(platform::Bundle::image(name)); }).share();
 }
 
 QString shortest(double value)
@@ -106,7 +125,7 @@ void KPLauncherImageViewController::prepareLaunchImage(double viewHeight)
 {
     const QString name = launchImageName(viewHeight);
     // The Bundle's picture cache is shared between threads.
-    g_prepared = PreparedLaunchImage{name, std::async(std::launch::async, [name] { return platform::Bundle::image(name); })};
+    g_prepared = PreparedLaunchImage{name, std::async(std::launch::async, [name] { return drawable(platform::Bundle::image(name)); })};
 }
 
 void KPLauncherImageViewController::viewDidLoad()

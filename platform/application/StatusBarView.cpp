@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Font.h"
 
 #include <QFont>
 #include <QPainter>
@@ -61,15 +62,12 @@ void StatusBarView::drawRect(QPainter* painter, const QRectF&)
         painter->setBrush(i < 4 ? QBrush(white) : QBrush(Qt::NoBrush));
         painter->drawEllipse(QRectF(5.5 + i * 6.5, 7.5, 5, 5));
     }
-    QFont small;
-    small.setPixelSize(11);
+    // The interface's own face: the first frame then loads no second family for it.
+    const QFont small = Font::systemFont(11);
     painter->setFont(small);
     painter->drawText(QRectF(40, 0, 60, b.height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Varn 4G"));
 
-    QFont bold = small;
-    bold.setPixelSize(12);
-    bold.setBold(true);
-    painter->setFont(bold);
+    painter->setFont(Font::boldSystemFont(12));
     painter->drawText(b, Qt::AlignCenter, Clock::currentDateTime().toString(QStringLiteral("HH:mm")));
 
     // Battery: the case, its cap and a charge of about four fifths.

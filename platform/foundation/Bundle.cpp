@@ -7,6 +7,10 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QWaitCondition>
+
+#include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -15,6 +19,17 @@ QMutex g_mutex;
 Bundle::Info g_info{QStringLiteral("1.0"), QStringLiteral("1"), QStringLiteral("app"), QStringLiteral("app")};
 QHash<QString, QString> g_strings;
 bool g_stringsLoaded = false;
+
+// A picture file decoded ahead: whoever comes first, the worker or a caller, decodes it;
+// a caller that finds it being decoded waits for it.
+struct PreparedFile {
+    enum class State { Waiting, Decoding, Done, Taken };
+    State state = State::Waiting;
+    QImage image;
+};
+QMutex g_preparedMutex;
+QWaitCondition g_preparedDone;
+QHash<QString, std::shared_ptr<PreparedFile>> g_prepared;
 
 // Reads a table of lines `"key" = "value";` with \" \\ \n escapes and // comments.
 QHash<QString, QString> parseStrings(const QString& text)
@@ -102,7 +117,7 @@ QImage Bundle::image(const QString& name)
             if (it != decoded.constEnd())
                 return *it;
         }
-        QImage image(path);
+        QImage image = imageFile(path);
         if (image.isNull())
             continue;
         image.setDevicePixelRatio(candidate.endsWith(QLatin1String("@2x")) ? 2.0 : 1.0);
@@ -111,6 +126,63 @@ QImage Bundle::image(const QString& name)
         return image;
     }
     return {};
+}
+
+void Bundle::prepareImageFiles(const QStringList& paths)
+{
+    QList<std::pair<QString, std::shared_ptr<PreparedFile>>> batch;
+    {
+        QMutexLocker lock(&g_preparedMutex);
+        // Pictures prepared earlier and never asked for are not kept.
+        for (auto it = g_prepared.begin(); it != g_prepared.end();) {
+            if (it.value()->state == PreparedFile::State::Decoding) {
+                ++it;
+            } else {
+                it.value()->state = PreparedFile::State::Taken;
+                it = g_prepared.erase(it);
+            }
+        }
+        for (const QString& path : paths) {
+            if (path.isEmpty() || g_prepared.contains(path))
+                continue;
+            auto file = std::make_shared<PreparedFile>();
+            g_prepared.insert(path, file);
+            batch.append({path, file});
+        }
+    }
+    for (const auto& [path, file] : batch) {
+        {
+            QMutexLocker lock(&g_preparedMutex);
+            // Asked for before its turn: decoded by the caller.
+            if (file->state != PreparedFile::State::Waiting)
+                continue;
+            file->state = PreparedFile::State::Decoding;
+        }
+        QImage image(path);
+        QMutexLocker lock(&g_preparedMutex);
+        file->image = std::move(image);
+        file->state = PreparedFile::State::Done;
+        g_preparedDone.wakeAll();
+    }
+}
+
+QImage Bundle::imageFile(const QString& path)
+{
+    {
+        QMutexLocker lock(&g_preparedMutex);
+        const auto it = g_prepared.constFind(path);
+        if (it != g_prepared.constEnd()) {
+            const std::shared_ptr<PreparedFile> file = it.value();
+            while (file->state == PreparedFile::State::Decoding)
+                g_preparedDone.wait(&g_preparedMutex);
+            g_prepared.remove(path);
+            if (file->state == PreparedFile::State::Done)
+                return std::exchange(file->image, QImage());
+            // Not begun yet: the worker skips it and it is decoded here.
+            file->state = PreparedFile::State::Taken;
+        }
+    }
+    return QImage(path);
 }
 
 QString Bundle::localizedString(const QString& key)

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -29,6 +30,15 @@ public:
     // A bundled picture by name (PNG), preferring the @2x drawing on a scale-2 screen;
     // its devicePixelRatio says which one was found. Null when absent.
     [[nodiscard]] static QImage image(const QString& name);
+
+    // Decodes these bundled picture files (paths) on the calling thread, a worker's, so
+    // that a start can have the pictures of its first screen decoded while the main
+    // thread builds it. Each prepared picture is handed out once, by imageFile(); those
+    // never asked for are dropped by the next call.
+    static void prepareImageFiles(const QStringList& paths);
+    // The picture in a bundled file: the prepared one (waiting for it while it is being
+    // decoded), else decoded now. Null when the file cannot be read. Any thread.
+    [[nodiscard]] static QImage imageFile(const QString& path);
 
     // The localized text of key in the default table, or key itself when absent.
     [[nodiscard]] static QString localizedString(const QString& key);

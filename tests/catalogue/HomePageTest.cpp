@@ -9,16 +9,19 @@
 #include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPColumnListViewController.h"
 #include "catalogue/KPMyMovieListModel.h"
+#include "catalogue/KPRecommendCachedPage.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendFooterView.h"
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPRecommendViewController.h"
 #include "catalogue/KPSectionModel.h"
+#include "service/KPProxyProtocol.h"
 #include "ui/KPPageControl.h"
 #include "ui/KPStatusView.h"
 #include "ui/KPWebViewController.h"
 
 #include "platform/analytics/Analytics.h"
+#include "platform/net/ResponseCache.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -106,6 +109,70 @@ TEST_F(HomeTest, ShowsTheCachedPageAtOnceAndTheNetworksAfterIt)
     EXPECT_TRUE(pump([&] { return !home->pullTableView()->reloading(); }));
     EXPECT_EQ(rowTemplates(), kSectionTemplates);
     EXPECT_EQ(requests(kChannel), 2);
+}
+
+TEST_F(HomeTest, TheStartTakesItsCachedPageReadAheadOnce)
+{
+    showHome();
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    closeWindow();
+    relaunch();
+    KPAFDataSource::urlCacheInitialization();
+    fault(QStringLiteral("channel"), QStringLiteral("slow"), {{QStringLiteral("ms"), 1500}});
+    KPRecommendCachedPage::shared().prepare();
+    showHome();
+    // Handed over as a reply is: after the load was asked for, never inside it.
+    EXPECT_FALSE(home->recommendController()->arrayForCell().has_value());
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    EXPECT_EQ(home->bannerView()->pageCount(), 5);
+    EXPECT_TRUE(home->pullTableView()->reloading());
+    EXPECT_TRUE(pump([&] { return !home->pullTableView()->reloading(); }));
+
+    // Only once: a later cache-only load reads through the data source, and a page
+    // prepared but never taken goes with the services.
+    const QUrl channel = KPRecommendCachedPage::requestURL(
+        KPProxyProtocol::recommendChannelUrlWithId(QString::fromLatin1(KPRecommendController::kHomeChannel)));
+    EXPECT_FALSE(KPRecommendCachedPage::shared().take(channel).has_value());
+    bool done = false;
+    home->recommendController()->sendRecommendDataRequest(platform::CachePolicy::ReturnCacheDataDontLoad,
+                                                          [&] { done = true; }, nullptr);
+    ASSERT_TRUE(pump([&] { return done; }));
+    EXPECT_EQ(rowTemplates(), kSectionTemplates);
+    KPRecommendCachedPage::shared().prepare();
+}
+
+TEST_F(HomeTest, OnlyACleanCachedPageIsReadAhead)
+{
+    const QUrl channel = KPRecommendCachedPage::requestURL(
+        KPProxyProtocol::recommendChannelUrlWithId(QString::fromLatin1(KPRecommendController::kHomeChannel)));
+    const QByteArray page = R"({"status":200,"data":{"sections":[]}})";
+    const QList<QPair<QByteArray, QByteArray>> json{{"Content-Type", "application/json"}};
+    const struct {
+        const char* name;
+        std::optional<platform::ResponseCache::Entry> stored;
+        bool handedOut;
+    } cases[] = {
+        {"nothing cached", std::nullopt, false},
+        {"a clean page", platform::ResponseCache::Entry{{channel, 200, json}, page}, true},
+        {"a refusal", platform::ResponseCache::Entry{{channel, 500, json}, page}, false},
+        {"not JSON", platform::ResponseCache::Entry{{channel, 200, json}, "{\"status\":"}, false},
+        {"another type", platform::ResponseCache::Entry{{channel, 200, {{"Content-Type", "text/html"}}}, page}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ResponseCache::shared().removeAllCachedResponses();
+        if (c.stored)
+            platform::ResponseCache::shared().storeCachedResponse(channel, *c.stored);
+        KPRecommendCachedPage& cached = KPRecommendCachedPage::shared();
+        cached.prepare();
+        EXPECT_FALSE(cached.take(channel.adjusted(QUrl::RemoveQuery)).has_value());
+        const std::optional<QJsonValue> reply = cached.take(channel);
+        ASSERT_EQ(reply.has_value(), c.handedOut);
+        if (reply) {
+            EXPECT_EQ(*reply, QJsonValue(QJsonDocument::fromJson(page).object()));
+        }
+        EXPECT_FALSE(cached.take(channel).has_value());
+    }
 }
 
 TEST_F(HomeTest, AMemoryWarningRebuildsThePageFromItsRowsWithoutARequest)

@@ -1,3 +1,4 @@
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/KeyedArchive.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimeZone>
 
 #include <vector>
@@ -251,6 +253,31 @@ TEST_F(FoundationTest, SetAsideNeverReusesAName)
     for (const QString& p : aside)
         EXPECT_TRUE(p.startsWith(path + QStringLiteral(".damaged-"))) << p.toStdString();
     EXPECT_TRUE(platform::Paths::setAside(path).isEmpty());  // nothing there to move
+}
+
+TEST_F(FoundationTest, PreparedPicturesAreHandedOutOnceWithTheFilesPixels)
+{
+    QStringList paths;
+    for (const char* name : {"logo", "placeholder_320_180", "special_topic_placeholder@2x"})
+        paths.append(platform::Bundle::pathForResource(QString::fromLatin1(name), QStringLiteral("png")));
+    ASSERT_FALSE(paths.contains(QString()));
+    // Taken before, while and after the worker decodes them: always the file's pixels.
+    for (int round = 0; round < 20; ++round) {
+        QThread* worker = QThread::create([paths] { platform::Bundle::prepareImageFiles(paths); });
+        worker->start();
+        if (round % 2)
+            worker->wait();
+        for (const QString& path : paths)
+            EXPECT_EQ(platform::Bundle::imageFile(path), QImage(path)) << path.toStdString();
+        worker->wait();
+        delete worker;
+    }
+    // A second asking decodes the file again; a missing file is a null picture.
+    platform::Bundle::prepareImageFiles(paths);
+    EXPECT_EQ(platform::Bundle::imageFile(paths.first()), QImage(paths.first()));
+    EXPECT_EQ(platform::Bundle::imageFile(paths.first()), QImage(paths.first()));
+    platform::Bundle::prepareImageFiles({QStringLiteral("/nonexistent/picture.png")});
+    EXPECT_TRUE(platform::Bundle::imageFile(QStringLiteral("/nonexistent/picture.png")).isNull());
 }
 
 TEST_F(FoundationTest, NotificationsReachLiveObserversOnly)

@@ -1,0 +1,52 @@
+#include "catalogue/KPRecommendCachedPage.h"
+
+#include "catalogue/KPRecommendController.h"
+#include "service/KPProxyProtocol.h"
+
+#include "platform/foundation/Services.h"
+#include "platform/net/RequestSerializer.h"
+#include "platform/net/ResponseCache.h"
+#include "platform/net/ResponseSerializer.h"
+
+KPRecommendCachedPage::~KPRecommendCachedPage()
+{
+    // The read uses the response cache, which goes after this service.
+    if (m_read.valid())
+        m_read.wait();
+}
+
+KPRecommendCachedPage& KPRecommendCachedPage::shared()
+{
+    return platform::Services::get<KPRecommendCachedPage>();
+}
+
+QUrl KPRecommendCachedPage::requestURL(const QString& urlString)
+{
+    return platform::HTTPRequestSerializer().requestWithMethod(QStringLiteral("GET"), urlString, {}).url();
+}
+
+void KPRecommendCachedPage::prepare()
+{
+    if (m_read.valid())
+        m_read.wait();
+    m_url = requestURL(
+        KPProxyProtocol::recommendChannelUrlWithId(QString::fromLatin1(KPRecommendController::kHomeChannel)));
+    platform::ResponseCache* cache = &platform::ResponseCache::shared();
+    m_read = std::async(std::launch::async, [cache, url = m_url]() -> std::optional<QJsonValue> {
+        const std::optional<platform::ResponseCache::Entry> entry = cache->cachedResponse(url);
+        if (!entry)
+            return std::nullopt;
+        platform::Error error;
+        QJsonValue reply = platform::JSONResponseSerializer().responseObject(entry->response, entry->data, &error);
+        if (!error.isNull())
+            return std::nullopt;
+        return reply;
+    });
+}
+
+std::optional<QJsonValue> KPRecommendCachedPage::take(const QUrl& url)
+{
+    if (!m_read.valid() || url != m_url)
+        return std::nullopt;
+    return m_read.get();
+}

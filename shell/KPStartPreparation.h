@@ -1,0 +1,15 @@
+#pragma once
+// Start-up work taken off the main thread: while the main thread builds the window and
+// the home page, worker threads read the font database (fontconfig's configuration and
+// font list), make the crypto library's first cipher (its configuration and
+// providers, which the keychain read of the device id needs) and decode the bundled
+// pictures of the home page's first frame. Each is what the main thread would
+// otherwise do first, and it takes the result or, still in progress, waits for it:
+// nothing here changes what the start does or its order. Called once by the process
+// entry once the application object exists; the work runs on the global thread pool.
+
+namespace KPStartPreparation {
+
+void begin();
+
+}  // namespace KPStartPreparation
