@@ -10,15 +10,34 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QThreadPool>
 
 namespace {
 constexpr int kGoodStatus = 200;
 constexpr qint64 kRowHeight = 40;
 constexpr qint64 kMargin = 12;
+
+// The file is written off the main thread (its replacement syncs the disk), one write
+// at a time in the order asked for; every read of it waits for the writes before it.
+QThreadPool& writer()
+{
+    static QThreadPool pool;
+    static const bool serial = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    (void)serial;
+    return pool;
+}
 }  // namespace
 
 KPRetrievalManager::KPRetrievalManager() = default;
-KPRetrievalManager::~KPRetrievalManager() = default;
+
+KPRetrievalManager::~KPRetrievalManager()
+{
+    // The next launch finds the file as this one left it.
+    writer().waitForDone();
+}
 
 KPRetrievalManager& KPRetrievalManager::shareInstance()
 {
@@ -129,11 +148,12 @@ QString KPRetrievalManager::filePath()
 
 void KPRetrievalManager::saveRetrievalModel(const KPRetrievalModel& model)
 {
-    platform::KeyedArchive::write(filePath(), model.encode());
+    writer().start([path = filePath(), archive = model.encode()] { platform::KeyedArchive::write(path, archive); });
 }
 
 std::optional<KPRetrievalModel> KPRetrievalManager::retrievalModelFromPlist()
 {
+    writer().waitForDone();
     const QString path = filePath();
     if (!QFile::exists(path))
         return std::nullopt;

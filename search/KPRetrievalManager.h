@@ -39,7 +39,8 @@ public:
     // an id is left out.
     [[nodiscard]] QString retrievalURL() const;
 
-    // Writes the file atomically; failures are not reported.
+    // Writes the file atomically on a worker thread; failures are not reported. Reads
+    // of the file, and the manager's end, wait for the writes asked for before them.
     static void saveRetrievalModel(const KPRetrievalModel& model);
     // The stored conditions; none without a file, and none (the file removed) when
     // it cannot be decoded.
