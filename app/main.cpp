@@ -83,6 +83,7 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--road") == 0)
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    KPStartPreparation::beforeApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kDisplayName);
     platform::Bundle::setInfo({QString::fromLatin1(kpconfig::kAppShortVersion), QString::fromLatin1(kpconfig::kAppBuildNumber),
@@ -157,11 +158,12 @@ int main(int argc, char** argv)
 
     platform::ApplicationLifecycle::followSystem();
     AppDelegate delegate;
-    delegate.didFinishLaunchingWithOptions(options);
-
+    // Listening first lets the start's workers get ahead (it waits on the disk); a URL
+    // is taken from the event loop, once the launch is done.
     platform::UrlHandBack handBack;
     handBack.listen(platform::UrlHandBack::defaultServerName(),
                     [&delegate](const QUrl& url) { return delegate.openURL(url); });
+    delegate.didFinishLaunchingWithOptions(options);
 
     platform::Window* window = delegate.window();
     if (platform::Window::hasDisplay())

@@ -17,6 +17,7 @@
 #include "platform/image/ImageOperation.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/RequestOperation.h"
+#include "platform/ui/ImageBands.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -56,9 +57,10 @@ public:
         const QRectF area = bounds();
         painter->save();
         painter->setClipRect(area, Qt::IntersectClip);
+        const QRectF pixels(QPointF(0, 0), m_image.size());
         for (double y = area.top(); y < area.bottom(); y += tile.height()) {
             for (double x = area.left(); x < area.right(); x += tile.width())
-                painter->drawImage(QPointF(x, y), m_image);
+                platform::drawImageInBands(painter, QRectF(QPointF(x, y), tile), m_image, pixels);
         }
         painter->restore();
     }

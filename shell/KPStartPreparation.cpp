@@ -29,6 +29,11 @@ const char* const kFirstFrameBundlePictures[] = {"pulledview_default_icon.bundle
 
 namespace KPStartPreparation {
 
+void beforeApplication()
+{
+    QThreadPool::globalInstance()->start([] { platform::Font::loadFontConfiguration(); });
+}
+
 void begin()
 {
     QThreadPool* pool = QThreadPool::globalInstance();

@@ -5,11 +5,14 @@
 // providers, which the keychain read of the device id needs) and decode the bundled
 // pictures of the home page's first frame. Each is what the main thread would
 // otherwise do first, and it takes the result or, still in progress, waits for it:
-// nothing here changes what the start does or its order. Called once by the process
-// entry once the application object exists; the work runs on the global thread pool.
+// nothing here changes what the start does or its order. Called once each by the process
+// entry; the work runs on the global thread pool.
 
 namespace KPStartPreparation {
 
+// Before the application object: the font configuration.
+void beforeApplication();
+// Once it exists: the rest.
 void begin();
 
 }  // namespace KPStartPreparation

@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QTextLayout>
 
+#include <fontconfig/fontconfig.h>
+
 #include <cmath>
 
 namespace platform {
@@ -34,6 +36,11 @@ QString Font::systemFamily()
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     }();
     return family;
+}
+
+void Font::loadFontConfiguration()
+{
+    FcInit();
 }
 
 QFont Font::systemFont(double size)

@@ -18,6 +18,10 @@ public:
     // A named family at a size (falls back to the system family when absent).
     [[nodiscard]] static QFont font(const QString& family, double size);
     [[nodiscard]] static QString systemFamily();
+    // Reads the system's font configuration and font caches (what the first font asked
+    // for would read first), so that a start can have it done on a worker thread; the
+    // application object need not exist yet. Any thread.
+    static void loadFontConfiguration();
 
     // The size given when the font was made, in points.
     [[nodiscard]] static double pointSize(const QFont& font);

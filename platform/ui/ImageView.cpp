@@ -1,5 +1,7 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/ui/ImageBands.h"
+
 #include <QPainter>
 
 namespace platform {
@@ -129,7 +131,7 @@ void ImageView::drawRect(QPainter* painter, const QRectF& rect)
         if (clipsToBounds())
             painter->setClipRect(rect, Qt::IntersectClip);
     }
-    painter->drawImage(target, image, QRectF(0, 0, image.width(), image.height()));
+    drawImageInBands(painter, target, image, QRectF(0, 0, image.width(), image.height()));
     painter->restore();
 }
 
