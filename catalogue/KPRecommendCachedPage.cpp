@@ -1,6 +1,7 @@
 #include "catalogue/KPRecommendCachedPage.h"
 
 #include "catalogue/KPRecommendController.h"
+#include "service/KPAFDataSource.h"
 #include "service/KPProxyProtocol.h"
 
 #include "platform/foundation/Services.h"
@@ -32,19 +33,22 @@ void KPRecommendCachedPage::prepare()
     m_url = requestURL(
         KPProxyProtocol::recommendChannelUrlWithId(QString::fromLatin1(KPRecommendController::kHomeChannel)));
     platform::ResponseCache* cache = &platform::ResponseCache::shared();
-    m_read = std::async(std::launch::async, [cache, url = m_url]() -> std::optional<QJsonValue> {
+    m_read = std::async(std::launch::async, [cache, url = m_url]() -> std::optional<Page> {
         const std::optional<platform::ResponseCache::Entry> entry = cache->cachedResponse(url);
         if (!entry)
             return std::nullopt;
         platform::Error error;
-        QJsonValue reply = platform::JSONResponseSerializer().responseObject(entry->response, entry->data, &error);
+        Page page;
+        page.reply = platform::JSONResponseSerializer().responseObject(entry->response, entry->data, &error);
         if (!error.isNull())
             return std::nullopt;
-        return reply;
+        if (page.reply.isObject() && KPAFDataSource::statusIsNormal(page.reply))
+            page.model = KPRecommendModel(page.reply.toObject());
+        return page;
     });
 }
 
-std::optional<QJsonValue> KPRecommendCachedPage::take(const QUrl& url)
+std::optional<KPRecommendCachedPage::Page> KPRecommendCachedPage::take(const QUrl& url)
 {
     if (!m_read.valid() || url != m_url)
         return std::nullopt;

@@ -2,11 +2,14 @@
 // The home page's cached channel reply read ahead for the start: from the moment the
 // response cache is set up, a worker thread reads the reply stored by an earlier start
 // and decodes it as the data source would, so that the home page's first, cache-only
-// load takes it straight away instead of going through an operation, the cache's
-// reader thread and the decoder while the main thread builds the window. Only a reply
+// load takes it straight away (with the channel's records made from it) instead of
+// going through an operation, the cache's reader thread and the decoder while the main
+// thread builds the window. Only a reply
 // that reads and decodes cleanly is handed out, once; anything else leaves the load to
 // the data source, which reports it as ever. A service of the container (dropped with
 // it, after its read ends); prepare and take on the main thread.
+
+#include "catalogue/KPSectionModel.h"
 
 #include <QJsonValue>
 #include <QUrl>
@@ -16,6 +19,13 @@
 
 class KPRecommendCachedPage final {
 public:
+    struct Page {
+        QJsonValue reply;
+        // The channel's records, made off the main thread too when the reply is a
+        // normal envelope.
+        std::optional<KPRecommendModel> model;
+    };
+
     KPRecommendCachedPage() = default;
     ~KPRecommendCachedPage();
     KPRecommendCachedPage(const KPRecommendCachedPage&) = delete;
@@ -28,12 +38,12 @@ public:
     void prepare();
     // The decoded reply read for this URL (waiting for the read when it is still
     // going), once; nothing when none was prepared for it or it did not read cleanly.
-    [[nodiscard]] std::optional<QJsonValue> take(const QUrl& url);
+    [[nodiscard]] std::optional<Page> take(const QUrl& url);
 
     // The URL a GET of this URL text asks for, as the data source's encoder makes it.
     [[nodiscard]] static QUrl requestURL(const QString& urlString);
 
 private:
     QUrl m_url;
-    std::future<std::optional<QJsonValue>> m_read;
+    std::future<std::optional<Page>> m_read;
 };

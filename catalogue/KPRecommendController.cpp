@@ -230,13 +230,13 @@ void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Lo
     // reply would be.
     if (load->cachePolicy == platform::CachePolicy::ReturnCacheDataDontLoad
         && platform::Services::has<KPRecommendCachedPage>()) {
-        if (std::optional<QJsonValue> cached =
+        if (std::optional<KPRecommendCachedPage::Page> cached =
                 KPRecommendCachedPage::shared().take(KPRecommendCachedPage::requestURL(url))) {
             QMetaObject::invokeMethod(
                 this,
-                [self, load, reply = std::move(*cached)] {
+                [self, load, page = std::move(*cached)] {
                     if (self)
-                        self->channelReplyArrived(reply, load);
+                        self->channelReplyArrived(page.reply, load, page.model ? &*page.model : nullptr);
                 },
                 Qt::QueuedConnection);
             return;
@@ -257,7 +257,8 @@ void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Lo
         });
 }
 
-void KPRecommendController::channelReplyArrived(const QJsonValue& reply, const std::shared_ptr<Load>& load)
+void KPRecommendController::channelReplyArrived(const QJsonValue& reply, const std::shared_ptr<Load>& load,
+                                               const KPRecommendModel* model)
 {
     if (!isCurrent(*load))
         return;
@@ -268,16 +269,15 @@ void KPRecommendController::channelReplyArrived(const QJsonValue& reply, const s
             load->fail(KPCatalogueReply::envelopeError(reply));
         return;
     }
-    handleRecommendResponseData(reply.toObject(), *load);
+    handleRecommendResponseData(model ? *model : KPRecommendModel(reply.toObject()), *load);
     initBannerView();
     initTabelViewDataSource();
     if (load->success)
         load->success();
 }
 
-void KPRecommendController::handleRecommendResponseData(const QJsonObject& reply, Load& load)
+void KPRecommendController::handleRecommendResponseData(const KPRecommendModel& model, Load& load)
 {
-    const KPRecommendModel model(reply);
     QVariantList sections;
     for (const KPSectionModel& section : model.sectionArray.value_or(QList<KPSectionModel>())) {
         if (section.template_type == KPSectionModel::TemplateBanner)

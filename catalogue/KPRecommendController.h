@@ -111,9 +111,11 @@ private:
     struct Load;
     void sendMyMoviesRequest(const std::shared_ptr<Load>& load);
     void sendRecommendChannelRequest(const std::shared_ptr<Load>& load);
-    void channelReplyArrived(const QJsonValue& reply, const std::shared_ptr<Load>& load);
+    // model: the channel's records when already made from the reply.
+    void channelReplyArrived(const QJsonValue& reply, const std::shared_ptr<Load>& load,
+                             const KPRecommendModel* model = nullptr);
     void handleMyMoviesResponseData(const QJsonValue& reply, Load& load);
-    void handleRecommendResponseData(const QJsonObject& reply, Load& load);
+    void handleRecommendResponseData(const KPRecommendModel& model, Load& load);
     [[nodiscard]] bool isCurrent(const Load& load) const;
     // Notes how the shelf asked for from the network with token fared; true when the
     // service refused it and a newer token of the same user is now in place.

@@ -166,13 +166,23 @@ TEST_F(HomeTest, OnlyACleanCachedPageIsReadAhead)
         KPRecommendCachedPage& cached = KPRecommendCachedPage::shared();
         cached.prepare();
         EXPECT_FALSE(cached.take(channel.adjusted(QUrl::RemoveQuery)).has_value());
-        const std::optional<QJsonValue> reply = cached.take(channel);
-        ASSERT_EQ(reply.has_value(), c.handedOut);
-        if (reply) {
-            EXPECT_EQ(*reply, QJsonValue(QJsonDocument::fromJson(page).object()));
+        const std::optional<KPRecommendCachedPage::Page> read = cached.take(channel);
+        ASSERT_EQ(read.has_value(), c.handedOut);
+        if (read) {
+            EXPECT_EQ(read->reply, QJsonValue(QJsonDocument::fromJson(page).object()));
+            ASSERT_TRUE(read->model.has_value());
+            EXPECT_TRUE(read->model->sectionArray && read->model->sectionArray->isEmpty());
         }
         EXPECT_FALSE(cached.take(channel).has_value());
     }
+    // An abnormal envelope is handed out as it is, for the page to report: no records.
+    platform::ResponseCache::shared().storeCachedResponse(
+        channel, {{channel, 200, json}, R"({"status":500,"statusText":"busy"})"});
+    KPRecommendCachedPage::shared().prepare();
+    const std::optional<KPRecommendCachedPage::Page> abnormal = KPRecommendCachedPage::shared().take(channel);
+    ASSERT_TRUE(abnormal.has_value());
+    EXPECT_TRUE(abnormal->reply.isObject());
+    EXPECT_FALSE(abnormal->model.has_value());
 }
 
 TEST_F(HomeTest, AMemoryWarningRebuildsThePageFromItsRowsWithoutARequest)
