@@ -158,11 +158,6 @@ int main(int argc, char** argv)
 
     platform::ApplicationLifecycle::followSystem();
     AppDelegate delegate;
-    // Listening first lets the start's workers get ahead (it waits on the disk); a URL
-    // is taken from the event loop, once the launch is done.
-    platform::UrlHandBack handBack;
-    handBack.listen(platform::UrlHandBack::defaultServerName(),
-                    [&delegate](const QUrl& url) { return delegate.openURL(url); });
     delegate.didFinishLaunchingWithOptions(options);
 
     platform::Window* window = delegate.window();
@@ -196,6 +191,16 @@ int main(int argc, char** argv)
             std::_Exit(1);
         });
     }
+    // Listening for handed-back URLs makes and removes a folder, which may wait on the
+    // disk: it starts when the event loop first has nothing to do, after the first frame.
+    platform::UrlHandBack handBack;
+    QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &handBack,
+        [&handBack, &delegate] {
+            handBack.listen(platform::UrlHandBack::defaultServerName(),
+                            [&delegate](const QUrl& url) { return delegate.openURL(url); });
+        },
+        Qt::SingleShotConnection);
     if (parser.isSet(screenshot)) {
         const QString path = parser.value(screenshot);
         KPMainRoad::whenHomeShows(&delegate, [&app, window, path] {
