@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -192,15 +193,25 @@ int main(int argc, char** argv)
         });
     }
     // Listening for handed-back URLs makes and removes a folder, which may wait on the
-    // disk: it starts when the event loop first has nothing to do, after the first frame.
+    // disk: it starts after the first frame with the home page's rows (queued behind its
+    // repaint), or a second after the launch when the rows are slower.
     platform::UrlHandBack handBack;
-    QObject::connect(
-        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &handBack,
-        [&handBack, &delegate] {
-            handBack.listen(platform::UrlHandBack::defaultServerName(),
-                            [&delegate](const QUrl& url) { return delegate.openURL(url); });
-        },
-        Qt::SingleShotConnection);
+    bool listening = false;
+    QMetaObject::Connection watch;
+    const auto listen = [&handBack, &delegate, &listening, &watch] {
+        if (std::exchange(listening, true))
+            return;
+        QObject::disconnect(watch);
+        handBack.listen(platform::UrlHandBack::defaultServerName(),
+                        [&delegate](const QUrl& url) { return delegate.openURL(url); });
+    };
+    watch = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &handBack,
+                             [&delegate, &handBack, listen] {
+                                 const auto rows = delegate.homeViewController()->recommendController()->arrayForCell();
+                                 if (rows && !rows->isEmpty())
+                                     QTimer::singleShot(0, &handBack, listen);
+                             });
+    QTimer::singleShot(1000, &handBack, listen);
     if (parser.isSet(screenshot)) {
         const QString path = parser.value(screenshot);
         KPMainRoad::whenHomeShows(&delegate, [&app, window, path] {
