@@ -13,6 +13,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Paths.h"
 #include "platform/image/ImageDownloader.h"
 #include "platform/image/ImageOperation.h"
 #include "platform/net/OperationQueue.h"
@@ -23,7 +24,12 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
 
+#include <QDataStream>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QSaveFile>
 
 #include <future>
 #include <optional>
@@ -78,6 +84,99 @@ QImage drawable(const QImage& image)
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
+// The launch picture's pixels are kept in the caches folder after the first start:
+// decoding the bundled PNG takes longer than the rest of the first frame on a busy
+// machine. They are read back only for the very file they were made from, and only
+// when the file holds exactly what its header says; anything else decodes the PNG
+// again and replaces them.
+const QByteArray kPixelsMagic = QByteArrayLiteral("KPLPIX01");
+constexpr int kPixelsMaxSide = 8192;
+
+struct PixelsStamp {
+    QString source;
+    qint64 size = 0;
+    qint64 modified = 0;
+    bool operator==(const PixelsStamp&) const = default;
+};
+
+QString pixelsPath(const QString& name)
+{
+    return platform::Paths::cachesFolder() + QStringLiteral("/") + name + QStringLiteral(".pixels");
+}
+
+QImage readPixels(const QString& path, const PixelsStamp& stamp)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_6_0);
+    QByteArray magic;
+    PixelsStamp stored;
+    qint32 width = 0;
+    qint32 height = 0;
+    qint32 format = 0;
+    double ratio = 0;
+    in >> magic >> stored.source >> stored.size >> stored.modified >> width >> height >> format >> ratio;
+    if (in.status() != QDataStream::Ok || magic != kPixelsMagic || !(stored == stamp) || width <= 0 || height <= 0
+        || width > kPixelsMaxSide || height > kPixelsMaxSide
+        || (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) || ratio < 1
+        || ratio > 4)
+        return {};
+    QImage image(width, height, QImage::Format(format));
+    if (image.isNull() || file.size() - file.pos() != image.sizeInBytes())
+        return {};
+    if (file.read(reinterpret_cast<char*>(image.bits()), image.sizeInBytes()) != image.sizeInBytes())
+        return {};
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+void writePixels(const QString& path, const PixelsStamp& stamp, const QImage& image)
+{
+    platform::Paths::ensureFolder(platform::Paths::cachesFolder());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QDataStream out(&file);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << kPixelsMagic << stamp.source << stamp.size << stamp.modified << qint32(image.width())
+        << qint32(image.height()) << qint32(image.format()) << image.devicePixelRatio();
+    out.writeRawData(reinterpret_cast<const char*>(image.constBits()), int(image.sizeInBytes()));
+    if (out.status() == QDataStream::Ok)
+        file.commit();
+}
+
+// The launch picture of that name in drawable pixels: the kept ones, else the bundled
+// file decoded (and kept).
+QImage launchPixels(const QString& name)
+{
+    // The file Bundle::image() takes: the @2x drawing first on a scale-2 screen.
+    const bool twice = platform::DeviceProfile::current().scale >= 2.0;
+    QString source;
+    for (const QString& candidate : twice ? QStringList{name + QStringLiteral("@2x"), name}
+                                          : QStringList{name, name + QStringLiteral("@2x")}) {
+        source = platform::Bundle::pathForResource(candidate, QStringLiteral("png"));
+        if (!source.isEmpty())
+            break;
+    }
+    if (source.isEmpty())
+        return {};
+    const QFileInfo info(source);
+    const PixelsStamp stamp{source, info.size(), info.lastModified().toMSecsSinceEpoch()};
+    const QString path = pixelsPath(name);
+    QImage image = readPixels(path, stamp);
+    if (!image.isNull())
+        return image;
+    image = drawable(platform::Bundle::imageFile(source));
+    if (image.isNull())
+        return image;
+    image.setDevicePixelRatio(source.endsWith(QLatin1String("@2x.png")) ? 2.0 : 1.0);
+    writePixels(path, stamp, image);
+    return image;
+}
+
 // The launch picture being decoded by prepareLaunchImage(), taken once by the view.
 struct PreparedLaunchImage {
     QString name;
@@ -92,7 +191,7 @@ std::shared_future<QImage> launchImage(const QString& name)
         g_prepared.reset();
         return image;
     }
-    return std::async(std::launch::deferred, [name] { return drawable(platform::Bundle::image(name)); }).share();
+    return std::async(std::launch::deferred, [name] { return launchPixels(name); }).share();
 }
 
 QString shortest(double value)
@@ -123,11 +222,16 @@ QString KPLauncherImageViewController::launchImageName(double viewHeight)
     return viewHeight > 568 ? QStringLiteral("LaunchImage") : QStringLiteral("LaunchImage-568h");
 }
 
+QImage KPLauncherImageViewController::launchPicture(double viewHeight)
+{
+    return launchPixels(launchImageName(viewHeight));
+}
+
 void KPLauncherImageViewController::prepareLaunchImage(double viewHeight)
 {
     const QString name = launchImageName(viewHeight);
     // The Bundle's picture cache is shared between threads.
-    g_prepared = PreparedLaunchImage{name, std::async(std::launch::async, [name] { return drawable(platform::Bundle::image(name)); })};
+    g_prepared = PreparedLaunchImage{name, std::async(std::launch::async, [name] { return launchPixels(name); })};
 }
 
 void KPLauncherImageViewController::viewDidLoad()

@@ -11,6 +11,7 @@
 
 #include "platform/ui/NavigationController.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QSizeF>
 
@@ -58,6 +59,10 @@ public:
     // so that it overlaps the start-up steps run before the view loads; the view takes
     // it from there (or decodes it itself when another height is asked for).
     static void prepareLaunchImage(double viewHeight);
+    // The local launch image for a view of that height, as drawn: its pixels kept in the
+    // caches folder by an earlier start when they are still those of the bundled file,
+    // else the file decoded (and its pixels kept). Any thread.
+    [[nodiscard]] static QImage launchPicture(double viewHeight);
 
     [[nodiscard]] platform::ImageView* lanucherImgView() const { return m_lanucherImgView; }
     [[nodiscard]] platform::ImageView* timerImageView() const { return m_timerImageView; }
