@@ -152,13 +152,12 @@ void CollectionViewFlowLayout::prepareLayout()
             // One line's slots, placed as measureItems would place them.
             const QSizeF size = m_itemSize;
             const double len = vertical ? size.width() : size.height();
-            double cursor = start;
-            section.lineSlots.append(cursor);
-            cursor += len;
-            while (section.lineSlots.size() < items && !(cursor + inter + len > limit + 0.001)) {
-                cursor += inter;
-                section.lineSlots.append(cursor);
-                cursor += len;
+            double next = start;
+            section.lineSlots.append(next);
+            next += len + inter;
+            while (section.lineSlots.size() < items && !(next + len > limit + 0.001)) {
+                section.lineSlots.append(next);
+                next += len + inter;
             }
             const double thick = vertical ? size.height() : size.width();
             const int lines = int((items + section.lineSlots.size() - 1) / section.lineSlots.size());
@@ -205,27 +204,26 @@ double CollectionViewFlowLayout::measureItems(Section& section, int sectionIndex
     lines.clear();
     double lineStart = along;
     double lineThickness = 0;
-    double cursor = start;
+    // Where the next item would go on this line: one add per item carries over.
+    double next = start;
     for (int i = 0; i < items; ++i) {
         QRectF& f = frames[i];
         const double len = vertical ? f.width() : f.height();
         const double thick = vertical ? f.height() : f.width();
         if (i == 0) {
             lines.push_back({0, lineStart, lineStart});
-        } else if (cursor + inter + len > limit + 0.001) {
+        } else if (next + len > limit + 0.001) {
             lines.back().end = lineStart + lineThickness;
             lineStart += lineThickness + line;
             lineThickness = 0;
-            cursor = start;
+            next = start;
             lines.push_back({i, lineStart, lineStart});
-        } else {
-            cursor += inter;
         }
         if (vertical)
-            f.moveTo(cursor, lineStart);
+            f.moveTo(next, lineStart);
         else
-            f.moveTo(lineStart, cursor);
-        cursor += len;
+            f.moveTo(lineStart, next);
+        next += len + inter;
         lineThickness = std::max(lineThickness, thick);
     }
     lines.back().end = lineStart + lineThickness;
