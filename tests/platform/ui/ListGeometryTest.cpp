@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace platform;
 
@@ -171,9 +172,11 @@ public:
     {
         return view->dequeueReusableCell(QStringLiteral("c"), ip);
     }
-    std::optional<QSizeF> sizeForItemAtIndexPath(CollectionView*, const IndexPath& ip) override
+    // With no sizes, the layout's.
+    std::optional<QSizeF> sizeForItemAtIndexPath(CollectionView* view, const IndexPath& ip) override
     {
-        return m_sizes[ip.item() % m_sizes.size()];
+        return m_sizes.isEmpty() ? CollectionViewDelegate::sizeForItemAtIndexPath(view, ip)
+                                 : m_sizes[ip.item() % m_sizes.size()];
     }
 
 private:
@@ -232,6 +235,58 @@ TEST_F(ListGeometryTest, FlowItemsOfTheirOwnSizesFillLinesAndAreFoundInAnyRect)
                 EXPECT_FALSE(scanned.isEmpty() && at >= 0 && at < length - 1) << "at " << at;
                 EXPECT_EQ(found, scanned) << "vertical " << vertical << " line " << line << " at " << at;
             }
+        }
+    }
+}
+
+// A reload lays out over what the last one kept: it must give what a new view gives,
+// whether sections grow, shrink or change between asked and default sizes.
+TEST_F(ListGeometryTest, AReloadOfOtherCountsAndSizesMatchesANewView)
+{
+    const struct {
+        QList<int> counts;
+        bool answers;
+    } steps[] = {{{5000, 3}, true}, {{40}, false}, {{7, 0, 900}, true}, {{7, 0, 12}, true}, {{2, 3, 4, 5}, false}};
+    std::vector<std::unique_ptr<TableRows>> sources;
+    TableView reused(QRectF(0, 0, 320, 480));
+    reused.setRowHeight(44);
+    for (const auto& step : steps) {
+        auto* rows = sources.emplace_back(std::make_unique<TableRows>(step.counts, step.answers)).get();
+        reused.setDataSource(rows);
+        reused.setDelegate(rows);
+        reused.reloadData();
+        TableView fresh(QRectF(0, 0, 320, 480));
+        fresh.setRowHeight(44);
+        fresh.setDataSource(rows);
+        fresh.setDelegate(rows);
+        fresh.reloadData();
+        EXPECT_EQ(reused.contentSize(), fresh.contentSize());
+        for (int s = 0; s < step.counts.size(); ++s)
+            for (int r : {0, step.counts[s] / 2, step.counts[s] - 1})
+                EXPECT_EQ(reused.rectForRowAtIndexPath(IndexPath(r, s)), fresh.rectForRowAtIndexPath(IndexPath(r, s)));
+    }
+
+    const QList<QSizeF> sizes{{90, 150}, {40, 20}, {130, 70}};
+    const int counts[] = {3000, 10, 0, 500};
+    std::vector<std::unique_ptr<SizedItems>> itemSources;
+    itemSources.push_back(std::make_unique<SizedItems>(counts[0], sizes));
+    const auto grid = sizedGrid(*itemSources.back(), CollectionViewFlowLayout::ScrollDirection::Vertical, 8);
+    for (const int count : counts) {
+        for (const bool answers : {true, false}) {
+            auto* items =
+                itemSources.emplace_back(std::make_unique<SizedItems>(count, answers ? sizes : QList<QSizeF>{})).get();
+            grid->setDataSource(items);
+            grid->setDelegate(items);
+            grid->reloadData();
+            const auto fresh = sizedGrid(*items, CollectionViewFlowLayout::ScrollDirection::Vertical, 8);
+            EXPECT_EQ(grid->contentSize(), fresh->contentSize()) << count << " " << answers;
+            const QRectF band(0, grid->contentSize().height() / 2, 320, 400);
+            QList<QRectF> left, right;
+            for (const auto& a : grid->collectionViewLayout()->layoutAttributesForElementsInRect(band))
+                left.append(a.frame);
+            for (const auto& a : fresh->collectionViewLayout()->layoutAttributesForElementsInRect(band))
+                right.append(a.frame);
+            EXPECT_EQ(left, right) << count << " " << answers;
         }
     }
 }
