@@ -50,13 +50,16 @@ namespace {
 
 // Kept out of line, so that the few values the loop needs stay in registers across the
 // delegate's calls.
+// A row left to the default (a negative answer) takes rowHeight.
 [[gnu::noinline]] void askRowHeights(TableViewDelegate* delegate, TableView* table, int section, double* heights,
-                                     int rows)
+                                     int rows, double rowHeight)
 {
+    heights[0] = heights[0] < 0 ? rowHeight : heights[0];
     IndexPath ip(0, section);
     for (int r = 1; r < rows; ++r) {
         ip.row = r;
-        heights[r] = delegate->heightForRowAtIndexPath(table, ip);
+        const double h = delegate->heightForRowAtIndexPath(table, ip);
+        heights[r] = h < 0 ? rowHeight : h;
     }
 }
 
@@ -437,10 +440,7 @@ void TableView::rebuildGeometry()
             // Asking first and adding up after keeps the running sums in registers:
             // across the delegate's calls they would go through memory on every row.
             heights[0] = first;
-            askRowHeights(m_tableDelegate, this, s, heights, rows);
-            const double rowHeight = m_rowHeight;
-            for (int r = 0; r < rows; ++r)
-                heights[r] = heights[r] < 0 ? rowHeight : heights[r];
+            askRowHeights(m_tableDelegate, this, s, heights, rows, m_rowHeight);
             rowsHeight = placeRows(heights, tops, rows, info.top + header);
         }
         double footer = m_tableDelegate ? m_tableDelegate->heightForFooterInSection(this, s)
