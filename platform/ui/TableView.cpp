@@ -63,47 +63,6 @@ namespace {
     }
 }
 
-// Fills tops from rowsTop down and returns the rows' height. Four quarters are added
-// up side by side, then moved to their place: one running sum would wait for its last
-// add at every row.
-double placeRows(const double* heights, double* tops, int rows, double rowsTop)
-{
-    const int quarter = rows / 4;
-    const double* h1 = heights + quarter;
-    const double* h2 = h1 + quarter;
-    const double* h3 = h2 + quarter;
-    double* t1 = tops + quarter;
-    double* t2 = t1 + quarter;
-    double* t3 = t2 + quarter;
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    for (int k = 0; k < quarter; ++k) {
-        tops[k] = s0;
-        s0 += heights[k];
-        t1[k] = s1;
-        s1 += h1[k];
-        t2[k] = s2;
-        s2 += h2[k];
-        t3[k] = s3;
-        s3 += h3[k];
-    }
-    // What is left over belongs to the last quarter.
-    for (int r = 4 * quarter; r < rows; ++r) {
-        tops[r] = s3;
-        s3 += heights[r];
-    }
-    const double b1 = rowsTop + s0;
-    const double b2 = b1 + s1;
-    const double b3 = b2 + s2;
-    for (int k = 0; k < quarter; ++k) {
-        tops[k] += rowsTop;
-        t1[k] += b1;
-        t2[k] += b2;
-    }
-    for (int r = 3 * quarter; r < rows; ++r)
-        tops[r] += b3;
-    return b3 + s3 - rowsTop;
-}
-
 // Set by the default row height: a delegate that leaves a section's first row to it
 // leaves every row of the section to it.
 bool g_defaultRowHeightAnswered = false;
@@ -441,7 +400,13 @@ void TableView::rebuildGeometry()
             // across the delegate's calls they would go through memory on every row.
             heights[0] = first;
             askRowHeights(m_tableDelegate, this, s, heights, rows, m_rowHeight);
-            rowsHeight = placeRows(heights, tops, rows, info.top + header);
+            const double rowsTop = info.top + header;
+            double rowY = rowsTop;
+            for (int r = 0; r < rows; ++r) {
+                tops[r] = rowY;
+                rowY += heights[r];
+            }
+            rowsHeight = rowY - rowsTop;
         }
         double footer = m_tableDelegate ? m_tableDelegate->heightForFooterInSection(this, s)
                                         : TableViewDelegate::kAutomaticDimension;
