@@ -31,7 +31,10 @@ namespace KPStartPreparation {
 
 void beforeApplication()
 {
-    QThreadPool::globalInstance()->start([] { platform::Font::loadFontConfiguration(); });
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->start([] { platform::Font::loadFontConfiguration(); });
+    // A refused opening loads the cipher as a real one does.
+    pool->start([] { (void)platform::Crypto::aes256GcmOpen(QByteArray(28, '\0'), QByteArray(32, '\0')); });
 }
 
 void begin()
@@ -40,8 +43,6 @@ void begin()
     // The first font asked for waits for the whole database.
     pool->start([] { (void)platform::Font::systemFamily(); });
     pool->start([] {
-        // A refused opening loads the cipher as a real one does.
-        (void)platform::Crypto::aes256GcmOpen(QByteArray(28, '\0'), QByteArray(32, '\0'));
         QStringList paths;
         for (const char* name : kFirstFramePictures)
             paths.append(platform::Bundle::pathForResource(QString::fromLatin1(name), QStringLiteral("png")));

@@ -10,7 +10,7 @@
 
 namespace KPStartPreparation {
 
-// Before the application object: the font configuration.
+// Before the application object: the font configuration and the cipher.
 void beforeApplication();
 // Once it exists: the rest.
 void begin();
