@@ -167,8 +167,8 @@ int main(int argc, char** argv)
 
     if (parser.isSet(measureStart)) {
         // The first frame of the home page with its rows (from the cache when there is
-        // one), under the launch picture as a person sees it: drawn when the event loop
-        // has nothing left to do once the rows are in, as a screen's repaint would be.
+        // one), under the launch picture as a person sees it: drawn the next time the
+        // event loop is about to wait once the rows are in, as a repaint would be.
         QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
                          [&delegate, window] {
             const auto rows = delegate.homeViewController()->recommendController()->arrayForCell();
