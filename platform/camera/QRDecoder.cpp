@@ -1,8 +1,11 @@
 #include "platform/camera/QRDecoder.h"
 
-#include <qrencode.h>
-#include <zbar.h>
+#include "platform/camera/Scanner.h"
+#include "platform/foundation/Module.h"
 
+#include <qrencode.h>
+
+#include <QByteArray>
 #include <QPainter>
 
 #include <cstring>
@@ -10,45 +13,45 @@
 
 namespace platform::camera {
 
+namespace {
+
+QString builtModule()
+{
+#ifdef CINEMA_SCANNER_MODULE
+    return QStringLiteral(CINEMA_SCANNER_MODULE);
+#else
+    return {};
+#endif
+}
+
+const Scanner* scanner()
+{
+    static const Scanner* const loaded = [] {
+        const QStringList candidates =
+            moduleCandidates("CINEMA_SCANNER_MODULE", QStringLiteral("libcinema-scanner.so"), builtModule());
+        auto entry = reinterpret_cast<CinemaScannerEntry>(loadModuleEntry("scanner", candidates, "cinemaScanner"));
+        return entry ? entry() : nullptr;
+    }();
+    return loaded;
+}
+
+}  // namespace
+
 QList<Symbol> QRDecoder::decode(const QImage& image, Symbologies symbologies)
 {
-    QList<Symbol> symbols;
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
-        return symbols;
+        return {};
+    const Scanner* reader = scanner();
+    if (!reader)
+        return {};
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     const int width = grey.width();
     const int height = grey.height();
-    // zbar wants packed rows; a QImage pads its rows to four bytes.
-    auto* pixels = static_cast<unsigned char*>(std::malloc(size_t(width) * size_t(height)));
-    if (!pixels)
-        return symbols;
+    // The reader wants packed rows; a QImage pads its rows to four bytes.
+    QByteArray pixels(qsizetype(width) * qsizetype(height), Qt::Uninitialized);
     for (int y = 0; y < height; ++y)
-        std::memcpy(pixels + size_t(y) * size_t(width), grey.constScanLine(y), size_t(width));
-
-    std::unique_ptr<zbar::zbar_image_scanner_t, decltype(&zbar::zbar_image_scanner_destroy)> scanner(
-        zbar::zbar_image_scanner_create(), zbar::zbar_image_scanner_destroy);
-    if (symbologies == Symbologies::QROnly) {
-        zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-        zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-    } else {
-        zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 1);
-        zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_UPCA, zbar::ZBAR_CFG_ENABLE, 0);
-    }
-    zbar::zbar_image_t* zimage = zbar::zbar_image_create();
-    zbar::zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
-    zbar::zbar_image_set_size(zimage, unsigned(width), unsigned(height));
-    zbar::zbar_image_set_data(zimage, pixels, size_t(width) * size_t(height), zbar::zbar_image_free_data);
-    if (zbar::zbar_scan_image(scanner.get(), zimage) > 0) {
-        for (const zbar::zbar_symbol_t* symbol = zbar::zbar_image_first_symbol(zimage); symbol;
-             symbol = zbar::zbar_symbol_next(symbol)) {
-            const char* data = zbar::zbar_symbol_get_data(symbol);
-            const unsigned length = zbar::zbar_symbol_get_data_length(symbol);
-            symbols.append(Symbol{QString::fromLatin1(zbar::zbar_get_symbol_name(zbar::zbar_symbol_get_type(symbol))),
-                                  QString::fromUtf8(data, qsizetype(length))});
-        }
-    }
-    zbar::zbar_image_destroy(zimage);
-    return symbols;
+        std::memcpy(pixels.data() + qsizetype(y) * width, grey.constScanLine(y), size_t(width));
+    return reader->decode(reinterpret_cast<const unsigned char*>(pixels.constData()), width, height, symbologies);
 }
 
 QImage makeQRCodeImage(const QString& text, int scale)

@@ -1,5 +1,8 @@
 #pragma once
-// Bar-code decoding of still pictures with zbar. Stateless; any thread.
+// Bar-code decoding of still pictures with zbar, in the scanner module loaded by the
+// first decode (Scanner.h). Stateless; any thread.
+
+#include "platform/camera/Symbol.h"
 
 #include <QImage>
 #include <QList>
@@ -7,21 +10,12 @@
 
 namespace platform::camera {
 
-struct Symbol {
-    QString type;  // zbar's name of the symbology ("QR-Code", "EAN-13", ...)
-    QString data;  // the decoded text (UTF-8 read)
-};
-
-enum class Symbologies {
-    QROnly,           // the camera pipeline's QR metadata output
-    AllButUPCA,       // the reader view: every symbology, UPC-A switched off
-};
-
 class QRDecoder final {
 public:
     QRDecoder() = delete;
-    // Every symbol zbar finds in the picture, in its order; empty for a null picture
-    // or one without a code.
+    // Every symbol zbar finds in the picture, in its order; empty for a null picture,
+    // one without a code, or when the scanner module cannot be loaded (a warning
+    // says so once).
     [[nodiscard]] static QList<Symbol> decode(const QImage& image, Symbologies symbologies);
 };
 

@@ -1,13 +1,68 @@
 #include "platform/media/MediaBackend.h"
 
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Module.h"
 #include "platform/media/MediaError.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QMediaPlayer>
-#include <QVideoSink>
+#include <QObject>
 
 namespace platform::media {
+
+namespace {
+
+Backend* g_backend = nullptr;
+bool g_loaded = false;
+bool g_chosen = false;
+
+QString builtModule()
+{
+#ifdef CINEMA_MEDIA_MODULE
+    return QStringLiteral(CINEMA_MEDIA_MODULE);
+#else
+    return {};
+#endif
+}
+
+// Stands in for the back end's pipeline when no module loaded: every source fails.
+class UnavailablePipeline final : public QObject, public Pipeline {
+public:
+    void setEvents(Events events) override { m_events = std::move(events); }
+    void setFrameHandler(FrameHandler) override {}
+    VideoFrame videoFrame() const override { return {}; }
+    void setSource(const QUrl&) override
+    {
+        // Reported from the event loop, as the back end reports its errors.
+        Dispatch::mainAsync(this, [this] {
+            if (auto report = m_events.errorOccurred)
+                report();
+        });
+    }
+    void play() override {}
+    void pause() override {}
+    void stop() override {}
+    PlaybackState playbackState() const override { return PlaybackState::Stopped; }
+    double playbackRate() const override { return 1.0; }
+    void setPlaybackRate(double) override {}
+    qint64 position() const override { return 0; }
+    void setPosition(qint64) override {}
+    qint64 duration() const override { return 0; }
+    bool isSeekable() const override { return false; }
+    float bufferProgress() const override { return 0; }
+    QList<std::pair<qint64, qint64>> bufferedIntervals() const override { return {}; }
+    ErrorKind errorKind() const override { return ErrorKind::Unavailable; }
+    QString errorString() const override { return QStringLiteral("no media back end could be loaded"); }
+    void setAudioOutput(AudioOutput*) override {}
+    void discard() override
+    {
+        m_events = {};
+        deleteLater();
+    }
+
+private:
+    Events m_events;
+};
+
+}  // namespace
 
 void chooseBackend()
 {
@@ -21,33 +76,62 @@ void chooseBackend()
         qputenv("GST_PLUGIN_FEATURE_RANK", "curlhttpsrc:MAX");
 }
 
-std::unique_ptr<QMediaPlayer> makePipeline()
+Backend* loadBackend(const QStringList& paths)
 {
     chooseBackend();
-    auto pipeline = std::make_unique<QMediaPlayer>();
-    // The sink is there from the start: one added after the stream opened costs the
-    // back end a new start of its video branch before the first frame.
-    pipeline->setVideoSink(new QVideoSink(pipeline.get()));
-    return pipeline;
+    auto entry = reinterpret_cast<CinemaMediaBackendEntry>(loadModuleEntry("media", paths, "cinemaMediaBackend"));
+    Backend* loaded = entry ? entry() : nullptr;
+    g_loaded = g_loaded || loaded;
+    return loaded;
 }
 
-Error errorOf(const QMediaPlayer& pipeline)
+Backend* backend()
 {
-    switch (pipeline.error()) {
-    case QMediaPlayer::NoError: return MediaError::make(MediaError::kUnknown);
+    if (!g_chosen) {
+        g_chosen = true;
+        g_backend = loadBackend(moduleCandidates("CINEMA_MEDIA_MODULE", QStringLiteral("libcinema-media.so"),
+                                                 builtModule()));
+    }
+    return g_backend;
+}
+
+bool isBackendLoaded()
+{
+    return g_loaded;
+}
+
+Backend* exchangeBackendForTesting(Backend* replacement)
+{
+    Backend* before = backend();
+    g_backend = replacement;
+    return before;
+}
+
+PipelinePtr makePipeline()
+{
+    if (Backend* media = backend())
+        return media->makePipeline();
+    return PipelinePtr(new UnavailablePipeline);
+}
+
+std::unique_ptr<AudioOutput> makeAudioOutput()
+{
+    Backend* media = backend();
+    if (!media || !media->hasAudioOutput())
+        return nullptr;
+    return media->makeAudioOutput();
+}
+
+Error errorOf(const Pipeline& pipeline)
+{
+    switch (pipeline.errorKind()) {
+    case Pipeline::ErrorKind::None: return MediaError::make(MediaError::kUnknown);
     // The HTTP source ends its texts with a line break.
-    case QMediaPlayer::NetworkError: return MediaError::make(MediaError::kUnknown, pipeline.errorString().trimmed());
+    case Pipeline::ErrorKind::Network:
+    case Pipeline::ErrorKind::Unavailable:
+        return MediaError::make(MediaError::kUnknown, pipeline.errorString().trimmed());
     default: return MediaError::make(MediaError::kCannotOpen, pipeline.errorString().trimmed());
     }
-}
-
-bool hasAudioOutput()
-{
-    static const bool has = [] {
-        chooseBackend();
-        return !QMediaDevices::audioOutputs().isEmpty();
-    }();
-    return has;
 }
 
 }  // namespace platform::media

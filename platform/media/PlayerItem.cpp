@@ -7,9 +7,6 @@
 #include "platform/media/QueuePlayer.h"
 #include "platform/media/UrlAsset.h"
 
-#include <QMediaPlayer>
-#include <QMediaTimeRange>
-
 #include <algorithm>
 
 namespace platform {
@@ -38,26 +35,20 @@ PlayerItem::PlayerItem(UrlAsset* asset, QObject* parent) : QObject(parent), m_as
             m_pipeline->setSource(source);
         }
     }
-    connect(m_pipeline.get(), &QMediaPlayer::mediaStatusChanged, this,
-            [this](QMediaPlayer::MediaStatus status) { onMediaStatus(int(status)); });
-    connect(m_pipeline.get(), &QMediaPlayer::errorOccurred, this, [this] { onError(); });
-    connect(m_pipeline.get(), &QMediaPlayer::bufferProgressChanged, this, [this](float progress) {
+    media::Pipeline::Events events;
+    events.mediaStatusChanged = [this](media::Pipeline::MediaStatus status) { onMediaStatus(status); };
+    events.errorOccurred = [this] { onError(); };
+    events.bufferProgressChanged = [this](float progress) {
         if (m_status == Status::ReadyToPlay)
             setBufferFull(progress >= 1.0f);
-    });
+    };
+    m_pipeline->setEvents(std::move(events));
     m_progressTimer.setInterval(kProgressIntervalMs);
     connect(&m_progressTimer, &QTimer::timeout, this, [this] { checkProgress(); });
 }
 
-PlayerItem::~PlayerItem()
-{
-    if (m_pipeline) {
-        disconnect(m_pipeline.get(), nullptr, this, nullptr);
-        m_pipeline->stop();
-        // The item may go from inside one of the pipeline's signals.
-        m_pipeline.release()->deleteLater();
-    }
-}
+// The pipeline stops and goes later: the item may go from inside one of its reports.
+PlayerItem::~PlayerItem() = default;
 
 MediaTime PlayerItem::duration() const
 {
@@ -79,10 +70,8 @@ QList<MediaTimeRange> PlayerItem::loadedTimeRanges() const
     if (m_status != Status::ReadyToPlay)
         return {};
     QList<MediaTimeRange> ranges;
-    for (const QMediaTimeRange::Interval& interval : m_pipeline->bufferedTimeRange().intervals()) {
-        ranges.append({MediaTime::fromMilliseconds(interval.start()),
-                       MediaTime::fromMilliseconds(interval.end() - interval.start())});
-    }
+    for (const auto& [start, end] : m_pipeline->bufferedIntervals())
+        ranges.append({MediaTime::fromMilliseconds(start), MediaTime::fromMilliseconds(end - start)});
     if (!ranges.isEmpty())
         return ranges;
     // The back end names no ranges for HTTP streams: the buffer's fill level ahead of
@@ -144,25 +133,26 @@ void PlayerItem::becomeReadyIfOpen()
     });
 }
 
-void PlayerItem::onMediaStatus(int value)
+void PlayerItem::onMediaStatus(media::Pipeline::MediaStatus status)
 {
-    switch (QMediaPlayer::MediaStatus(value)) {
-    case QMediaPlayer::LoadedMedia:
+    using MediaStatus = media::Pipeline::MediaStatus;
+    switch (status) {
+    case MediaStatus::Loaded:
         m_opened = true;
         becomeReadyIfOpen();
         break;
-    case QMediaPlayer::StalledMedia:
+    case MediaStatus::Stalled:
         setBufferEmpty(true);
         setLikelyToKeepUp(false);
         break;
-    case QMediaPlayer::BufferingMedia:
+    case MediaStatus::Buffering:
         setBufferFull(false);
         break;
-    case QMediaPlayer::BufferedMedia:
+    case MediaStatus::Buffered:
         if (m_status == Status::ReadyToPlay)
             setBufferFull(m_pipeline->bufferProgress() >= 1.0f);
         break;
-    case QMediaPlayer::EndOfMedia: {
+    case MediaStatus::EndOfMedia: {
         if (m_status != Status::ReadyToPlay)
             break;
         const qint64 duration = m_pipeline->duration();
@@ -177,7 +167,7 @@ void PlayerItem::onMediaStatus(int value)
             m_player->itemDidPlayToEnd(this);
         break;
     }
-    case QMediaPlayer::InvalidMedia:
+    case MediaStatus::Invalid:
         fail(media::errorOf(*m_pipeline));
         break;
     default:
@@ -198,7 +188,7 @@ void PlayerItem::fail(const Error& error)
     m_failedAt = m_pipeline->position();
     m_progressTimer.stop();
     // Pausing a stopped pipeline would start it over.
-    if (m_pipeline->playbackState() == QMediaPlayer::PlayingState)
+    if (m_pipeline->playbackState() == media::Pipeline::PlaybackState::Playing)
         m_pipeline->pause();
     setStatus(Status::Failed);
     if (m_player)

@@ -15,6 +15,7 @@
 // position plus the buffered share of bufferSeconds(). An end reached more than two
 // seconds before the known duration is a failure (a cut stream), not an end.
 
+#include "platform/media/MediaPipeline.h"
 #include "platform/media/MediaTime.h"
 #include "platform/media/UrlAsset.h"
 #include "platform/net/Error.h"
@@ -24,10 +25,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-
-#include <memory>
-
-class QMediaPlayer;
 
 namespace platform {
 
@@ -72,11 +69,11 @@ signals:
 
 private:
     friend class QueuePlayer;
-    [[nodiscard]] QMediaPlayer* pipeline() const { return m_pipeline.get(); }
+    [[nodiscard]] media::Pipeline* pipeline() const { return m_pipeline.get(); }
     // The player that plays the item (null when it left the queue).
     void setPlayer(QueuePlayer* player);
     void setPlaying(bool playing);
-    void onMediaStatus(int status);
+    void onMediaStatus(media::Pipeline::MediaStatus status);
     void onError();
     void checkProgress();
     void becomeReadyIfOpen();
@@ -87,7 +84,7 @@ private:
     void setLikelyToKeepUp(bool likely);
 
     QPointer<UrlAsset> m_asset;
-    std::unique_ptr<QMediaPlayer> m_pipeline;
+    media::PipelinePtr m_pipeline;
     QPointer<QueuePlayer> m_player;
     Status m_status = Status::Unknown;
     Error m_error;

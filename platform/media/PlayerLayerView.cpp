@@ -17,10 +17,10 @@ void PlayerLayerView::setPlayer(QueuePlayer* player)
     if (m_player)
         disconnect(m_player, nullptr, this, nullptr);
     m_player = player;
-    m_frame = player ? player->currentVideoFrame() : QVideoFrame();
+    m_frame = player ? player->currentVideoFrame() : VideoFrame();
     m_imageStale = true;
     if (player) {
-        connect(player, &QueuePlayer::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+        connect(player, &QueuePlayer::videoFrameChanged, this, [this](const VideoFrame& frame) {
             if (!frame.isValid())
                 return;
             m_frame = frame;
@@ -35,7 +35,7 @@ void PlayerLayerView::setPlayer(QueuePlayer* player)
 QImage PlayerLayerView::currentFrameImage() const
 {
     if (m_imageStale) {
-        m_image = m_frame.isValid() ? m_frame.toImage() : QImage();
+        m_image = m_frame.toImage();
         m_imageStale = false;
     }
     return m_image;

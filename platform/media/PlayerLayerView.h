@@ -5,15 +5,13 @@
 // Owned by its superview; main thread.
 
 #include "platform/media/QueuePlayer.h"
+#include "platform/media/VideoFrame.h"
 #include "platform/ui/View.h"
 
 #include <QImage>
 #include <QPointer>
-#include <QVideoFrame>
 
 namespace platform {
-
-
 
 class PlayerLayerView : public View {
     Q_OBJECT
@@ -34,7 +32,7 @@ public:
 
 private:
     QPointer<QueuePlayer> m_player;
-    QVideoFrame m_frame;
+    VideoFrame m_frame;
     mutable QImage m_image;
     mutable bool m_imageStale = false;
 };

@@ -5,10 +5,7 @@
 #include "platform/media/PlayerItem.h"
 #include "platform/media/SystemVolume.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
 #include <QTimer>
-#include <QVideoSink>
 
 #include <vector>
 
@@ -16,10 +13,10 @@ namespace platform {
 
 QueuePlayer::QueuePlayer(const QList<PlayerItem*>& items, QObject* parent) : QObject(parent)
 {
-    if (media::hasAudioOutput()) {
-        m_audio = new QAudioOutput(this);
+    m_audio = media::makeAudioOutput();
+    if (m_audio) {
         m_audio->setVolume(float(SystemVolume::shared().volume()));
-        connect(&SystemVolume::shared(), &SystemVolume::volumeChanged, m_audio,
+        connect(&SystemVolume::shared(), &SystemVolume::volumeChanged, this,
                 [this](double volume) { m_audio->setVolume(float(volume)); });
     }
     for (PlayerItem* item : items)
@@ -98,28 +95,25 @@ void QueuePlayer::setCurrent(PlayerItem* item)
         return;
     finishSeek(false);
     if (PlayerItem* old = m_current) {
-        if (QMediaPlayer* pipeline = old->pipeline()) {
-            if (pipeline->playbackState() == QMediaPlayer::PlayingState)
+        if (media::Pipeline* pipeline = old->pipeline()) {
+            if (pipeline->playbackState() == media::Pipeline::PlaybackState::Playing)
                 pipeline->pause();
-            if (QVideoSink* sink = pipeline->videoSink())
-                disconnect(sink, nullptr, this, nullptr);
+            pipeline->setFrameHandler({});
             pipeline->setAudioOutput(nullptr);
         }
         old->setPlayer(nullptr);
     }
     m_current = item;
-    m_frame = QVideoFrame();
+    m_frame = VideoFrame();
     if (item) {
-        QMediaPlayer* pipeline = item->pipeline();
+        media::Pipeline* pipeline = item->pipeline();
         // Each pipeline draws into its own sink; the player shows the current one's.
-        if (QVideoSink* sink = pipeline->videoSink()) {
-            m_frame = sink->videoFrame();
-            connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-                m_frame = frame;
-                emit videoFrameChanged(frame);
-            });
-        }
-        pipeline->setAudioOutput(m_audio);
+        m_frame = pipeline->videoFrame();
+        pipeline->setFrameHandler([this](const VideoFrame& frame) {
+            m_frame = frame;
+            emit videoFrameChanged(frame);
+        });
+        pipeline->setAudioOutput(m_audio.get());
         item->setPlayer(this);
         if (m_rate > 0 && item->status() != PlayerItem::Status::Failed) {
             pipeline->setPlaybackRate(m_rate);
@@ -148,7 +142,7 @@ void QueuePlayer::setRate(double rate)
     if (item && item->status() == PlayerItem::Status::Failed)
         rate = 0;
     if (item) {
-        QMediaPlayer* pipeline = item->pipeline();
+        media::Pipeline* pipeline = item->pipeline();
         if (rate > 0) {
             if (pipeline->playbackRate() != rate)
                 pipeline->setPlaybackRate(rate);
@@ -156,7 +150,7 @@ void QueuePlayer::setRate(double rate)
             item->setPlaying(true);
         } else {
             // Pausing a stopped pipeline (ended, failed) would start it over.
-            if (pipeline->playbackState() == QMediaPlayer::PlayingState)
+            if (pipeline->playbackState() == media::Pipeline::PlaybackState::Playing)
                 pipeline->pause();
             item->setPlaying(false);
         }

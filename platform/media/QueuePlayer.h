@@ -14,21 +14,23 @@
 // has one, at SystemVolume's level.
 
 #include "platform/media/MediaTime.h"
+#include "platform/media/VideoFrame.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QVideoFrame>
 
 #include <functional>
 #include <map>
 #include <memory>
 
-class QAudioOutput;
 class QTimer;
-class QVideoSink;
 
 namespace platform {
+
+namespace media {
+class AudioOutput;
+}
 
 class PlayerItem;
 
@@ -69,12 +71,12 @@ public:
                                           std::function<void(const MediaTime&)> block);
     void removeTimeObserver(ObserverToken token);
 
-    [[nodiscard]] QVideoFrame currentVideoFrame() const { return m_frame; }
+    [[nodiscard]] VideoFrame currentVideoFrame() const { return m_frame; }
 
 signals:
     void rateChanged(double rate);
     void currentItemChanged(platform::PlayerItem* item);
-    void videoFrameChanged(const QVideoFrame& frame);
+    void videoFrameChanged(const platform::VideoFrame& frame);
 
 private:
     friend class PlayerItem;
@@ -88,8 +90,9 @@ private:
     QList<QPointer<PlayerItem>> m_items;
     QPointer<PlayerItem> m_current;
     double m_rate = 0;
-    QAudioOutput* m_audio = nullptr;
-    QVideoFrame m_frame;
+    // Null without a sound device; outlives the pipelines' use of it.
+    std::unique_ptr<media::AudioOutput> m_audio;
+    VideoFrame m_frame;
     SeekCompletion m_seekCompletion;
     quint64 m_seekSerial = 0;
     struct Observer {

@@ -5,7 +5,6 @@
 #include "platform/media/MediaError.h"
 
 #include <QFileInfo>
-#include <QMediaPlayer>
 
 namespace platform {
 
@@ -24,15 +23,8 @@ UrlAsset::UrlAsset(const QUrl& url, bool preferPreciseDurationAndTiming, QObject
             [this] { finish(KeyStatus::Failed, MediaError::make(MediaError::kTimedOut)); });
 }
 
-UrlAsset::~UrlAsset()
-{
-    if (m_pipeline) {
-        disconnect(m_pipeline.get(), nullptr, this, nullptr);
-        m_pipeline->stop();
-        // The asset may go from inside one of the pipeline's signals.
-        m_pipeline.release()->deleteLater();
-    }
-}
+// The pipeline stops and goes later: the asset may go from inside one of its reports.
+UrlAsset::~UrlAsset() = default;
 
 int UrlAsset::loadTimeoutMs()
 {
@@ -81,16 +73,17 @@ void UrlAsset::loadValuesAsynchronously(const QStringList& keys, std::function<v
         return;
     }
     m_pipeline = media::makePipeline();
-    QMediaPlayer* pipeline = m_pipeline.get();
-    connect(pipeline, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::LoadedMedia)
+    media::Pipeline::Events events;
+    events.mediaStatusChanged = [this](media::Pipeline::MediaStatus status) {
+        if (status == media::Pipeline::MediaStatus::Loaded)
             finish(KeyStatus::Loaded, Error());
-        else if (status == QMediaPlayer::InvalidMedia)
+        else if (status == media::Pipeline::MediaStatus::Invalid)
             finish(KeyStatus::Failed, media::errorOf(*m_pipeline));
-    });
-    connect(pipeline, &QMediaPlayer::errorOccurred, this,
-            [this] { finish(KeyStatus::Failed, media::errorOf(*m_pipeline)); });
+    };
+    events.errorOccurred = [this] { finish(KeyStatus::Failed, media::errorOf(*m_pipeline)); };
+    m_pipeline->setEvents(std::move(events));
     m_timeout.start(loadTimeoutMs());
+    media::Pipeline* pipeline = m_pipeline.get();
     pipeline->setSource(source);
     // Asked to pause, the back end prerolls and hands its first picture to the sink at
     // once; left stopped it decodes nothing until play, and then starts late.
@@ -105,10 +98,10 @@ void UrlAsset::finish(KeyStatus status, const Error& error)
     m_error = error;
     m_timeout.stop();
     if (m_pipeline)
-        disconnect(m_pipeline.get(), nullptr, this, nullptr);
-    // Never deleted inside its own signal.
-    if (status != KeyStatus::Loaded && m_pipeline)
-        m_pipeline.release()->deleteLater();
+        m_pipeline->setEvents({});
+    // Discarded, it goes later: this may run inside one of its reports.
+    if (status != KeyStatus::Loaded)
+        m_pipeline.reset();
     // Reported from the event loop, as the phone reports from its own queue.
     Dispatch::mainAsync(this, [this] {
         if (auto done = std::exchange(m_completion, {}))
@@ -130,7 +123,7 @@ void UrlAsset::cancelLoading()
     finish(KeyStatus::Cancelled, Error());
 }
 
-std::unique_ptr<QMediaPlayer> UrlAsset::takePipeline()
+media::PipelinePtr UrlAsset::takePipeline()
 {
     return std::move(m_pipeline);
 }

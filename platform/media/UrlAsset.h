@@ -1,8 +1,7 @@
 #pragma once
 // A stream or file to play, as the phone's URL asset: its values ("tracks",
 // "playable") load asynchronously, each with a status and, when it failed, an error.
-// Loading opens the stream in a back-end pipeline (a QMediaPlayer of the GStreamer
-// back end) that the first player item made from the asset takes over, so the stream
+// Loading opens the stream in a back-end pipeline (see MediaPipeline.h) that the first player item made from the asset takes over, so the stream
 // is fetched once. Owned by its creator; main thread.
 //
 // Differences from the phone: both values load together and succeed when the back end
@@ -10,6 +9,7 @@
 // file URL or an absolute path a local file, anything else fails at once; a stream
 // that opens nothing within loadTimeoutMs() fails as timed out.
 
+#include "platform/media/MediaPipeline.h"
 #include "platform/net/Error.h"
 
 #include <QObject>
@@ -19,9 +19,6 @@
 #include <QUrl>
 
 #include <functional>
-#include <memory>
-
-class QMediaPlayer;
 
 namespace platform {
 
@@ -49,7 +46,7 @@ public:
     static void setLoadTimeoutMs(int ms);
 
     // For PlayerItem: the opened pipeline, once (null afterwards or when none opened).
-    std::unique_ptr<QMediaPlayer> takePipeline();
+    media::PipelinePtr takePipeline();
     // The URL as the back end opens it; invalid when unsupported.
     [[nodiscard]] static QUrl sourceFor(const QUrl& url);
 
@@ -62,7 +59,7 @@ private:
     KeyStatus m_status = KeyStatus::Unknown;
     Error m_error;
     std::function<void()> m_completion;
-    std::unique_ptr<QMediaPlayer> m_pipeline;
+    media::PipelinePtr m_pipeline;
     QTimer m_timeout;
 };
 

@@ -2,12 +2,16 @@
 #include "tests/support/TestEnvironment.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/MediaBackend.h"
 #include "platform/media/MediaError.h"
 #include "platform/media/MediaTime.h"
 #include "platform/media/PlayerItem.h"
 #include "platform/media/PlayerLayerView.h"
 #include "platform/media/QueuePlayer.h"
 #include "platform/media/UrlAsset.h"
+
+#include <QCoreApplication>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +219,61 @@ TEST_F(MediaPlaybackTest, TheLayerViewShowsTheCurrentFrame)
     EXPECT_NE(view.currentFrameImage(), first);
     // 16:9 inside 568 x 320: full width, centred.
     EXPECT_EQ(view.videoRect(), QRectF(0, 0.25, 568, 319.5));
+}
+
+// Programs of the platform start without the media back end and the code scanner:
+// their libraries come with their modules, at first use.
+TEST(MediaModuleTest, ThePlatformLinksNeitherTheMediaBackEndNorTheScanner)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    ASSERT_TRUE(libraries.contains(QLatin1String("libQt6Core")));
+    for (const char* heavy : {"libQt6Multimedia", "libpulse", "libzbar", "libv4l"})
+        EXPECT_FALSE(libraries.contains(QLatin1String(heavy))) << heavy;
+}
+
+TEST(MediaModuleTest, NoModuleAtThoseAddressesGivesNoBackEnd)
+{
+    const QStringList paths = {QStringLiteral("/nonexistent/libcinema-media.so"),
+                               QStringLiteral(CINEMA_TESTS_DIR "/platform/media/MediaTest.cpp")};
+    EXPECT_EQ(media::loadBackend(paths), nullptr);
+}
+
+// Without a back end (its module missing) every stream fails with an error that says
+// so, and a player of such items stays paused: nothing crashes.
+TEST(MediaModuleTest, WithoutABackEndStreamsFailClearly)
+{
+    struct Restore {
+        media::Backend* backend = media::exchangeBackendForTesting(nullptr);
+        ~Restore() { media::exchangeBackendForTesting(backend); }
+    } restore;
+
+    UrlAsset asset(QUrl(QStringLiteral("http://127.0.0.1:9/clip.mp4")));
+    bool done = false;
+    asset.loadValuesAsynchronously({QStringLiteral("playable")}, [&] { done = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+    Error error;
+    EXPECT_EQ(asset.statusOfValue(QStringLiteral("playable"), &error), UrlAsset::KeyStatus::Failed);
+    EXPECT_EQ(error.code(), MediaError::kUnknown);
+    EXPECT_FALSE(error.localizedDescription().isEmpty());
+    EXPECT_FALSE(error.userInfo().value(QString::fromLatin1(ErrorKey::kFailureReason)).toString().isEmpty());
+
+    UrlAsset unopened(QUrl(QStringLiteral("http://127.0.0.1:9/clip.m3u8")));
+    PlayerItem item(&unopened);
+    QueuePlayer player({&item});
+    PlayerLayerView view(QRectF(0, 0, 320, 180));
+    view.setPlayer(&player);
+    player.play();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item.status() == PlayerItem::Status::Failed; }));
+    EXPECT_EQ(item.error().code(), MediaError::kUnknown);
+    EXPECT_EQ(player.status(), QueuePlayer::Status::Failed);
+    EXPECT_EQ(player.rate(), 0.0);
+    EXPECT_EQ(player.currentTime().milliseconds(), 0);
+    EXPECT_FALSE(player.currentVideoFrame().isValid());
+    EXPECT_TRUE(view.currentFrameImage().isNull());
+    EXPECT_TRUE(item.loadedTimeRanges().isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#include "platform/foundation/Module.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace platform {
+
+QStringList moduleCandidates(const char* environmentVariable, const QString& fileName, const QString& builtPath)
+{
+    QStringList out;
+    const QString named = qEnvironmentVariable(environmentVariable);
+    if (!named.isEmpty())
+        out << named;
+    if (QCoreApplication::instance())
+        out << QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName;
+    if (!builtPath.isEmpty())
+        out << builtPath;
+    return out;
+}
+
+QFunctionPointer loadModuleEntry(const char* what, const QStringList& candidates, const char* entry)
+{
+    for (const QString& path : candidates) {
+        if (!QFileInfo::exists(path))
+            continue;
+        // Never unloaded (the QLibrary going does not unload it): what the module made
+        // (threads, plug-ins, objects) lives on.
+        QLibrary library(path);
+        library.setLoadHints(QLibrary::PreventUnloadHint);
+        if (QFunctionPointer function = library.resolve(entry))
+            return function;
+        qWarning("%s: %s: %s", what, qPrintable(path), qPrintable(library.errorString()));
+    }
+    qWarning("%s: no module could be loaded", what);
+    return nullptr;
+}
+
+}  // namespace platform
