@@ -6,6 +6,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ViewOcclusion.h"
 #include "platform/ui/Window.h"
 
 #include <QGraphicsScene>
@@ -768,6 +769,8 @@ QPainterPath View::shape() const
 
 void View::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    if (ViewOcclusion::coveredInSnapshot(this))
+        return;
     const QRectF r = m_pres.bounds;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);

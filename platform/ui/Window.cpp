@@ -6,6 +6,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ViewOcclusion.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -236,13 +237,17 @@ QImage Window::renderImage() const
     QImage image(qMax(1, qRound(size.width() * scale)), qMax(1, qRound(size.height() * scale)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scale);
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     // The window draws even while hidden (a snapshot of what it would show).
     const bool wasHidden = !isVisible();
     if (wasHidden)
         const_cast<Window*>(this)->setVisible(true);
+    // Under a view that fills the whole window opaquely nothing shows: neither the
+    // views drawn before it nor the image's first fill.
+    const ViewOcclusion occlusion(m_scene, const_cast<Window*>(this), QRectF(QPointF(0, 0), size));
+    if (!occlusion.coversArea())
+        image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     m_scene->render(&painter, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), size));
     if (wasHidden)
         const_cast<Window*>(this)->setVisible(false);
