@@ -4,6 +4,7 @@
 #include "platform/foundation/Services.h"
 #include "platform/net/NetworkActivityIndicator.h"
 #include "platform/net/NetworkSession.h"
+#include "platform/net/OperationQueue.h"
 #include "platform/net/ReachabilityManager.h"
 #include "platform/net/ResponseCache.h"
 
@@ -495,7 +496,7 @@ void RequestOperation::deliver(const HTTPResponse& response, const QByteArray& d
     if (success)
         success(this, m_object);
     if (self)
-        emit finished();
+        announceFinished();
 }
 
 void RequestOperation::completeWithError(const Error& error)
@@ -510,7 +511,7 @@ void RequestOperation::completeWithError(const Error& error)
     if (failure)
         failure(this, m_error);
     if (self)
-        emit finished();
+        announceFinished();
 }
 
 void RequestOperation::cancel()
@@ -528,6 +529,14 @@ void RequestOperation::finish()
 {
     m_state = State::Finished;
     releaseActivity();
+    announceFinished();
+}
+
+void RequestOperation::announceFinished()
+{
+    // The queue hears first, by a direct call: one connection less per request.
+    if (OperationQueue* queue = std::exchange(m_queue, nullptr))
+        queue->operationFinished(this);
     emit finished();
 }
 

@@ -26,6 +26,8 @@
 
 namespace platform {
 
+class OperationQueue;
+
 class RequestOperation final : public QObject {
     Q_OBJECT
 public:
@@ -77,6 +79,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    friend class OperationQueue;
     enum class State { Ready, Executing, Finished };
 
     void startReachableLoad();
@@ -95,6 +98,7 @@ private:
                  const Error& error);
     void completeWithError(const Error& error);
     void finish();
+    void announceFinished();
     void releaseActivity();
     void releaseReply();
 
@@ -106,6 +110,8 @@ private:
     bool m_cancelled = false;
     bool m_countedActivity = false;
     bool m_fromCache = false;
+    // The queue that runs this operation, told first when it finished.
+    OperationQueue* m_queue = nullptr;
     QPointer<QNetworkReply> m_reply;
     // The reply once it ended, deleted with this operation.
     QPointer<QNetworkReply> m_endedReply;
