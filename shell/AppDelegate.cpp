@@ -105,7 +105,7 @@ void AppDelegate::firstStartDidFinishLaunchingWithOptions(const KPLaunchOptions&
     step("firstLaunchFlags");
 
     platform::Analytics::shared().startWithAppkey(QString::fromLatin1(kpconfig::kAnalyticsAppKey),
-                                                  platform::Bundle::shortVersion());
+                                                  platform::Bundle::shortVersion(), 0, QString());
     step("analytics");
     KPUser::shareInstance().initializeUserInfo();
     step("restoreUser");

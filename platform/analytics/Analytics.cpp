@@ -9,9 +9,13 @@ Analytics& Analytics::shared()
     return Services::get<Analytics>();
 }
 
-void Analytics::startWithAppkey(const QString& appKey, const QString& version)
+void Analytics::startWithAppkey(const QString& appKey, const QString& version, int reportPolicy,
+                                const QString& channelId)
 {
-    m_records.append({Kind::Start, appKey, {{QStringLiteral("version"), version}}});
+    m_records.append({Kind::Start, appKey,
+                      {{QStringLiteral("version"), version},
+                       {QStringLiteral("reportPolicy"), reportPolicy},
+                       {QStringLiteral("channelId"), channelId}}});
 }
 
 void Analytics::beginLogPageView(const QString& page)

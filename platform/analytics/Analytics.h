@@ -15,12 +15,14 @@ public:
     struct Record {
         Kind kind;
         QString name;            // the application key, page name or event id
-        QVariantMap attributes;  // an event's attributes; "version" for a start
+        QVariantMap attributes;  // an event's attributes; "version", "reportPolicy" and "channelId" for a start
     };
 
     static Analytics& shared();
 
-    void startWithAppkey(const QString& appKey, const QString& version);
+    // The report policy is kept as given: nothing here sends reports, so no value
+    // changes what is recorded.
+    void startWithAppkey(const QString& appKey, const QString& version, int reportPolicy, const QString& channelId);
     void beginLogPageView(const QString& page);
     void endLogPageView(const QString& page);
     void event(const QString& eventId, const QVariantMap& attributes = {});

@@ -7,10 +7,24 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace platform {
 
 namespace {
+
+// Kept out of line, so that the few values the loop needs stay in registers across the
+// delegate's calls.
+[[gnu::noinline]] void askItemSizes(CollectionViewDelegate* delegate, CollectionView* view, int section,
+                                    QRectF* frames, int items, QSizeF fallback)
+{
+    IndexPath ip(0, section);
+    for (int i = 1; i < items; ++i) {
+        ip.row = i;
+        frames[i].setSize(delegate->sizeForItemAtIndexPath(view, ip).value_or(fallback));
+    }
+}
+
 // Set by the default item size: a delegate that leaves a section's first item to it
 // leaves every item of the section to it.
 bool g_defaultItemSizeAnswered = false;
@@ -75,8 +89,11 @@ void CollectionViewFlowLayout::invalidateLayout()
 
 void CollectionViewFlowLayout::prepareLayout()
 {
-    m_sections.clear();
     m_valid = true;
+    // Built apart from m_sections, keeping each section's arrays from the last pass so
+    // that a reload of as many items writes over them without allocating; a delegate
+    // that reloads the view while it is asked sees no half-built sections.
+    std::vector<Section> built = std::exchange(m_sections, {});
     CollectionView* cv = m_collectionView;
     if (!cv || !cv->dataSource()) {
         m_contentSize = QSizeF(0, 0);
@@ -88,16 +105,16 @@ void CollectionViewFlowLayout::prepareLayout()
     const EdgeInsets ci = cv->contentInset();
     // The length lines may fill across the scroll direction.
     const double across = vertical ? viewSize.width() - ci.left - ci.right : viewSize.height() - ci.top - ci.bottom;
-    auto frameAt = [vertical](double along, double acrossPos, const QSizeF& size) {
-        return vertical ? QRectF(acrossPos, along, size.width(), size.height())
-                        : QRectF(along, acrossPos, size.width(), size.height());
-    };
     double pos = 0;  // along the scroll direction
     const int sections = cv->numberOfSections();
-    m_sections.resize(sections);
+    built.resize(sections);
     for (int s = 0; s < sections; ++s) {
-        Section& section = m_sections[s];
+        Section& section = built[s];
         section.start = pos;
+        section.header.reset();
+        section.footer.reset();
+        section.uniform = false;
+        section.lineSlots.clear();
         const EdgeInsets in = (d ? d->insetForSectionAtIndex(cv, s) : std::nullopt).value_or(m_sectionInset);
         const double line = (d ? d->minimumLineSpacingForSectionAtIndex(cv, s) : std::nullopt).value_or(m_lineSpacing);
         const double inter =
@@ -125,19 +142,22 @@ void CollectionViewFlowLayout::prepareLayout()
             firstSize = d->sizeForItemAtIndexPath(cv, IndexPath(0, s));
             uniform = g_defaultItemSizeAnswered;
         }
-        double lineStart = pos;
-        double lineThickness = 0;
+        if (uniform || items == 0) {
+            section.frames = {};
+            section.lines = {};
+            section.maxEndUpTo = {};
+            section.minStartFrom = {};
+        }
         if (uniform && items > 0) {
-            // One line's slots, placed as the general case below would place them.
+            // One line's slots, placed as measureItems would place them.
             const QSizeF size = m_itemSize;
             const double len = vertical ? size.width() : size.height();
-            double cursor = start;
-            section.lineSlots.append(cursor);
-            cursor += len;
-            while (section.lineSlots.size() < items && !(cursor + inter + len > limit + 0.001)) {
-                cursor += inter;
-                section.lineSlots.append(cursor);
-                cursor += len;
+            double next = start;
+            section.lineSlots.append(next);
+            next += len + inter;
+            while (section.lineSlots.size() < items && !(next + len > limit + 0.001)) {
+                section.lineSlots.append(next);
+                next += len + inter;
             }
             const double thick = vertical ? size.height() : size.width();
             const int lines = int((items + section.lineSlots.size() - 1) / section.lineSlots.size());
@@ -145,50 +165,10 @@ void CollectionViewFlowLayout::prepareLayout()
             section.itemSize = size;
             section.firstLine = pos;
             section.linePitch = thick + line;
-            lineStart = pos + (lines - 1) * section.linePitch;
-            lineThickness = thick;
+            pos += (lines - 1) * section.linePitch + thick;
         } else if (items > 0) {
-            double cursor = start;
-            bool lineEmpty = true;
-            section.cells.resize(items);
-            for (int i = 0; i < items; ++i) {
-                const IndexPath ip(i, s);
-                const QSizeF size =
-                    (i == 0 ? firstSize : (d ? d->sizeForItemAtIndexPath(cv, ip) : std::nullopt)).value_or(m_itemSize);
-                const double len = vertical ? size.width() : size.height();
-                const double thick = vertical ? size.height() : size.width();
-                if (!lineEmpty && cursor + inter + len > limit + 0.001) {
-                    lineStart += lineThickness + line;
-                    lineThickness = 0;
-                    cursor = start;
-                    lineEmpty = true;
-                }
-                if (!lineEmpty)
-                    cursor += inter;
-                CollectionViewLayoutAttributes& a = section.cells[i];
-                a.kind = CollectionViewLayoutAttributes::Kind::Cell;
-                a.indexPath = ip;
-                a.frame = frameAt(lineStart, cursor, size);
-                cursor += len;
-                lineThickness = std::max(lineThickness, thick);
-                lineEmpty = false;
-            }
-            section.maxEndUpTo.resize(items);
-            section.minStartFrom.resize(items);
-            double maxEnd = -std::numeric_limits<double>::infinity();
-            for (int i = 0; i < items; ++i) {
-                const QRectF& f = section.cells[i].frame;
-                maxEnd = std::max(maxEnd, vertical ? f.bottom() : f.right());
-                section.maxEndUpTo[i] = maxEnd;
-            }
-            double minStart = std::numeric_limits<double>::infinity();
-            for (int i = items - 1; i >= 0; --i) {
-                const QRectF& f = section.cells[i].frame;
-                minStart = std::min(minStart, vertical ? f.top() : f.left());
-                section.minStartFrom[i] = minStart;
-            }
+            pos = measureItems(section, s, firstSize, pos, start, limit, inter, line);
         }
-        pos = items > 0 ? lineStart + lineThickness : pos;
         pos += vertical ? in.bottom : in.right;
         const double footerLen = vertical ? footerSize.height() : footerSize.width();
         if (footerLen > 0) {
@@ -201,7 +181,66 @@ void CollectionViewFlowLayout::prepareLayout()
         }
         section.end = pos;
     }
+    m_sections = std::move(built);
     m_contentSize = vertical ? QSizeF(std::max(across, 0.0), pos) : QSizeF(pos, std::max(across, 0.0));
+}
+
+double CollectionViewFlowLayout::measureItems(Section& section, int sectionIndex,
+                                              const std::optional<QSizeF>& firstSize, double along, double start,
+                                              double limit, double inter, double line)
+{
+    CollectionView* cv = m_collectionView;
+    CollectionViewDelegate* d = cv->delegate();
+    const int items = section.items;
+    section.frames.resize(items);
+    QRectF* frames = section.frames.data();
+    // Asking every size first keeps the placement below free of calls, so its running
+    // positions stay in registers.
+    const QSizeF fallback = m_itemSize;
+    frames[0].setSize(firstSize.value_or(fallback));
+    askItemSizes(d, cv, sectionIndex, frames, items, fallback);
+    const bool vertical = m_direction == ScrollDirection::Vertical;
+    std::vector<Line>& lines = section.lines;
+    lines.clear();
+    double lineStart = along;
+    double lineThickness = 0;
+    // Where the next item would go on this line: one add per item carries over.
+    double next = start;
+    for (int i = 0; i < items; ++i) {
+        QRectF& f = frames[i];
+        const double len = vertical ? f.width() : f.height();
+        const double thick = vertical ? f.height() : f.width();
+        if (i == 0) {
+            lines.push_back({0, lineStart, lineStart});
+        } else if (next + len > limit + 0.001) {
+            lines.back().end = lineStart + lineThickness;
+            lineStart += lineThickness + line;
+            lineThickness = 0;
+            next = start;
+            lines.push_back({i, lineStart, lineStart});
+        }
+        if (vertical)
+            f.moveTo(next, lineStart);
+        else
+            f.moveTo(lineStart, next);
+        next += len + inter;
+        lineThickness = std::max(lineThickness, thick);
+    }
+    lines.back().end = lineStart + lineThickness;
+    const size_t count = lines.size();
+    section.maxEndUpTo.resize(count);
+    section.minStartFrom.resize(count);
+    double maxEnd = -std::numeric_limits<double>::infinity();
+    for (size_t l = 0; l < count; ++l) {
+        maxEnd = std::max(maxEnd, lines[l].end);
+        section.maxEndUpTo[l] = maxEnd;
+    }
+    double minStart = std::numeric_limits<double>::infinity();
+    for (size_t l = count; l-- > 0;) {
+        minStart = std::min(minStart, lines[l].start);
+        section.minStartFrom[l] = minStart;
+    }
+    return lineStart + lineThickness;
 }
 
 CollectionViewLayoutAttributes CollectionViewFlowLayout::uniformItem(const Section& section, int sectionIndex,
@@ -216,6 +255,16 @@ CollectionViewLayoutAttributes CollectionViewFlowLayout::uniformItem(const Secti
     a.frame = m_direction == ScrollDirection::Vertical
                   ? QRectF(acrossPos, along, section.itemSize.width(), section.itemSize.height())
                   : QRectF(along, acrossPos, section.itemSize.width(), section.itemSize.height());
+    return a;
+}
+
+CollectionViewLayoutAttributes CollectionViewFlowLayout::measuredItem(const Section& section, int sectionIndex,
+                                                                      int item)
+{
+    CollectionViewLayoutAttributes a;
+    a.kind = CollectionViewLayoutAttributes::Kind::Cell;
+    a.indexPath = IndexPath(item, sectionIndex);
+    a.frame = section.frames[item];
     return a;
 }
 
@@ -258,9 +307,13 @@ void CollectionViewFlowLayout::appendItemsInRect(const Section& section, int sec
     // Bounds are inclusive: an empty element on the rect's edge still counts.
     const auto firstIt = std::partition_point(section.maxEndUpTo.cbegin(), section.maxEndUpTo.cend(),
                                               [from](double end) { return end < from; });
-    for (auto i = firstIt - section.maxEndUpTo.cbegin(); i < section.items && section.minStartFrom[i] <= to; ++i)
-        if (inRect(section.cells[i].frame, rect))
-            out.append(section.cells[i]);
+    const int lines = int(section.lines.size());
+    for (auto l = int(firstIt - section.maxEndUpTo.cbegin()); l < lines && section.minStartFrom[l] <= to; ++l) {
+        const int next = l + 1 < lines ? section.lines[l + 1].first : section.items;
+        for (int i = section.lines[l].first; i < next; ++i)
+            if (inRect(section.frames[i], rect))
+                out.append(measuredItem(section, sectionIndex, i));
+    }
 }
 
 QList<CollectionViewLayoutAttributes> CollectionViewFlowLayout::layoutAttributesForElementsInRect(const QRectF& rect) const
@@ -287,17 +340,17 @@ std::optional<CollectionViewLayoutAttributes>
 CollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) const
 {
     const int s = indexPath.section;
-    if (s < 0 || s >= m_sections.size() || indexPath.row < 0 || indexPath.row >= m_sections[s].items)
+    if (s < 0 || s >= int(m_sections.size()) || indexPath.row < 0 || indexPath.row >= m_sections[s].items)
         return std::nullopt;
     const Section& section = m_sections[s];
-    return section.uniform ? uniformItem(section, s, indexPath.row) : section.cells[indexPath.row];
+    return section.uniform ? uniformItem(section, s, indexPath.row) : measuredItem(section, s, indexPath.row);
 }
 
 std::optional<CollectionViewLayoutAttributes>
 CollectionViewFlowLayout::layoutAttributesForSupplementaryView(CollectionViewLayoutAttributes::Kind kind,
                                                                int section) const
 {
-    if (section < 0 || section >= m_sections.size())
+    if (section < 0 || section >= int(m_sections.size()))
         return std::nullopt;
     switch (kind) {
     case CollectionViewLayoutAttributes::Kind::Header: return m_sections[section].header;

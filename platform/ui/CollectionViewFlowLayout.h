@@ -14,6 +14,7 @@
 #include <QRectF>
 
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -77,9 +78,14 @@ private:
     QPointer<CollectionView> m_collectionView;
     // One section's elements along the scroll direction. A section whose items all take
     // the layout's item size keeps one line of positions and computes the rest, so a
-    // long section lays out in constant time; other sections keep every cell with what
-    // a range query needs for a binary search: the running maximum of their ends and
-    // the minimum of the starts from each one on.
+    // long section lays out in constant time; other sections keep every item's frame and
+    // their lines, with what a range query needs for a binary search over the lines:
+    // the running maximum of their ends and the minimum of the starts from each one on.
+    struct Line {
+        int first = 0;  // its first item
+        double start = 0;
+        double end = 0;
+    };
     struct Section {
         double start = 0;  // along the scroll direction: the header's start
         double end = 0;    // the footer's end
@@ -91,15 +97,21 @@ private:
         double firstLine = 0;   // uniform: where the first line starts
         double linePitch = 0;   // uniform: from one line's start to the next one's
         QList<double> lineSlots;  // uniform: the across position of each item in a line
-        QList<CollectionViewLayoutAttributes> cells;  // measured
-        QList<double> maxEndUpTo;
-        QList<double> minStartFrom;
+        std::vector<QRectF> frames;  // measured
+        std::vector<Line> lines;     // measured
+        std::vector<double> maxEndUpTo;    // per line
+        std::vector<double> minStartFrom;  // per line
     };
     [[nodiscard]] CollectionViewLayoutAttributes uniformItem(const Section& section, int sectionIndex, int item) const;
+    [[nodiscard]] static CollectionViewLayoutAttributes measuredItem(const Section& section, int sectionIndex, int item);
+    // Asks every item's size and places the items in lines from along; returns the end
+    // of the last line.
+    double measureItems(Section& section, int sectionIndex, const std::optional<QSizeF>& firstSize, double along,
+                        double start, double limit, double inter, double line);
     void appendItemsInRect(const Section& section, int sectionIndex, const QRectF& rect, double from, double to,
                            QList<CollectionViewLayoutAttributes>& out) const;
 
-    QList<Section> m_sections;
+    std::vector<Section> m_sections;
     QSizeF m_contentSize;
     bool m_valid = false;
 };

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -46,6 +47,22 @@ QStringList TableViewDataSource::sectionIndexTitlesForTableView(TableView*)
 }
 
 namespace {
+
+// Kept out of line, so that the few values the loop needs stay in registers across the
+// delegate's calls.
+// A row left to the default (a negative answer) takes rowHeight.
+[[gnu::noinline]] void askRowHeights(TableViewDelegate* delegate, TableView* table, int section, double* heights,
+                                     int rows, double rowHeight)
+{
+    heights[0] = heights[0] < 0 ? rowHeight : heights[0];
+    IndexPath ip(0, section);
+    for (int r = 1; r < rows; ++r) {
+        ip.row = r;
+        const double h = delegate->heightForRowAtIndexPath(table, ip);
+        heights[r] = h < 0 ? rowHeight : h;
+    }
+}
+
 // Set by the default row height: a delegate that leaves a section's first row to it
 // leaves every row of the section to it.
 bool g_defaultRowHeightAnswered = false;
@@ -340,12 +357,16 @@ int TableView::numberOfRowsInSection(int section) const
 
 void TableView::rebuildGeometry()
 {
-    m_sections.clear();
     m_geometryValid = true;
+    // The sections are built apart from m_sections and keep their row arrays from the
+    // last pass, so a reload of as many rows writes over them without allocating; a
+    // delegate that reloads the table while it is asked sees no half-built sections.
+    QList<SectionInfo> built = std::exchange(m_sections, {});
     const int sections = m_dataSource ? std::max(0, m_dataSource->numberOfSectionsInTableView(this)) : 0;
+    built.resize(sections);
     double y = m_tableHeaderView ? m_tableHeaderView->frame().height() : 0;
     for (int s = 0; s < sections; ++s) {
-        SectionInfo info;
+        SectionInfo& info = built[s];
         info.top = y;
         double header = m_tableDelegate ? m_tableDelegate->heightForHeaderInSection(this, s)
                                         : TableViewDelegate::kAutomaticDimension;
@@ -366,22 +387,26 @@ void TableView::rebuildGeometry()
         }
         if (uniform) {
             info.uniformHeight = std::max(0.0, m_rowHeight);
+            info.rowHeights = {};
+            info.rowTops = {};
             rowsHeight = rows * info.uniformHeight;
         } else {
+            info.uniformHeight = -1;
             info.rowHeights.resize(rows);
             info.rowTops.resize(rows);
             double* heights = info.rowHeights.data();
             double* tops = info.rowTops.data();
-            double rowY = info.top + header;
+            // Asking first and adding up after keeps the running sums in registers:
+            // across the delegate's calls they would go through memory on every row.
+            heights[0] = first;
+            askRowHeights(m_tableDelegate, this, s, heights, rows, m_rowHeight);
+            const double rowsTop = info.top + header;
+            double rowY = rowsTop;
             for (int r = 0; r < rows; ++r) {
-                double h = r == 0 ? first : m_tableDelegate->heightForRowAtIndexPath(this, IndexPath(r, s));
-                if (h < 0)
-                    h = m_rowHeight;
-                heights[r] = h;
                 tops[r] = rowY;
-                rowY += h;
-                rowsHeight += h;
+                rowY += heights[r];
             }
+            rowsHeight = rowY - rowsTop;
         }
         double footer = m_tableDelegate ? m_tableDelegate->heightForFooterInSection(this, s)
                                         : TableViewDelegate::kAutomaticDimension;
@@ -392,8 +417,8 @@ void TableView::rebuildGeometry()
         info.footerHeight = footer;
         info.height = header + footer + rowsHeight;
         y += header + rowsHeight + footer;
-        m_sections.append(std::move(info));
     }
+    m_sections = std::move(built);
     if (m_tableFooterView)
         y += m_tableFooterView->frame().height();
     setContentSize(QSizeF(bounds().width(), y));

@@ -1,8 +1,8 @@
 // Remote notifications: each kind in each state (the alert and its buttons while
 // active, at once from the background, after the profile page at launch), payloads of
-// any shape, the push preference, a stack presented over the root, the forced log-out,
-// and the whole way from the push service to the screen. Also the URLs handed back by
-// outside apps, directly and from a second start over the local socket.
+// any shape, the push preference, a stack or the player presented over the root, the
+// forced log-out, and the whole way from the push service to the screen. Also the URLs
+// handed back by outside apps, directly and from a second start over the local socket.
 
 #include "tests/shell/ShellFixture.h"
 
@@ -10,6 +10,7 @@
 #include "service/KPAFDataSource.h"
 #include "service/KPAppSetting.h"
 #include "service/KPConfig.h"
+#include "player/KPVideoPlayerViewController.h"
 #include "shell/KPAPNSManager.h"
 #include "ui/KPNavigationController.h"
 
@@ -202,6 +203,19 @@ TEST_F(NotificationTest, AStackPresentedOverTheRootTakesTheScreen)
     platform::TestDriver::settle();
     EXPECT_EQ(stack(), QStringList{QStringLiteral("KPViewController")});
     EXPECT_EQ(stack(presented), (QStringList{QStringLiteral("KPViewController"), QStringLiteral("KPVIPListViewController")}));
+}
+
+TEST_F(NotificationTest, APlayerOnShowClosesForTheNotificationsScreen)
+{
+    KPVideoPlayerViewController::presentPlayerViewController_aid(
+        qobject_cast<KPViewController*>(navigation->topViewController()), QStringLiteral("1003"));
+    ASSERT_TRUE(waitFor([] { return KPVideoPlayerViewController::visiblePlayer() != nullptr; }));
+    KPAPNSManager::remoteNotification(payload(101, QStringLiteral("1002")), KPAPNSManager::kStateInactive);
+    ASSERT_TRUE(waitFor([] { return KPVideoPlayerViewController::visiblePlayer() == nullptr; }));
+    platform::TestDriver::settle();
+    EXPECT_EQ(navigation->presentedViewController(), nullptr);
+    EXPECT_EQ(stack(), (QStringList{QStringLiteral("KPViewController"), QStringLiteral("KPAlbumViewController")}));
+    EXPECT_EQ(KPRouter::trace().last().args.value(QStringLiteral("album_id")).toString(), QStringLiteral("1002"));
 }
 
 TEST_F(NotificationTest, APayloadPushedToTheDeviceReachesTheScreen)

@@ -68,6 +68,8 @@ TEST_F(StartUpTest, RunsItsStepsInOrderWithoutWaitingForTheNetwork)
     const platform::Analytics::Record start = platform::Analytics::shared().records().value(0);
     EXPECT_EQ(start.kind, platform::Analytics::Kind::Start);
     EXPECT_EQ(start.name, QStringLiteral("6d1f0b9c2e7a4d3f8c5b1e09"));
+    EXPECT_EQ(start.attributes.value(QStringLiteral("reportPolicy")), QVariant(0));
+    EXPECT_TRUE(start.attributes.value(QStringLiteral("channelId")).toString().isEmpty());
     EXPECT_TRUE(platform::ReachabilityManager::sharedManager().isMonitoring());
     platform::CrashReporter& crash = platform::CrashReporter::shared();
     EXPECT_EQ(crash.apiKey(), QStringLiteral("3b0c5a1d7e2f9a4c6b8d0e1f2a3b4c5d6e7f8091"));

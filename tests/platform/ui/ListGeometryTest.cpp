@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace platform;
 
@@ -158,6 +160,134 @@ TEST_F(ListGeometryTest, FlowItemsLeftToTheLayoutSizeMatchItemsThatAnswerIt)
             }
         }
         ++n;
+    }
+}
+
+// Answers sizes from a table of them, repeated.
+class SizedItems : public CollectionViewDataSource, public CollectionViewDelegate {
+public:
+    SizedItems(int count, QList<QSizeF> sizes) : m_count(count), m_sizes(std::move(sizes)) {}
+    int numberOfItemsInSection(CollectionView*, int) override { return m_count; }
+    CollectionViewCell* cellForItemAtIndexPath(CollectionView* view, const IndexPath& ip) override
+    {
+        return view->dequeueReusableCell(QStringLiteral("c"), ip);
+    }
+    // With no sizes, the layout's.
+    std::optional<QSizeF> sizeForItemAtIndexPath(CollectionView* view, const IndexPath& ip) override
+    {
+        return m_sizes.isEmpty() ? CollectionViewDelegate::sizeForItemAtIndexPath(view, ip)
+                                 : m_sizes[ip.item() % m_sizes.size()];
+    }
+
+private:
+    int m_count;
+    QList<QSizeF> m_sizes;
+};
+
+std::unique_ptr<CollectionView> sizedGrid(SizedItems& items, CollectionViewFlowLayout::ScrollDirection direction,
+                                          double line)
+{
+    auto* layout = new CollectionViewFlowLayout();
+    layout->setScrollDirection(direction);
+    layout->setMinimumLineSpacing(line);
+    layout->setMinimumInteritemSpacing(10);
+    auto view = std::make_unique<CollectionView>(QRectF(0, 0, 320, 400), layout);
+    view->registerClass<CollectionViewCell>(QStringLiteral("c"));
+    view->setDataSource(&items);
+    view->setDelegate(&items);
+    view->reloadData();
+    return view;
+}
+
+TEST_F(ListGeometryTest, FlowItemsOfTheirOwnSizesFillLinesAndAreFoundInAnyRect)
+{
+    SizedItems four(4, {{100, 50}, {100, 80}, {100, 30}, {150, 40}});
+    const auto small = sizedGrid(four, CollectionViewFlowLayout::ScrollDirection::Vertical, 5);
+    // The third item just fits the line; the fourth starts the next one below the
+    // line's tallest item.
+    const QRectF expected[] = {{0, 0, 100, 50}, {110, 0, 100, 80}, {220, 0, 100, 30}, {0, 85, 150, 40}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(small->layoutAttributesForItemAtIndexPath(IndexPath(i, 0))->frame, expected[i]) << i;
+    EXPECT_EQ(small->contentSize(), QSizeF(320, 125));
+
+    // A range query finds what a scan of every item finds, also with overlapping lines
+    // and items of no size.
+    const QList<QSizeF> sizes{{90, 150}, {40, 20}, {130, 70}, {0, 0}, {60, 210}, {200, 35}, {75, 0}};
+    for (const auto direction :
+         {CollectionViewFlowLayout::ScrollDirection::Vertical, CollectionViewFlowLayout::ScrollDirection::Horizontal}) {
+        for (const double line : {12.0, -40.0}) {
+            SizedItems many(3000, sizes);
+            const auto grid = sizedGrid(many, direction, line);
+            CollectionViewFlowLayout* layout = grid->collectionViewLayout();
+            const bool vertical = direction == CollectionViewFlowLayout::ScrollDirection::Vertical;
+            const double length = vertical ? grid->contentSize().height() : grid->contentSize().width();
+            for (const double at : {-10.0, 0.0, 333.3, length / 2, length - 150, length - 1}) {
+                const QRectF rect = vertical ? QRectF(0, at, 320, 400) : QRectF(at, 0, 320, 400);
+                QList<IndexPath> scanned;
+                for (int i = 0; i < 3000; ++i) {
+                    const QRectF f = layout->layoutAttributesForItemAtIndexPath(IndexPath(i, 0))->frame;
+                    if (f.intersects(rect) || (f.isEmpty() && rect.contains(f.topLeft())))
+                        scanned.append(IndexPath(i, 0));
+                }
+                QList<IndexPath> found;
+                for (const auto& a : layout->layoutAttributesForElementsInRect(rect))
+                    found.append(a.indexPath);
+                EXPECT_FALSE(scanned.isEmpty() && at >= 0 && at < length - 1) << "at " << at;
+                EXPECT_EQ(found, scanned) << "vertical " << vertical << " line " << line << " at " << at;
+            }
+        }
+    }
+}
+
+// A reload lays out over what the last one kept: it must give what a new view gives,
+// whether sections grow, shrink or change between asked and default sizes.
+TEST_F(ListGeometryTest, AReloadOfOtherCountsAndSizesMatchesANewView)
+{
+    const struct {
+        QList<int> counts;
+        bool answers;
+    } steps[] = {{{5000, 3}, true}, {{40}, false}, {{7, 0, 900}, true}, {{7, 0, 12}, true}, {{2, 3, 4, 5}, false}};
+    std::vector<std::unique_ptr<TableRows>> sources;
+    TableView reused(QRectF(0, 0, 320, 480));
+    reused.setRowHeight(44);
+    for (const auto& step : steps) {
+        auto* rows = sources.emplace_back(std::make_unique<TableRows>(step.counts, step.answers)).get();
+        reused.setDataSource(rows);
+        reused.setDelegate(rows);
+        reused.reloadData();
+        TableView fresh(QRectF(0, 0, 320, 480));
+        fresh.setRowHeight(44);
+        fresh.setDataSource(rows);
+        fresh.setDelegate(rows);
+        fresh.reloadData();
+        EXPECT_EQ(reused.contentSize(), fresh.contentSize());
+        for (int s = 0; s < step.counts.size(); ++s)
+            for (int r : {0, step.counts[s] / 2, step.counts[s] - 1})
+                EXPECT_EQ(reused.rectForRowAtIndexPath(IndexPath(r, s)), fresh.rectForRowAtIndexPath(IndexPath(r, s)));
+    }
+
+    const QList<QSizeF> sizes{{90, 150}, {40, 20}, {130, 70}};
+    const int counts[] = {3000, 10, 0, 500};
+    std::vector<std::unique_ptr<SizedItems>> itemSources;
+    itemSources.push_back(std::make_unique<SizedItems>(counts[0], sizes));
+    const auto grid = sizedGrid(*itemSources.back(), CollectionViewFlowLayout::ScrollDirection::Vertical, 8);
+    for (const int count : counts) {
+        for (const bool answers : {true, false}) {
+            auto* items =
+                itemSources.emplace_back(std::make_unique<SizedItems>(count, answers ? sizes : QList<QSizeF>{})).get();
+            grid->setDataSource(items);
+            grid->setDelegate(items);
+            grid->reloadData();
+            const auto fresh = sizedGrid(*items, CollectionViewFlowLayout::ScrollDirection::Vertical, 8);
+            EXPECT_EQ(grid->contentSize(), fresh->contentSize()) << count << " " << answers;
+            const QRectF band(0, grid->contentSize().height() / 2, 320, 400);
+            QList<QRectF> left, right;
+            for (const auto& a : grid->collectionViewLayout()->layoutAttributesForElementsInRect(band))
+                left.append(a.frame);
+            for (const auto& a : fresh->collectionViewLayout()->layoutAttributesForElementsInRect(band))
+                right.append(a.frame);
+            EXPECT_EQ(left, right) << count << " " << answers;
+        }
     }
 }
 
