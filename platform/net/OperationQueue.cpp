@@ -12,7 +12,7 @@ OperationQueue::~OperationQueue()
     m_running.clear();
     m_waiting.clear();
     for (RequestOperation* operation : all) {
-        operation->disconnect(this);
+        operation->m_queue = nullptr;
         operation->cancel();
         delete operation;
     }
@@ -23,7 +23,7 @@ void OperationQueue::addOperation(RequestOperation* operation)
     if (!operation || m_running.contains(operation) || m_waiting.contains(operation))
         return;
     operation->setParent(this);
-    connect(operation, &RequestOperation::finished, this, [this, operation] { onFinished(operation); });
+    operation->m_queue = this;
     m_waiting.append(operation);
     startWaiting();
 }
@@ -37,12 +37,11 @@ void OperationQueue::startWaiting()
     }
 }
 
-void OperationQueue::onFinished(RequestOperation* operation)
+void OperationQueue::operationFinished(RequestOperation* operation)
 {
     const bool wasHere = m_running.removeOne(operation) || m_waiting.removeOne(operation);
     if (!wasHere)
         return;
-    operation->disconnect(this);
     operation->deleteLater();
     startWaiting();
     if (m_running.isEmpty() && m_waiting.isEmpty())
@@ -54,7 +53,7 @@ void OperationQueue::cancelAllOperations()
     const QList<RequestOperation*> waiting = m_waiting;
     m_waiting.clear();
     for (RequestOperation* operation : waiting) {
-        operation->disconnect(this);
+        operation->m_queue = nullptr;
         operation->cancel();
         operation->deleteLater();
     }

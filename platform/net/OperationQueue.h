@@ -33,8 +33,10 @@ signals:
     void idle();
 
 private:
+    friend class RequestOperation;
     void startWaiting();
-    void onFinished(RequestOperation* operation);
+    // Called by the operation itself.
+    void operationFinished(RequestOperation* operation);
 
     QList<RequestOperation*> m_running;
     QList<RequestOperation*> m_waiting;

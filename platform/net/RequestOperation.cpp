@@ -4,12 +4,14 @@
 #include "platform/foundation/Services.h"
 #include "platform/net/NetworkActivityIndicator.h"
 #include "platform/net/NetworkSession.h"
+#include "platform/net/OperationQueue.h"
 #include "platform/net/ReachabilityManager.h"
 #include "platform/net/ResponseCache.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QScopedValueRollback>
 #include <QTimerEvent>
 
 #include <map>
@@ -57,6 +59,8 @@ bool isTransportError(QNetworkReply::NetworkError error)
 }
 
 qint64 g_defaultMaximumLength = RequestOperation::kDefaultMaximumResponseLength;
+// The reply whose finished signal is being handled, which must not be deleted at once.
+QNetworkReply* g_endingReply = nullptr;
 
 // Hands completions to their blocks in the order their replies ended, also when a
 // large reply is still being decoded on a worker. Every ticket taken is finished.
@@ -79,9 +83,23 @@ public:
     {
         QMetaObject::invokeMethod(&m_receiver, std::move(fn), Qt::QueuedConnection);
     }
+    // Whether the ticket is the next one due; it then counts as delivered, and the
+    // caller delivers at once and calls drain() afterwards. Saves keeping the delivery.
+    bool takeTurn(quint64 ticket)
+    {
+        if (ticket != m_delivered + 1)
+            return false;
+        m_delivered = ticket;
+        return true;
+    }
     void finish(quint64 ticket, std::function<void()> deliver)
     {
         m_ready.emplace(ticket, std::move(deliver));
+        drain();
+    }
+    // Delivers what waited for the tickets before it.
+    void drain()
+    {
         while (!m_ready.empty() && m_ready.begin()->first == m_delivered + 1) {
             std::function<void()> next = std::move(m_ready.begin()->second);
             m_ready.erase(m_ready.begin());
@@ -148,6 +166,13 @@ RequestOperation::~RequestOperation()
 {
     releaseReply();
     releaseActivity();
+    if (QNetworkReply* reply = m_endedReply) {
+        // A block that drops this operation runs inside the reply's finished signal.
+        if (reply == g_endingReply)
+            reply->deleteLater();
+        else
+            delete reply;
+    }
 }
 
 void RequestOperation::setCompletionBlocks(Success success, Failure failure)
@@ -368,7 +393,10 @@ void RequestOperation::onReplyFinished()
     response.statusCode = status.isValid() ? status.toInt() : 0;
     response.headers = reply->rawHeaderPairs();
     const QByteArray data = reply->readAll();
-    releaseReply();
+    // The ended reply goes with this operation (one deferred deletion for both).
+    m_reply = nullptr;
+    m_endedReply = reply;
+    const QScopedValueRollback<QNetworkReply*> ending(g_endingReply, reply);
     if (m_maximumLength >= 0 && data.size() > m_maximumLength) {
         failTooLong();
         return;
@@ -406,16 +434,27 @@ void RequestOperation::complete(const HTTPResponse& response, const QByteArray& 
         return;
     CompletionOrder& order = CompletionOrder::instance();
     const quint64 ticket = order.take();
-    QPointer<RequestOperation> self(this);
-    if (!store && data.size() < kDecodeOnWorkerLength) {
+    if (data.size() < kDecodeOnWorkerLength) {
+        // A small reply costs less to decode here than a round to a worker and back;
+        // only its storing (and its cache key) goes aside, before any block can read it.
         Error error;
         const QJsonValue object = m_serializer->responseObject(response, data, &error);
+        if (store)
+            ResponseCache::shared().storeCachedResponseAside(m_request.url(), {response, data}, nullptr);
+        if (order.takeTurn(ticket)) {
+            // The blocks may delete this operation: nothing of it is touched afterwards.
+            deliver(response, data, object, error);
+            order.drain();
+            return;
+        }
+        QPointer<RequestOperation> self(this);
         order.finish(ticket, [self, response, data, object, error] {
             if (self)
                 self->deliver(response, data, object, error);
         });
         return;
     }
+    QPointer<RequestOperation> self(this);
     auto decode = [self, serializer = m_serializer, ticket, response, data] {
         Error error;
         QJsonValue object = serializer->responseObject(response, data, &error);
@@ -457,7 +496,7 @@ void RequestOperation::deliver(const HTTPResponse& response, const QByteArray& d
     if (success)
         success(this, m_object);
     if (self)
-        emit finished();
+        announceFinished();
 }
 
 void RequestOperation::completeWithError(const Error& error)
@@ -472,7 +511,7 @@ void RequestOperation::completeWithError(const Error& error)
     if (failure)
         failure(this, m_error);
     if (self)
-        emit finished();
+        announceFinished();
 }
 
 void RequestOperation::cancel()
@@ -490,6 +529,14 @@ void RequestOperation::finish()
 {
     m_state = State::Finished;
     releaseActivity();
+    announceFinished();
+}
+
+void RequestOperation::announceFinished()
+{
+    // The queue hears first, by a direct call: one connection less per request.
+    if (OperationQueue* queue = std::exchange(m_queue, nullptr))
+        queue->operationFinished(this);
     emit finished();
 }
 

@@ -5,10 +5,9 @@
 // operation runs none. GET replies with status 200 are stored in the shared
 // response cache, whatever their cache headers say. A reply longer than the
 // operation's maximum ends in URLError::kDataLengthExceedsMaximum as soon as that is
-// known, without keeping what arrived. Replies kept in the cache and large replies are
-// decoded on a worker thread; the blocks of all operations still run in the order their
-// replies ended. Main
-// thread.
+// known, without keeping what arrived. Large replies are decoded on a worker thread and
+// the cache stores replies on its own; the blocks of all operations still run in the
+// order their replies ended. Main thread.
 
 #include "platform/net/Error.h"
 #include "platform/net/ResponseSerializer.h"
@@ -27,6 +26,8 @@
 
 namespace platform {
 
+class OperationQueue;
+
 class RequestOperation final : public QObject {
     Q_OBJECT
 public:
@@ -34,8 +35,9 @@ public:
     using Failure = std::function<void(RequestOperation* operation, const Error& error)>;
 
     static constexpr qint64 kDefaultMaximumResponseLength = 16LL * 1024 * 1024;
-    // Replies from this many bytes on are decoded off the main thread.
-    static constexpr qint64 kDecodeOnWorkerLength = 32 * 1024;
+    // Replies from this many bytes on are decoded off the main thread: below it, decoding
+    // here costs the main thread less than the round to a worker and back.
+    static constexpr qint64 kDecodeOnWorkerLength = 4 * 1024;
 
     explicit RequestOperation(URLRequest request, QObject* parent = nullptr);
     ~RequestOperation() override;
@@ -77,6 +79,7 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    friend class OperationQueue;
     enum class State { Ready, Executing, Finished };
 
     void startReachableLoad();
@@ -95,6 +98,7 @@ private:
                  const Error& error);
     void completeWithError(const Error& error);
     void finish();
+    void announceFinished();
     void releaseActivity();
     void releaseReply();
 
@@ -106,7 +110,11 @@ private:
     bool m_cancelled = false;
     bool m_countedActivity = false;
     bool m_fromCache = false;
+    // The queue that runs this operation, told first when it finished.
+    OperationQueue* m_queue = nullptr;
     QPointer<QNetworkReply> m_reply;
+    // The reply once it ended, deleted with this operation.
+    QPointer<QNetworkReply> m_endedReply;
     QList<QSslError> m_sslErrors;
     QBasicTimer m_timer;
     int m_timeoutMs = 0;

@@ -185,7 +185,13 @@ bool HTTPRequestSerializer::encodesParametersInURI(const QString& method)
 URLRequest HTTPRequestSerializer::requestWithMethod(const QString& method, const QString& urlString,
                                                     const QVariantMap& parameters) const
 {
-    URLRequest request(QUrl(urlString), method);
+    // Clients ask for the same addresses again and again (pages, refreshes): the text
+    // parsed last is not parsed again.
+    if (urlString != m_lastUrlText || m_lastUrlText.isNull()) {
+        m_lastUrl = QUrl(urlString);
+        m_lastUrlText = urlString;
+    }
+    URLRequest request(m_lastUrl, method);
     // The encoder's names are already distinct: the list is shared, not rebuilt.
     request.setAllHTTPHeaderFields(m_headers);
     if (parameters.isEmpty())

@@ -76,6 +76,8 @@ protected:
 
 private:
     QList<QPair<QByteArray, QByteArray>> m_headers;
+    mutable QString m_lastUrlText;
+    mutable QUrl m_lastUrl;
 };
 
 // Writes the parameters of POST-like requests as a JSON object.

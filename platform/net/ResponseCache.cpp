@@ -162,6 +162,9 @@ std::optional<ResponseCache::Entry> ResponseCache::readFromDisk(const QUrl& url,
 std::optional<ResponseCache::Entry> ResponseCache::cachedResponse(const QUrl& url)
 {
     const QUrl key = cacheKey(url);
+    // Memory may still hold an older reply than one being stored aside.
+    if (m_storingAside.loadAcquire() > 0)
+        m_storer.waitForDone();
     {
         QMutexLocker lock(&m_mutex);
         if (const Entry* hit = m_memory.object(key.toString(QUrl::FullyEncoded)))
@@ -183,7 +186,9 @@ void ResponseCache::cachedResponseLater(const QUrl& url, QObject* context,
                 done(entry);
         });
     };
-    {
+    // While a reply is being stored aside, memory may hold an older one: the writer
+    // answers after the store.
+    if (m_storingAside.loadAcquire() == 0) {
         QMutexLocker lock(&m_mutex);
         if (const Entry* hit = m_memory.object(key.toString(QUrl::FullyEncoded))) {
             deliver(*hit);
@@ -219,8 +224,10 @@ void ResponseCache::storeCachedResponse(const QUrl& url, const Entry& entry)
 
 void ResponseCache::storeCachedResponseAside(const QUrl& url, const Entry& entry, std::function<void()> then)
 {
+    m_storingAside.ref();
     m_storer.start([this, url, entry, then = std::move(then)] {
         storeCachedResponse(url, entry);
+        m_storingAside.deref();
         if (then)
             then();
     });

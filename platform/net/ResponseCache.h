@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QCache>
 #include <QDateTime>
+#include <QAtomicInt>
 #include <QMutex>
 #include <QThreadPool>
 #include <QUrl>
@@ -68,8 +69,8 @@ public:
     void storeCachedResponse(const QUrl& url, const Entry& entry);
     // The same store made off the calling thread, so that it costs the caller one
     // hand-off: on a worker, the reply is stored as above (stores asked for this way keep
-    // their order), then then() runs on that worker. Reads and removals asked for later
-    // see the reply.
+    // their order), then then() (if any) runs on that worker. Reads and removals asked
+    // for later see the reply.
     void storeCachedResponseAside(const QUrl& url, const Entry& entry, std::function<void()> then);
     // Waits until every stored reply is on disk.
     void flush();
@@ -96,6 +97,8 @@ private:
     QThreadPool m_writer;
     // One thread for the stores made aside, ahead of the writer in the same order.
     QThreadPool m_storer;
+    // Stores made aside not yet in memory.
+    QAtomicInt m_storingAside;
 };
 
 }  // namespace platform

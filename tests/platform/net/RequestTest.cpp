@@ -156,6 +156,37 @@ TEST_F(RequestTest, EveryOkGetIsStoredAndReadBackWithTheCacheOnlyPolicy)
     EXPECT_EQ(get(missing, platform::CachePolicy::ReturnCacheDataDontLoad).error.code(), -1008);
 }
 
+TEST_F(RequestTest, ACacheReadFromABlockSeesTheReplyJustStoredNotAnOlderOne)
+{
+    const QString url = standIn().httpUrl(QStringLiteral("/v3/_test/echo?case=newer"));
+    platform::ResponseCache::Entry older;
+    older.response.statusCode = 200;
+    older.response.headers = {{"Content-Type", "application/json"}};
+    older.data = R"({"older":true})";
+    platform::ResponseCache::shared().storeCachedResponse(QUrl(url), older);
+
+    Result fresh;
+    Result cached;
+    platform::RequestManager manager;
+    platform::URLRequest load{QUrl(url)};
+    load.setCachePolicy(platform::CachePolicy::ReloadIgnoringLocalCacheData);
+    manager.operationQueue()->addOperation(manager.HTTPRequestOperationWithRequest(
+        load,
+        [&](platform::RequestOperation*, const QJsonValue& object) {
+            ++fresh.successes;
+            fresh.object = object;
+            platform::URLRequest read{QUrl(url)};
+            read.setCachePolicy(platform::CachePolicy::ReturnCacheDataDontLoad);
+            manager.operationQueue()->addOperation(
+                manager.HTTPRequestOperationWithRequest(read, succeed(cached), fail(cached)));
+        },
+        fail(fresh)));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return cached.done(); }, 10000));
+    ASSERT_EQ(fresh.successes, 1);
+    EXPECT_FALSE(fresh.object.toObject().contains(QStringLiteral("older")));
+    EXPECT_EQ(cached.object, fresh.object);
+}
+
 TEST_F(RequestTest, RepliesOverTheMaximumFailWithoutBeingKept)
 {
     platform::RequestOperation::setDefaultMaximumResponseLength(64 * 1024);
