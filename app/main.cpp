@@ -104,7 +104,10 @@ int main(int argc, char** argv)
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save the window once the home page shows, then quit."),
                                         QStringLiteral("path"));
-    parser.addOptions({road, notification, screenshot, measureStart});
+    const QCommandLineOption measureHome(
+        QStringLiteral("measure-start-home"),
+        QStringLiteral("As --measure-start, with the home page itself drawn: the launch picture left out of the frame."));
+    parser.addOptions({road, notification, screenshot, measureStart, measureHome});
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A URL handed back by a sign-on app."));
     parser.process(app);
     QTextStream out(stdout);
@@ -165,15 +168,19 @@ int main(int argc, char** argv)
     if (platform::Window::hasDisplay())
         new platform::DesktopWindow(window, kDisplayName);
 
-    if (parser.isSet(measureStart)) {
+    if (parser.isSet(measureStart) || parser.isSet(measureHome)) {
         // The first frame of the home page with its rows (from the cache when there is
         // one), under the launch picture as a person sees it: drawn the next time the
         // event loop is about to wait once the rows are in, as a repaint would be.
         QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
-                         [&delegate, window] {
+                         [&delegate, window, homeDrawn = parser.isSet(measureHome)] {
             const auto rows = delegate.homeViewController()->recommendController()->arrayForCell();
             if (!rows || rows->isEmpty())
                 return;
+            // The launch picture covers the home page, so a frame as seen draws little of
+            // it; this frame draws every view of the home page instead.
+            if (homeDrawn && delegate.lanucherImgViewVC())
+                delegate.lanucherImgViewVC()->view()->setHidden(true);
             (void)window->renderImage();
             int views = 0;
             const std::function<void(platform::View*)> count = [&](platform::View* v) {

@@ -2,7 +2,8 @@
 // of the home page with its rows (drawn from the cache filled by an earlier start),
 // against a bare Qt Graphics View window (Qt Widgets only) drawing as many items as the
 // client's window has views; the resident memory of each at that moment is reported as
-// a counter. Both run in one invocation:
+// a counter. The frame a person sees at a start has the launch picture over the home
+// page; a second figure draws the home page itself. All run in one invocation:
 //   cinema-bench --benchmark_filter='CachedHome|GraphicsViewWindow' --benchmark_enable_random_interleaving=true \
 //                --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 // Left out of both: the exit (each prints its line and ends at once).
@@ -133,7 +134,22 @@ void BM_StartBareGraphicsViewWindow(benchmark::State& state)
     report(state, bare, {QString::number(setup.views)}, environment);
 }
 
+// The same start, with the frame drawing the home page itself rather than the launch
+// picture that covers it at a real start.
+void BM_StartClientToCachedHomeDrawn(benchmark::State& state)
+{
+    bench::application();
+    ClientSetup& setup = client();
+    if (!setup.ready) {
+        state.SkipWithError("the client or the stand-in did not start");
+        return;
+    }
+    report(state, sibling(QStringLiteral("../app/cinema-client")), {QStringLiteral("--measure-start-home")},
+           setup.environment);
+}
+
 BENCHMARK(BM_StartClientToCachedHome)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartClientToCachedHomeDrawn)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartBareGraphicsViewWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
