@@ -108,7 +108,7 @@ void report(benchmark::State& state, const QString& program, const QStringList& 
     state.counters["views"] = views;
 }
 
-void BM_StartClientToCachedHome(benchmark::State& state)
+void startClient(benchmark::State& state, const QString& option)
 {
     bench::application();
     ClientSetup& setup = client();
@@ -116,8 +116,19 @@ void BM_StartClientToCachedHome(benchmark::State& state)
         state.SkipWithError("the client or the stand-in did not start");
         return;
     }
-    report(state, sibling(QStringLiteral("../app/cinema-client")), {QStringLiteral("--measure-start")},
-           setup.environment);
+    report(state, sibling(QStringLiteral("../app/cinema-client")), {option}, setup.environment);
+}
+
+void BM_StartClientToCachedHome(benchmark::State& state)
+{
+    startClient(state, QStringLiteral("--measure-start"));
+}
+
+// The same start, with the frame drawing the home page itself rather than the launch
+// picture that covers it at a real start.
+void BM_StartClientToCachedHomeDrawn(benchmark::State& state)
+{
+    startClient(state, QStringLiteral("--measure-start-home"));
 }
 
 void BM_StartBareGraphicsViewWindow(benchmark::State& state)
@@ -132,20 +143,6 @@ void BM_StartBareGraphicsViewWindow(benchmark::State& state)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     report(state, bare, {QString::number(setup.views)}, environment);
-}
-
-// The same start, with the frame drawing the home page itself rather than the launch
-// picture that covers it at a real start.
-void BM_StartClientToCachedHomeDrawn(benchmark::State& state)
-{
-    bench::application();
-    ClientSetup& setup = client();
-    if (!setup.ready) {
-        state.SkipWithError("the client or the stand-in did not start");
-        return;
-    }
-    report(state, sibling(QStringLiteral("../app/cinema-client")), {QStringLiteral("--measure-start-home")},
-           setup.environment);
 }
 
 BENCHMARK(BM_StartClientToCachedHome)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
