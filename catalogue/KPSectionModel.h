@@ -2,7 +2,8 @@
 // The home channel's records: the channel reply (KPRecommendModel), an ordered list of
 // catalogue sections (KPSectionModel), each with its template, title, "more" link,
 // filter condition and contents (album and special-topic records). Values built once
-// from the decoded reply; main thread.
+// from the decoded reply, on any thread (the start builds them on a worker); plain
+// values, handed over by copy.
 
 #include <QJsonObject>
 #include <QJsonValue>
