@@ -174,8 +174,7 @@ int main(int argc, char** argv)
         // event loop is about to wait once the rows are in, as a repaint would be.
         QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
                          [&delegate, window, homeDrawn = parser.isSet(measureHome)] {
-            const auto rows = delegate.homeViewController()->recommendController()->arrayForCell();
-            if (!rows || rows->isEmpty())
+            if (!KPMainRoad::homeHasRows(delegate))
                 return;
             // The launch picture covers the home page, so a frame as seen draws little of
             // it; this frame draws every view of the home page instead.
@@ -213,10 +212,11 @@ int main(int argc, char** argv)
                         [&delegate](const QUrl& url) { return delegate.openURL(url); });
     };
     watch = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &handBack,
-                             [&delegate, &handBack, listen] {
-                                 const auto rows = delegate.homeViewController()->recommendController()->arrayForCell();
-                                 if (rows && !rows->isEmpty())
-                                     QTimer::singleShot(0, &handBack, listen);
+                             [&delegate, &handBack, &watch, listen] {
+                                 if (!KPMainRoad::homeHasRows(delegate))
+                                     return;
+                                 QObject::disconnect(watch);
+                                 QTimer::singleShot(0, &handBack, listen);
                              });
     QTimer::singleShot(1000, &handBack, listen);
     if (parser.isSet(screenshot)) {

@@ -92,7 +92,7 @@ QByteArray json(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-bool homeHasRows(KPRecommendViewController* home)
+bool rowsShown(KPRecommendViewController* home)
 {
     const auto rows = home ? home->recommendController()->arrayForCell() : std::nullopt;
     return rows && !rows->isEmpty();
@@ -138,13 +138,18 @@ KPMainRoad::~KPMainRoad()
     quit();
 }
 
+bool KPMainRoad::homeHasRows(const AppDelegate& delegate)
+{
+    return rowsShown(delegate.homeViewController());
+}
+
 void KPMainRoad::whenHomeShows(AppDelegate* delegate, std::function<void()> then)
 {
     auto* timer = new QTimer(delegate);
     auto done = std::make_shared<std::function<void()>>(std::move(then));
     QPointer<AppDelegate> guard(delegate);
     QObject::connect(timer, &QTimer::timeout, delegate, [guard, timer, done] {
-        if (!guard || !guard->isLaunchPictureGone() || !homeHasRows(guard->homeViewController()))
+        if (!guard || !guard->isLaunchPictureGone() || !rowsShown(guard->homeViewController()))
             return;
         timer->stop();
         timer->deleteLater();
@@ -247,7 +252,7 @@ QStringList KPMainRoad::run()
 
         // A first launch fills the cache of the home page; the road starts on the next.
         launch();
-        if (!waitFor([this] { return homeHasRows(m_delegate->homeViewController()); }))
+        if (!waitFor([this] { return rowsShown(m_delegate->homeViewController()); }))
             return fail(QStringLiteral("the home page of the first launch"));
         quit();
 
@@ -266,7 +271,7 @@ QStringList KPMainRoad::run()
             return false;
 
         KPRecommendViewController* home = app->homeViewController();
-        if (!waitFor([app] { return app->isLaunchPictureGone(); }) || !homeHasRows(home))
+        if (!waitFor([app] { return app->isLaunchPictureGone(); }) || !rowsShown(home))
             return fail(QStringLiteral("the home page from the cache"));
         pause(800);
         if (!shoot(QStringLiteral("02-home-cached")))

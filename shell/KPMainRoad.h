@@ -33,6 +33,8 @@ public:
     // Calls then once, when delegate's launch picture has gone and the home page shows
     // its rows.
     static void whenHomeShows(AppDelegate* delegate, std::function<void()> then);
+    // Whether delegate's home page has its rows (from the cache or the service).
+    [[nodiscard]] static bool homeHasRows(const AppDelegate& delegate);
 
 private:
     bool prepareAccount();

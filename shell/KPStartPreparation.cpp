@@ -1,11 +1,11 @@
 #include "shell/KPStartPreparation.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/security/Crypto.h"
 #include "platform/ui/Font.h"
 
 #include <QStringList>
-#include <QThreadPool>
 
 namespace {
 
@@ -31,18 +31,16 @@ namespace KPStartPreparation {
 
 void beforeApplication()
 {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    pool->start([] { platform::Font::loadFontConfiguration(); });
+    platform::Dispatch::globalAsync([] { platform::Font::loadFontConfiguration(); });
     // A refused opening loads the cipher as a real one does.
-    pool->start([] { (void)platform::Crypto::aes256GcmOpen(QByteArray(28, '\0'), QByteArray(32, '\0')); });
+    platform::Dispatch::globalAsync([] { (void)platform::Crypto::aes256GcmOpen(QByteArray(28, '\0'), QByteArray(32, '\0')); });
 }
 
 void begin()
 {
-    QThreadPool* pool = QThreadPool::globalInstance();
     // The first font asked for waits for the whole database.
-    pool->start([] { (void)platform::Font::systemFamily(); });
-    pool->start([] {
+    platform::Dispatch::globalAsync([] { (void)platform::Font::systemFamily(); });
+    platform::Dispatch::globalAsync([] {
         QStringList paths;
         for (const char* name : kFirstFramePictures)
             paths.append(platform::Bundle::pathForResource(QString::fromLatin1(name), QStringLiteral("png")));

@@ -27,6 +27,14 @@ void KPStoreListController::showTip(const QString& text)
         m_page->showTipMessage(text);
 }
 
+std::function<void(const QString&)> KPStoreListController::tipOnFailure()
+{
+    return [self = QPointer<KPStoreListController>(this)](const QString& message) {
+        if (self)
+            self->showTip(message);
+    };
+}
+
 void KPStoreListController::reload()
 {
     if (m_page && m_page->tableView())
@@ -94,10 +102,7 @@ void KPStoreListController::buyPackage(qint64 row)
                 else if (user.userInfo())
                     KPPurchaseManager_SandBox::setStorePassport(user.userInfo()->reviewStagePassport());
             },
-            [self](const QString& message) {
-                if (self)
-                    self->showTip(message);
-            });
+            tipOnFailure());
         return;
     }
 
@@ -120,10 +125,7 @@ void KPStoreListController::buyPackage(qint64 row)
             self->purchased();
             self->refreshPrivileges();
         },
-        [self](const QString& message) {
-            if (self)
-                self->showTip(message);
-        });
+        tipOnFailure());
 }
 
 void KPStoreListController::bindRealAndFakePassport()
@@ -139,10 +141,7 @@ void KPStoreListController::refreshPrivileges()
             if (self)
                 self->reload();
         },
-        [self](const QString& message) {
-            if (self)
-                self->showTip(message);
-        },
+        tipOnFailure(),
         m_page);
 }
 
@@ -156,10 +155,7 @@ void KPStoreListController::refreshPrivileges_SandBox()
             if (self)
                 self->reload();
         },
-        [self](const QString& message) {
-            if (self)
-                self->showTip(message);
-        },
+        tipOnFailure(),
         false, m_page);
 }
 

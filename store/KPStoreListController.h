@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class KPStoreListViewController;
@@ -50,6 +51,8 @@ protected:
     // Just before the log-in screen opens for a purchase.
     virtual void willOpenLogin() {}
     void showTip(const QString& text);
+    // A failure block that shows its message while this controller lives.
+    [[nodiscard]] std::function<void(const QString&)> tipOnFailure();
     void reload();
 
     std::optional<KPVIPListPurchaseReturnModel> m_returnModel;

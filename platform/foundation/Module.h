@@ -1,7 +1,7 @@
 #pragma once
 // Loading of the platform's modules: parts built as libraries of their own (the media
-// back end, the code scanner) because their libraries would slow every start, and
-// loaded by their first user. A module, once loaded, stays until the process ends.
+// back end, the code scanner, the browser engine) because their libraries would slow
+// every start, and loaded by their first user. A module, once loaded, stays until the process ends.
 // Any thread (callers load each module once).
 
 #include <QFunctionPointer>

@@ -11,7 +11,6 @@ namespace platform::media {
 namespace {
 
 Backend* g_backend = nullptr;
-bool g_loaded = false;
 bool g_chosen = false;
 
 QString builtModule()
@@ -80,9 +79,7 @@ Backend* loadBackend(const QStringList& paths)
 {
     chooseBackend();
     auto entry = reinterpret_cast<CinemaMediaBackendEntry>(loadModuleEntry("media", paths, "cinemaMediaBackend"));
-    Backend* loaded = entry ? entry() : nullptr;
-    g_loaded = g_loaded || loaded;
-    return loaded;
+    return entry ? entry() : nullptr;
 }
 
 Backend* backend()
@@ -93,11 +90,6 @@ Backend* backend()
                                                  builtModule()));
     }
     return g_backend;
-}
-
-bool isBackendLoaded()
-{
-    return g_loaded;
 }
 
 Backend* exchangeBackendForTesting(Backend* replacement)

@@ -19,8 +19,6 @@ void chooseBackend();
 // CINEMA_MEDIA_MODULE, else next to the program, else where the build put it. Null,
 // with a warning, when no module loads.
 [[nodiscard]] Backend* backend();
-// Whether a module has been loaded in this process.
-[[nodiscard]] bool isBackendLoaded();
 // The back end of the first of paths that loads; null, with a warning, when none does.
 [[nodiscard]] Backend* loadBackend(const QStringList& paths);
 // Tests: the back end from now on (null: as if no module loaded); returns the one

@@ -1,9 +1,8 @@
 #include "platform/net/ResponseCache.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
-
-#include "platform/foundation/Dispatch.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -228,8 +227,9 @@ void ResponseCache::storeCachedResponseAside(const QUrl& url, const Entry& entry
     m_storer.start([this, url, entry, then = std::move(then)] {
         storeCachedResponse(url, entry);
         m_storingAside.deref();
+        // Off the storer, so waits for stores never wait for what then does (a decode).
         if (then)
-            then();
+            Dispatch::globalAsync(std::move(then));
     });
 }
 

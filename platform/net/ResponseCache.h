@@ -69,8 +69,8 @@ public:
     void storeCachedResponse(const QUrl& url, const Entry& entry);
     // The same store made off the calling thread, so that it costs the caller one
     // hand-off: on a worker, the reply is stored as above (stores asked for this way keep
-    // their order), then then() (if any) runs on that worker. Reads and removals asked
-    // for later see the reply.
+    // their order), then then() (if any) runs on a pool thread. Reads and removals
+    // asked for later see the reply (and never wait for then()).
     void storeCachedResponseAside(const QUrl& url, const Entry& entry, std::function<void()> then);
     // Waits until every stored reply is on disk.
     void flush();

@@ -73,8 +73,6 @@ public:
     // CINEMA_WEBENGINE_MODULE, else next to the program, else where the build put it.
     // Null, with a warning, when no module loads.
     [[nodiscard]] static WebViewEngine* shared();
-    // Whether the engine's module has been loaded in this process.
-    [[nodiscard]] static bool isLoaded();
 };
 
 }  // namespace platform

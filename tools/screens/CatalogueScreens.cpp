@@ -24,10 +24,8 @@
 #include "platform/ui/TestDriver.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -39,16 +37,12 @@ namespace {
 // Waits as waitFor does, laying the views out on each turn.
 bool waitLaidOut(const std::function<bool()>& done, int timeoutMs = 6000)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        platform::TestDriver::layoutAll();
-        QThread::msleep(2);
-    }
-    return true;
+    return waitFor(
+        [&done] {
+            platform::TestDriver::layoutAll();
+            return done();
+        },
+        timeoutMs);
 }
 
 // Lets the posters arrive and fade in.

@@ -75,6 +75,18 @@ TEST_F(ListGeometryTest, TableRowsLeftToTheDefaultHeightMatchRowsThatAnswerIt)
 }
 
 // Leaves sizes to the layout unless it answers them itself.
+// A grid over layout, fed by items (its data source and delegate), loaded once.
+template <typename Feed>
+std::unique_ptr<CollectionView> loadedGrid(CollectionViewFlowLayout* layout, Feed& items)
+{
+    auto view = std::make_unique<CollectionView>(QRectF(0, 0, 320, 400), layout);
+    view->registerClass<CollectionViewCell>(QStringLiteral("c"));
+    view->setDataSource(&items);
+    view->setDelegate(&items);
+    view->reloadData();
+    return view;
+}
+
 class Items : public CollectionViewDataSource, public CollectionViewDelegate {
 public:
     Items(QList<int> items, std::optional<QSizeF> answer) : m_items(std::move(items)), m_answer(answer) {}
@@ -124,12 +136,7 @@ TEST_F(ListGeometryTest, FlowItemsLeftToTheLayoutSizeMatchItemsThatAnswerIt)
             layout->setSectionInset(c.inset);
             layout->setHeaderReferenceSize(c.header);
             layout->setFooterReferenceSize(c.header);
-            auto view = std::make_unique<CollectionView>(QRectF(0, 0, 320, 400), layout);
-            view->registerClass<CollectionViewCell>(QStringLiteral("c"));
-            view->setDataSource(&items);
-            view->setDelegate(&items);
-            view->reloadData();
-            return view;
+            return loadedGrid(layout, items);
         };
         const auto answered = make(asking);
         const auto uniform = make(leaving);
@@ -191,12 +198,7 @@ std::unique_ptr<CollectionView> sizedGrid(SizedItems& items, CollectionViewFlowL
     layout->setScrollDirection(direction);
     layout->setMinimumLineSpacing(line);
     layout->setMinimumInteritemSpacing(10);
-    auto view = std::make_unique<CollectionView>(QRectF(0, 0, 320, 400), layout);
-    view->registerClass<CollectionViewCell>(QStringLiteral("c"));
-    view->setDataSource(&items);
-    view->setDelegate(&items);
-    view->reloadData();
-    return view;
+    return loadedGrid(layout, items);
 }
 
 TEST_F(ListGeometryTest, FlowItemsOfTheirOwnSizesFillLinesAndAreFoundInAnyRect)
