@@ -92,7 +92,6 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The Varn Video phone cinema client."));
-    parser.addHelpOption();
     const QCommandLineOption road(QStringLiteral("road"),
                                   QStringLiteral("Drive the main road offscreen and write a PNG per step."));
     const QCommandLineOption notification(QStringLiteral("notification"),
@@ -107,9 +106,20 @@ int main(int argc, char** argv)
     const QCommandLineOption measureHome(
         QStringLiteral("measure-start-home"),
         QStringLiteral("As --measure-start, with the home page itself drawn: the launch picture left out of the frame."));
+    const QCommandLineOption help = parser.addHelpOption();
     parser.addOptions({road, notification, screenshot, measureStart, measureHome});
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A URL handed back by a sign-on app."));
-    parser.process(app);
+    // Help and errors return from main rather than exit() as the parser's own handling
+    // does: the start's warm-ups may still run on the pool, which only the application's
+    // destruction waits for.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        return 1;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
     QTextStream out(stdout);
 
     if (parser.isSet(road)) {

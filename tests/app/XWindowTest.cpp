@@ -1,4 +1,4 @@
-// The real client in a real X window (Xvfb): it starts against the stand-in, shows the
+// The real client as a process. In a real X window (Xvfb) it starts against the stand-in, shows the
 // launch picture and then the home page, saves a screenshot of its window and quits.
 
 #include "tests/support/StandInTest.h"
@@ -63,3 +63,33 @@ TEST_F(XWindowTest, TheClientShowsTheHomePageInAnXWindow)
 }
 
 }  // namespace
+
+// Help and a wrong option end the client at once, while its start's warm-ups may still be
+// running: it must end cleanly every time (an exit() from under them crashed now and then).
+TEST(ClientCommandLineTest, HelpAndAWrongOptionEndCleanly)
+{
+    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
+    ASSERT_TRUE(QFileInfo::exists(client)) << "build the cinema-client target first";
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("KP_HOME"), home.path());
+    const struct {
+        const char* option;
+        int exitCode;
+        const char* says;
+    } cases[] = {{"--help", 0, "--road"}, {"--no-such-option", 1, "no-such-option"}};
+    for (const auto& c : cases) {
+        for (int run = 0; run < 8; ++run) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(client, {QString::fromLatin1(c.option)});
+            ASSERT_TRUE(process.waitForFinished(30000)) << c.option;
+            const QByteArray output = process.readAll();
+            ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << c.option << " run " << run;
+            EXPECT_EQ(process.exitCode(), c.exitCode) << c.option;
+            EXPECT_TRUE(output.contains(c.says)) << output.toStdString();
+        }
+    }
+}
