@@ -168,8 +168,12 @@ int main(int argc, char** argv)
 
     platform::PushRegistrar::shared().setDeviceToken(deviceTokenOfThisMachine());
     platform::PushChannel channel;
+    // The token comes in the first pass of events, with the home page's rows: the channel
+    // starts in the next one, behind the first frame.
     QObject::connect(&platform::PushRegistrar::shared(), &platform::PushRegistrar::didRegisterForRemoteNotifications,
-                     &channel, [&channel](const QByteArray& token) { channel.start(KPConfig::pushRoot(), token); });
+                     &channel, [&channel](const QByteArray& token) {
+        QTimer::singleShot(0, &channel, [&channel, token] { channel.start(KPConfig::pushRoot(), token); });
+    });
 
     platform::ApplicationLifecycle::followSystem();
     AppDelegate delegate;

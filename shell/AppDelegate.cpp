@@ -32,6 +32,8 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
 
+#include <QTimer>
+
 namespace {
 
 QPointer<AppDelegate>& current()
@@ -166,9 +168,9 @@ void AppDelegate::registerForPush()
 {
     platform::PushRegistrar& push = platform::PushRegistrar::shared();
     connect(&push, &platform::PushRegistrar::didRegisterForRemoteNotifications, this,
-            &AppDelegate::didRegisterForRemoteNotificationsWithDeviceToken, Qt::UniqueConnection);
+            &AppDelegate::pushRegistrationSucceeded, Qt::UniqueConnection);
     connect(&push, &platform::PushRegistrar::didFailToRegisterForRemoteNotifications, this,
-            &AppDelegate::didFailToRegisterForRemoteNotificationsWithError, Qt::UniqueConnection);
+            &AppDelegate::pushRegistrationFailed, Qt::UniqueConnection);
     connect(&push, &platform::PushRegistrar::didReceiveRemoteNotification, this,
             &AppDelegate::didReceiveRemoteNotification, Qt::UniqueConnection);
     if (KPSystemVersion::compareWith(QStringLiteral("8.0")) >= 0) {
@@ -177,6 +179,19 @@ void AppDelegate::registerForPush()
     } else {
         push.registerForRemoteNotificationTypes(kPushTypes);
     }
+}
+
+// The answer comes in the start's first pass of events, the one that builds the home
+// page's rows: the device's registration with the service (a keychain read and a
+// request) waits for the next pass, behind the first frame.
+void AppDelegate::pushRegistrationSucceeded(const QByteArray& deviceToken)
+{
+    QTimer::singleShot(0, this, [this, deviceToken] { didRegisterForRemoteNotificationsWithDeviceToken(deviceToken); });
+}
+
+void AppDelegate::pushRegistrationFailed(const QString& message)
+{
+    QTimer::singleShot(0, this, [this, message] { didFailToRegisterForRemoteNotificationsWithError(message); });
 }
 
 void AppDelegate::adjustIsFirstLoadApp()

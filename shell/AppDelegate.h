@@ -89,6 +89,9 @@ signals:
 private:
     void step(const char* name) { m_trace.append(QString::fromLatin1(name)); }
     void registerForPush();
+    // The registration's answer, handed on in the event loop's next pass.
+    void pushRegistrationSucceeded(const QByteArray& deviceToken);
+    void pushRegistrationFailed(const QString& message);
     void followApplication();
     [[nodiscard]] QColor statusBarColour() const;
 
