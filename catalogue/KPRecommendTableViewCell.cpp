@@ -23,7 +23,7 @@ KPRecommendTableViewCell::KPRecommendTableViewCell(CellStyle style, const QStrin
     m_sectionLabel->setText(QStringLiteral("我的片单"));
     m_sectionLabel->setTextColor(KPCatalogueLook::rgb(203, 203, 203));
     m_sectionLabel->setFont(platform::Font::boldSystemFont(16));
-    m_sectionLabel->sizeToFit();
+    // A fixed frame: measuring the text first would lay it out for nothing.
     m_sectionLabel->setFrame(QRectF(10, 29, 180, 20));
 
     m_moreButton = new platform::Button(platform::Button::Type::Custom, contentView());
