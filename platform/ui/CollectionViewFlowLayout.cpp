@@ -115,7 +115,8 @@ void CollectionViewFlowLayout::invalidateLayout()
 
 void CollectionViewFlowLayout::prepareLayout()
 {
-    const bool estimate = m_estimatedItemSize.width() > 0 && m_estimatedItemSize.height() > 0;
+    const QSizeF& e = m_estimatedItemSize;
+    const bool estimate = e.width() > 0 && e.height() > 0 && std::isfinite(e.width()) && std::isfinite(e.height());
     if (!prepareSections(estimate))
         prepareSections(false);
 }
@@ -336,7 +337,7 @@ void CollectionViewFlowLayout::placeSectionsFrom(int first)
     double pos = first > 0 ? m_sections[first - 1].end : m_sections[first].start;
     for (auto s = size_t(first); s < m_sections.size(); ++s) {
         Section& section = m_sections[s];
-        if (!section.uniform && !section.estimated) {
+        if (!section.uniform && !section.estimated && section.items > 0) {
             // Measured in full when prepared: it does not follow estimates.
             pos = section.end;
             continue;

@@ -170,7 +170,7 @@ void TableView::setRowHeight(double height)
 
 void TableView::setEstimatedRowHeight(double height)
 {
-    m_estimatedRowHeight = std::max(0.0, height);
+    m_estimatedRowHeight = std::isfinite(height) ? std::max(0.0, height) : 0;
     m_geometryValid = false;
     setNeedsLayout();
 }

@@ -250,7 +250,7 @@ void expectShownItemsMatch(const CollectionView& grid, const CollectionView& ora
 
 TEST_F(EstimatedSizeTest, AFlowLayoutAsksOnlyItemsInReachAndPlacesThemAsAskingEveryItemDoes)
 {
-    const QList<int> counts{25, 4000};
+    const QList<int> counts{25, 4000, 0, 3};
     for (const Direction direction : {Direction::Vertical, Direction::Horizontal}) {
         const bool vertical = direction == Direction::Vertical;
         const QString name = vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal");
