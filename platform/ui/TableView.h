@@ -203,8 +203,7 @@ private:
     // Asks the heights left to the estimate of the rows starting above y and of the
     // rows up to through; false when the delegate reloaded the table meanwhile.
     bool measureRows(double y, const IndexPath& through = IndexPath(-1, -1));
-    // Places the sections from first on after the ones before them, and sets the
-    // content size.
+    // Places the sections from first on after the ones before them.
     void placeSectionsFrom(int first);
     [[nodiscard]] double contentHeight() const;
     void layoutRows();
