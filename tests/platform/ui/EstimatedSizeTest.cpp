@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 
 using namespace platform;
 
@@ -41,9 +43,9 @@ public:
 // Rows of 20 to 69 points in sections with headers; the first section has a footer.
 class Rows : public TableViewDataSource, public TableViewDelegate {
 public:
-    explicit Rows(QList<int> rows) : m_rows(std::move(rows)) {}
-    int numberOfSectionsInTableView(TableView*) override { return int(m_rows.size()); }
-    int numberOfRowsInSection(TableView*, int section) override { return m_rows[section]; }
+    explicit Rows(QList<int> rows) : counts(std::move(rows)) {}
+    int numberOfSectionsInTableView(TableView*) override { return int(counts.size()); }
+    int numberOfRowsInSection(TableView*, int section) override { return counts[section]; }
     TableViewCell* cellForRowAtIndexPath(TableView* table, const IndexPath& ip) override
     {
         return table->dequeueReusableCell(QStringLiteral("r"), ip);
@@ -57,11 +59,9 @@ public:
     }
     double heightForHeaderInSection(TableView*, int) override { return 25; }
     double heightForFooterInSection(TableView*, int section) override { return section == 0 ? 10 : 0; }
+    QList<int> counts;
     int asked = 0;
     std::function<void(const IndexPath&)> onAsk;
-
-private:
-    QList<int> m_rows;
 };
 
 std::unique_ptr<TableView> makeTable(Rows& rows, double estimate)
@@ -186,9 +186,9 @@ TEST_F(EstimatedSizeTest, ATableReloadedWhileAskingAHeightShowsTheNewRows)
 // Items of several widths and heights, in two sections with headers and insets.
 class Items : public CollectionViewDataSource, public CollectionViewDelegate {
 public:
-    explicit Items(QList<int> items) : m_items(std::move(items)) {}
-    int numberOfSectionsInCollectionView(CollectionView*) override { return int(m_items.size()); }
-    int numberOfItemsInSection(CollectionView*, int section) override { return m_items[section]; }
+    explicit Items(QList<int> items) : counts(std::move(items)) {}
+    int numberOfSectionsInCollectionView(CollectionView*) override { return int(counts.size()); }
+    int numberOfItemsInSection(CollectionView*, int section) override { return counts[section]; }
     CollectionViewCell* cellForItemAtIndexPath(CollectionView* view, const IndexPath& ip) override
     {
         return view->dequeueReusableCell(QStringLiteral("c"), ip);
@@ -202,11 +202,9 @@ public:
         return sizes[(ip.item() + ip.section) % 7];
     }
     std::optional<QSizeF> referenceSizeForHeaderInSection(CollectionView*, int) override { return QSizeF(30, 30); }
+    QList<int> counts;
     int asked = 0;
     std::function<void(const IndexPath&)> onAsk;
-
-private:
-    QList<int> m_items;
 };
 
 using Direction = CollectionViewFlowLayout::ScrollDirection;
@@ -337,6 +335,80 @@ TEST_F(EstimatedSizeTest, AFlowLayoutReloadedWhileAskingASizeShowsTheNewItems)
     grid->setContentOffset(QPointF(0, 5000));
     expectShownItemsMatch(*grid, *oracle, QStringLiteral("reloaded while scrolling"));
     EXPECT_EQ(reloadedAt, QList<int>({5, 60}));
+}
+
+// Jumps, small steps, scrolls to a row (item) and reloads of other counts, in any order:
+// whatever is shown stands where a list that asks every size puts it.
+TEST_F(EstimatedSizeTest, AnyRunOfScrollsAndReloadsShowsWhatAskingEverySizeShows)
+{
+    std::mt19937 random(20261215);
+    auto pick = [&](int below) { return int(random() % unsigned(below)); };
+    Rows exactRows({40, 0, 3000});
+    Rows lazyRows({40, 0, 3000});
+    const auto oracle = makeTable(exactRows, 0);
+    const auto table = makeTable(lazyRows, 50);
+    Items exactItems({25, 3000, 0, 4});
+    Items lazyItems({25, 3000, 0, 4});
+    const auto gridOracle = makeGrid(exactItems, Direction::Vertical, QSizeF());
+    const auto grid = makeGrid(lazyItems, Direction::Vertical, QSizeF(80, 80));
+    for (int step = 0; step < 80; ++step) {
+        const QString when = QStringLiteral("step %1").arg(step);
+        switch (pick(4)) {
+        case 0: {
+            const double y = pick(1000) / 1000.0 * oracle->maximumContentOffset().y();
+            oracle->setContentOffset(QPointF(0, y));
+            table->setContentOffset(QPointF(0, y));
+            const double gy = pick(1000) / 1000.0 * gridOracle->maximumContentOffset().y();
+            gridOracle->setContentOffset(QPointF(0, gy));
+            grid->setContentOffset(QPointF(0, gy));
+            break;
+        }
+        case 1: {
+            const double y = std::clamp(table->contentOffset().y() + pick(600) - 300, 0.0,
+                                        oracle->maximumContentOffset().y());
+            table->setContentOffset(QPointF(0, y));
+            const double gy = std::clamp(grid->contentOffset().y() + pick(600) - 300, 0.0,
+                                         gridOracle->maximumContentOffset().y());
+            grid->setContentOffset(QPointF(0, gy));
+            break;
+        }
+        case 2: {
+            const int s = exactRows.counts[0] > 0 && pick(2) == 0 ? 0 : 2;
+            const IndexPath ip(pick(exactRows.counts[s]), s);
+            const auto position = TableView::ScrollPosition(pick(4));
+            // From the same offset (reloads may have clamped the two apart).
+            oracle->setContentOffset(table->contentOffset());
+            gridOracle->setContentOffset(grid->contentOffset());
+            oracle->scrollToRowAtIndexPath(ip, position, false);
+            table->scrollToRowAtIndexPath(ip, position, false);
+            EXPECT_EQ(table->contentOffset(), oracle->contentOffset()) << qPrintable(when);
+            const IndexPath item(pick(exactItems.counts[1]), 1);
+            const CollectionView::ScrollPosition places[] = {
+                CollectionView::ScrollPosition::None, CollectionView::ScrollPosition::Top,
+                CollectionView::ScrollPosition::CenteredVertically, CollectionView::ScrollPosition::Bottom};
+            const auto place = places[pick(4)];
+            gridOracle->scrollToItemAtIndexPath(item, place, false);
+            grid->scrollToItemAtIndexPath(item, place, false);
+            EXPECT_EQ(grid->contentOffset(), gridOracle->contentOffset()) << qPrintable(when);
+            break;
+        }
+        case 3: {
+            exactRows.counts[2] = lazyRows.counts[2] = 1 + pick(3000);
+            exactRows.counts[0] = lazyRows.counts[0] = pick(60);
+            oracle->reloadData();
+            table->reloadData();
+            exactItems.counts[1] = lazyItems.counts[1] = 1 + pick(3000);
+            gridOracle->reloadData();
+            grid->reloadData();
+            break;
+        }
+        }
+        QCoreApplication::processEvents();
+        expectShownRowsMatch(*table, *oracle, qPrintable(when));
+        expectShownItemsMatch(*grid, *gridOracle, when);
+        EXPECT_LE(CountedCell::alive, table->visibleCells().size() + 2) << qPrintable(when);
+        EXPECT_LE(CountedItem::alive, grid->visibleCells().size() + 2) << qPrintable(when);
+    }
 }
 
 }  // namespace
