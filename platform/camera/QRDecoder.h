@@ -19,9 +19,4 @@ public:
     [[nodiscard]] static QList<Symbol> decode(const QImage& image, Symbologies symbologies);
 };
 
-// A QR code of the text (libqrencode, error correction M), each module scale pixels,
-// with a quiet zone of four modules, black on white; a null picture when the text
-// cannot be encoded.
-[[nodiscard]] QImage makeQRCodeImage(const QString& text, int scale = 6);
-
 }  // namespace platform::camera

@@ -20,6 +20,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
+#include "tools/qr-pictures/QRCodeImage.h"
 
 #include <QJsonArray>
 #include <QPainter>

@@ -16,6 +16,7 @@
 #include "platform/camera/Capture.h"
 #include "platform/camera/QRDecoder.h"
 #include "platform/ui/TestDriver.h"
+#include "tools/qr-pictures/QRCodeImage.h"
 
 #include <QPainter>
 
