@@ -12,8 +12,18 @@ QStringList moduleCandidates(const char* environmentVariable, const QString& fil
     const QString named = qEnvironmentVariable(environmentVariable);
     if (!named.isEmpty())
         out << named;
-    if (QCoreApplication::instance())
-        out << QCoreApplication::applicationDirPath() + QLatin1Char('/') + fileName;
+    // Before the application object exists (a module loaded by one of the start's
+    // workers) the program's folder comes from the system.
+    QString folder;
+    if (QCoreApplication::instance()) {
+        folder = QCoreApplication::applicationDirPath();
+    } else {
+        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+        if (!program.isEmpty())
+            folder = QFileInfo(program).absolutePath();
+    }
+    if (!folder.isEmpty())
+        out << folder + QLatin1Char('/') + fileName;
     if (!builtPath.isEmpty())
         out << builtPath;
     return out;
