@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QScopedValueRollback>
 #include <QTimerEvent>
 
 #include <map>
@@ -59,8 +58,6 @@ bool isTransportError(QNetworkReply::NetworkError error)
 }
 
 qint64 g_defaultMaximumLength = RequestOperation::kDefaultMaximumResponseLength;
-// The reply whose finished signal is being handled, which must not be deleted at once.
-QNetworkReply* g_endingReply = nullptr;
 
 // Hands completions to their blocks in the order their replies ended, also when a
 // large reply is still being decoded on a worker. Every ticket taken is finished.
@@ -166,13 +163,7 @@ RequestOperation::~RequestOperation()
 {
     releaseReply();
     releaseActivity();
-    if (QNetworkReply* reply = m_endedReply) {
-        // A block that drops this operation runs inside the reply's finished signal.
-        if (reply == g_endingReply)
-            reply->deleteLater();
-        else
-            delete reply;
-    }
+    delete m_endedReply;
 }
 
 void RequestOperation::setCompletionBlocks(Success success, Failure failure)
@@ -385,6 +376,20 @@ void RequestOperation::onReplyFinished()
     QNetworkReply* reply = m_reply;
     if (!reply || m_state != State::Executing)
         return;
+    m_reply = nullptr;
+    // A block run from here may drop this operation inside the reply's own signal: the
+    // reply is then left to the event loop, else it goes with the operation (one
+    // deferred deletion for both).
+    const QPointer<RequestOperation> self(this);
+    endWithReply(reply);
+    if (self)
+        m_endedReply = reply;
+    else
+        reply->deleteLater();
+}
+
+void RequestOperation::endWithReply(QNetworkReply* reply)
+{
     m_timer.stop();
     const QNetworkReply::NetworkError networkError = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -393,10 +398,6 @@ void RequestOperation::onReplyFinished()
     response.statusCode = status.isValid() ? status.toInt() : 0;
     response.headers = reply->rawHeaderPairs();
     const QByteArray data = reply->readAll();
-    // The ended reply goes with this operation (one deferred deletion for both).
-    m_reply = nullptr;
-    m_endedReply = reply;
-    const QScopedValueRollback<QNetworkReply*> ending(g_endingReply, reply);
     if (m_maximumLength >= 0 && data.size() > m_maximumLength) {
         failTooLong();
         return;
