@@ -8,7 +8,6 @@
 #include "platform/net/ReachabilityManager.h"
 #include "platform/net/ResponseCache.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QTimerEvent>
@@ -63,23 +62,12 @@ qint64 g_defaultMaximumLength = RequestOperation::kDefaultMaximumResponseLength;
 // large reply is still being decoded on a worker. Every ticket taken is finished.
 class CompletionOrder final {
 public:
-    CompletionOrder()
-    {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            m_receiver.moveToThread(app->thread());
-    }
     static CompletionOrder& instance()
     {
         static CompletionOrder order;
         return order;
     }
     quint64 take() { return ++m_taken; }
-    // Runs fn on the main thread from any thread, straight to an object of its own
-    // (cheaper than a round through the application object).
-    void post(std::function<void()> fn)
-    {
-        QMetaObject::invokeMethod(&m_receiver, std::move(fn), Qt::QueuedConnection);
-    }
     // Whether the ticket is the next one due; it then counts as delivered, and the
     // caller delivers at once and calls drain() afterwards. Saves keeping the delivery.
     bool takeTurn(quint64 ticket)
@@ -109,7 +97,6 @@ private:
     quint64 m_taken = 0;
     quint64 m_delivered = 0;
     std::map<quint64, std::function<void()>> m_ready;
-    QObject m_receiver;
 };
 
 // The network request for a header list, attributes set, URL to fill in. Requests of
@@ -459,8 +446,8 @@ void RequestOperation::complete(const HTTPResponse& response, const QByteArray& 
     auto decode = [self, serializer = m_serializer, ticket, response, data] {
         Error error;
         QJsonValue object = serializer->responseObject(response, data, &error);
-        CompletionOrder::instance().post([self, ticket, response, data, object = std::move(object),
-                                          error = std::move(error)]() mutable {
+        Dispatch::mainAsync(nullptr, [self, ticket, response, data, object = std::move(object),
+                                      error = std::move(error)]() mutable {
             CompletionOrder::instance().finish(
                 ticket, [self, response = std::move(response), data = std::move(data), object = std::move(object),
                          error = std::move(error)] {
