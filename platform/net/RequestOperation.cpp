@@ -428,7 +428,7 @@ void RequestOperation::complete(const HTTPResponse& response, const QByteArray& 
         Error error;
         const QJsonValue object = m_serializer->responseObject(response, data, &error);
         if (store)
-            ResponseCache::shared().storeCachedResponseAside(m_request.url(), {response, data}, nullptr);
+            ResponseCache::shared().storeCachedResponseAside(m_request.url(), {response, data});
         if (order.takeTurn(ticket)) {
             // The blocks may delete this operation: nothing of it is touched afterwards.
             deliver(response, data, object, error);
