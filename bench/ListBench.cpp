@@ -4,7 +4,9 @@
 // steps) and runs the layout pass the window would run before its next frame; the
 // steps go down and back up over 400 points near the top or near the end, so both
 // sides do the same work. The "painted" variants also repaint the window through a
-// graphics view, as a display would.
+// graphics view, as a display would. The "estimated" reloads give the list an estimated
+// row height (item size) off the answered ones, so a reload asks only the sizes down to
+// the visible area.
 
 #include "BenchSupport.h"
 
@@ -156,13 +158,13 @@ void BM_TableScrollStep(benchmark::State& state)
     state.counters["cells"] = double(table->visibleCells().size());
 }
 
-// Arguments: rows, painted (0/1), sizes answered by the delegate (0/1).
-void BM_TableReload(benchmark::State& state)
+void tableReload(benchmark::State& state, bool answered, double estimate)
 {
     Screen screen(state.range(1) != 0);
-    Rows rows(int(state.range(0)), state.range(2) != 0);
+    Rows rows(int(state.range(0)), answered);
     auto* table = new TableView(screen.window.bounds());
     table->registerClass<TableViewCell>(QStringLiteral("row"));
+    table->setEstimatedRowHeight(estimate);
     table->setDataSource(&rows);
     table->setDelegate(&rows);
     screen.window.addSubview(table);
@@ -175,10 +177,23 @@ void BM_TableReload(benchmark::State& state)
     }
 }
 
-CollectionView* makeGrid(Screen& screen, Items& items)
+// Arguments: rows, painted (0/1), sizes answered by the delegate (0/1).
+void BM_TableReload(benchmark::State& state)
+{
+    tableReload(state, state.range(2) != 0, 0);
+}
+
+// Arguments: rows, painted (0/1); the delegate answers every size.
+void BM_TableReloadEstimated(benchmark::State& state)
+{
+    tableReload(state, true, 56);
+}
+
+CollectionView* makeGrid(Screen& screen, Items& items, QSizeF estimate = QSizeF())
 {
     auto* layout = new CollectionViewFlowLayout();
     layout->setItemSize(QSizeF(90, 150));
+    layout->setEstimatedItemSize(estimate);
     layout->setSectionInset(EdgeInsets{10, 10, 10, 10});
     auto* grid = new CollectionView(screen.window.bounds(), layout);
     grid->registerClass<PosterCell>(QStringLiteral("poster"));
@@ -204,17 +219,27 @@ void BM_CollectionScrollStep(benchmark::State& state)
     state.counters["cells"] = double(grid->visibleCells().size());
 }
 
-void BM_CollectionReload(benchmark::State& state)
+void collectionReload(benchmark::State& state, bool answered, QSizeF estimate)
 {
     Screen screen(state.range(1) != 0);
-    Items items(int(state.range(0)), state.range(2) != 0);
-    CollectionView* grid = makeGrid(screen, items);
+    Items items(int(state.range(0)), answered);
+    CollectionView* grid = makeGrid(screen, items, estimate);
     grid->setContentOffset(QPointF(0, 300));
     screen.frame();
     for (auto _ : state) {
         grid->reloadData();
         screen.frame();
     }
+}
+
+void BM_CollectionReload(benchmark::State& state)
+{
+    collectionReload(state, state.range(2) != 0, QSizeF());
+}
+
+void BM_CollectionReloadEstimated(benchmark::State& state)
+{
+    collectionReload(state, true, QSizeF(90, 140));
 }
 
 }  // namespace
@@ -227,6 +252,10 @@ BENCHMARK(BM_TableReload)
     ->ArgNames({"rows", "painted", "answered"})
     ->ArgsProduct({{20, 10000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TableReloadEstimated)
+    ->ArgNames({"rows", "painted"})
+    ->ArgsProduct({{20, 10000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectionScrollStep)
     ->ArgNames({"items", "end", "painted", "answered"})
     ->ArgsProduct({{20, 10000}, {0, 1}, {0, 1}, {0, 1}})
@@ -234,4 +263,8 @@ BENCHMARK(BM_CollectionScrollStep)
 BENCHMARK(BM_CollectionReload)
     ->ArgNames({"items", "painted", "answered"})
     ->ArgsProduct({{20, 10000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectionReloadEstimated)
+    ->ArgNames({"items", "painted"})
+    ->ArgsProduct({{20, 10000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);

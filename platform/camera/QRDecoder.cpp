@@ -47,7 +47,10 @@ QList<Symbol> QRDecoder::decode(const QImage& image, Symbologies symbologies)
     const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
     const int width = grey.width();
     const int height = grey.height();
-    // The reader wants packed rows; a QImage pads its rows to four bytes.
+    // The reader wants packed rows; a QImage pads its rows to four bytes, so only a width
+    // that is not a multiple of four needs a copy.
+    if (grey.bytesPerLine() == width)
+        return reader->decode(grey.constBits(), width, height, symbologies);
     QByteArray pixels(qsizetype(width) * qsizetype(height), Qt::Uninitialized);
     for (int y = 0; y < height; ++y)
         std::memcpy(pixels.data() + qsizetype(y) * width, grey.constScanLine(y), size_t(width));

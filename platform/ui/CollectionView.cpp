@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -314,12 +315,23 @@ CollectionView::layoutAttributesForItemAtIndexPath(const IndexPath& indexPath) c
 
 void CollectionView::scrollToItemAtIndexPath(const IndexPath& indexPath, ScrollPosition position, bool animated)
 {
+    ensureLayout();
+    // Items before the target and the target itself take their real sizes first.
+    if (m_layout->hasEstimatedItems() && indexPath.isValid() && indexPath.row < numberOfItemsInSection(indexPath.section))
+        measureItemsThrough(-HUGE_VAL, indexPath);
     const auto a = layoutAttributesForItemAtIndexPath(indexPath);
     if (!a)
         return;
     const QRectF r = a->frame;
     const QSizeF size = bounds().size();
     const EdgeInsets in = contentInset();
+    // The end of the content bounds the offset: what may land in view is asked first.
+    if (m_layout->hasEstimatedItems()) {
+        const bool vertical = m_layout->scrollDirection() == CollectionViewFlowLayout::ScrollDirection::Vertical;
+        const double reach = vertical ? r.bottom() + size.height() + std::abs(in.top) + std::abs(in.bottom)
+                                      : r.right() + size.width() + std::abs(in.left) + std::abs(in.right);
+        measureItemsThrough(reach);
+    }
     QPointF offset = contentOffset();
     switch (position) {
     case ScrollPosition::Top:
@@ -379,12 +391,29 @@ void CollectionView::setBackgroundView(View* view)
     setNeedsLayout();
 }
 
+void CollectionView::measureItemsThrough(double along, const IndexPath& through)
+{
+    for (int tries = 0; tries < 3 && m_layout->hasEstimatedItems(); ++tries) {
+        ensureLayout();
+        if (m_layout->measureItemsThrough(along, through))
+            break;
+    }
+    ensureLayout();
+    if (m_layout->collectionViewContentSize() != contentSize())
+        setContentSize(m_layout->collectionViewContentSize());
+}
+
 void CollectionView::layoutItems()
 {
     if (m_inLayout)
         return;
     m_inLayout = true;
     ensureLayout();
+    if (m_dataSource && m_layout->hasEstimatedItems() && !bounds().isEmpty()) {
+        const bool vertical = m_layout->scrollDirection() == CollectionViewFlowLayout::ScrollDirection::Vertical;
+        measureItemsThrough(vertical ? contentOffset().y() + bounds().height()
+                                     : contentOffset().x() + bounds().width());
+    }
     const QRectF visible(contentOffset(), bounds().size());
     if (m_backgroundView)
         m_backgroundView->setFrame(visible);

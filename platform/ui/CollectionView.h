@@ -101,6 +101,9 @@ private:
     void enqueue(CollectionReusableView* view, bool isCell);
     void removeAllVisible();
     void ensureLayout();
+    // Asks the layout for the sizes still at the estimate up to along and through,
+    // starting over when the delegate reloads meanwhile, and follows the content size.
+    void measureItemsThrough(double along, const IndexPath& through = IndexPath(-1, -1));
 
     CollectionViewFlowLayout* m_layout = nullptr;
     CollectionViewDataSource* m_dataSource = nullptr;

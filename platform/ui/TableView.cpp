@@ -168,6 +168,13 @@ void TableView::setRowHeight(double height)
     setNeedsLayout();
 }
 
+void TableView::setEstimatedRowHeight(double height)
+{
+    m_estimatedRowHeight = std::isfinite(height) ? std::max(0.0, height) : 0;
+    m_geometryValid = false;
+    setNeedsLayout();
+}
+
 void TableView::setSectionHeaderHeight(double height)
 {
     m_sectionHeaderHeight = height;
@@ -358,6 +365,7 @@ int TableView::numberOfRowsInSection(int section) const
 void TableView::rebuildGeometry()
 {
     m_geometryValid = true;
+    ++m_geometryGeneration;
     // The sections are built apart from m_sections and keep their row arrays from the
     // last pass, so a reload of as many rows writes over them without allocating; a
     // delegate that reloads the table while it is asked sees no half-built sections.
@@ -365,6 +373,7 @@ void TableView::rebuildGeometry()
     const int sections = m_dataSource ? std::max(0, m_dataSource->numberOfSectionsInTableView(this)) : 0;
     built.resize(sections);
     double y = m_tableHeaderView ? m_tableHeaderView->frame().height() : 0;
+    int firstEstimated = sections;
     for (int s = 0; s < sections; ++s) {
         SectionInfo& info = built[s];
         info.top = y;
@@ -389,7 +398,19 @@ void TableView::rebuildGeometry()
             info.uniformHeight = std::max(0.0, m_rowHeight);
             info.rowHeights = {};
             info.rowTops = {};
+            info.known = rows;
             rowsHeight = rows * info.uniformHeight;
+        } else if (m_estimatedRowHeight > 0) {
+            // The rows are asked as they come into view (measureRows).
+            info.uniformHeight = -1;
+            info.rowHeights.resize(0);
+            info.rowTops.resize(0);
+            info.known = 0;
+            info.knownEnd = info.top + header;
+            info.estimate = m_estimatedRowHeight;
+            info.firstHeight = first < 0 ? m_rowHeight : first;
+            rowsHeight = rows * m_estimatedRowHeight;
+            firstEstimated = std::min(firstEstimated, s);
         } else {
             info.uniformHeight = -1;
             info.rowHeights.resize(rows);
@@ -407,6 +428,9 @@ void TableView::rebuildGeometry()
                 rowY += heights[r];
             }
             rowsHeight = rowY - rowsTop;
+            info.known = rows;
+            info.knownEnd = rowY;
+            info.estimate = 0;
         }
         double footer = m_tableDelegate ? m_tableDelegate->heightForFooterInSection(this, s)
                                         : TableViewDelegate::kAutomaticDimension;
@@ -419,9 +443,84 @@ void TableView::rebuildGeometry()
         y += header + rowsHeight + footer;
     }
     m_sections = std::move(built);
+    m_firstEstimated = firstEstimated;
     if (m_tableFooterView)
         y += m_tableFooterView->frame().height();
     setContentSize(QSizeF(bounds().width(), y));
+}
+
+bool TableView::measureRows(double y, const IndexPath& through)
+{
+    if (!m_geometryValid)
+        return false;
+    const quint64 generation = m_geometryGeneration;
+    const int from = m_firstEstimated;
+    bool asked = false;
+    while (m_firstEstimated < m_sections.size()) {
+        const int s = m_firstEstimated;
+        for (;;) {
+            SectionInfo& info = m_sections[s];
+            const int r = info.known;
+            const bool wanted = info.knownEnd < y || s < through.section || (s == through.section && r <= through.row);
+            if (r >= info.rows || !wanted)
+                break;
+            double h = info.firstHeight;
+            if (r > 0) {
+                h = m_tableDelegate ? m_tableDelegate->heightForRowAtIndexPath(this, IndexPath(r, s))
+                                    : TableViewDelegate::kAutomaticDimension;
+                // A delegate that reloads the table while it is asked leaves these
+                // sections behind: the caller starts over on the new ones.
+                if (generation != m_geometryGeneration || !m_geometryValid)
+                    return false;
+                h = h < 0 ? m_rowHeight : h;
+            }
+            SectionInfo& now = m_sections[s];
+            now.rowTops.append(now.knownEnd);
+            now.rowHeights.append(h);
+            now.knownEnd += h;
+            ++now.known;
+            asked = true;
+        }
+        if (m_sections[s].known < m_sections[s].rows)
+            break;
+        // The next section's top is final only once this one is complete.
+        ++m_firstEstimated;
+        placeSectionsFrom(s);
+    }
+    if (asked) {
+        placeSectionsFrom(from);
+        setContentSize(QSizeF(bounds().width(), contentHeight()));
+    }
+    return true;
+}
+
+void TableView::placeSectionsFrom(int first)
+{
+    if (first < 0 || first >= m_sections.size())
+        return;
+    double y = first > 0 ? m_sections[first - 1].bottom() : m_sections[first].top;
+    for (int s = first; s < m_sections.size(); ++s) {
+        SectionInfo& info = m_sections[s];
+        const double shift = y - info.top;
+        info.top = y;
+        if (info.uniformHeight < 0) {
+            info.knownEnd += shift;
+            if (shift != 0)
+                for (double& top : info.rowTops)
+                    top += shift;
+            info.height = (info.knownEnd - info.top) + (info.rows - info.known) * info.estimate + info.footerHeight;
+        }
+        y = info.bottom();
+    }
+}
+
+double TableView::contentHeight() const
+{
+    double y = m_sections.isEmpty() ? (m_tableHeaderView ? m_tableHeaderView->frame().height() : 0)
+                                    : m_sections.last().bottom();
+    if (m_tableFooterView)
+        y += m_tableFooterView->frame().height();
+    return y;
 }
 
 void TableView::reloadData()
@@ -563,6 +662,14 @@ int TableView::firstRowEndingBelow(const SectionInfo& info, double y)
             low = 0;
         if (high < info.rows && !(info.rowTop(high) + info.uniformHeight > y))
             high = info.rows;
+    } else if (info.uniformHeight < 0 && info.known < info.rows) {
+        if (y >= info.knownEnd) {
+            // Among the rows still at the estimate: row known + k ends at
+            // knownEnd + (k + 1) * estimate.
+            const double k = std::floor((y - info.knownEnd) / info.estimate);
+            return int(std::min(double(info.rows), info.known + std::max(0.0, k)));
+        }
+        high = info.known;
     }
     while (low < high) {
         const int mid = low + (high - low) / 2;
@@ -790,6 +897,14 @@ void TableView::layoutRows()
         m_backgroundView->setFrame(QRectF(contentOffset(), bounds().size()));
         sendSubviewToBack(m_backgroundView);
     }
+    if (m_dataSource && width > 0 && bounds().height() > 0) {
+        for (int tries = 0; tries < 3; ++tries) {
+            if (!m_geometryValid)
+                rebuildGeometry();
+            if (measureRows(contentOffset().y() + bounds().height()))
+                break;
+        }
+    }
     const QRectF visible(contentOffset(), bounds().size());
     const QList<IndexPath> wanted = (m_dataSource && width > 0 && visible.height() > 0)
                                         ? indexPathsForRowsInRect(visible)
@@ -852,6 +967,12 @@ void TableView::contentOffsetChanged()
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, ScrollPosition position, bool animated)
 {
+    if (!m_geometryValid)
+        rebuildGeometry();
+    // Rows above the target and the target itself take their real heights first.
+    if (indexPath.isValid() && indexPath.section < m_sections.size() &&
+        indexPath.row < m_sections[indexPath.section].rows)
+        measureRows(-HUGE_VAL, indexPath);
     const QRectF r = rectForRowAtIndexPath(indexPath);
     if (r.isNull())
         return;
@@ -875,6 +996,8 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, ScrollPositio
             y = r.bottom() - h + in.bottom;
         break;
     }
+    // The end of the content bounds the offset: what lands in view is asked first.
+    measureRows(y + h);
     const QPointF min = minimumContentOffset();
     const QPointF max = maximumContentOffset();
     setContentOffset(QPointF(contentOffset().x(), std::clamp(y, min.y(), max.y())), animated);

@@ -51,6 +51,11 @@ public:
     // Sizes (points).
     [[nodiscard]] double rowHeight() const { return m_rowHeight; }
     void setRowHeight(double height);
+    // When positive and the delegate answers row heights, a reload asks only the rows
+    // from the top down to the bottom of the visible area and takes this height for
+    // the rest until they scroll into view; 0 (the default) asks every row.
+    [[nodiscard]] double estimatedRowHeight() const { return m_estimatedRowHeight; }
+    void setEstimatedRowHeight(double height);
     [[nodiscard]] double sectionHeaderHeight() const { return m_sectionHeaderHeight; }
     void setSectionHeaderHeight(double height);
     [[nodiscard]] double sectionFooterHeight() const { return m_sectionFooterHeight; }
@@ -103,7 +108,8 @@ public:
     [[nodiscard]] int numberOfSections() const;
     [[nodiscard]] int numberOfRowsInSection(int section) const;
 
-    // Geometry (content coordinates).
+    // Geometry (content coordinates). Rows below the ones asked so far (with an
+    // estimated row height) are placed at the estimate.
     [[nodiscard]] QRectF rectForSection(int section) const;
     [[nodiscard]] QRectF rectForRowAtIndexPath(const IndexPath& indexPath) const;
     [[nodiscard]] QRectF rectForHeaderInSection(int section) const;
@@ -161,20 +167,32 @@ private:
     // Rows are found by binary search over running offsets, so that a scroll step or
     // a hit test costs the same in a long table as in a short one.
     // A section whose rows all take the default height keeps no per-row data.
+    // With an estimate, only the first `known` rows have been asked; the rows after
+    // them follow at the estimated height. Every section before the first one with
+    // rows left to ask is complete, so the tops of asked rows never move.
     struct SectionInfo {
         double headerHeight = 0;
         double footerHeight = 0;
         int rows = 0;
         double uniformHeight = -1;  // the height of every row, or -1 when they differ
-        QList<double> rowHeights;   // when they differ
-        QList<double> rowTops;      // when they differ: content y of each row's top
+        QList<double> rowHeights;   // when they differ: the asked rows
+        QList<double> rowTops;      // when they differ: content y of each asked row's top
+        int known = 0;              // when they differ: rows asked
+        double knownEnd = 0;        // when they differ: content y where the asked rows end
+        double estimate = 0;        // the height of the rows not asked yet
+        double firstHeight = 0;     // the first row's answer, kept from the reload
         double top = 0;             // header top in content coordinates
         double height = 0;          // header, rows and footer
         [[nodiscard]] double bottom() const { return top + height; }
-        [[nodiscard]] double rowHeight(int r) const { return uniformHeight >= 0 ? uniformHeight : rowHeights[r]; }
+        [[nodiscard]] double rowHeight(int r) const
+        {
+            return uniformHeight >= 0 ? uniformHeight : r < known ? rowHeights[r] : estimate;
+        }
         [[nodiscard]] double rowTop(int r) const
         {
-            return uniformHeight >= 0 ? top + headerHeight + r * uniformHeight : rowTops[r];
+            return uniformHeight >= 0 ? top + headerHeight + r * uniformHeight
+                   : r < known        ? rowTops[r]
+                                      : knownEnd + (r - known) * estimate;
         }
     };
     // Sections whose span overlaps [top, bottom): first and one past the last.
@@ -182,6 +200,12 @@ private:
     // The first row of info whose bottom lies below y.
     [[nodiscard]] static int firstRowEndingBelow(const SectionInfo& info, double y);
     void rebuildGeometry();
+    // Asks the heights left to the estimate of the rows starting above y and of the
+    // rows up to through; false when the delegate reloaded the table meanwhile.
+    bool measureRows(double y, const IndexPath& through = IndexPath(-1, -1));
+    // Places the sections from first on after the ones before them.
+    void placeSectionsFrom(int first);
+    [[nodiscard]] double contentHeight() const;
     void layoutRows();
     void layoutSectionViews(const QRectF& visible);
     void enqueueCell(TableViewCell* cell);
@@ -197,6 +221,7 @@ private:
     TableViewDataSource* m_dataSource = nullptr;
     TableViewDelegate* m_tableDelegate = nullptr;
     double m_rowHeight = 44;
+    double m_estimatedRowHeight = 0;
     double m_sectionHeaderHeight;
     double m_sectionFooterHeight;
     QPointer<View> m_tableHeaderView;
@@ -213,6 +238,8 @@ private:
     bool m_geometryValid = false;
 
     QList<SectionInfo> m_sections;
+    int m_firstEstimated = 0;  // the first section with rows left to ask
+    quint64 m_geometryGeneration = 0;
     QMap<IndexPath, TableViewCell*> m_visibleCells;
     QHash<int, View*> m_headerViews;
     QHash<int, View*> m_footerViews;

@@ -52,6 +52,13 @@ TEST(QRCodeTest, PicturesDecodeAndKindsFollowTheExactEnding)
         platform::camera::QRDecoder::decode(platform::camera::makeQRCodeImage(text), platform::camera::Symbologies::QROnly);
     ASSERT_EQ(symbols.size(), 1);
     EXPECT_EQ(symbols.first().data, text);
+    // A width that is not a multiple of four leaves padding at each row's end.
+    const QImage code = platform::camera::makeQRCodeImage(text, 3);
+    QImage odd(code.width() + 4 - code.width() % 4 + 1, code.height(), QImage::Format_RGB32);
+    odd.fill(Qt::white);
+    QPainter(&odd).drawImage(0, 0, code);
+    ASSERT_NE(odd.width() % 4, 0);
+    EXPECT_EQ(platform::camera::QRDecoder::decode(odd, platform::camera::Symbologies::QROnly).value(0).data, text);
     EXPECT_TRUE(platform::camera::QRDecoder::decode(QImage(200, 200, QImage::Format_RGB32), platform::camera::Symbologies::QROnly).isEmpty());
     EXPECT_TRUE(platform::camera::QRDecoder::decode(QImage(), platform::camera::Symbologies::AllButUPCA).isEmpty());
     EXPECT_EQ(platform::camera::QRDecoder::decode(twoCodes(QStringLiteral("a"), QStringLiteral("b")),

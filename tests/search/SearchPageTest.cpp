@@ -395,8 +395,9 @@ TEST_F(SearchPageTest, AMemoryWarningUnderAnotherPageRebuildsTheSameResults)
     EXPECT_EQ(field()->text(), QStringLiteral("the"));
     EXPECT_EQ(rowNames(), shown);
     // The text set again asks for its first page again, and the hot words are fetched anew.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return searches().size() == 2; }));
-    EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/search_hotwords/array")), 2);
+    const QString hotWords = QStringLiteral("/v3/search_hotwords/array");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return searches().size() == 2 && standIn().requestCount(hotWords) >= 2; }));
+    EXPECT_EQ(standIn().requestCount(hotWords), 2);
 }
 
 TEST_F(SearchPageTest, TypingInAnotherFieldIsNotASearch)
