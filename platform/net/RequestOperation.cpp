@@ -8,10 +8,8 @@
 #include "platform/net/ReachabilityManager.h"
 #include "platform/net/ResponseCache.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QScopedValueRollback>
 #include <QTimerEvent>
 
 #include <map>
@@ -59,30 +57,17 @@ bool isTransportError(QNetworkReply::NetworkError error)
 }
 
 qint64 g_defaultMaximumLength = RequestOperation::kDefaultMaximumResponseLength;
-// The reply whose finished signal is being handled, which must not be deleted at once.
-QNetworkReply* g_endingReply = nullptr;
 
 // Hands completions to their blocks in the order their replies ended, also when a
 // large reply is still being decoded on a worker. Every ticket taken is finished.
 class CompletionOrder final {
 public:
-    CompletionOrder()
-    {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            m_receiver.moveToThread(app->thread());
-    }
     static CompletionOrder& instance()
     {
         static CompletionOrder order;
         return order;
     }
     quint64 take() { return ++m_taken; }
-    // Runs fn on the main thread from any thread, straight to an object of its own
-    // (cheaper than a round through the application object).
-    void post(std::function<void()> fn)
-    {
-        QMetaObject::invokeMethod(&m_receiver, std::move(fn), Qt::QueuedConnection);
-    }
     // Whether the ticket is the next one due; it then counts as delivered, and the
     // caller delivers at once and calls drain() afterwards. Saves keeping the delivery.
     bool takeTurn(quint64 ticket)
@@ -112,7 +97,6 @@ private:
     quint64 m_taken = 0;
     quint64 m_delivered = 0;
     std::map<quint64, std::function<void()>> m_ready;
-    QObject m_receiver;
 };
 
 // The network request for a header list, attributes set, URL to fill in. Requests of
@@ -166,13 +150,7 @@ RequestOperation::~RequestOperation()
 {
     releaseReply();
     releaseActivity();
-    if (QNetworkReply* reply = m_endedReply) {
-        // A block that drops this operation runs inside the reply's finished signal.
-        if (reply == g_endingReply)
-            reply->deleteLater();
-        else
-            delete reply;
-    }
+    delete m_endedReply;
 }
 
 void RequestOperation::setCompletionBlocks(Success success, Failure failure)
@@ -385,6 +363,20 @@ void RequestOperation::onReplyFinished()
     QNetworkReply* reply = m_reply;
     if (!reply || m_state != State::Executing)
         return;
+    m_reply = nullptr;
+    // A block run from here may drop this operation inside the reply's own signal: the
+    // reply is then left to the event loop, else it goes with the operation (one
+    // deferred deletion for both).
+    const QPointer<RequestOperation> self(this);
+    endWithReply(reply);
+    if (self)
+        m_endedReply = reply;
+    else
+        reply->deleteLater();
+}
+
+void RequestOperation::endWithReply(QNetworkReply* reply)
+{
     m_timer.stop();
     const QNetworkReply::NetworkError networkError = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -393,10 +385,6 @@ void RequestOperation::onReplyFinished()
     response.statusCode = status.isValid() ? status.toInt() : 0;
     response.headers = reply->rawHeaderPairs();
     const QByteArray data = reply->readAll();
-    // The ended reply goes with this operation (one deferred deletion for both).
-    m_reply = nullptr;
-    m_endedReply = reply;
-    const QScopedValueRollback<QNetworkReply*> ending(g_endingReply, reply);
     if (m_maximumLength >= 0 && data.size() > m_maximumLength) {
         failTooLong();
         return;
@@ -440,7 +428,7 @@ void RequestOperation::complete(const HTTPResponse& response, const QByteArray& 
         Error error;
         const QJsonValue object = m_serializer->responseObject(response, data, &error);
         if (store)
-            ResponseCache::shared().storeCachedResponseAside(m_request.url(), {response, data}, nullptr);
+            ResponseCache::shared().storeCachedResponseAside(m_request.url(), {response, data});
         if (order.takeTurn(ticket)) {
             // The blocks may delete this operation: nothing of it is touched afterwards.
             deliver(response, data, object, error);
@@ -458,8 +446,8 @@ void RequestOperation::complete(const HTTPResponse& response, const QByteArray& 
     auto decode = [self, serializer = m_serializer, ticket, response, data] {
         Error error;
         QJsonValue object = serializer->responseObject(response, data, &error);
-        CompletionOrder::instance().post([self, ticket, response, data, object = std::move(object),
-                                          error = std::move(error)]() mutable {
+        Dispatch::mainAsync(nullptr, [self, ticket, response, data, object = std::move(object),
+                                      error = std::move(error)]() mutable {
             CompletionOrder::instance().finish(
                 ticket, [self, response = std::move(response), data = std::move(data), object = std::move(object),
                          error = std::move(error)] {

@@ -88,6 +88,7 @@ private:
     bool checkDeclaredLength();
     void failTooLong();
     void onReplyFinished();
+    void endWithReply(QNetworkReply* reply);
     void onTimeout();
     void restartTimeout();
     void failLater(int code, const QString& description);
@@ -113,7 +114,7 @@ private:
     // The queue that runs this operation, told first when it finished.
     OperationQueue* m_queue = nullptr;
     QPointer<QNetworkReply> m_reply;
-    // The reply once it ended, deleted with this operation.
+    // The reply once it ended and its blocks ran, deleted with this operation.
     QPointer<QNetworkReply> m_endedReply;
     QList<QSslError> m_sslErrors;
     QBasicTimer m_timer;

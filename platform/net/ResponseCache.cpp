@@ -35,7 +35,6 @@ ResponseCache::ResponseCache() : m_disk(std::make_unique<QNetworkDiskCache>())
     m_disk->setCacheDirectory(m_folder);
     m_disk->setMaximumCacheSize(kDefaultDiskCapacity);
     m_writer.setMaxThreadCount(1);
-    m_storer.setMaxThreadCount(1);
 }
 
 ResponseCache::~ResponseCache()
@@ -45,8 +44,6 @@ ResponseCache::~ResponseCache()
 
 void ResponseCache::flush()
 {
-    // A store made aside queues its disk write when it runs: it goes first.
-    m_storer.waitForDone();
     m_writer.waitForDone();
 }
 
@@ -163,7 +160,7 @@ std::optional<ResponseCache::Entry> ResponseCache::cachedResponse(const QUrl& ur
     const QUrl key = cacheKey(url);
     // Memory may still hold an older reply than one being stored aside.
     if (m_storingAside.loadAcquire() > 0)
-        m_storer.waitForDone();
+        flush();
     {
         QMutexLocker lock(&m_mutex);
         if (const Entry* hit = m_memory.object(key.toString(QUrl::FullyEncoded)))
@@ -195,8 +192,6 @@ void ResponseCache::cachedResponseLater(const QUrl& url, QObject* context,
         }
     }
     m_writer.start([this, url, key, deliver = std::move(deliver)] {
-        // A store made aside before this read may not have reached memory or the writer.
-        m_storer.waitForDone();
         {
             QMutexLocker lock(&m_mutex);
             if (const Entry* hit = m_memory.object(key.toString(QUrl::FullyEncoded))) {
@@ -213,10 +208,7 @@ void ResponseCache::storeCachedResponse(const QUrl& url, const Entry& entry)
     const QUrl key = cacheKey(url);
     if (!key.isValid())
         return;
-    {
-        QMutexLocker lock(&m_mutex);
-        m_memory.insert(key.toString(QUrl::FullyEncoded), new Entry(entry), qMax<qsizetype>(1, entry.data.size()));
-    }
+    storeInMemory(key, entry);
     // The reply is already readable from memory; the caller need not wait for the disk.
     m_writer.start([this, key, entry] { writeToDisk(key, entry); });
 }
@@ -224,13 +216,24 @@ void ResponseCache::storeCachedResponse(const QUrl& url, const Entry& entry)
 void ResponseCache::storeCachedResponseAside(const QUrl& url, const Entry& entry, std::function<void()> then)
 {
     m_storingAside.ref();
-    m_storer.start([this, url, entry, then = std::move(then)] {
-        storeCachedResponse(url, entry);
+    m_writer.start([this, url, entry, then = std::move(then)]() mutable {
+        const QUrl key = cacheKey(url);
+        if (key.isValid())
+            storeInMemory(key, entry);
         m_storingAside.deref();
-        // Off the storer, so waits for stores never wait for what then does (a decode).
+        // Before this reply's own disk write, and on another worker: what then does (a
+        // decode) holds up no read or write queued here.
         if (then)
             Dispatch::globalAsync(std::move(then));
+        if (key.isValid())
+            writeToDisk(key, entry);
     });
+}
+
+void ResponseCache::storeInMemory(const QUrl& key, const Entry& entry)
+{
+    QMutexLocker lock(&m_mutex);
+    m_memory.insert(key.toString(QUrl::FullyEncoded), new Entry(entry), qMax<qsizetype>(1, entry.data.size()));
 }
 
 void ResponseCache::writeToDisk(const QUrl& key, const Entry& entry)
@@ -291,16 +294,17 @@ void ResponseCache::removeCachedResponsesWithQueryItem(const QString& name, cons
         return std::any_of(items.begin(), items.end(),
                            [&](const QPair<QString, QString>& item) { return item.first == name && item.second == value; });
     };
-    // A reply being stored aside belongs to what is removed too.
-    m_storer.waitForDone();
-    {
+    auto removeFromMemory = [this, carries] {
         QMutexLocker lock(&m_mutex);
         const QStringList keys = m_memory.keys();
         for (const QString& key : keys)
             if (carries(QUrl(key)))
                 m_memory.remove(key);
-    }
-    m_writer.start([this, carries] {
+    };
+    removeFromMemory();
+    m_writer.start([this, carries, removeFromMemory] {
+        // Replies being stored aside reached memory since: they go too.
+        removeFromMemory();
         QMutexLocker lock(&m_diskMutex);
         QList<QUrl> doomed;
         QDirIterator files(m_folder, QDir::Files, QDirIterator::Subdirectories);

@@ -67,11 +67,11 @@ public:
     // destructor wait for pending writes). Replies larger than the disk tier are kept
     // in memory only (if they fit).
     void storeCachedResponse(const QUrl& url, const Entry& entry);
-    // The same store made off the calling thread, so that it costs the caller one
-    // hand-off: on a worker, the reply is stored as above (stores asked for this way keep
-    // their order), then then() (if any) runs on a pool thread. Reads and removals
-    // asked for later see the reply (and never wait for then()).
-    void storeCachedResponseAside(const QUrl& url, const Entry& entry, std::function<void()> then);
+    // The same store made on the writer thread, so that it costs the caller one
+    // hand-off (not even the cache key): in memory, then on disk, in the writer's order
+    // (after the writes asked for before it). Once it is in memory, then() (if any) is
+    // handed to a pool thread. Reads and removals asked for later see the reply.
+    void storeCachedResponseAside(const QUrl& url, const Entry& entry, std::function<void()> then = {});
     // Waits until every stored reply is on disk.
     void flush();
     void removeCachedResponse(const QUrl& url);
@@ -83,6 +83,7 @@ public:
 
 private:
     void ensureDiskLayout();
+    void storeInMemory(const QUrl& key, const Entry& entry);
     void writeToDisk(const QUrl& key, const Entry& entry);
     [[nodiscard]] std::optional<Entry> readFromDisk(const QUrl& url, const QUrl& key);
 
@@ -93,10 +94,9 @@ private:
     QCache<QString, Entry> m_memory;
     std::unique_ptr<QNetworkDiskCache> m_disk;
     QString m_folder;
-    // One writer thread keeps disk writes in the order they were asked for.
+    // One writer thread keeps stores made aside, disk writes and the reads that wait
+    // for them in the order they were asked for.
     QThreadPool m_writer;
-    // One thread for the stores made aside, ahead of the writer in the same order.
-    QThreadPool m_storer;
     // Stores made aside not yet in memory.
     QAtomicInt m_storingAside;
 };

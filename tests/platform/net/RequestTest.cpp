@@ -1,4 +1,5 @@
 #include "platform/net/NetworkActivityIndicator.h"
+#include "platform/net/NetworkSession.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/ReachabilityManager.h"
 #include "platform/net/RequestManager.h"
@@ -7,6 +8,8 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -296,6 +299,30 @@ TEST_F(RequestTest, DestroyingTheManagerCancelsItsRequests)
     EXPECT_TRUE(operation.isNull());
     EXPECT_EQ(get(standIn().httpUrl(QStringLiteral("/v3/_test/slow?ms=250"))).successes, 1);
     EXPECT_FALSE(result.done());
+}
+
+TEST_F(RequestTest, ABlockMayDropItsManagerAndEveryEndedReplyIsReleased)
+{
+    // Small replies reach their blocks inside the network reply's own finished signal:
+    // the block destroys the operation there, the reply must outlive the signal.
+    QNetworkAccessManager& network = platform::NetworkSession::shared().accessManager();
+    for (const char* path : {"/v3/_test/echo", "/v3/_test/missing/"}) {
+        auto manager = std::make_unique<platform::RequestManager>();
+        QPointer<platform::RequestOperation> operation;
+        int calls = 0;
+        auto drop = [&] {
+            ++calls;
+            manager.reset();
+        };
+        operation = manager->GET(
+            standIn().httpUrl(QString::fromLatin1(path)), {}, [&](platform::RequestOperation*, const QJsonValue&) { drop(); },
+            [&](platform::RequestOperation*, const platform::Error&) { drop(); });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return calls > 0; }, 5000)) << path;
+        EXPECT_TRUE(operation.isNull()) << path;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return network.findChildren<QNetworkReply*>().isEmpty(); }, 2000))
+            << path;
+        EXPECT_EQ(calls, 1) << path;
+    }
 }
 
 TEST_F(RequestTest, TheQueueRunsNoMoreThanItsLimitAtOnce)

@@ -90,8 +90,10 @@ TEST_F(ResponseCacheTest, RepliesCarryingAPassportGoWithItFromMemoryAndDisk)
     cache.storeCachedResponse(QUrl(kept[0]), entry("{}"));
     relaunch();
     platform::ResponseCache& again = platform::ResponseCache::shared();
+    // The others stored aside as the client does, possibly still on their way when the
+    // removal is asked for.
     for (const QString& url : {gone[1], kept[1], kept[2]})
-        again.storeCachedResponse(QUrl(url), entry("{}"));
+        again.storeCachedResponseAside(QUrl(url), entry("{}"));
 
     again.removeCachedResponsesWithQueryItem(QStringLiteral("passport"), QStringLiteral("p+1"));
     for (const QString& url : gone)
