@@ -109,17 +109,9 @@ void KPRecommendController::sendRecommendDataRequest(platform::CachePolicy cache
 
 void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& load)
 {
-    const std::shared_ptr<KPUserInfo> user = KPUser::shareInstance().userInfo();
-    const QString token = user ? user->authToken : QString();
-    const QString url = KPProxyProtocol::myMovieListUrlWithPassport(user ? user->passport : QString(), token,
-                                                                   kMyMoviesMaxCount);
     // Only a request that reaches the service can be refused for its token.
     const bool network = load->cachePolicy != platform::CachePolicy::ReturnCacheDataDontLoad;
-    if (network) {
-        m_shelfToken = token;
-        m_shelfPending = true;
-        m_shelfRefused = false;
-    }
+    const auto [url, token] = shelfRequest(network);
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
         url, {}, load->cachePolicy,
@@ -163,16 +155,26 @@ void KPRecommendController::sessionTokenChanged()
     askForMyMoviesAgain();
 }
 
-void KPRecommendController::askForMyMoviesAgain()
+KPRecommendController::ShelfRequest KPRecommendController::shelfRequest(bool reachesService)
 {
     const std::shared_ptr<KPUserInfo> user = KPUser::shareInstance().userInfo();
+    ShelfRequest request;
+    request.token = user ? user->authToken : QString();
+    request.url = KPProxyProtocol::myMovieListUrlWithPassport(user ? user->passport : QString(), request.token,
+                                                              kMyMoviesMaxCount);
+    if (reachesService) {
+        m_shelfToken = request.token;
+        m_shelfPending = true;
+        m_shelfRefused = false;
+    }
+    return request;
+}
+
+void KPRecommendController::askForMyMoviesAgain()
+{
     if (!KPUser::shareInstance().isLogin())
         return;
-    const QString token = user->authToken;
-    const QString url = KPProxyProtocol::myMovieListUrlWithPassport(user->passport, token, kMyMoviesMaxCount);
-    m_shelfToken = token;
-    m_shelfPending = true;
-    m_shelfRefused = false;
+    const auto [url, token] = shelfRequest(true);
     const quint64 number = m_loadNumber;
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
