@@ -111,7 +111,10 @@ void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& loa
 {
     // Only a request that reaches the service can be refused for its token.
     const bool network = load->cachePolicy != platform::CachePolicy::ReturnCacheDataDontLoad;
-    const auto [url, token] = shelfRequest(network);
+    // Named members rather than a structured binding, which the blocks could not capture.
+    const ShelfRequest request = shelfRequest(network);
+    const QString& url = request.url;
+    const QString& token = request.token;
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
         url, {}, load->cachePolicy,
@@ -174,7 +177,10 @@ void KPRecommendController::askForMyMoviesAgain()
 {
     if (!KPUser::shareInstance().isLogin())
         return;
-    const auto [url, token] = shelfRequest(true);
+    // Named members rather than a structured binding, which the blocks could not capture.
+    const ShelfRequest request = shelfRequest(true);
+    const QString& url = request.url;
+    const QString& token = request.token;
     const quint64 number = m_loadNumber;
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
