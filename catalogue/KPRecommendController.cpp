@@ -111,14 +111,11 @@ void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& loa
 {
     // Only a request that reaches the service can be refused for its token.
     const bool network = load->cachePolicy != platform::CachePolicy::ReturnCacheDataDontLoad;
-    // Named members rather than a structured binding, which the blocks could not capture.
     const ShelfRequest request = shelfRequest(network);
-    const QString& url = request.url;
-    const QString& token = request.token;
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
-        url, {}, load->cachePolicy,
-        [self, load, network, token](platform::RequestOperation*, const QJsonValue& reply) {
+        request.url, {}, load->cachePolicy,
+        [self, load, network, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || !self->isCurrent(*load))
                 return;
             self->handleMyMoviesResponseData(reply, *load);
@@ -127,7 +124,7 @@ void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& loa
             if (askAgain)
                 self->askForMyMoviesAgain();
         },
-        [self, load, network, token](platform::RequestOperation*, const platform::Error&) {
+        [self, load, network, token = request.token](platform::RequestOperation*, const platform::Error&) {
             // Whatever the shelf's fate, the channel follows (without a shelf).
             if (!self || !self->isCurrent(*load))
                 return;
@@ -177,15 +174,12 @@ void KPRecommendController::askForMyMoviesAgain()
 {
     if (!KPUser::shareInstance().isLogin())
         return;
-    // Named members rather than a structured binding, which the blocks could not capture.
     const ShelfRequest request = shelfRequest(true);
-    const QString& url = request.url;
-    const QString& token = request.token;
     const quint64 number = m_loadNumber;
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
-        url, {}, platform::CachePolicy::ReloadIgnoringLocalCacheData,
-        [self, number, token](platform::RequestOperation*, const QJsonValue& reply) {
+        request.url, {}, platform::CachePolicy::ReloadIgnoringLocalCacheData,
+        [self, number, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || number != self->m_loadNumber)
                 return;
             Load shelf;
@@ -195,7 +189,7 @@ void KPRecommendController::askForMyMoviesAgain()
             if (askAgain)
                 self->askForMyMoviesAgain();
         },
-        [self, number, token](platform::RequestOperation*, const platform::Error&) {
+        [self, number, token = request.token](platform::RequestOperation*, const platform::Error&) {
             if (self && number == self->m_loadNumber)
                 self->noteShelfReply(token, false);
         });
