@@ -444,9 +444,7 @@ void TableView::rebuildGeometry()
     }
     m_sections = std::move(built);
     m_firstEstimated = firstEstimated;
-    if (m_tableFooterView)
-        y += m_tableFooterView->frame().height();
-    setContentSize(QSizeF(bounds().width(), y));
+    setContentSize(QSizeF(bounds().width(), contentHeight()));
 }
 
 bool TableView::measureRows(double y, const IndexPath& through)
@@ -454,7 +452,6 @@ bool TableView::measureRows(double y, const IndexPath& through)
     if (!m_geometryValid)
         return false;
     const quint64 generation = m_geometryGeneration;
-    const int from = m_firstEstimated;
     bool asked = false;
     while (m_firstEstimated < m_sections.size()) {
         const int s = m_firstEstimated;
@@ -488,7 +485,8 @@ bool TableView::measureRows(double y, const IndexPath& through)
         placeSectionsFrom(s);
     }
     if (asked) {
-        placeSectionsFrom(from);
+        // The completed sections were placed as they completed.
+        placeSectionsFrom(m_firstEstimated);
         setContentSize(QSizeF(bounds().width(), contentHeight()));
     }
     return true;
