@@ -147,8 +147,7 @@ int main(int argc, char** argv)
 
     KPLaunchOptions options;
     const QString argument = parser.positionalArguments().value(0);
-    // Most starts have no argument: its check would compile a pattern for nothing.
-    if (!argument.isEmpty() && platform::UrlHandBack::isHandBackArgument(argument)) {
+    if (platform::UrlHandBack::isHandBackArgument(argument)) {
         options.url = QUrl(argument);
         // A client already runs: it takes the URL, and this start ends.
         if (const std::optional<bool> taken =

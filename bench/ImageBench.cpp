@@ -2,7 +2,8 @@
 // cache against setting the pictures directly, binding to pictures only on disk
 // against reading and decoding them on the main thread, and the disk cache's look-up
 // of a picture it does not hold against one loopback GET of a picture from the
-// stand-in.
+// stand-in; and the wall repainted with pictures larger than their views against
+// pictures of the views' own pixel size.
 
 #include "BenchSupport.h"
 
@@ -233,5 +234,34 @@ void BM_LoopbackPictureGet(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoopbackPictureGet)->Unit(benchmark::kMicrosecond);
+
+// Every view of the wall repainted (the frames a scroll or an animation brings), its
+// picture scaled to the view (argument 1, the posters) or already of the view's pixel
+// size on this display (argument 0).
+void BM_RepaintPosterWall(benchmark::State& state)
+{
+    bench::DeviceRoot root;
+    const Posters posters;
+    PosterWall wall;
+    const bool scaled = state.range(0) != 0;
+    const double pixels = wall.view.devicePixelRatioF();
+    for (int i = 0; i < kViews; ++i) {
+        platform::ImageView* view = wall.views[size_t(i)];
+        QImage image = posters.images[size_t(i)];
+        if (!scaled) {
+            image = image.scaled((view->bounds().size() * pixels).toSize(), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+            image.setDevicePixelRatio(pixels);
+        }
+        view->setImage(image);
+    }
+    PosterWall::frame();
+    for (auto _ : state) {
+        for (platform::ImageView* view : wall.views)
+            view->setNeedsDisplay();
+        PosterWall::frame();
+    }
+}
+BENCHMARK(BM_RepaintPosterWall)->ArgName("scaled")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

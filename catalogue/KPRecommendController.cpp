@@ -109,21 +109,13 @@ void KPRecommendController::sendRecommendDataRequest(platform::CachePolicy cache
 
 void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& load)
 {
-    const std::shared_ptr<KPUserInfo> user = KPUser::shareInstance().userInfo();
-    const QString token = user ? user->authToken : QString();
-    const QString url = KPProxyProtocol::myMovieListUrlWithPassport(user ? user->passport : QString(), token,
-                                                                   kMyMoviesMaxCount);
     // Only a request that reaches the service can be refused for its token.
     const bool network = load->cachePolicy != platform::CachePolicy::ReturnCacheDataDontLoad;
-    if (network) {
-        m_shelfToken = token;
-        m_shelfPending = true;
-        m_shelfRefused = false;
-    }
+    const ShelfRequest request = shelfRequest(network);
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
-        url, {}, load->cachePolicy,
-        [self, load, network, token](platform::RequestOperation*, const QJsonValue& reply) {
+        request.url, {}, load->cachePolicy,
+        [self, load, network, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || !self->isCurrent(*load))
                 return;
             self->handleMyMoviesResponseData(reply, *load);
@@ -132,7 +124,7 @@ void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& loa
             if (askAgain)
                 self->askForMyMoviesAgain();
         },
-        [self, load, network, token](platform::RequestOperation*, const platform::Error&) {
+        [self, load, network, token = request.token](platform::RequestOperation*, const platform::Error&) {
             // Whatever the shelf's fate, the channel follows (without a shelf).
             if (!self || !self->isCurrent(*load))
                 return;
@@ -163,21 +155,31 @@ void KPRecommendController::sessionTokenChanged()
     askForMyMoviesAgain();
 }
 
-void KPRecommendController::askForMyMoviesAgain()
+KPRecommendController::ShelfRequest KPRecommendController::shelfRequest(bool reachesService)
 {
     const std::shared_ptr<KPUserInfo> user = KPUser::shareInstance().userInfo();
+    ShelfRequest request;
+    request.token = user ? user->authToken : QString();
+    request.url = KPProxyProtocol::myMovieListUrlWithPassport(user ? user->passport : QString(), request.token,
+                                                              kMyMoviesMaxCount);
+    if (reachesService) {
+        m_shelfToken = request.token;
+        m_shelfPending = true;
+        m_shelfRefused = false;
+    }
+    return request;
+}
+
+void KPRecommendController::askForMyMoviesAgain()
+{
     if (!KPUser::shareInstance().isLogin())
         return;
-    const QString token = user->authToken;
-    const QString url = KPProxyProtocol::myMovieListUrlWithPassport(user->passport, token, kMyMoviesMaxCount);
-    m_shelfToken = token;
-    m_shelfPending = true;
-    m_shelfRefused = false;
+    const ShelfRequest request = shelfRequest(true);
     const quint64 number = m_loadNumber;
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
-        url, {}, platform::CachePolicy::ReloadIgnoringLocalCacheData,
-        [self, number, token](platform::RequestOperation*, const QJsonValue& reply) {
+        request.url, {}, platform::CachePolicy::ReloadIgnoringLocalCacheData,
+        [self, number, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || number != self->m_loadNumber)
                 return;
             Load shelf;
@@ -187,7 +189,7 @@ void KPRecommendController::askForMyMoviesAgain()
             if (askAgain)
                 self->askForMyMoviesAgain();
         },
-        [self, number, token](platform::RequestOperation*, const platform::Error&) {
+        [self, number, token = request.token](platform::RequestOperation*, const platform::Error&) {
             if (self && number == self->m_loadNumber)
                 self->noteShelfReply(token, false);
         });

@@ -124,6 +124,13 @@ private:
     // page (or into the load still assembling it).
     void askForMyMoviesAgain();
     void placeMyMoviesRows(const QVariantList& shelfRows);
+    struct ShelfRequest {
+        QString url;
+        QString token;
+    };
+    // The shelf's address with the current user's token; one that reaches the service
+    // becomes the shelf request that is out.
+    ShelfRequest shelfRequest(bool reachesService);
 
     QPointer<KPRecommendViewController> m_vc;
     std::optional<QVariantList> m_arrayForCell;

@@ -27,6 +27,9 @@ QString UrlHandBack::defaultServerName()
 
 bool UrlHandBack::isHandBackArgument(const QString& argument)
 {
+    // Most starts have none: the pattern is not even compiled for them.
+    if (argument.isEmpty())
+        return false;
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]{1,31}:.+$"));
     return !argument.startsWith(QLatin1Char('-')) && pattern.match(argument).hasMatch()
         && !argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);

@@ -7,6 +7,7 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QMediaTimeRange>
@@ -69,10 +70,17 @@ public:
         m_sink = new QVideoSink(m_player);
         m_player->setVideoSink(m_sink);
         connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+            if (swallowStatus(status))
+                return;
             if (auto report = m_events.mediaStatusChanged)
                 report(statusOf(status));
         });
         connect(m_player, &QMediaPlayer::errorOccurred, this, [this] {
+            if (m_reopen == Reopen::Opening) {
+                m_reopen = Reopen::None;  // the stream is gone for good: its failure is told
+            } else if (m_reopen == Reopen::Queued || reopenAfterSeek()) {
+                return;
+            }
             if (auto report = m_events.errorOccurred)
                 report();
         });
@@ -91,12 +99,33 @@ public:
     void setFrameHandler(FrameHandler handler) override { m_frameHandler = std::move(handler); }
     VideoFrame videoFrame() const override { return wrap(m_sink->videoFrame()); }
 
-    void setSource(const QUrl& source) override { m_player->setSource(source); }
-    void play() override { m_player->play(); }
-    void pause() override { m_player->pause(); }
-    void stop() override { m_player->stop(); }
+    void setSource(const QUrl& source) override
+    {
+        m_source = source;
+        m_reopen = Reopen::None;
+        m_sinceSeek.invalidate();
+        m_player->setSource(source);
+    }
+    void play() override
+    {
+        m_wantsToPlay = true;
+        m_player->play();
+    }
+    void pause() override
+    {
+        m_wantsToPlay = false;
+        m_player->pause();
+    }
+    void stop() override
+    {
+        m_wantsToPlay = false;
+        m_player->stop();
+    }
     PlaybackState playbackState() const override
     {
+        // Opening again stops the back end for a moment; the caller's state is what counts.
+        if (m_reopen != Reopen::None)
+            return m_wantsToPlay ? PlaybackState::Playing : PlaybackState::Paused;
         switch (m_player->playbackState()) {
         case QMediaPlayer::PlayingState: return PlaybackState::Playing;
         case QMediaPlayer::PausedState: return PlaybackState::Paused;
@@ -105,8 +134,16 @@ public:
     }
     double playbackRate() const override { return m_player->playbackRate(); }
     void setPlaybackRate(double rate) override { m_player->setPlaybackRate(rate); }
-    qint64 position() const override { return m_player->position(); }
-    void setPosition(qint64 position) override { m_player->setPosition(position); }
+    qint64 position() const override { return m_reopen != Reopen::None ? m_seekTarget : m_player->position(); }
+    void setPosition(qint64 position) override
+    {
+        m_seekTarget = position;
+        m_sinceSeek.start();
+        m_reopenedForSeek = false;
+        // Opening again: the stream goes there once it is open.
+        if (m_reopen == Reopen::None)
+            m_player->setPosition(position);
+    }
     qint64 duration() const override { return m_player->duration(); }
     bool isSeekable() const override { return m_player->isSeekable(); }
     float bufferProgress() const override { return m_player->bufferProgress(); }
@@ -133,6 +170,7 @@ public:
 
     void discard() override
     {
+        m_reopen = Reopen::None;
         m_events = {};
         m_frameHandler = {};
         disconnect(m_player, nullptr, this, nullptr);
@@ -143,10 +181,72 @@ public:
     }
 
 private:
+    // A seek over HTTP that comes just after the source fetched the rest of the file
+    // (on a fast link, any seek in a short clip) now and then meets that fetch's end on
+    // its way down: the decoders end with no frame, and the stream fails or ends where
+    // it was sent. Such an end soon after a seek opens the stream again and goes on from
+    // there, once per seek; a second failure is the stream's own and is told.
+    enum class Reopen { None, Queued, Opening };
+    static constexpr qint64 kSeekGlitchMs = 2000;
+    static constexpr qint64 kEarlyEndMs = 2000;
+
+    bool reopenAfterSeek()
+    {
+        if (m_reopenedForSeek || !m_sinceSeek.isValid() || m_sinceSeek.elapsed() > kSeekGlitchMs || m_source.isEmpty())
+            return false;
+        m_reopenedForSeek = true;
+        m_reopen = Reopen::Queued;
+        // Not from inside the back end's report: it goes on with the failed stream after it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_reopen != Reopen::Queued)
+                    return;
+                // What letting go of the failed stream reports is not the new one's.
+                m_player->setSource(QUrl());
+                m_reopen = Reopen::Opening;
+                m_player->setSource(m_source);
+            },
+            Qt::QueuedConnection);
+        return true;
+    }
+
+    bool swallowStatus(QMediaPlayer::MediaStatus status)
+    {
+        switch (m_reopen) {
+        case Reopen::Queued: return true;
+        case Reopen::Opening:
+            if (status == QMediaPlayer::InvalidMedia) {
+                m_reopen = Reopen::None;
+                return false;
+            }
+            if (status == QMediaPlayer::LoadedMedia) {
+                m_reopen = Reopen::None;
+                m_player->setPosition(m_seekTarget);
+                if (m_wantsToPlay)
+                    m_player->play();
+            }
+            // The steps of opening again were told at the first opening.
+            return true;
+        case Reopen::None: break;
+        }
+        if (status == QMediaPlayer::InvalidMedia)
+            return reopenAfterSeek();
+        if (status == QMediaPlayer::EndOfMedia && m_seekTarget < m_player->duration() - kEarlyEndMs)
+            return reopenAfterSeek();
+        return false;
+    }
+
     QMediaPlayer* m_player = nullptr;  // owned (a child)
     QVideoSink* m_sink = nullptr;      // owned by m_player
     Events m_events;
     FrameHandler m_frameHandler;
+    QUrl m_source;
+    bool m_wantsToPlay = false;
+    qint64 m_seekTarget = 0;
+    QElapsedTimer m_sinceSeek;  // since the last seek asked
+    bool m_reopenedForSeek = false;
+    Reopen m_reopen = Reopen::None;
 };
 
 class Backend final : public platform::media::Backend {

@@ -257,7 +257,6 @@ bool CollectionViewFlowLayout::measureItemsThrough(double along, const IndexPath
     if (!m_valid || !cv)
         return false;
     const quint64 generation = m_generation;
-    const int from = m_firstEstimated;
     bool asked = false;
     while (m_firstEstimated < int(m_sections.size())) {
         const int s = m_firstEstimated;
@@ -290,7 +289,8 @@ bool CollectionViewFlowLayout::measureItemsThrough(double along, const IndexPath
         placeSectionsFrom(s);
     }
     if (asked) {
-        placeSectionsFrom(from);
+        // The completed sections were placed as they completed.
+        placeSectionsFrom(m_firstEstimated);
         updateContentSize();
     }
     return true;

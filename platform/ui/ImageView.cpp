@@ -4,6 +4,9 @@
 
 #include <QPainter>
 
+#include <cmath>
+#include <utility>
+
 namespace platform {
 
 ImageView::ImageView(const QRectF& frame, View* superview) : View(frame, superview)
@@ -25,12 +28,14 @@ ImageView::~ImageView()
 
 void ImageView::setImage(const QImage& image)
 {
+    m_scaled = QImage();
     m_image = ResizableImage{image, {}, ImageResizingMode::Stretch};
     update();
 }
 
 void ImageView::setImage(const ResizableImage& image)
 {
+    m_scaled = QImage();
     m_image = image;
     update();
 }
@@ -131,8 +136,47 @@ void ImageView::drawRect(QPainter* painter, const QRectF& rect)
         if (clipsToBounds())
             painter->setClipRect(rect, Qt::IntersectClip);
     }
-    drawImageInBands(painter, target, image, QRectF(0, 0, image.width(), image.height()));
+    const bool ownImage = !m_animating && !(m_highlighted && !m_highlightedImage.isNull());
+    if (!ownImage || !drawScaledOnce(painter, target, image))
+        drawImageInBands(painter, target, image, QRectF(0, 0, image.width(), image.height()));
     painter->restore();
+}
+
+// Smooth scaling in the raster engine costs more than the rest of a poster's cell, and
+// it was done again at every frame: a picture drawn again at another size than its own
+// on whole device pixels is scaled once for that size and then copied.
+bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QImage& image)
+{
+    const QTransform device = painter->deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0
+        || !painter->testRenderHint(QPainter::SmoothPixmapTransform))
+        return false;
+    const QRectF exact = device.mapRect(target);
+    const QRect pixels(qRound(exact.left()), qRound(exact.top()), qRound(exact.width()), qRound(exact.height()));
+    const auto whole = [](double a, int b) { return std::abs(a - b) < 0.01; };
+    if (pixels.isEmpty() || pixels.size() == image.size() || !whole(exact.left(), pixels.left())
+        || !whole(exact.top(), pixels.top()) || !whole(exact.width(), pixels.width())
+        || !whole(exact.height(), pixels.height()))
+        return false;
+    if (m_scaledFrom != image.cacheKey() || m_scaled.size() != pixels.size()) {
+        // A first drawing at a size is drawn directly: a start's first frame would
+        // otherwise pay for the copies of every picture on it.
+        if (std::exchange(m_drawnAt, {image.cacheKey(), pixels.size()}) != std::pair(image.cacheKey(), pixels.size()))
+            return false;
+        // Scaled as the engine scales when it draws, so the pixels stay the same.
+        m_scaled = QImage(pixels.size(), image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                 : QImage::Format_RGB32);
+        m_scaled.fill(Qt::transparent);
+        QPainter scaler(&m_scaled);
+        scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+        drawImageInBands(&scaler, QRectF(m_scaled.rect()), image, QRectF(image.rect()));
+        scaler.end();
+        m_scaledFrom = image.cacheKey();
+    }
+    // Device pixels from here: the world transform that makes the device's the identity.
+    painter->setWorldTransform(device.inverted() * painter->worldTransform());
+    drawImageInBands(painter, QRectF(pixels), m_scaled, QRectF(m_scaled.rect()));
+    return true;
 }
 
 }  // namespace platform

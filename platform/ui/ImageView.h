@@ -7,7 +7,11 @@
 #include "platform/ui/View.h"
 #include "platform/foundation/Clock.h"
 
+#include <QImage>
 #include <QList>
+#include <QSize>
+
+#include <utility>
 
 namespace platform {
 
@@ -49,6 +53,7 @@ public:
 
 private:
     void advanceFrame();
+    bool drawScaledOnce(QPainter* painter, const QRectF& target, const QImage& image);
 
     ResizableImage m_image;
     QImage m_highlightedImage;
@@ -60,6 +65,9 @@ private:
     bool m_animating = false;
     int m_frame = 0;
     int m_loops = 0;
+    QImage m_scaled;  // the image at the size it was last drawn
+    qint64 m_scaledFrom = 0;
+    std::pair<qint64, QSize> m_drawnAt;  // the last image and size drawn
 };
 
 }  // namespace platform

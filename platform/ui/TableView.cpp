@@ -444,9 +444,7 @@ void TableView::rebuildGeometry()
     }
     m_sections = std::move(built);
     m_firstEstimated = firstEstimated;
-    if (m_tableFooterView)
-        y += m_tableFooterView->frame().height();
-    setContentSize(QSizeF(bounds().width(), y));
+    setContentSize(QSizeF(bounds().width(), contentHeight()));
 }
 
 bool TableView::measureRows(double y, const IndexPath& through)
@@ -454,7 +452,6 @@ bool TableView::measureRows(double y, const IndexPath& through)
     if (!m_geometryValid)
         return false;
     const quint64 generation = m_geometryGeneration;
-    const int from = m_firstEstimated;
     bool asked = false;
     while (m_firstEstimated < m_sections.size()) {
         const int s = m_firstEstimated;
@@ -488,7 +485,8 @@ bool TableView::measureRows(double y, const IndexPath& through)
         placeSectionsFrom(s);
     }
     if (asked) {
-        placeSectionsFrom(from);
+        // The completed sections were placed as they completed.
+        placeSectionsFrom(m_firstEstimated);
         setContentSize(QSizeF(bounds().width(), contentHeight()));
     }
     return true;
@@ -967,37 +965,48 @@ void TableView::contentOffsetChanged()
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, ScrollPosition position, bool animated)
 {
-    if (!m_geometryValid)
-        rebuildGeometry();
-    // Rows above the target and the target itself take their real heights first.
-    if (indexPath.isValid() && indexPath.section < m_sections.size() &&
-        indexPath.row < m_sections[indexPath.section].rows)
-        measureRows(-HUGE_VAL, indexPath);
-    const QRectF r = rectForRowAtIndexPath(indexPath);
-    if (r.isNull())
-        return;
     const double h = bounds().height();
     const EdgeInsets in = contentInset();
+    QRectF r;
     double y = contentOffset().y();
-    switch (position) {
-    case ScrollPosition::Top:
-        y = r.top() - in.top;
-        break;
-    case ScrollPosition::Middle:
-        y = r.center().y() - h / 2;
-        break;
-    case ScrollPosition::Bottom:
-        y = r.bottom() - h + in.bottom;
-        break;
-    case ScrollPosition::None:
-        if (r.top() < y + in.top)
+    // A delegate that reloads the table while it is asked leaves the heights asked so far
+    // behind: the target is placed again on the new rows.
+    for (int tries = 0; tries < 3; ++tries) {
+        if (!m_geometryValid)
+            rebuildGeometry();
+        // Rows above the target and the target itself take their real heights first.
+        if (indexPath.isValid() && indexPath.section < m_sections.size() &&
+            indexPath.row < m_sections[indexPath.section].rows && !measureRows(-HUGE_VAL, indexPath)) {
+            r = QRectF();
+            continue;
+        }
+        r = rectForRowAtIndexPath(indexPath);
+        if (r.isNull())
+            return;
+        y = contentOffset().y();
+        switch (position) {
+        case ScrollPosition::Top:
             y = r.top() - in.top;
-        else if (r.bottom() > y + h - in.bottom)
+            break;
+        case ScrollPosition::Middle:
+            y = r.center().y() - h / 2;
+            break;
+        case ScrollPosition::Bottom:
             y = r.bottom() - h + in.bottom;
-        break;
+            break;
+        case ScrollPosition::None:
+            if (r.top() < y + in.top)
+                y = r.top() - in.top;
+            else if (r.bottom() > y + h - in.bottom)
+                y = r.bottom() - h + in.bottom;
+            break;
+        }
+        // The end of the content bounds the offset: what lands in view is asked first.
+        if (measureRows(y + h))
+            break;
     }
-    // The end of the content bounds the offset: what lands in view is asked first.
-    measureRows(y + h);
+    if (r.isNull())
+        return;
     const QPointF min = minimumContentOffset();
     const QPointF max = maximumContentOffset();
     setContentOffset(QPointF(contentOffset().x(), std::clamp(y, min.y(), max.y())), animated);

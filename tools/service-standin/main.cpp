@@ -119,6 +119,9 @@ void configure(httplib::Server& server, standin::Router& router, const std::stri
 {
     // Without this, stop() waits seconds for every idle keep-alive connection.
     server.set_keep_alive_max_count(1);
+    // A push long-poll holds its worker for up to 30 s even when its client is gone
+    // (killed clients in a measuring loop), so the default eight workers starved.
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     server.set_payload_max_length(64 * 1024 * 1024);
     auto handler = [&router, scheme](const httplib::Request& req, httplib::Response& res) {
         router.handle(scheme, req, res);

@@ -166,6 +166,27 @@ TEST_F(MediaPlaybackTest, ALaterSeekLeavesTheFirstUnfinishedAndNoTimeSeeksNowher
     EXPECT_FALSE(results.last());
 }
 
+TEST_F(MediaPlaybackTest, SeeksInQuickSuccessionLandOnTheLastAndPlayOn)
+{
+    // A finger dragging the progress bar: each seek asked as soon as the one before
+    // answered, while the stream still fetches from the earlier target.
+    auto p = ready("clip.mp4");
+    p->player->play();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return p->player->currentTime().seconds() > 0.2; }));
+    for (int round = 0; round < 5; ++round) {
+        for (double target : {3.0, 0.0, 5.0, 0.5}) {
+            bool done = false;
+            p->player->seekToTime(MediaTime::makeWithSeconds(target), [&](bool) { done = true; });
+            ASSERT_TRUE(testsupport::waitUntil([&] { return done; }));
+        }
+        const double landed = p->player->currentTime().seconds();
+        EXPECT_LT(landed, 1.5) << round;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return p->player->currentTime().seconds() > landed + 0.3; }, 8000))
+            << round;
+        ASSERT_EQ(p->item->status(), PlayerItem::Status::ReadyToPlay) << p->item->error().localizedDescription().toStdString();
+    }
+}
+
 TEST_F(MediaPlaybackTest, ACutStreamFailsInsteadOfEnding)
 {
     auto p = ready("truncated.mp4");

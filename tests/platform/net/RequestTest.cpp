@@ -242,7 +242,8 @@ TEST_F(RequestTest, BlocksRunInTheOrderRepliesEndedAlsoWhenALargeOneIsDecodedAsi
     }
     QStringList order;
     platform::RequestManager manager;
-    for (const auto& [url, name] : {std::pair{largeUrl, QStringLiteral("large")}, std::pair{smallUrl, QStringLiteral("small")}}) {
+    for (const auto& [url, label] : {std::pair{largeUrl, QStringLiteral("large")}, std::pair{smallUrl, QStringLiteral("small")}}) {
+        const QString name = label;
         platform::URLRequest urlRequest{url};
         urlRequest.setCachePolicy(platform::CachePolicy::ReturnCacheDataDontLoad);
         manager.operationQueue()->addOperation(manager.HTTPRequestOperationWithRequest(

@@ -183,6 +183,31 @@ TEST_F(EstimatedSizeTest, ATableReloadedWhileAskingAHeightShowsTheNewRows)
     EXPECT_EQ(reloadedAt, QList<int>({5, 100}));
 }
 
+TEST_F(EstimatedSizeTest, ScrollingToARowThatReloadsTheTableWhileAskedStillLandsWhereAskingEveryRowDoes)
+{
+    // Reloads while the rows above the target are asked, and while the rows below it are.
+    const QList<int> counts{30, 0, 3000};
+    const IndexPath target(2500, 2);
+    for (const int reloadAt : {2, 200, 2503}) {
+        Rows exact(counts);
+        const auto oracle = makeTable(exact, 0);
+        Rows lazy(counts);
+        const auto table = makeTable(lazy, 80);
+        bool reloaded = false;
+        lazy.onAsk = [&](const IndexPath& ip) {
+            if (ip == IndexPath(reloadAt, 2) && !reloaded) {
+                reloaded = true;
+                table->reloadData();
+            }
+        };
+        oracle->scrollToRowAtIndexPath(target, TableView::ScrollPosition::Top, false);
+        table->scrollToRowAtIndexPath(target, TableView::ScrollPosition::Top, false);
+        EXPECT_TRUE(reloaded) << reloadAt;
+        EXPECT_EQ(table->contentOffset(), oracle->contentOffset()) << reloadAt;
+        expectShownRowsMatch(*table, *oracle, "scrolled to");
+    }
+}
+
 // Items of several widths and heights, in two sections with headers and insets.
 class Items : public CollectionViewDataSource, public CollectionViewDelegate {
 public:
@@ -410,5 +435,6 @@ TEST_F(EstimatedSizeTest, AnyRunOfScrollsAndReloadsShowsWhatAskingEverySizeShows
         EXPECT_LE(CountedItem::alive, grid->visibleCells().size() + 2) << qPrintable(when);
     }
 }
+
 
 }  // namespace

@@ -2,12 +2,16 @@
 // CJK font.
 
 #include "platform/ui/Font.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +84,69 @@ TEST_F(RenderTest, HiddenAndTransparentViewsDoNotDraw)
     EXPECT_EQ(darkPixels(image, QRect(0, 0, 200, 200)), 200 * 200);
     EXPECT_EQ(darkPixels(image, QRect(200, 0, 200, 200)), 0);
     EXPECT_EQ(darkPixels(image, QRect(400, 0, 200, 200)), 0);
+}
+
+// The largest difference of a channel between two frames of the same size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int shift : {0, 8, 16, 24})
+                largest = std::max(largest, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
+        }
+    return largest;
+}
+
+TEST_F(RenderTest, APictureDrawnAgainAtAnotherSizeLandsOnTheSamePixels)
+{
+    // A gradient with a see-through half, so that a shift or a lost edge shows.
+    const auto picture = [](QSize size, int blue = 90) {
+        QImage image(size, QImage::Format_ARGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixelColor(x, y, QColor(x * 255 / size.width(), y * 255 / size.height(), blue,
+                                                 x < size.width() / 2 ? 255 : 110));
+        return image;
+    };
+    const struct {
+        const char* name;
+        QSize picture;
+        QRectF frame;
+        ContentMode mode;
+    } cases[] = {
+        {"scaled up, uneven", {50, 80}, {5.5, 7, 93, 128}, ContentMode::ScaleToFill},
+        {"scaled down", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill},
+        {"filled and clipped", {300, 100}, {30, 250, 100, 80}, ContentMode::ScaleAspectFill},
+        {"on half device pixels", {50, 80}, {3.25, 400, 70, 90}, ContentMode::ScaleToFill},
+        {"at its own size", {120, 100}, {100, 20, 60, 50}, ContentMode::ScaleToFill},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        auto* root = new ViewController();
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        root->view()->setBackgroundColor(QColor(20, 30, 40));
+        auto* holder = new View(QRectF(4, 9, 300, 520), root->view());
+        auto* view = new ImageView(c.frame, holder);
+        view->setContentMode(c.mode);
+        view->setClipsToBounds(true);
+        view->setImage(picture(c.picture));
+        const QImage direct = window.renderImage();
+        // Drawn again: from the copy scaled once where the place allows it.
+        EXPECT_LE(largestDifference(window.renderImage(), direct), 1);
+        EXPECT_LE(largestDifference(window.renderImage(), direct), 1);
+        // Another picture and another size are not drawn from the old copy.
+        view->setImage(picture(c.picture, 220));
+        const QImage other = window.renderImage();
+        EXPECT_GT(largestDifference(other, direct), 20);
+        EXPECT_LE(largestDifference(window.renderImage(), other), 1);
+        view->setFrame(c.frame.adjusted(0, 0, -10, 6));
+        const QImage resized = window.renderImage();
+        EXPECT_LE(largestDifference(window.renderImage(), resized), 1);
+    }
 }
 
 }  // namespace
