@@ -17,7 +17,12 @@ namespace platform {
                                            const QString& builtPath);
 
 // The entry point of the first candidate that exists, loads and exports entry; null,
-// with a warning naming what, when none does.
-[[nodiscard]] QFunctionPointer loadModuleEntry(const char* what, const QStringList& candidates, const char* entry);
+// with a warning naming what, when none does. A module loaded with its own symbols
+// first binds each of its libraries' symbols inside them rather than searching every
+// library the program has loaded (OpenSSL's thousands of bindings cost milliseconds
+// that way); it must not rely on a symbol the program replaces.
+enum class ModuleBinding { Global, OwnSymbolsFirst };
+[[nodiscard]] QFunctionPointer loadModuleEntry(const char* what, const QStringList& candidates, const char* entry,
+                                               ModuleBinding binding = ModuleBinding::Global);
 
 }  // namespace platform

@@ -40,7 +40,7 @@ const CryptoEngine* engine()
 
 const CryptoEngine* loadCryptoEngine(const QStringList& paths)
 {
-    auto entry = reinterpret_cast<CinemaCryptoEntry>(loadModuleEntry("crypto", paths, "cinemaCrypto"));
+    auto entry = reinterpret_cast<CinemaCryptoEntry>(loadModuleEntry("crypto", paths, "cinemaCrypto", ModuleBinding::OwnSymbolsFirst));
     return entry ? entry() : nullptr;
 }
 
