@@ -52,6 +52,8 @@ void begin()
         for (const char* name : kFirstFrameBundlePictures)
             (void)platform::Bundle::image(QString::fromLatin1(name));
     });
+    // The pull header's texts: the first one asked for reads and parses the whole table.
+    platform::Dispatch::globalAsync([] { (void)platform::Bundle::localizedString(QString()); });
 }
 
 }  // namespace KPStartPreparation
