@@ -300,6 +300,11 @@ private:
         // Never from a secure address to a plain one.
         if (isSecure(job->url) && !isSecure(target))
             return fail(job, URLError::kHTTPTooManyRedirects);
+        // A plain request carries no TLS configuration: Qt's default then, peers checked.
+        if (isSecure(target) && job->request.sslConfiguration.isNull()) {
+            job->request.sslConfiguration = QSslConfiguration::defaultConfiguration();
+            job->request.sslConfiguration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        }
         job->url = target;
         job->parser.reset();
         dispatch(job);
