@@ -171,7 +171,6 @@ private:
                 [this, raw](QAbstractSocket::SocketError error) { lost(raw, error); });
         connect(raw->socket, &QTcpSocket::disconnected, this,
                 [this, raw] { lost(raw, QAbstractSocket::RemoteHostClosedError); });
-        raw->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         const quint16 port = quint16(job->url.port(secure ? 443 : 80));
         if (secure)
             static_cast<QSslSocket*>(raw->socket)->connectToHostEncrypted(job->url.host(), port);
@@ -182,6 +181,7 @@ private:
     void connected(Connection* connection)
     {
         connection->ready = true;
+        connection->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (connection->job)
             send(connection, connection->job);
     }
@@ -193,8 +193,8 @@ private:
         job->parser.emplace(job->request.maximumLength);
         const QUrl& url = job->url;
         QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-        if (target.isEmpty())
-            target = "/";
+        if (!target.startsWith('/'))
+            target.prepend('/');
         QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
         if (host.contains(':'))
             host = '[' + host + ']';
