@@ -105,7 +105,7 @@ private:
     struct Job;
     struct Connection {
         QString key;
-        QSslConfiguration sslConfiguration;
+        std::optional<QSslConfiguration> sslConfiguration;
         QTcpSocket* socket = nullptr;
         Job* job = nullptr;
         bool ready = false;
@@ -155,7 +155,8 @@ private:
             auto* socket = new QSslSocket;
             raw->socket = socket;
             raw->sslConfiguration = job->request.sslConfiguration;
-            socket->setSslConfiguration(raw->sslConfiguration);
+            if (raw->sslConfiguration)
+                socket->setSslConfiguration(*raw->sslConfiguration);
             connect(socket, &QSslSocket::sslErrors, this, [raw](const QList<QSslError>& errors) {
                 // Recorded for the error code only: TLS errors are never ignored.
                 if (raw->job)
@@ -301,9 +302,9 @@ private:
         if (isSecure(job->url) && !isSecure(target))
             return fail(job, URLError::kHTTPTooManyRedirects);
         // A plain request carries no TLS configuration: Qt's default then, peers checked.
-        if (isSecure(target) && job->request.sslConfiguration.isNull()) {
+        if (isSecure(target) && !job->request.sslConfiguration) {
             job->request.sslConfiguration = QSslConfiguration::defaultConfiguration();
-            job->request.sslConfiguration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+            job->request.sslConfiguration->setPeerVerifyMode(QSslSocket::VerifyPeer);
         }
         job->url = target;
         job->parser.reset();

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace platform {
@@ -36,8 +37,9 @@ public:
     struct Request {
         QUrl url;
         QList<QPair<QByteArray, QByteArray>> headers;
-        // Used for https only.
-        QSslConfiguration sslConfiguration;
+        // Used for https only. None for plain http: even an empty configuration loads
+        // the TLS library, milliseconds at a start.
+        std::optional<QSslConfiguration> sslConfiguration;
         // Milliseconds without progress before the request fails; 0 for none.
         int timeoutMs = 0;
         // The longest body accepted; negative for no limit.
