@@ -38,4 +38,17 @@ void drawImageInBands(QPainter* painter, const QRectF& target, const QImage& ima
     }
 }
 
+QImage scaledAsDrawn(const QImage& image, const QSize& pixels)
+{
+    if (image.isNull() || pixels.isEmpty())
+        return {};
+    QImage scaled(pixels, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    scaled.fill(Qt::transparent);
+    QPainter scaler(&scaled);
+    scaler.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawImageInBands(&scaler, QRectF(scaled.rect()), image, QRectF(image.rect()));
+    scaler.end();
+    return scaled;
+}
+
 }  // namespace platform

@@ -15,4 +15,9 @@ namespace platform {
 // As painter->drawImage(target, image, source).
 void drawImageInBands(QPainter* painter, const QRectF& target, const QImage& image, const QRectF& source);
 
+// The whole picture scaled smoothly to pixels, as the raster engine scales it when it
+// draws it over exactly those device pixels: drawn there, the copy gives the same
+// pixels as the picture drawn directly. Premultiplied with an alpha channel, else RGB32.
+[[nodiscard]] QImage scaledAsDrawn(const QImage& image, const QSize& pixels);
+
 }  // namespace platform

@@ -1,9 +1,12 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/ImageBands.h"
 
 #include <QPainter>
+#include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -31,6 +34,31 @@ void ImageView::setImage(const QImage& image)
     m_scaled = QImage();
     m_image = ResizableImage{image, {}, ImageResizingMode::Stretch};
     update();
+}
+
+void ImageView::setImage(const QImage& image, const QImage& scaled)
+{
+    setImage(image);
+    if (image.isNull() || scaled.isNull())
+        return;
+    m_scaled = scaled;
+    m_scaledFrom = image.cacheKey();
+}
+
+QSize ImageView::scaledSizeForImage(const QImage& image) const
+{
+    if (image.isNull() || bounds().isEmpty())
+        return {};
+    const QRectF target = contentRect(bounds(), imageSizeInPoints(image), contentMode());
+    if (clipsToBounds() && target.left() < bounds().left() - 0.01)
+        return {};
+    const QSizeF exact = convertRectToView(target, nullptr).size() * DeviceProfile::current().scale;
+    const QSize pixels = exact.toSize();
+    const auto whole = [](double a, int b) { return std::abs(a - b) < 0.01; };
+    if (pixels.isEmpty() || pixels == image.size() || !whole(exact.width(), pixels.width())
+        || !whole(exact.height(), pixels.height()))
+        return {};
+    return pixels;
 }
 
 void ImageView::setImage(const ResizableImage& image)
@@ -142,6 +170,24 @@ void ImageView::drawRect(QPainter* painter, const QRectF& rect)
     painter->restore();
 }
 
+namespace {
+
+// Whether the raster engine, drawing a picture directly over pixels, starts every row at
+// the picture's left edge. It steps along a row from where the row's drawing starts, so
+// a row cut on its left (by a clip or the device's edge) may differ in its last bit
+// from a copy scaled whole.
+bool drawnFromItsLeftEdge(QPainter* painter, const QRect& pixels)
+{
+    if (pixels.left() < 0)
+        return false;
+    if (!painter->hasClipping())
+        return true;
+    const QRegion drawn = painter->deviceTransform().map(painter->clipRegion()) & pixels;
+    return std::all_of(drawn.begin(), drawn.end(), [&](const QRect& r) { return r.left() == pixels.left(); });
+}
+
+}  // namespace
+
 // Smooth scaling in the raster engine costs more than the rest of a poster's cell, and
 // it was done again at every frame: a picture drawn again at another size than its own
 // on whole device pixels is scaled once for that size and then copied.
@@ -158,20 +204,19 @@ bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QI
         || !whole(exact.top(), pixels.top()) || !whole(exact.width(), pixels.width())
         || !whole(exact.height(), pixels.height()))
         return false;
+    const std::pair drawn(image.cacheKey(), pixels.size());
+    const bool first = std::exchange(m_drawnAt, drawn) != drawn;
     if (m_scaledFrom != image.cacheKey() || m_scaled.size() != pixels.size()) {
         // A first drawing at a size is drawn directly: a start's first frame would
         // otherwise pay for the copies of every picture on it.
-        if (std::exchange(m_drawnAt, {image.cacheKey(), pixels.size()}) != std::pair(image.cacheKey(), pixels.size()))
+        if (first)
             return false;
-        // Scaled as the engine scales when it draws, so the pixels stay the same.
-        m_scaled = QImage(pixels.size(), image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                 : QImage::Format_RGB32);
-        m_scaled.fill(Qt::transparent);
-        QPainter scaler(&m_scaled);
-        scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawImageInBands(&scaler, QRectF(m_scaled.rect()), image, QRectF(image.rect()));
-        scaler.end();
+        m_scaled = scaledAsDrawn(image, pixels.size());
         m_scaledFrom = image.cacheKey();
+    } else if (first && !drawnFromItsLeftEdge(painter, pixels)) {
+        // A copy given with the picture stands for its first drawing only where it
+        // lands on the same pixels.
+        return false;
     }
     // Device pixels from here: the world transform that makes the device's the identity.
     painter->setWorldTransform(device.inverted() * painter->worldTransform());

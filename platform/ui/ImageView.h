@@ -26,6 +26,19 @@ public:
     void setImage(const QImage& image);
     // An image with stretch caps (drawn to fill the bounds whatever the content mode).
     void setImage(const ResizableImage& image);
+    // The image with a copy of it scaled elsewhere (scaledAsDrawn) to the device pixels
+    // the view draws it at, so that even its first drawing only copies; a copy of
+    // another size than the view then draws is dropped and the image drawn as usual.
+    void setImage(const QImage& image, const QImage& scaled);
+    // The device pixels the view would scale image to, drawn now by its bounds,
+    // content mode, the views above it and the device scale; empty when it would draw
+    // the image unscaled, not on whole pixels, or cut on its left.
+    [[nodiscard]] QSize scaledSizeForImage(const QImage& image) const;
+    // The size of the scaled copy of the image the view holds (empty without one).
+    [[nodiscard]] QSize scaledCopySize() const
+    {
+        return m_scaledFrom == m_image.image.cacheKey() ? m_scaled.size() : QSize();
+    }
     [[nodiscard]] const ResizableImage& resizableImage() const { return m_image; }
     [[nodiscard]] QImage highlightedImage() const { return m_highlightedImage; }
     void setHighlightedImage(const QImage& image);

@@ -150,3 +150,75 @@ TEST_F(RenderTest, APictureDrawnAgainAtAnotherSizeLandsOnTheSamePixels)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtThatSize)
+{
+    const auto picture = [](QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixelColor(x, y, QColor(x * 255 / size.width(), y * 255 / size.height(), 90));
+        return image;
+    };
+    const QColor mark(255, 0, 255);
+    const struct {
+        const char* name;
+        QSize picture;
+        QRectF frame;
+        ContentMode mode;
+        QSize copy;
+        bool drawnFromCopy;
+    } cases[] = {
+        {"scaled down to fill", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, true},
+        {"fitted, bands above and below", {300, 150}, {10, 40, 100, 80}, ContentMode::ScaleAspectFit, {200, 100}, true},
+        {"a copy of another size", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {121, 90}, false},
+        {"on half device pixels", {400, 300}, {3.25, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false},
+        {"filled, cut above and below", {50, 150}, {20, 150, 100, 80}, ContentMode::ScaleAspectFill, {200, 600}, true},
+        {"filled, cut on its left", {300, 100}, {30, 250, 100, 80}, ContentMode::ScaleAspectFill, {480, 160}, false},
+        {"past the window's left edge", {400, 300}, {-10, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = picture(c.picture);
+        struct Scene {
+            Window window;
+            ImageView* view = nullptr;
+        };
+        const auto scene = [&](Scene& s) {
+            auto* root = new ViewController();
+            s.window.setRootViewController(root);
+            s.window.makeKeyAndVisible();
+            root->view()->setBackgroundColor(QColor(20, 30, 40));
+            s.view = new ImageView(c.frame, root->view());
+            s.view->setContentMode(c.mode);
+            s.view->setClipsToBounds(true);
+        };
+        Scene direct;
+        scene(direct);
+        direct.view->setImage(image);
+        Scene given;
+        scene(given);
+        QImage copy(c.copy, QImage::Format_RGB32);
+        copy.fill(mark);
+        given.view->setImage(image, copy);
+        if (c.drawnFromCopy) {
+            EXPECT_EQ(given.view->scaledSizeForImage(image), c.copy);
+        }
+        const QImage drawn = given.window.renderImage();
+        const QRectF content = contentRect(c.frame, QSizeF(c.picture), c.mode);
+        const QPoint middle = (content.center() * 2).toPoint();
+        if (c.drawnFromCopy) {
+            EXPECT_EQ(drawn.pixelColor(middle), mark);
+        } else {
+            EXPECT_EQ(drawn, direct.window.renderImage());
+        }
+        // Drawn at another size later: the picture itself again.
+        direct.view->setFrame(c.frame.adjusted(0, 0, 10, 6));
+        given.view->setFrame(c.frame.adjusted(0, 0, 10, 6));
+        EXPECT_EQ(given.window.renderImage(), direct.window.renderImage());
+    }
+}
+
+}  // namespace
