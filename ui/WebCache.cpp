@@ -105,10 +105,10 @@ void WebCache::zd_setImageWithURL(ImageView* view, const QUrl& url, const QImage
                       const QUrl&) {
         if (!weakView)
             return;
-        const auto show = [=](const QImage& scaled) {
+        const auto show = [=](const platform::ScaledPiece& piece, const QImage& scaled) {
             ImageView* view = weakView.data();
             if (!image.isNull()) {
-                view->setImage(image, scaled);
+                view->setImage(image, piece, scaled);
                 if (cacheType != ImageCacheType::Memory)
                     fadeIn(view);
                 view->setNeedsLayout();
@@ -120,20 +120,21 @@ void WebCache::zd_setImageWithURL(ImageView* view, const QUrl& url, const QImage
                 completion(image, error, cacheType, zd_imageURL(view));
         };
         onMainThread(weakView, generation, [=] {
-            // A picture read from the disk or the network is scaled on a worker to the
-            // size the view draws it at before it is shown, so that its first frame only
+            // A picture read from the disk or the network is scaled on a worker for the
+            // place the view draws it at before it is shown, so that its first frame only
             // copies it. One from memory is shown at once, as a reused cell needs. Only
             // opaque pictures: a copy of a see-through one may differ in its last bit.
-            const QSize pixels = cacheType != ImageCacheType::Memory && finished && !image.hasAlphaChannel()
-                ? weakView->scaledSizeForImage(image)
-                : QSize();
-            if (pixels.isEmpty()) {
-                show(QImage());
+            const platform::ScaledPiece piece = cacheType != ImageCacheType::Memory && finished
+                    && !image.hasAlphaChannel()
+                ? weakView->scaledPieceForImage(image)
+                : platform::ScaledPiece();
+            if (piece.isNull()) {
+                show(piece, QImage());
                 return;
             }
             platform::Dispatch::globalAsync([=] {
-                const QImage scaled = platform::scaledAsDrawn(image, pixels);
-                onMainThread(weakView, generation, [=] { show(scaled); });
+                const QImage scaled = platform::scaledAsDrawn(image, piece);
+                onMainThread(weakView, generation, [=] { show(piece, scaled); });
             });
         });
     };

@@ -36,29 +36,27 @@ void ImageView::setImage(const QImage& image)
     update();
 }
 
-void ImageView::setImage(const QImage& image, const QImage& scaled)
+void ImageView::setImage(const QImage& image, const ScaledPiece& piece, const QImage& scaled)
 {
     setImage(image);
-    if (image.isNull() || scaled.isNull())
+    if (image.isNull() || piece.isNull() || scaled.size() != piece.pixels)
         return;
     m_scaled = scaled;
     m_scaledFrom = image.cacheKey();
+    m_scaledPiece = piece;
 }
 
-QSize ImageView::scaledSizeForImage(const QImage& image) const
+ScaledPiece ImageView::scaledPieceForImage(const QImage& image) const
 {
-    if (image.isNull() || bounds().isEmpty())
+    if (image.isNull() || bounds().isEmpty() || m_image.isResizable())
         return {};
-    const QRectF target = contentRect(bounds(), imageSizeInPoints(image), contentMode());
-    if (clipsToBounds() && target.left() < bounds().left() - 0.01)
-        return {};
-    const QSizeF exact = convertRectToView(target, nullptr).size() * DeviceProfile::current().scale;
-    const QSize pixels = exact.toSize();
-    const auto whole = [](double a, int b) { return std::abs(a - b) < 0.01; };
-    if (pixels.isEmpty() || pixels == image.size() || !whole(exact.width(), pixels.width())
-        || !whole(exact.height(), pixels.height()))
-        return {};
-    return pixels;
+    const double scale = DeviceProfile::current().scale;
+    const auto onDevice = [&](const QRectF& rect) {
+        const QRectF inWindow = convertRectToView(rect, nullptr);
+        return QRectF(inWindow.topLeft() * scale, inWindow.size() * scale);
+    };
+    const QRectF picture = onDevice(contentRect(bounds(), imageSizeInPoints(image), contentMode()));
+    return scaledPiece(image.size(), picture, clipsToBounds() ? onDevice(bounds()) : QRectF());
 }
 
 void ImageView::setImage(const ResizableImage& image)
@@ -165,55 +163,57 @@ void ImageView::drawRect(QPainter* painter, const QRectF& rect)
             painter->setClipRect(rect, Qt::IntersectClip);
     }
     const bool ownImage = !m_animating && !(m_highlighted && !m_highlightedImage.isNull());
-    if (!ownImage || !drawScaledOnce(painter, target, image))
+    if (!ownImage || !drawScaledOnce(painter, target, clipsToBounds() ? rect : QRectF(), image))
         drawImageInBands(painter, target, image, QRectF(0, 0, image.width(), image.height()));
     painter->restore();
 }
 
 namespace {
 
-// Whether the raster engine, drawing a picture directly over pixels, starts every row at
-// the picture's left edge. It steps along a row from where the row's drawing starts, so
-// a row cut on its left (by a clip or the device's edge) may differ in its last bit
-// from a copy scaled whole.
-bool drawnFromItsLeftEdge(QPainter* painter, const QRect& pixels)
+// Whether the raster engine, drawing a picture directly over pixels, draws every row of
+// it from the left edge to the right edge of pixels. It steps along a row from where the
+// row's drawing starts, and its last pixels take another path than the rest, so a row
+// cut on either side (by a clip or the device's edge) may differ in its last bit from a
+// copy of the whole piece.
+bool drawnWhole(QPainter* painter, const QRect& pixels)
 {
-    if (pixels.left() < 0)
-        return false;
-    if (!painter->hasClipping())
-        return true;
-    const QRegion drawn = painter->deviceTransform().map(painter->clipRegion()) & pixels;
-    return std::all_of(drawn.begin(), drawn.end(), [&](const QRect& r) { return r.left() == pixels.left(); });
+    const QPaintDevice* device = painter->device();
+    const double ratio = device->devType() == QInternal::Image ? 1.0 : device->devicePixelRatio();
+    QRegion shown = QRegion(0, 0, qRound(device->width() * ratio), qRound(device->height() * ratio)) & pixels;
+    if (painter->hasClipping())
+        shown &= painter->deviceTransform().map(painter->clipRegion());
+    return std::all_of(shown.begin(), shown.end(), [&](const QRect& r) {
+        return r.left() == pixels.left() && r.right() == pixels.right();
+    });
 }
 
 }  // namespace
 
 // Smooth scaling in the raster engine costs more than the rest of a poster's cell, and
-// it was done again at every frame: a picture drawn again at another size than its own
-// on whole device pixels is scaled once for that size and then copied.
-bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QImage& image)
+// it was done again at every frame: the piece of a picture a view shows on whole device
+// pixels is scaled once for its place and then copied.
+bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QRectF& clip, const QImage& image)
 {
     const QTransform device = painter->deviceTransform();
     if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0
         || !painter->testRenderHint(QPainter::SmoothPixmapTransform))
         return false;
-    const QRectF exact = device.mapRect(target);
-    const QRect pixels(qRound(exact.left()), qRound(exact.top()), qRound(exact.width()), qRound(exact.height()));
-    const auto whole = [](double a, int b) { return std::abs(a - b) < 0.01; };
-    if (pixels.isEmpty() || pixels.size() == image.size() || !whole(exact.left(), pixels.left())
-        || !whole(exact.top(), pixels.top()) || !whole(exact.width(), pixels.width())
-        || !whole(exact.height(), pixels.height()))
+    const QRectF picture = device.mapRect(target);
+    const ScaledPiece piece = scaledPiece(image.size(), picture, clip.isNull() ? QRectF() : device.mapRect(clip));
+    if (piece.isNull())
         return false;
-    const std::pair drawn(image.cacheKey(), pixels.size());
+    const QRect pixels((picture.topLeft() - piece.picture.topLeft()).toPoint(), piece.pixels);
+    const std::pair drawn(image.cacheKey(), piece);
     const bool first = std::exchange(m_drawnAt, drawn) != drawn;
-    if (m_scaledFrom != image.cacheKey() || m_scaled.size() != pixels.size()) {
-        // A first drawing at a size is drawn directly: a start's first frame would
+    if (m_scaledFrom != image.cacheKey() || m_scaledPiece != piece) {
+        // A first drawing at a place is drawn directly: a start's first frame would
         // otherwise pay for the copies of every picture on it.
         if (first)
             return false;
-        m_scaled = scaledAsDrawn(image, pixels.size());
+        m_scaled = scaledAsDrawn(image, piece);
         m_scaledFrom = image.cacheKey();
-    } else if (first && !drawnFromItsLeftEdge(painter, pixels)) {
+        m_scaledPiece = piece;
+    } else if (first && !drawnWhole(painter, pixels)) {
         // A copy given with the picture stands for its first drawing only where it
         // lands on the same pixels.
         return false;

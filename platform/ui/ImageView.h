@@ -4,6 +4,7 @@
 // with stretch caps fills the bounds stretched or tiled. Does not take touches by
 // default.
 
+#include "platform/ui/ImageBands.h"
 #include "platform/ui/View.h"
 #include "platform/foundation/Clock.h"
 
@@ -26,14 +27,15 @@ public:
     void setImage(const QImage& image);
     // An image with stretch caps (drawn to fill the bounds whatever the content mode).
     void setImage(const ResizableImage& image);
-    // The image with a copy of it scaled elsewhere (scaledAsDrawn) to the device pixels
-    // the view draws it at, so that even its first drawing only copies; a copy of
-    // another size than the view then draws is dropped and the image drawn as usual.
-    void setImage(const QImage& image, const QImage& scaled);
-    // The device pixels the view would scale image to, drawn now by its bounds,
-    // content mode, the views above it and the device scale; empty when it would draw
-    // the image unscaled, not on whole pixels, or cut on its left.
-    [[nodiscard]] QSize scaledSizeForImage(const QImage& image) const;
+    // The image with a copy of the piece of it the view shows, scaled elsewhere
+    // (scaledAsDrawn) for the place where the view draws it, so that even its first
+    // drawing only copies; a copy for another place than the view then draws it at is
+    // dropped and the image drawn as usual.
+    void setImage(const QImage& image, const ScaledPiece& piece, const QImage& scaled);
+    // The piece of image the view would show, drawn now by its bounds, content mode,
+    // clipping, the views above it and the device scale; null when it would draw it
+    // unscaled or not on whole pixels.
+    [[nodiscard]] ScaledPiece scaledPieceForImage(const QImage& image) const;
     // The size of the scaled copy of the image the view holds (empty without one).
     [[nodiscard]] QSize scaledCopySize() const
     {
@@ -66,7 +68,8 @@ public:
 
 private:
     void advanceFrame();
-    bool drawScaledOnce(QPainter* painter, const QRectF& target, const QImage& image);
+    // clip: the bounds the view clips its image to (null when it does not).
+    bool drawScaledOnce(QPainter* painter, const QRectF& target, const QRectF& clip, const QImage& image);
 
     ResizableImage m_image;
     QImage m_highlightedImage;
@@ -78,9 +81,10 @@ private:
     bool m_animating = false;
     int m_frame = 0;
     int m_loops = 0;
-    QImage m_scaled;  // the image at the size it was last drawn
+    QImage m_scaled;  // the piece of the image shown where it was last drawn, scaled
     qint64 m_scaledFrom = 0;
-    std::pair<qint64, QSize> m_drawnAt;  // the last image and size drawn
+    ScaledPiece m_scaledPiece;
+    std::pair<qint64, ScaledPiece> m_drawnAt;  // the last image and piece drawn
 };
 
 }  // namespace platform

@@ -153,13 +153,14 @@ TEST_F(RenderTest, APictureDrawnAgainAtAnotherSizeLandsOnTheSamePixels)
 
 namespace {
 
-TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtThatSize)
+TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtItsPlace)
 {
+    // A gradient, so that a sample taken a fraction of a pixel off shows.
     const auto picture = [](QSize size) {
         QImage image(size, QImage::Format_RGB32);
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
-                image.setPixelColor(x, y, QColor(x * 255 / size.width(), y * 255 / size.height(), 90));
+                image.setPixelColor(x, y, QColor(x * 255 / size.width(), y * 255 / size.height(), (x * 7 + y * 3) % 256));
         return image;
     };
     const QColor mark(255, 0, 255);
@@ -168,16 +169,23 @@ TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtThatSize)
         QSize picture;
         QRectF frame;
         ContentMode mode;
-        QSize copy;
-        bool drawnFromCopy;
+        QSize piece;      // the piece shown, on whole device pixels (empty: none)
+        bool elsewhere;   // the copy given is for another place
+        bool fromCopy;
     } cases[] = {
-        {"scaled down to fill", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, true},
-        {"fitted, bands above and below", {300, 150}, {10, 40, 100, 80}, ContentMode::ScaleAspectFit, {200, 100}, true},
-        {"a copy of another size", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {121, 90}, false},
-        {"on half device pixels", {400, 300}, {3.25, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false},
-        {"filled, cut above and below", {50, 150}, {20, 150, 100, 80}, ContentMode::ScaleAspectFill, {200, 600}, true},
-        {"filled, cut on its left", {300, 100}, {30, 250, 100, 80}, ContentMode::ScaleAspectFill, {480, 160}, false},
-        {"past the window's left edge", {400, 300}, {-10, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false},
+        {"scaled down to fill", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false, true},
+        {"fitted, bands above and below", {300, 150}, {10, 40, 100, 80}, ContentMode::ScaleAspectFit, {200, 100}, false,
+         true},
+        {"filled, cut on every side off whole pixels", {240, 330}, {10, 20, 93, 128}, ContentMode::ScaleAspectFill,
+         {186, 256}, false, true},
+        {"filled, cut above and below", {50, 150}, {20, 150, 100, 80}, ContentMode::ScaleAspectFill, {200, 160}, false,
+         true},
+        {"a copy for another place", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, true, false},
+        {"on half device pixels", {400, 300}, {3.25, 150, 60, 45}, ContentMode::ScaleToFill, {}, false, false},
+        {"past the window's left edge", {400, 300}, {-10, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false,
+         false},
+        {"past the window's right edge", {400, 300}, {290, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,26 +206,35 @@ TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtThatSize)
         Scene direct;
         scene(direct);
         direct.view->setImage(image);
-        Scene given;
-        scene(given);
-        QImage copy(c.copy, QImage::Format_RGB32);
+        const QImage expected = direct.window.renderImage();
+
+        Scene marked;
+        scene(marked);
+        ScaledPiece piece = marked.view->scaledPieceForImage(image);
+        EXPECT_EQ(piece.pixels, c.piece);
+        if (piece.isNull())
+            piece = {QSize(120, 90), QRectF(0, 0, 120, 90)};
+        QImage copy(piece.pixels, QImage::Format_RGB32);
         copy.fill(mark);
-        given.view->setImage(image, copy);
-        if (c.drawnFromCopy) {
-            EXPECT_EQ(given.view->scaledSizeForImage(image), c.copy);
-        }
-        const QImage drawn = given.window.renderImage();
-        const QRectF content = contentRect(c.frame, QSizeF(c.picture), c.mode);
-        const QPoint middle = (content.center() * 2).toPoint();
-        if (c.drawnFromCopy) {
+        marked.view->setImage(image, c.elsewhere ? ScaledPiece{piece.pixels, piece.picture.translated(0.25, 0)} : piece,
+                              copy);
+        const QImage drawn = marked.window.renderImage();
+        if (c.fromCopy) {
+            const QPoint middle = (c.frame.intersected(QRectF(0, 0, 320, 568)).center() * 2).toPoint();
             EXPECT_EQ(drawn.pixelColor(middle), mark);
+            // The copy as made for that place lands on the pixels of the direct drawing.
+            Scene given;
+            scene(given);
+            given.view->setImage(image, piece, scaledAsDrawn(image, piece));
+            EXPECT_EQ(given.window.renderImage(), expected);
+            EXPECT_EQ(given.window.renderImage(), expected);
         } else {
-            EXPECT_EQ(drawn, direct.window.renderImage());
+            EXPECT_EQ(drawn, expected);
         }
         // Drawn at another size later: the picture itself again.
         direct.view->setFrame(c.frame.adjusted(0, 0, 10, 6));
-        given.view->setFrame(c.frame.adjusted(0, 0, 10, 6));
-        EXPECT_EQ(given.window.renderImage(), direct.window.renderImage());
+        marked.view->setFrame(c.frame.adjusted(0, 0, 10, 6));
+        EXPECT_EQ(marked.window.renderImage(), direct.window.renderImage());
     }
 }
 

@@ -393,10 +393,9 @@ TEST_F(WebCacheTest, APictureScaledByAWorkerLandsOnThePixelsOfTheDirectDrawing)
         {"a poster scaled down", "album-1004-v_240x330.jpg", {10, 20, 93, 128}, ContentMode::ScaleToFill, {186, 256}, {}},
         {"scaled up", "topic-301-f_200x90.jpg", {0, 60, 320, 144}, ContentMode::ScaleToFill, {640, 288}, {}},
         {"filled, cut above and below", "still-1001-1_50x150.jpg", {30, 250, 100, 80}, ContentMode::ScaleAspectFill,
-         {200, 600}, {}},
-        // Drawn directly, a row cut on its left may differ from the copy in its last bit.
-        {"filled, cut on its left", "still-1001-2_300x100.jpg", {30, 250, 100, 80}, ContentMode::ScaleAspectFill, {},
-         {}},
+         {200, 160}, {}},
+        {"filled, cut on every side off whole pixels", "album-1008-v_240x330.jpg", {10, 20, 93, 128},
+         ContentMode::ScaleAspectFill, {186, 256}, {}},
         {"resized after it arrived", "album-1005-v_240x330.jpg", {10, 20, 93, 128}, ContentMode::ScaleToFill,
          {186, 256}, {10, 20, 110, 150}},
         {"without bounds when it arrived", "album-1006-v_240x330.jpg", {10, 20, 0, 0}, ContentMode::ScaleToFill,
