@@ -31,7 +31,8 @@ ImageView::~ImageView()
 
 void ImageView::setImage(const QImage& image)
 {
-    m_scaled = QImage();
+    // A scaled copy stays: it stands only for the picture it was made from, which a
+    // rebound cell may show again.
     m_image = ResizableImage{image, {}, ImageResizingMode::Stretch};
     update();
 }
@@ -61,7 +62,6 @@ ScaledPiece ImageView::scaledPieceForImage(const QImage& image) const
 
 void ImageView::setImage(const ResizableImage& image)
 {
-    m_scaled = QImage();
     m_image = image;
     update();
 }
@@ -205,7 +205,7 @@ bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QR
     const QRect pixels((picture.topLeft() - piece.picture.topLeft()).toPoint(), piece.pixels);
     const std::pair drawn(image.cacheKey(), piece);
     const bool first = std::exchange(m_drawnAt, drawn) != drawn;
-    if (m_scaledFrom != image.cacheKey() || m_scaledPiece != piece) {
+    if (m_scaled.isNull() || m_scaledFrom != image.cacheKey() || m_scaledPiece != piece) {
         // A first drawing at a place is drawn directly: a start's first frame would
         // otherwise pay for the copies of every picture on it.
         if (first)

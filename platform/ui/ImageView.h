@@ -36,7 +36,8 @@ public:
     // clipping, the views above it and the device scale; null when it would draw it
     // unscaled or not on whole pixels.
     [[nodiscard]] ScaledPiece scaledPieceForImage(const QImage& image) const;
-    // The size of the scaled copy of the image the view holds (empty without one).
+    // The size of the scaled copy of the image the view holds (empty without one); a
+    // copy outlives another image shown meanwhile and serves its picture when it comes back.
     [[nodiscard]] QSize scaledCopySize() const
     {
         return m_scaledFrom == m_image.image.cacheKey() ? m_scaled.size() : QSize();
