@@ -8,9 +8,58 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// Scaled copies shared by every view, by picture and piece, most recently used first: a
+// cell bound again to a picture another cell showed finds the copy made there. Main
+// thread.
+class SharedCopies {
+public:
+    static SharedCopies& instance()
+    {
+        static SharedCopies copies;
+        return copies;
+    }
+    QImage find(qint64 image, const ScaledPiece& piece)
+    {
+        for (auto it = m_copies.begin(); it != m_copies.end(); ++it) {
+            if (it->image == image && it->piece == piece) {
+                m_copies.splice(m_copies.begin(), m_copies, it);
+                return it->copy;
+            }
+        }
+        return {};
+    }
+    void insert(qint64 image, const ScaledPiece& piece, const QImage& copy)
+    {
+        if (!find(image, piece).isNull())
+            return;
+        m_copies.push_front({image, piece, copy});
+        m_bytes += copy.sizeInBytes();
+        while (m_bytes > kMaxBytes && !m_copies.empty()) {
+            m_bytes -= m_copies.back().copy.sizeInBytes();
+            m_copies.pop_back();
+        }
+    }
+
+private:
+    // About two screens of posters.
+    static constexpr qint64 kMaxBytes = 8LL * 1024 * 1024;
+    struct Entry {
+        qint64 image;
+        ScaledPiece piece;
+        QImage copy;
+    };
+    std::list<Entry> m_copies;
+    qint64 m_bytes = 0;
+};
+
+}  // namespace
 
 ImageView::ImageView(const QRectF& frame, View* superview) : View(frame, superview)
 {
@@ -45,6 +94,7 @@ void ImageView::setImage(const QImage& image, const ScaledPiece& piece, const QI
     m_scaled = scaled;
     m_scaledFrom = image.cacheKey();
     m_scaledPiece = piece;
+    SharedCopies::instance().insert(image.cacheKey(), piece, scaled);
 }
 
 ScaledPiece ImageView::scaledPieceForImage(const QImage& image) const
@@ -206,18 +256,23 @@ bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QR
     const std::pair drawn(image.cacheKey(), piece);
     const bool first = std::exchange(m_drawnAt, drawn) != drawn;
     if (m_scaled.isNull() || m_scaledFrom != image.cacheKey() || m_scaledPiece != piece) {
-        // A first drawing at a place is drawn directly: a start's first frame would
-        // otherwise pay for the copies of every picture on it.
-        if (first)
-            return false;
-        m_scaled = scaledAsDrawn(image, piece);
+        QImage copy = SharedCopies::instance().find(image.cacheKey(), piece);
+        if (copy.isNull()) {
+            // A first drawing at a place is drawn directly: a start's first frame would
+            // otherwise pay for the copies of every picture on it.
+            if (first)
+                return false;
+            copy = scaledAsDrawn(image, piece);
+            SharedCopies::instance().insert(image.cacheKey(), piece, copy);
+        }
+        m_scaled = copy;
         m_scaledFrom = image.cacheKey();
         m_scaledPiece = piece;
-    } else if (first && !drawnWhole(painter, pixels)) {
-        // A copy given with the picture stands for its first drawing only where it
-        // lands on the same pixels.
-        return false;
     }
+    // A copy made before the picture's first drawing at its place stands for it only
+    // where it lands on the same pixels.
+    if (first && !drawnWhole(painter, pixels))
+        return false;
     // Device pixels from here: the world transform that makes the device's the identity.
     painter->setWorldTransform(device.inverted() * painter->worldTransform());
     drawImageInBands(painter, QRectF(pixels), m_scaled, QRectF(m_scaled.rect()));

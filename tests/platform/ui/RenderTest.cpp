@@ -223,10 +223,14 @@ TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtItsPlace)
             const QPoint middle = (c.frame.intersected(QRectF(0, 0, 320, 568)).center() * 2).toPoint();
             EXPECT_EQ(drawn.pixelColor(middle), mark);
             // Another picture meanwhile, then this one again, as a rebound cell shows it:
-            // still from the copy.
+            // still from the copy, and so is another view showing it at the same place.
             marked.view->setImage(picture(QSize(30, 30)));
             marked.view->setImage(image);
             EXPECT_EQ(marked.window.renderImage().pixelColor(middle), mark);
+            Scene other;
+            scene(other);
+            other.view->setImage(image);
+            EXPECT_EQ(other.window.renderImage().pixelColor(middle), mark);
             // The copy as made for that place lands on the pixels of the direct drawing.
             Scene given;
             scene(given);
