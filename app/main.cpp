@@ -79,12 +79,16 @@ int main(int argc, char** argv)
 {
     // The web page's engine is loaded late, from a module; it needs this set first.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The road is drawn offscreen, also where a display exists.
+    // The road is drawn offscreen, also where a display exists, and on a device of its
+    // own: nothing of this device's is read ahead for it.
+    bool roadRun = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--road") == 0)
+        if (std::strcmp(argv[i], "--road") == 0) {
             qputenv("QT_QPA_PLATFORM", "offscreen");
+            roadRun = true;
+        }
     }
-    KPStartPreparation::beforeApplication();
+    KPStartPreparation::beforeApplication(!roadRun);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kDisplayName);
     platform::Bundle::setInfo({QString::fromLatin1(kpconfig::kAppShortVersion), QString::fromLatin1(kpconfig::kAppBuildNumber),

@@ -1,11 +1,11 @@
 #pragma once
-// The home page's cached channel reply read ahead for the start: from the moment the
-// response cache is set up, a worker thread reads the reply stored by an earlier start
-// and decodes it as the data source would, so that the home page's first, cache-only
-// load takes it straight away (with the channel's records made from it) instead of
-// going through an operation, the cache's reader thread and the decoder while the main
-// thread builds the window. Only a reply
-// that reads and decodes cleanly is handed out, once; anything else leaves the load to
+// The home page's cached channel reply read ahead for the start: from the process's
+// first moments (before the application object), a worker thread reads the reply
+// stored by an earlier start and decodes it as the data source would, so that the home
+// page's first, cache-only load takes it straight away (with the channel's records
+// made from it) instead of going through an operation, the cache's reader thread and
+// the decoder while the main thread builds the window. Only a reply that reads and
+// decodes cleanly is handed out, once; anything else leaves the load to
 // the data source, which reports it as ever. A service of the container (dropped with
 // it, after its read ends); prepare and take on the main thread.
 

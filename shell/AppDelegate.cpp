@@ -1,7 +1,6 @@
 #include "shell/AppDelegate.h"
 
 #include "account/KPSSOManager.h"
-#include "catalogue/KPRecommendCachedPage.h"
 #include "catalogue/KPRecommendViewController.h"
 #include "player/KPWatchingRecordManager.h"
 #include "search/KPRetrievalManager.h"
@@ -71,9 +70,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const KPLaunchOptions& options)
 {
     KPLauncherImageViewController::prepareLaunchImage(platform::DeviceProfile::current().screenSize.height());
     firstStartDidFinishLaunchingWithOptions(options);
-    // The home page's first load reads its cached rows: they are read while the
-    // window is built.
-    KPRecommendCachedPage::shared().prepare();
 
     m_window = new platform::Window();
     m_window->setBackgroundColor(Qt::black);

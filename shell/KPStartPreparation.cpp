@@ -1,5 +1,6 @@
 #include "shell/KPStartPreparation.h"
 
+#include "catalogue/KPRecommendCachedPage.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/security/Crypto.h"
@@ -29,8 +30,11 @@ const char* const kFirstFrameBundlePictures[] = {"pulledview_default_icon.bundle
 
 namespace KPStartPreparation {
 
-void beforeApplication()
+void beforeApplication(bool readCachedPage)
 {
+    // The longest of them (reading and decoding the page is several milliseconds) first.
+    if (readCachedPage)
+        KPRecommendCachedPage::shared().prepare();
     platform::Dispatch::globalAsync([] { platform::Font::loadFontConfiguration(); });
     // A refused opening loads the cipher as a real one does.
     platform::Dispatch::globalAsync([] { (void)platform::Crypto::aes256GcmOpen(QByteArray(28, '\0'), QByteArray(32, '\0')); });
@@ -48,6 +52,8 @@ void begin()
         for (const char* name : kFirstFrameBundlePictures)
             (void)platform::Bundle::image(QString::fromLatin1(name));
     });
+    // The pull header's texts: the first one asked for reads and parses the whole table.
+    platform::Dispatch::globalAsync([] { (void)platform::Bundle::localizedString(QString()); });
 }
 
 }  // namespace KPStartPreparation

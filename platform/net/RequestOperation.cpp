@@ -9,6 +9,9 @@
 #include "platform/net/ResponseCache.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QTimerEvent>
 
@@ -118,6 +121,19 @@ QNetworkRequest networkRequestWithHeaders(const QList<QPair<QByteArray, QByteArr
         made = true;
     }
     return prototype;
+}
+
+// Whether the manager would reach the URL without a proxy (the same question it asks).
+bool isDirect(QNetworkAccessManager& manager, const QUrl& url)
+{
+    QList<QNetworkProxy> proxies;
+    if (QNetworkProxyFactory* factory = manager.proxyFactory())
+        proxies = factory->queryProxy(QNetworkProxyQuery(url));
+    else if (manager.proxy().type() != QNetworkProxy::DefaultProxy)
+        proxies = {manager.proxy()};
+    else
+        proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    return proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy;
 }
 
 // The decoder of operations not given one: it keeps no state, so all share it.
@@ -260,8 +276,70 @@ void RequestOperation::startReachableLoad()
     startNetworkLoad();
 }
 
+bool RequestOperation::startClientLoad()
+{
+    const QUrl& url = m_request.url();
+    NetworkSession& session = NetworkSession::shared();
+    QNetworkAccessManager& manager = session.accessManager();
+    if (m_request.method().compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0 ||
+        !m_request.HTTPBody().isEmpty() || !url.userInfo().isEmpty() || !isDirect(manager, url))
+        return false;
+    HttpGetClient::Request request;
+    request.url = url;
+    request.headers = m_request.allHTTPHeaderFields();
+    // The manager's cookies go along, as it would send them.
+    const QList<QNetworkCookie> cookies = manager.cookieJar()->cookiesForUrl(url);
+    if (!cookies.isEmpty() && !m_request.hasHTTPHeaderField("Cookie")) {
+        QByteArray cookie;
+        for (const QNetworkCookie& each : cookies)
+            cookie += (cookie.isEmpty() ? "" : "; ") + each.toRawForm(QNetworkCookie::NameAndValueOnly);
+        request.headers.append({QByteArrayLiteral("Cookie"), cookie});
+    }
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+        request.sslConfiguration = session.sslConfiguration();
+    if (m_request.timeoutInterval() > 0)
+        request.timeoutMs = int(qMin(m_request.timeoutInterval() * 1000.0, double(INT_MAX)));
+    request.maximumLength = m_maximumLength;
+    request.serializer = m_serializer;
+    request.cacheUrl = url;
+    m_client = &HttpGetClient::shared();
+    m_clientRequest = m_client->get(std::move(request), [this](HttpGetClient::Result& result) { onClientResult(result); });
+    return true;
+}
+
+void RequestOperation::onClientResult(HttpGetClient::Result& result)
+{
+    m_clientRequest = 0;
+    if (m_cancelled || m_state != State::Executing)
+        return;
+    if (!result.cookies.isEmpty()) {
+        QNetworkCookieJar* jar = NetworkSession::shared().accessManager().cookieJar();
+        for (const auto& [url, cookie] : std::as_const(result.cookies))
+            jar->setCookiesFromUrl(QNetworkCookie::parseCookies(cookie), url);
+    }
+    if (result.failure == URLError::kDataLengthExceedsMaximum) {
+        failTooLong();
+        return;
+    }
+    if (result.failure != 0) {
+        Error error = urlError(result.failure, describe(result.failure), m_request.url());
+        if (!result.sslErrors.isEmpty()) {
+            QStringList texts;
+            for (const QSslError& ssl : std::as_const(result.sslErrors))
+                texts << ssl.errorString();
+            error.setValue(QStringLiteral("sslErrors"), texts);
+        }
+        m_response = result.response;
+        completeWithError(error);
+        return;
+    }
+    deliverInOrder(result.response, result.data, result.object, result.decodingError);
+}
+
 void RequestOperation::startNetworkLoad()
 {
+    if (startClientLoad())
+        return;
     NetworkSession& session = NetworkSession::shared();
     QNetworkRequest request = networkRequestWithHeaders(m_request.allHTTPHeaderFields());
     request.setUrl(m_request.url());
@@ -420,8 +498,6 @@ void RequestOperation::complete(const HTTPResponse& response, const QByteArray& 
 {
     if (m_cancelled || m_state != State::Executing)
         return;
-    CompletionOrder& order = CompletionOrder::instance();
-    const quint64 ticket = order.take();
     if (data.size() < kDecodeOnWorkerLength) {
         // A small reply costs less to decode here than a round to a worker and back;
         // only its storing (and its cache key) goes aside, before any block can read it.
@@ -429,19 +505,11 @@ void RequestOperation::complete(const HTTPResponse& response, const QByteArray& 
         const QJsonValue object = m_serializer->responseObject(response, data, &error);
         if (store)
             ResponseCache::shared().storeCachedResponseAside(m_request.url(), {response, data});
-        if (order.takeTurn(ticket)) {
-            // The blocks may delete this operation: nothing of it is touched afterwards.
-            deliver(response, data, object, error);
-            order.drain();
-            return;
-        }
-        QPointer<RequestOperation> self(this);
-        order.finish(ticket, [self, response, data, object, error] {
-            if (self)
-                self->deliver(response, data, object, error);
-        });
+        deliverInOrder(response, data, object, error);
         return;
     }
+    CompletionOrder& order = CompletionOrder::instance();
+    const quint64 ticket = order.take();
     QPointer<RequestOperation> self(this);
     auto decode = [self, serializer = m_serializer, ticket, response, data] {
         Error error;
@@ -462,6 +530,24 @@ void RequestOperation::complete(const HTTPResponse& response, const QByteArray& 
         ResponseCache::shared().storeCachedResponseAside(m_request.url(), {response, data}, std::move(decode));
     else
         Dispatch::globalAsync(std::move(decode));
+}
+
+void RequestOperation::deliverInOrder(const HTTPResponse& response, const QByteArray& data,
+                                      const QJsonValue& object, const Error& error)
+{
+    CompletionOrder& order = CompletionOrder::instance();
+    const quint64 ticket = order.take();
+    if (order.takeTurn(ticket)) {
+        // The blocks may delete this operation: nothing of it is touched afterwards.
+        deliver(response, data, object, error);
+        order.drain();
+        return;
+    }
+    QPointer<RequestOperation> self(this);
+    order.finish(ticket, [self, response, data, object, error] {
+        if (self)
+            self->deliver(response, data, object, error);
+    });
 }
 
 void RequestOperation::deliver(const HTTPResponse& response, const QByteArray& data, const QJsonValue& object,
@@ -540,6 +626,11 @@ void RequestOperation::releaseActivity()
 void RequestOperation::releaseReply()
 {
     m_timer.stop();
+    if (m_clientRequest != 0) {
+        if (m_client)
+            m_client->cancel(m_clientRequest);
+        m_clientRequest = 0;
+    }
     if (QNetworkReply* reply = m_reply) {
         m_reply = nullptr;
         // abort() emits finished at once: disconnect first.

@@ -7,9 +7,11 @@
 // operation's maximum ends in URLError::kDataLengthExceedsMaximum as soon as that is
 // known, without keeping what arrived. Large replies are decoded on a worker thread and
 // the cache stores replies on its own; the blocks of all operations still run in the
-// order their replies ended. Main thread.
+// order their replies ended. Plain GETs without a proxy go to the HttpGetClient, which
+// also decodes and stores their replies off the main thread. Main thread.
 
 #include "platform/net/Error.h"
+#include "platform/net/HttpGetClient.h"
 #include "platform/net/ResponseSerializer.h"
 #include "platform/net/URLRequest.h"
 
@@ -84,6 +86,9 @@ private:
 
     void startReachableLoad();
     void startNetworkLoad();
+    // A plain GET goes to the HTTP client when it can serve it; false otherwise.
+    bool startClientLoad();
+    void onClientResult(HttpGetClient::Result& result);
     void onReadyRead();
     bool checkDeclaredLength();
     void failTooLong();
@@ -95,6 +100,9 @@ private:
     // Decodes (here or on a worker) and completes in the order replies ended.
     // A stored reply (a GET's 200) goes to the response cache on the same worker.
     void complete(const HTTPResponse& response, const QByteArray& data, bool store);
+    // Delivers a decoded reply once the replies that ended before it were delivered.
+    void deliverInOrder(const HTTPResponse& response, const QByteArray& data, const QJsonValue& object,
+                        const Error& error);
     void deliver(const HTTPResponse& response, const QByteArray& data, const QJsonValue& object,
                  const Error& error);
     void completeWithError(const Error& error);
@@ -117,6 +125,9 @@ private:
     // The reply once it ended and its blocks ran, deleted with this operation.
     QPointer<QNetworkReply> m_endedReply;
     QList<QSslError> m_sslErrors;
+    // The HTTP client's request, while it runs.
+    QPointer<HttpGetClient> m_client;
+    HttpGetClient::Id m_clientRequest = 0;
     QBasicTimer m_timer;
     int m_timeoutMs = 0;
     qint64 m_maximumLength;

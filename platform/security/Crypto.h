@@ -1,7 +1,9 @@
 #pragma once
-// Digests and ciphers on OpenSSL 3 (EVP): MD5, AES-256 in CBC and GCM modes,
-// PBKDF2-HMAC-SHA1, RSA encryption with PKCS #1 v1.5 padding and a random source.
-// Stateless apart from key objects; every function is safe from any thread.
+// Digests and ciphers: MD5 and a random source (Qt Core), and AES-256 in CBC and GCM
+// modes, PBKDF2-HMAC-SHA1 and RSA encryption with PKCS #1 v1.5 padding on OpenSSL 3 in
+// the crypto module (CryptoEngine.h), loaded by the first of those calls. Without the
+// module they all fail as a bad key would. Stateless apart from key objects; every
+// function is safe from any thread.
 
 #include <QByteArray>
 
@@ -11,6 +13,9 @@
 namespace platform {
 
 namespace Crypto {
+
+// Whether the ciphers can work (their module loads); loads it on the first call.
+[[nodiscard]] bool isAvailable();
 
 // The 16-byte MD5 digest of bytes.
 [[nodiscard]] QByteArray md5(const QByteArray& bytes);
@@ -42,7 +47,8 @@ namespace Crypto {
 // An RSA public key. Copies share the one key object (it is never changed).
 class RsaPublicKey final {
 public:
-    // From the DER of a PKCS #1 RSAPublicKey (modulus and exponent).
+    // From the DER of a PKCS #1 RSAPublicKey (modulus and exponent); nullopt without
+    // the crypto module, as for bad DER.
     [[nodiscard]] static std::optional<RsaPublicKey> fromPkcs1Der(const QByteArray& der);
     // From the DER of a subject public key info holding an RSA key.
     [[nodiscard]] static std::optional<RsaPublicKey> fromSubjectPublicKeyInfoDer(const QByteArray& der);

@@ -93,6 +93,9 @@ Loaded load()
     case ReadStatus::Read:
         break;
     }
+    // Without the cipher a sound store cannot be told from a damaged one: it is left as it is.
+    if (!Crypto::isAvailable())
+        return {Loaded::State::Unreadable, {}};
     QByteArray key;
     const ReadStatus keyStatus = readFile(Keychain::keyPath(), kKeyLength, &key);
     if (keyStatus == ReadStatus::Unreadable)

@@ -242,16 +242,16 @@ TEST_F(MediaPlaybackTest, TheLayerViewShowsTheCurrentFrame)
     EXPECT_EQ(view.videoRect(), QRectF(0, 0.25, 568, 319.5));
 }
 
-// Programs of the platform start without the media back end and the code scanner:
-// their libraries come with their modules, at first use.
-TEST(MediaModuleTest, ThePlatformLinksNeitherTheMediaBackEndNorTheScanner)
+// Programs of the platform start without the media back end, the code scanner and the
+// ciphers: their libraries come with their modules, at first use.
+TEST(MediaModuleTest, ThePlatformLinksNeitherTheMediaBackEndNorTheScannerNorTheCiphers)
 {
     QProcess ldd;
     ldd.start(QStringLiteral("ldd"), {QCoreApplication::applicationFilePath()});
     ASSERT_TRUE(ldd.waitForFinished(30000));
     const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
     ASSERT_TRUE(libraries.contains(QLatin1String("libQt6Core")));
-    for (const char* heavy : {"libQt6Multimedia", "libpulse", "libzbar", "libv4l"})
+    for (const char* heavy : {"libQt6Multimedia", "libpulse", "libzbar", "libv4l", "libcrypto.so", "libqrencode"})
         EXPECT_FALSE(libraries.contains(QLatin1String(heavy))) << heavy;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/security/Base64.h"
 #include "platform/security/Crypto.h"
+#include "platform/security/CryptoEngine.h"
 #include "platform/security/Keychain.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -384,6 +385,74 @@ TEST(Base64Test, RefusesOverLongTextAndRoundTripsEncoding)
     const QString text = Base64::encode(random);
     EXPECT_FALSE(text.contains(QLatin1Char('\n')));
     EXPECT_EQ(Base64::decode(text), random);
+}
+
+// Without the crypto module (missing or not loadable) the ciphers fail as a bad key
+// would, digests and random bytes still work, and the keychain neither shows a secret
+// nor touches its stored files.
+struct WithoutCryptoModule {
+    const platform::CryptoEngine* engine = platform::exchangeCryptoEngineForTesting(nullptr);
+    ~WithoutCryptoModule() { platform::exchangeCryptoEngineForTesting(engine); }
+};
+
+TEST(CryptoModuleTest, NoModuleAtThoseAddressesGivesNoEngine)
+{
+    EXPECT_EQ(platform::loadCryptoEngine({QStringLiteral("/nonexistent/libcinema-crypto.so"),
+                                          QStringLiteral(CINEMA_TESTS_DIR "/platform/security/SecurityTest.cpp")}),
+              nullptr);
+    EXPECT_TRUE(Crypto::isAvailable());
+}
+
+TEST(CryptoModuleTest, WithoutTheModuleCiphersFailAndDigestsStillWork)
+{
+    const QByteArray key(32, 'k');
+    const QByteArray iv(16, 'i');
+    const auto sealed = Crypto::aes256GcmSeal("plain", key);
+    const auto cbc = Crypto::aes256CbcEncrypt("plain", key, iv);
+    ASSERT_TRUE(sealed && cbc);
+    Pkey pair(EVP_RSA_gen(512));
+    ASSERT_TRUE(pair);
+    const QByteArray spki = subjectPublicKeyInfo(pair.get());
+    const auto keptKey = platform::RsaPublicKey::fromSubjectPublicKeyInfoDer(spki);
+    ASSERT_TRUE(keptKey);
+    const QByteArray pkcs1 = keptKey->pkcs1Der();
+
+    WithoutCryptoModule without;
+    EXPECT_FALSE(Crypto::isAvailable());
+    EXPECT_FALSE(Crypto::aes256GcmSeal("plain", key));
+    EXPECT_FALSE(Crypto::aes256GcmOpen(*sealed, key));
+    EXPECT_FALSE(Crypto::aes256CbcEncrypt("plain", key, iv));
+    EXPECT_FALSE(Crypto::aes256CbcDecrypt(*cbc, key, iv));
+    EXPECT_FALSE(Crypto::pbkdf2HmacSha1("password", "salt", 2, 32));
+    EXPECT_FALSE(platform::RsaPublicKey::fromPkcs1Der(pkcs1));
+    EXPECT_FALSE(platform::RsaPublicKey::fromSubjectPublicKeyInfoDer(spki));
+    // A key made before keeps working with the engine that made it.
+    EXPECT_EQ(keptKey->pkcs1Der(), pkcs1);
+    EXPECT_TRUE(keptKey->encryptPkcs1v15("plain"));
+    EXPECT_EQ(Crypto::md5("abc").toHex(), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
+    EXPECT_EQ(Crypto::randomBytes(7).size(), 7);
+    EXPECT_NE(Crypto::randomBytes(16), Crypto::randomBytes(16));
+}
+
+TEST_F(KeychainTest, WithoutTheCryptoModuleTheStoreIsNeitherReadNorChanged)
+{
+    ASSERT_TRUE(Keychain::setPassword(QStringLiteral("secret"), QStringLiteral("svc"), QStringLiteral("a")));
+    ASSERT_EQ(Keychain::addKey("tag", "key").status, Keychain::AddStatus::Added);
+    const QByteArray store = readAll(Keychain::storePath());
+    const QByteArray key = readAll(Keychain::keyPath());
+    {
+        WithoutCryptoModule without;
+        EXPECT_TRUE(Keychain::password(QStringLiteral("svc"), QStringLiteral("a")).isNull());
+        EXPECT_FALSE(Keychain::keyForTag("tag").has_value());
+        EXPECT_FALSE(Keychain::setPassword(QStringLiteral("new"), QStringLiteral("svc"), QStringLiteral("b")));
+        EXPECT_FALSE(Keychain::deletePassword(QStringLiteral("svc"), QStringLiteral("a")));
+        EXPECT_EQ(Keychain::addKey("other", "key").status, Keychain::AddStatus::Failed);
+        EXPECT_EQ(readAll(Keychain::storePath()), store);
+        EXPECT_EQ(readAll(Keychain::keyPath()), key);
+        EXPECT_TRUE(Keychain::setAsideStores().isEmpty());
+    }
+    EXPECT_EQ(Keychain::password(QStringLiteral("svc"), QStringLiteral("a")), QStringLiteral("secret"));
+    EXPECT_EQ(Keychain::keyForTag("tag"), QByteArray("key"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Routes for the client's own tests, under "_test/" of every root: an echo of the
-// request, a reply made to order, a reply of a chosen size, broken replies and a slow
-// reply.
+// request, a reply made to order, a reply of a chosen size, broken replies, a slow
+// reply and a redirect.
 
 #include "Router.h"
 
@@ -110,6 +110,16 @@ void sized(Call& call)
     });
 }
 
+// A redirect (code, default 302) to `to`, which may be relative; without it, to the
+// same address again (a loop).
+void redirect(Call& call)
+{
+    const httplib::Request& req = call.req;
+    const int code = req.has_param("code") ? std::atoi(req.get_param_value("code").c_str()) : 302;
+    call.res.status = code;
+    call.res.set_header("Location", req.has_param("to") ? req.get_param_value("to") : req.target);
+}
+
 // Waits ms milliseconds (at most 30 s) before an echo.
 void slow(Call& call)
 {
@@ -129,6 +139,7 @@ STANDIN_AREA(test)
         router.add("*", root, "_test/raw/?", raw);
         router.add("*", root, "_test/truncated/?", truncated);
         router.add("GET", root, "_test/sized/?", sized);
+        router.add("GET", root, "_test/redirect/?", redirect);
         router.add("*", root, "_test/slow/?", slow, true);
     }
 }
