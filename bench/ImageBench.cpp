@@ -236,8 +236,9 @@ void BM_LoopbackPictureGet(benchmark::State& state)
 BENCHMARK(BM_LoopbackPictureGet)->Unit(benchmark::kMicrosecond);
 
 // Every view of the wall repainted (the frames a scroll or an animation brings), its
-// picture scaled to the view (argument 1, the posters) or already of the view's pixel
-// size on this display (argument 0).
+// picture scaled to the view (argument 1, the posters), filled into it and cut by it on
+// fractions of a pixel (argument 2, as the home page's posters of another shape are), or
+// already of the view's pixel size on this display (argument 0).
 void BM_RepaintPosterWall(benchmark::State& state)
 {
     bench::DeviceRoot root;
@@ -247,6 +248,10 @@ void BM_RepaintPosterWall(benchmark::State& state)
     const double pixels = wall.view.devicePixelRatioF();
     for (int i = 0; i < kViews; ++i) {
         platform::ImageView* view = wall.views[size_t(i)];
+        if (state.range(0) == 2) {
+            view->setContentMode(platform::ContentMode::ScaleAspectFill);
+            view->setClipsToBounds(true);
+        }
         QImage image = posters.images[size_t(i)];
         if (!scaled) {
             image = image.scaled((view->bounds().size() * pixels).toSize(), Qt::IgnoreAspectRatio,
@@ -262,6 +267,6 @@ void BM_RepaintPosterWall(benchmark::State& state)
         PosterWall::frame();
     }
 }
-BENCHMARK(BM_RepaintPosterWall)->ArgName("scaled")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepaintPosterWall)->ArgName("scaled")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

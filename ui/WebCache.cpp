@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/image/ImageLoadSlots.h"
+#include "platform/ui/ImageBands.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayerAnimation.h"
 
@@ -104,10 +105,10 @@ void WebCache::zd_setImageWithURL(ImageView* view, const QUrl& url, const QImage
                       const QUrl&) {
         if (!weakView)
             return;
-        onMainThread(weakView, generation, [=] {
+        const auto show = [=](const platform::ScaledPiece& piece, const QImage& scaled) {
             ImageView* view = weakView.data();
             if (!image.isNull()) {
-                view->setImage(image);
+                view->setImage(image, piece, scaled);
                 if (cacheType != ImageCacheType::Memory)
                     fadeIn(view);
                 view->setNeedsLayout();
@@ -117,6 +118,24 @@ void WebCache::zd_setImageWithURL(ImageView* view, const QUrl& url, const QImage
             }
             if (completion && finished)
                 completion(image, error, cacheType, zd_imageURL(view));
+        };
+        onMainThread(weakView, generation, [=] {
+            // A picture read from the disk or the network is scaled on a worker for the
+            // place the view draws it at before it is shown, so that its first frame only
+            // copies it. One from memory is shown at once, as a reused cell needs. Only
+            // opaque pictures: a copy of a see-through one may differ in its last bit.
+            const platform::ScaledPiece piece = cacheType != ImageCacheType::Memory && finished
+                    && !image.hasAlphaChannel()
+                ? weakView->scaledPieceForImage(image)
+                : platform::ScaledPiece();
+            if (piece.isNull()) {
+                show(piece, QImage());
+                return;
+            }
+            platform::Dispatch::globalAsync([=] {
+                const QImage scaled = platform::scaledAsDrawn(image, piece);
+                onMainThread(weakView, generation, [=] { show(piece, scaled); });
+            });
         });
     };
     std::shared_ptr<platform::ImageOperation> operation =

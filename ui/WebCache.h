@@ -2,7 +2,8 @@
 // Remote pictures in image views: binds an image view to a URL, shows the placeholder
 // at once, has the shared image downloader fetch the picture and puts it into the
 // view on the main thread, fading it in over 0.5 s unless it came from the memory
-// cache. Binding a view again cancels its previous load, so a reused cell never
+// cache. An opaque picture from the disk or the network comes with a copy scaled on a
+// worker to the device size the view then draws it at. Binding a view again cancels its previous load, so a reused cell never
 // shows the picture of the row it showed before. The bound URL and the running
 // loads are kept on the view object; the view is held weakly, so a view gone
 // before its picture arrives drops the result. Main thread.

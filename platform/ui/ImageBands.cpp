@@ -38,4 +38,36 @@ void drawImageInBands(QPainter* painter, const QRectF& target, const QImage& ima
     }
 }
 
+ScaledPiece scaledPiece(const QSize& imageSize, const QRectF& picture, const QRectF& clip)
+{
+    const QRectF shown = clip.isNull() ? picture : picture.intersected(clip);
+    const QRect pixels(QPoint(qRound(shown.left()), qRound(shown.top())),
+                       QPoint(qRound(shown.right()) - 1, qRound(shown.bottom()) - 1));
+    // Edges between pixels would be blended by their coverage, which a copy cannot keep.
+    constexpr double kWhole = 1e-3;
+    const auto whole = [](double a, int b) { return std::abs(a - b) < kWhole; };
+    if (pixels.isEmpty() || !whole(shown.left(), pixels.left()) || !whole(shown.top(), pixels.top())
+        || !whole(shown.right(), pixels.right() + 1) || !whole(shown.bottom(), pixels.bottom() + 1))
+        return {};
+    const QRectF placed = picture.translated(-QPointF(pixels.topLeft()));
+    if (std::abs(picture.width() - imageSize.width()) < kWhole && std::abs(picture.height() - imageSize.height()) < kWhole
+        && whole(placed.left(), qRound(placed.left())) && whole(placed.top(), qRound(placed.top())))
+        return {};
+    return {pixels.size(), placed};
+}
+
+QImage scaledAsDrawn(const QImage& image, const ScaledPiece& piece)
+{
+    if (image.isNull() || piece.isNull())
+        return {};
+    QImage scaled(piece.pixels, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    scaled.fill(Qt::transparent);
+    QPainter scaler(&scaled);
+    // As a view draws.
+    scaler.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    drawImageInBands(&scaler, piece.picture, image, QRectF(image.rect()));
+    scaler.end();
+    return scaled;
+}
+
 }  // namespace platform

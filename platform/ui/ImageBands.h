@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 
 class QPainter;
 
@@ -14,5 +15,26 @@ namespace platform {
 
 // As painter->drawImage(target, image, source).
 void drawImageInBands(QPainter* painter, const QRectF& target, const QImage& image, const QRectF& source);
+
+// Where a picture drawn scaled lands on the device: the whole device pixels shown of it
+// (all of it, or the part inside the bounds of a view that clips it) and the whole
+// picture's place relative to their top left, fractions of a pixel included.
+struct ScaledPiece {
+    QSize pixels;
+    QRectF picture;
+    [[nodiscard]] bool isNull() const { return pixels.isEmpty(); }
+    bool operator==(const ScaledPiece& other) const = default;
+};
+
+// The piece of a picture of imageSize drawn over picture (device pixels), cut by clip
+// when it is not null; null where that piece does not lie on whole pixels, or where the
+// picture lies unscaled on whole pixels (a copy would save nothing).
+[[nodiscard]] ScaledPiece scaledPiece(const QSize& imageSize, const QRectF& picture, const QRectF& clip);
+
+// The piece of the picture scaled smoothly as the raster engine scales it when it draws
+// the picture there directly: drawn 1:1 over the piece's pixels, the copy gives the
+// same pixels where the direct drawing draws each row of the piece whole.
+// Premultiplied with an alpha channel, else RGB32.
+[[nodiscard]] QImage scaledAsDrawn(const QImage& image, const ScaledPiece& piece);
 
 }  // namespace platform

@@ -1,13 +1,65 @@
 #include "platform/ui/ImageView.h"
 
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/ImageBands.h"
 
 #include <QPainter>
+#include <QRegion>
 
+#include <algorithm>
 #include <cmath>
+#include <list>
 #include <utility>
 
 namespace platform {
+
+namespace {
+
+// Scaled copies shared by every view, by picture and piece, most recently used first: a
+// cell bound again to a picture another cell showed finds the copy made there. Main
+// thread.
+class SharedCopies {
+public:
+    static SharedCopies& instance()
+    {
+        static SharedCopies copies;
+        return copies;
+    }
+    QImage find(qint64 image, const ScaledPiece& piece)
+    {
+        for (auto it = m_copies.begin(); it != m_copies.end(); ++it) {
+            if (it->image == image && it->piece == piece) {
+                m_copies.splice(m_copies.begin(), m_copies, it);
+                return it->copy;
+            }
+        }
+        return {};
+    }
+    void insert(qint64 image, const ScaledPiece& piece, const QImage& copy)
+    {
+        if (!find(image, piece).isNull())
+            return;
+        m_copies.push_front({image, piece, copy});
+        m_bytes += copy.sizeInBytes();
+        while (m_bytes > kMaxBytes && !m_copies.empty()) {
+            m_bytes -= m_copies.back().copy.sizeInBytes();
+            m_copies.pop_back();
+        }
+    }
+
+private:
+    // About two screens of posters.
+    static constexpr qint64 kMaxBytes = 8LL * 1024 * 1024;
+    struct Entry {
+        qint64 image;
+        ScaledPiece piece;
+        QImage copy;
+    };
+    std::list<Entry> m_copies;
+    qint64 m_bytes = 0;
+};
+
+}  // namespace
 
 ImageView::ImageView(const QRectF& frame, View* superview) : View(frame, superview)
 {
@@ -28,14 +80,38 @@ ImageView::~ImageView()
 
 void ImageView::setImage(const QImage& image)
 {
-    m_scaled = QImage();
+    // A scaled copy stays: it stands only for the picture it was made from, which a
+    // rebound cell may show again.
     m_image = ResizableImage{image, {}, ImageResizingMode::Stretch};
     update();
 }
 
+void ImageView::setImage(const QImage& image, const ScaledPiece& piece, const QImage& scaled)
+{
+    setImage(image);
+    if (image.isNull() || piece.isNull() || scaled.size() != piece.pixels)
+        return;
+    m_scaled = scaled;
+    m_scaledFrom = image.cacheKey();
+    m_scaledPiece = piece;
+    SharedCopies::instance().insert(image.cacheKey(), piece, scaled);
+}
+
+ScaledPiece ImageView::scaledPieceForImage(const QImage& image) const
+{
+    if (image.isNull() || bounds().isEmpty() || m_image.isResizable())
+        return {};
+    const double scale = DeviceProfile::current().scale;
+    const auto onDevice = [&](const QRectF& rect) {
+        const QRectF inWindow = convertRectToView(rect, nullptr);
+        return QRectF(inWindow.topLeft() * scale, inWindow.size() * scale);
+    };
+    const QRectF picture = onDevice(contentRect(bounds(), imageSizeInPoints(image), contentMode()));
+    return scaledPiece(image.size(), picture, clipsToBounds() ? onDevice(bounds()) : QRectF());
+}
+
 void ImageView::setImage(const ResizableImage& image)
 {
-    m_scaled = QImage();
     m_image = image;
     update();
 }
@@ -137,42 +213,66 @@ void ImageView::drawRect(QPainter* painter, const QRectF& rect)
             painter->setClipRect(rect, Qt::IntersectClip);
     }
     const bool ownImage = !m_animating && !(m_highlighted && !m_highlightedImage.isNull());
-    if (!ownImage || !drawScaledOnce(painter, target, image))
+    if (!ownImage || !drawScaledOnce(painter, target, clipsToBounds() ? rect : QRectF(), image))
         drawImageInBands(painter, target, image, QRectF(0, 0, image.width(), image.height()));
     painter->restore();
 }
 
+namespace {
+
+// Whether the raster engine, drawing a picture directly over pixels, draws every row of
+// it from the left edge to the right edge of pixels. It steps along a row from where the
+// row's drawing starts, and its last pixels take another path than the rest, so a row
+// cut on either side (by a clip or the device's edge) may differ in its last bit from a
+// copy of the whole piece.
+bool drawnWhole(QPainter* painter, const QRect& pixels)
+{
+    const QPaintDevice* device = painter->device();
+    const double ratio = device->devType() == QInternal::Image ? 1.0 : device->devicePixelRatio();
+    QRegion shown = QRegion(0, 0, qRound(device->width() * ratio), qRound(device->height() * ratio)) & pixels;
+    if (painter->hasClipping())
+        shown &= painter->deviceTransform().map(painter->clipRegion());
+    return std::all_of(shown.begin(), shown.end(), [&](const QRect& r) {
+        return r.left() == pixels.left() && r.right() == pixels.right();
+    });
+}
+
+}  // namespace
+
 // Smooth scaling in the raster engine costs more than the rest of a poster's cell, and
-// it was done again at every frame: a picture drawn again at another size than its own
-// on whole device pixels is scaled once for that size and then copied.
-bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QImage& image)
+// it was done again at every frame: the piece of a picture a view shows on whole device
+// pixels is scaled once for its place and then copied.
+bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QRectF& clip, const QImage& image)
 {
     const QTransform device = painter->deviceTransform();
     if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0
         || !painter->testRenderHint(QPainter::SmoothPixmapTransform))
         return false;
-    const QRectF exact = device.mapRect(target);
-    const QRect pixels(qRound(exact.left()), qRound(exact.top()), qRound(exact.width()), qRound(exact.height()));
-    const auto whole = [](double a, int b) { return std::abs(a - b) < 0.01; };
-    if (pixels.isEmpty() || pixels.size() == image.size() || !whole(exact.left(), pixels.left())
-        || !whole(exact.top(), pixels.top()) || !whole(exact.width(), pixels.width())
-        || !whole(exact.height(), pixels.height()))
+    const QRectF picture = device.mapRect(target);
+    const ScaledPiece piece = scaledPiece(image.size(), picture, clip.isNull() ? QRectF() : device.mapRect(clip));
+    if (piece.isNull())
         return false;
-    if (m_scaledFrom != image.cacheKey() || m_scaled.size() != pixels.size()) {
-        // A first drawing at a size is drawn directly: a start's first frame would
-        // otherwise pay for the copies of every picture on it.
-        if (std::exchange(m_drawnAt, {image.cacheKey(), pixels.size()}) != std::pair(image.cacheKey(), pixels.size()))
-            return false;
-        // Scaled as the engine scales when it draws, so the pixels stay the same.
-        m_scaled = QImage(pixels.size(), image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                 : QImage::Format_RGB32);
-        m_scaled.fill(Qt::transparent);
-        QPainter scaler(&m_scaled);
-        scaler.setRenderHint(QPainter::SmoothPixmapTransform);
-        drawImageInBands(&scaler, QRectF(m_scaled.rect()), image, QRectF(image.rect()));
-        scaler.end();
+    const QRect pixels((picture.topLeft() - piece.picture.topLeft()).toPoint(), piece.pixels);
+    const std::pair drawn(image.cacheKey(), piece);
+    const bool first = std::exchange(m_drawnAt, drawn) != drawn;
+    if (m_scaled.isNull() || m_scaledFrom != image.cacheKey() || m_scaledPiece != piece) {
+        QImage copy = SharedCopies::instance().find(image.cacheKey(), piece);
+        if (copy.isNull()) {
+            // A first drawing at a place is drawn directly: a start's first frame would
+            // otherwise pay for the copies of every picture on it.
+            if (first)
+                return false;
+            copy = scaledAsDrawn(image, piece);
+            SharedCopies::instance().insert(image.cacheKey(), piece, copy);
+        }
+        m_scaled = copy;
         m_scaledFrom = image.cacheKey();
+        m_scaledPiece = piece;
     }
+    // A copy made before the picture's first drawing at its place stands for it only
+    // where it lands on the same pixels.
+    if (first && !drawnWhole(painter, pixels))
+        return false;
     // Device pixels from here: the world transform that makes the device's the identity.
     painter->setWorldTransform(device.inverted() * painter->worldTransform());
     drawImageInBands(painter, QRectF(pixels), m_scaled, QRectF(m_scaled.rect()));

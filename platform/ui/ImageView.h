@@ -4,6 +4,7 @@
 // with stretch caps fills the bounds stretched or tiled. Does not take touches by
 // default.
 
+#include "platform/ui/ImageBands.h"
 #include "platform/ui/View.h"
 #include "platform/foundation/Clock.h"
 
@@ -26,6 +27,21 @@ public:
     void setImage(const QImage& image);
     // An image with stretch caps (drawn to fill the bounds whatever the content mode).
     void setImage(const ResizableImage& image);
+    // The image with a copy of the piece of it the view shows, scaled elsewhere
+    // (scaledAsDrawn) for the place where the view draws it, so that even its first
+    // drawing only copies; a copy for another place than the view then draws it at is
+    // dropped and the image drawn as usual.
+    void setImage(const QImage& image, const ScaledPiece& piece, const QImage& scaled);
+    // The piece of image the view would show, drawn now by its bounds, content mode,
+    // clipping, the views above it and the device scale; null when it would draw it
+    // unscaled or not on whole pixels.
+    [[nodiscard]] ScaledPiece scaledPieceForImage(const QImage& image) const;
+    // The size of the scaled copy of the image the view holds (empty without one); a
+    // copy outlives another image shown meanwhile and serves its picture when it comes back.
+    [[nodiscard]] QSize scaledCopySize() const
+    {
+        return m_scaledFrom == m_image.image.cacheKey() ? m_scaled.size() : QSize();
+    }
     [[nodiscard]] const ResizableImage& resizableImage() const { return m_image; }
     [[nodiscard]] QImage highlightedImage() const { return m_highlightedImage; }
     void setHighlightedImage(const QImage& image);
@@ -53,7 +69,8 @@ public:
 
 private:
     void advanceFrame();
-    bool drawScaledOnce(QPainter* painter, const QRectF& target, const QImage& image);
+    // clip: the bounds the view clips its image to (null when it does not).
+    bool drawScaledOnce(QPainter* painter, const QRectF& target, const QRectF& clip, const QImage& image);
 
     ResizableImage m_image;
     QImage m_highlightedImage;
@@ -65,9 +82,10 @@ private:
     bool m_animating = false;
     int m_frame = 0;
     int m_loops = 0;
-    QImage m_scaled;  // the image at the size it was last drawn
+    QImage m_scaled;  // the piece of the image shown where it was last drawn, scaled
     qint64 m_scaledFrom = 0;
-    std::pair<qint64, QSize> m_drawnAt;  // the last image and size drawn
+    ScaledPiece m_scaledPiece;
+    std::pair<qint64, ScaledPiece> m_drawnAt;  // the last image and piece drawn
 };
 
 }  // namespace platform

@@ -150,3 +150,101 @@ TEST_F(RenderTest, APictureDrawnAgainAtAnotherSizeLandsOnTheSamePixels)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtItsPlace)
+{
+    // A gradient, so that a sample taken a fraction of a pixel off shows.
+    const auto picture = [](QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixelColor(x, y, QColor(x * 255 / size.width(), y * 255 / size.height(), (x * 7 + y * 3) % 256));
+        return image;
+    };
+    const QColor mark(255, 0, 255);
+    const struct {
+        const char* name;
+        QSize picture;
+        QRectF frame;
+        ContentMode mode;
+        QSize piece;      // the piece shown, on whole device pixels (empty: none)
+        bool elsewhere;   // the copy given is for another place
+        bool fromCopy;
+    } cases[] = {
+        {"scaled down to fill", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false, true},
+        {"fitted, bands above and below", {300, 150}, {10, 40, 100, 80}, ContentMode::ScaleAspectFit, {200, 100}, false,
+         true},
+        {"filled, cut on every side off whole pixels", {240, 330}, {10, 20, 93, 128}, ContentMode::ScaleAspectFill,
+         {186, 256}, false, true},
+        {"filled, cut above and below", {50, 150}, {20, 150, 100, 80}, ContentMode::ScaleAspectFill, {200, 160}, false,
+         true},
+        {"a copy for another place", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, true, false},
+        {"on half device pixels", {400, 300}, {3.25, 150, 60, 45}, ContentMode::ScaleToFill, {}, false, false},
+        {"past the window's left edge", {400, 300}, {-10, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false,
+         false},
+        {"past the window's right edge", {400, 300}, {290, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = picture(c.picture);
+        struct Scene {
+            Window window;
+            ImageView* view = nullptr;
+        };
+        const auto scene = [&](Scene& s) {
+            auto* root = new ViewController();
+            s.window.setRootViewController(root);
+            s.window.makeKeyAndVisible();
+            root->view()->setBackgroundColor(QColor(20, 30, 40));
+            s.view = new ImageView(c.frame, root->view());
+            s.view->setContentMode(c.mode);
+            s.view->setClipsToBounds(true);
+        };
+        Scene direct;
+        scene(direct);
+        direct.view->setImage(image);
+        const QImage expected = direct.window.renderImage();
+
+        Scene marked;
+        scene(marked);
+        ScaledPiece piece = marked.view->scaledPieceForImage(image);
+        EXPECT_EQ(piece.pixels, c.piece);
+        if (piece.isNull())
+            piece = {QSize(120, 90), QRectF(0, 0, 120, 90)};
+        QImage copy(piece.pixels, QImage::Format_RGB32);
+        copy.fill(mark);
+        marked.view->setImage(image, c.elsewhere ? ScaledPiece{piece.pixels, piece.picture.translated(0.25, 0)} : piece,
+                              copy);
+        const QImage drawn = marked.window.renderImage();
+        if (c.fromCopy) {
+            const QPoint middle = (c.frame.intersected(QRectF(0, 0, 320, 568)).center() * 2).toPoint();
+            EXPECT_EQ(drawn.pixelColor(middle), mark);
+            // Another picture meanwhile, then this one again, as a rebound cell shows it:
+            // still from the copy, and so is another view showing it at the same place.
+            marked.view->setImage(picture(QSize(30, 30)));
+            marked.view->setImage(image);
+            EXPECT_EQ(marked.window.renderImage().pixelColor(middle), mark);
+            Scene other;
+            scene(other);
+            other.view->setImage(image);
+            EXPECT_EQ(other.window.renderImage().pixelColor(middle), mark);
+            // The copy as made for that place lands on the pixels of the direct drawing.
+            Scene given;
+            scene(given);
+            given.view->setImage(image, piece, scaledAsDrawn(image, piece));
+            EXPECT_EQ(given.window.renderImage(), expected);
+            EXPECT_EQ(given.window.renderImage(), expected);
+        } else {
+            EXPECT_EQ(drawn, expected);
+        }
+        // Drawn at another size later: the picture itself again.
+        direct.view->setFrame(c.frame.adjusted(0, 0, 10, 6));
+        marked.view->setFrame(c.frame.adjusted(0, 0, 10, 6));
+        EXPECT_EQ(marked.window.renderImage(), direct.window.renderImage());
+    }
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include "platform/image/ImageDownloader.h"
 #include "platform/image/ImageLoadSlots.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -367,6 +369,82 @@ TEST_F(WebCacheTest, ShortFormsBindWithTheirDefaults)
     WebCache::zd_setImageWithURL(m_view.get(), u, m_placeholder, 0, more.completion());
     EXPECT_EQ(more.size(), 1u);
     WebCache::zd_setImageWithURL(nullptr, u, m_placeholder);  // a missing view is ignored
+}
+
+}  // namespace
+
+namespace {
+
+// A picture from the disk or the network is scaled by a worker to the size its view
+// draws it at: drawn from that copy, or drawn directly where the view has changed
+// since, it lands on the pixels of the picture drawn directly.
+TEST_F(WebCacheTest, APictureScaledByAWorkerLandsOnThePixelsOfTheDirectDrawing)
+{
+    platform::Testing::setInstantAnimations(true);
+    using platform::ContentMode;
+    const struct {
+        const char* name;
+        QString file;
+        QRectF frame;  // when it arrives
+        ContentMode mode;
+        QSize copy;     // made by the worker
+        QRectF later;  // the frame when drawn
+    } cases[] = {
+        {"a poster scaled down", "album-1004-v_240x330.jpg", {10, 20, 93, 128}, ContentMode::ScaleToFill, {186, 256}, {}},
+        {"scaled up", "topic-301-f_200x90.jpg", {0, 60, 320, 144}, ContentMode::ScaleToFill, {640, 288}, {}},
+        {"filled, cut above and below", "still-1001-1_50x150.jpg", {30, 250, 100, 80}, ContentMode::ScaleAspectFill,
+         {200, 160}, {}},
+        {"filled, cut on every side off whole pixels", "album-1008-v_240x330.jpg", {10, 20, 93, 128},
+         ContentMode::ScaleAspectFill, {186, 256}, {}},
+        {"resized after it arrived", "album-1005-v_240x330.jpg", {10, 20, 93, 128}, ContentMode::ScaleToFill,
+         {186, 256}, {10, 20, 110, 150}},
+        {"without bounds when it arrived", "album-1006-v_240x330.jpg", {10, 20, 0, 0}, ContentMode::ScaleToFill,
+         {}, {10, 20, 93, 128}},
+        {"at its own size", "album-1007-v_186x256.jpg", {10, 20, 93, 128}, ContentMode::ScaleToFill, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Scene {
+            platform::Window window;
+            ImageView* view = nullptr;
+        };
+        const auto scene = [&](Scene& s) {
+            auto* root = new platform::ViewController();
+            s.window.setRootViewController(root);
+            s.window.makeKeyAndVisible();
+            root->view()->setBackgroundColor(QColor(20, 30, 40));
+            s.view = new ImageView(c.frame, root->view());
+            s.view->setContentMode(c.mode);
+            s.view->setClipsToBounds(true);
+        };
+        Scene bound;
+        scene(bound);
+        Calls calls;
+        WebCache::zd_setImageWithURL(bound.view, url(c.file), m_placeholder, calls.completion());
+        ASSERT_TRUE(calls.wait());
+        ASSERT_FALSE(calls.last().image.isNull());
+        EXPECT_EQ(bound.view->image(), calls.last().image);
+        EXPECT_EQ(bound.view->scaledCopySize(), c.copy);
+
+        Scene direct;
+        scene(direct);
+        direct.view->setImage(calls.last().image);
+        if (!c.later.isNull()) {
+            bound.view->setFrame(c.later);
+            direct.view->setFrame(c.later);
+        }
+        EXPECT_EQ(bound.window.renderImage(), direct.window.renderImage());
+    }
+
+    // From the memory cache: shown at once, without a copy.
+    auto again = std::make_unique<ImageView>(QRectF(0, 0, 93, 128));
+    Calls memory;
+    WebCache::zd_setImageWithURL(again.get(), url(QStringLiteral("album-1004-v_240x330.jpg")), m_placeholder,
+                                 memory.completion());
+    ASSERT_EQ(memory.size(), 1u);
+    EXPECT_EQ(memory.last().cacheType, ImageCacheType::Memory);
+    EXPECT_EQ(again->image().size(), QSize(240, 330));
+    EXPECT_EQ(again->scaledCopySize(), QSize());
 }
 
 }  // namespace
