@@ -1,14 +1,72 @@
 #include "platform/application/StatusBarView.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
+
+#include <future>
 
 namespace platform {
+
+namespace {
+
+QString clockText()
+{
+    return Clock::currentDateTime().toString(QStringLiteral("HH:mm"));
+}
+
+void drawBar(QPainter* painter, const QRectF& b, const QColor& bar, const QString& time)
+{
+    painter->fillRect(b, bar);
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QColor white(Qt::white);
+
+    // Signal: five dots, four filled, then the network's name.
+    painter->setPen(QPen(white, 0.8));
+    for (int i = 0; i < 5; ++i) {
+        painter->setBrush(i < 4 ? QBrush(white) : QBrush(Qt::NoBrush));
+        painter->drawEllipse(QRectF(5.5 + i * 6.5, 7.5, 5, 5));
+    }
+    // The interface's own face: the first frame then loads no second family for it.
+    const QFont small = Font::systemFont(11);
+    painter->setFont(small);
+    painter->drawText(QRectF(40, 0, 60, b.height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Varn 4G"));
+
+    painter->setFont(Font::boldSystemFont(12));
+    painter->drawText(b, Qt::AlignCenter, time);
+
+    // Battery: the case, its cap and a charge of about four fifths.
+    const QRectF battery(b.width() - 31.5, 5.5, 24, 10);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(white, 1));
+    painter->drawRoundedRect(battery, 2, 2);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(white);
+    painter->drawRoundedRect(QRectF(battery.right() + 1, 8.5, 1.5, 4), 0.7, 0.7);
+    painter->drawRect(QRectF(battery.left() + 2, battery.top() + 2, (battery.width() - 4) * 0.8, battery.height() - 4));
+    painter->setPen(white);
+    painter->setFont(small);
+    painter->drawText(QRectF(b.width() - 75, 0, 40, b.height()), Qt::AlignRight | Qt::AlignVCenter,
+                      QStringLiteral("80%"));
+}
+
+}  // namespace
+
+// The bar drawn ahead: what it was drawn from, and the picture of its device pixels.
+struct StatusBarView::Prepared {
+    QSizeF size;
+    QColor bar;
+    QString time;
+    double ratio = 1;
+    std::shared_future<QImage> picture;
+};
 
 StatusBarView::StatusBarView(View* window)
     : View(QRectF(0, 0, window->bounds().width(), kHeight))
@@ -49,40 +107,55 @@ void StatusBarView::layoutSubviews()
     }
 }
 
+void StatusBarView::setColourProvider(std::function<QColor()> provider)
+{
+    m_provider = std::move(provider);
+    auto prepared = std::make_shared<Prepared>();
+    prepared->size = bounds().size();
+    prepared->bar = barColour();
+    prepared->time = clockText();
+    prepared->ratio = DeviceProfile::current().scale;
+    if (prepared->size.isEmpty() || prepared->ratio <= 0)
+        return;
+    auto task = std::make_shared<std::packaged_task<QImage()>>([size = prepared->size, bar = prepared->bar,
+                                                                time = prepared->time, ratio = prepared->ratio] {
+        QImage image(qRound(size.width() * ratio), qRound(size.height() * ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        drawBar(&painter, QRectF(QPointF(0, 0), size), bar, time);
+        painter.end();
+        return image;
+    });
+    prepared->picture = task->get_future().share();
+    // Ahead of other work of the pool: the first frame waits for it.
+    QThreadPool::globalInstance()->start([task] { (*task)(); }, 1);
+    m_prepared = std::move(prepared);
+}
+
 void StatusBarView::drawRect(QPainter* painter, const QRectF&)
 {
     const QRectF b = bounds();
-    painter->fillRect(b, barColour());
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QColor white(Qt::white);
-
-    // Signal: five dots, four filled, then the network's name.
-    painter->setPen(QPen(white, 0.8));
-    for (int i = 0; i < 5; ++i) {
-        painter->setBrush(i < 4 ? QBrush(white) : QBrush(Qt::NoBrush));
-        painter->drawEllipse(QRectF(5.5 + i * 6.5, 7.5, 5, 5));
+    const QColor bar = barColour();
+    const QString time = clockText();
+    if (const std::shared_ptr<Prepared> prepared = std::exchange(m_prepared, nullptr)) {
+        // Only where this drawing lands on the same device pixels: whole ones, at the
+        // same scale.
+        const QTransform device = painter->deviceTransform();
+        const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+        if (prepared->size == b.size() && prepared->bar == bar && prepared->time == time && b.topLeft().isNull()
+            && device.type() <= QTransform::TxScale && qFuzzyCompare(device.m11(), prepared->ratio)
+            && qFuzzyCompare(device.m22(), prepared->ratio) && whole(device.dx()) && whole(device.dy())) {
+            const QImage picture = prepared->picture.get();
+            painter->save();
+            painter->setWorldTransform(device.inverted() * painter->worldTransform());
+            painter->drawImage(QRectF(QPointF(device.dx(), device.dy()), QSizeF(picture.size())), picture,
+                               QRectF(picture.rect()));
+            painter->restore();
+            return;
+        }
     }
-    // The interface's own face: the first frame then loads no second family for it.
-    const QFont small = Font::systemFont(11);
-    painter->setFont(small);
-    painter->drawText(QRectF(40, 0, 60, b.height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Varn 4G"));
-
-    painter->setFont(Font::boldSystemFont(12));
-    painter->drawText(b, Qt::AlignCenter, Clock::currentDateTime().toString(QStringLiteral("HH:mm")));
-
-    // Battery: the case, its cap and a charge of about four fifths.
-    const QRectF battery(b.width() - 31.5, 5.5, 24, 10);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(white, 1));
-    painter->drawRoundedRect(battery, 2, 2);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(white);
-    painter->drawRoundedRect(QRectF(battery.right() + 1, 8.5, 1.5, 4), 0.7, 0.7);
-    painter->drawRect(QRectF(battery.left() + 2, battery.top() + 2, (battery.width() - 4) * 0.8, battery.height() - 4));
-    painter->setPen(white);
-    painter->setFont(small);
-    painter->drawText(QRectF(b.width() - 75, 0, 40, b.height()), Qt::AlignRight | Qt::AlignVCenter,
-                      QStringLiteral("80%"));
+    drawBar(painter, b, bar, time);
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/ui/View.h"
 
 #include <functional>
+#include <memory>
 
 namespace platform {
 
@@ -24,18 +25,22 @@ public:
     ~StatusBarView() override;
 
     // The colour under the bar, asked at every paint (black when none is given or it
-    // answers an invalid colour).
-    void setColourProvider(std::function<QColor()> provider) { m_provider = std::move(provider); }
+    // answers an invalid colour). The first drawing is then made ahead on a worker
+    // thread: at a start it is the only user of its two fonts, which Qt would make and
+    // rasterize on the main thread during the first frame.
+    void setColourProvider(std::function<QColor()> provider);
     [[nodiscard]] QColor barColour() const;
 
     void drawRect(QPainter* painter, const QRectF& rect) override;
     void layoutSubviews() override;
 
 private:
+    struct Prepared;
     void followApplication();
 
     std::function<QColor()> m_provider;
     Timer* m_minuteTimer = nullptr;
+    std::shared_ptr<Prepared> m_prepared;  // until the next drawing
 };
 
 }  // namespace platform

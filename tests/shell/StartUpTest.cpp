@@ -230,4 +230,23 @@ TEST_F(StartUpTest, TheStatusBarCoversItsStripAndHidesWhenAScreenAsks)
     EXPECT_FALSE(bar->isHidden());
 }
 
+TEST_F(StartUpTest, TheStatusBarDrawnAheadIsTheBarItDrawsAndANewColourShows)
+{
+    platform::Window window;
+    window.makeKeyAndVisible();
+    QColor colour(200, 30, 30);
+    auto* bar = new platform::StatusBarView(&window);
+    bar->setColourProvider([&colour] { return colour; });
+    const QRect strip(0, 0, 640, 40);
+    const QImage ahead = window.renderImage().copy(strip);
+    const QImage drawn = window.renderImage().copy(strip);
+    EXPECT_EQ(ahead, drawn);
+    EXPECT_EQ(ahead.pixelColor(1, 1), colour);
+
+    // Drawn ahead in one colour, shown in another: the picture is not used.
+    bar->setColourProvider([&colour] { return colour; });
+    colour = QColor(20, 140, 40);
+    EXPECT_EQ(window.renderImage().pixelColor(1, 1), colour);
+}
+
 }  // namespace
