@@ -6,6 +6,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ImageScene.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QTemporaryDir>
@@ -190,26 +191,11 @@ TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtItsPlace)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QImage image = picture(c.picture);
-        struct Scene {
-            Window window;
-            ImageView* view = nullptr;
-        };
-        const auto scene = [&](Scene& s) {
-            auto* root = new ViewController();
-            s.window.setRootViewController(root);
-            s.window.makeKeyAndVisible();
-            root->view()->setBackgroundColor(QColor(20, 30, 40));
-            s.view = new ImageView(c.frame, root->view());
-            s.view->setContentMode(c.mode);
-            s.view->setClipsToBounds(true);
-        };
-        Scene direct;
-        scene(direct);
+        testsupport::ImageScene direct(c.frame, c.mode);
         direct.view->setImage(image);
         const QImage expected = direct.window.renderImage();
 
-        Scene marked;
-        scene(marked);
+        testsupport::ImageScene marked(c.frame, c.mode);
         ScaledPiece piece = marked.view->scaledPieceForImage(image);
         EXPECT_EQ(piece.pixels, c.piece);
         if (piece.isNull())
@@ -227,13 +213,11 @@ TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtItsPlace)
             marked.view->setImage(picture(QSize(30, 30)));
             marked.view->setImage(image);
             EXPECT_EQ(marked.window.renderImage().pixelColor(middle), mark);
-            Scene other;
-            scene(other);
+            testsupport::ImageScene other(c.frame, c.mode);
             other.view->setImage(image);
             EXPECT_EQ(other.window.renderImage().pixelColor(middle), mark);
             // The copy as made for that place lands on the pixels of the direct drawing.
-            Scene given;
-            scene(given);
+            testsupport::ImageScene given(c.frame, c.mode);
             given.view->setImage(image, piece, scaledAsDrawn(image, piece));
             EXPECT_EQ(given.window.renderImage(), expected);
             EXPECT_EQ(given.window.renderImage(), expected);

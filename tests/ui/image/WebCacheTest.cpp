@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "tests/support/ImageScene.h"
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -404,21 +405,7 @@ TEST_F(WebCacheTest, APictureScaledByAWorkerLandsOnThePixelsOfTheDirectDrawing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        struct Scene {
-            platform::Window window;
-            ImageView* view = nullptr;
-        };
-        const auto scene = [&](Scene& s) {
-            auto* root = new platform::ViewController();
-            s.window.setRootViewController(root);
-            s.window.makeKeyAndVisible();
-            root->view()->setBackgroundColor(QColor(20, 30, 40));
-            s.view = new ImageView(c.frame, root->view());
-            s.view->setContentMode(c.mode);
-            s.view->setClipsToBounds(true);
-        };
-        Scene bound;
-        scene(bound);
+        testsupport::ImageScene bound(c.frame, c.mode);
         Calls calls;
         WebCache::zd_setImageWithURL(bound.view, url(c.file), m_placeholder, calls.completion());
         ASSERT_TRUE(calls.wait());
@@ -426,8 +413,7 @@ TEST_F(WebCacheTest, APictureScaledByAWorkerLandsOnThePixelsOfTheDirectDrawing)
         EXPECT_EQ(bound.view->image(), calls.last().image);
         EXPECT_EQ(bound.view->scaledCopySize(), c.copy);
 
-        Scene direct;
-        scene(direct);
+        testsupport::ImageScene direct(c.frame, c.mode);
         direct.view->setImage(calls.last().image);
         if (!c.later.isNull()) {
             bound.view->setFrame(c.later);
