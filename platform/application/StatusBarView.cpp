@@ -4,6 +4,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/ImageBands.h"
 
 #include <QFont>
 #include <QImage>
@@ -147,11 +148,8 @@ void StatusBarView::drawRect(QPainter* painter, const QRectF&)
             && device.type() <= QTransform::TxScale && qFuzzyCompare(device.m11(), prepared->ratio)
             && qFuzzyCompare(device.m22(), prepared->ratio) && whole(device.dx()) && whole(device.dy())) {
             const QImage picture = prepared->picture.get();
-            painter->save();
-            painter->setWorldTransform(device.inverted() * painter->worldTransform());
-            painter->drawImage(QRectF(QPointF(device.dx(), device.dy()), QSizeF(picture.size())), picture,
-                               QRectF(picture.rect()));
-            painter->restore();
+            drawOnDevicePixels(painter, QRect(QPoint(qRound(device.dx()), qRound(device.dy())), picture.size()),
+                               picture);
             return;
         }
     }

@@ -8,6 +8,7 @@
 #include <QBasicTimer>
 #include <QNetworkReply>
 #include <QSslSocket>
+#include <QThread>
 #include <QTimerEvent>
 
 #include <deque>
@@ -24,11 +25,15 @@ bool isSecure(const QUrl& url)
     return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+int defaultPort(const QUrl& url)
+{
+    return isSecure(url) ? 443 : 80;
+}
+
 QString connectionKey(const QUrl& url)
 {
-    const bool secure = isSecure(url);
-    return (secure ? QLatin1String("https://") : QLatin1String("http://")) + url.host().toLower() +
-           QLatin1Char(':') + QString::number(url.port(secure ? 443 : 80));
+    return (isSecure(url) ? QLatin1String("https://") : QLatin1String("http://")) + url.host().toLower() +
+           QLatin1Char(':') + QString::number(url.port(defaultPort(url)));
 }
 
 // As Qt names a socket's failure to its replies.
@@ -172,7 +177,7 @@ private:
                 [this, raw](QAbstractSocket::SocketError error) { lost(raw, error); });
         connect(raw->socket, &QTcpSocket::disconnected, this,
                 [this, raw] { lost(raw, QAbstractSocket::RemoteHostClosedError); });
-        const quint16 port = quint16(job->url.port(secure ? 443 : 80));
+        const quint16 port = quint16(job->url.port(defaultPort(job->url)));
         if (secure)
             static_cast<QSslSocket*>(raw->socket)->connectToHostEncrypted(job->url.host(), port);
         else
@@ -200,7 +205,7 @@ private:
         if (host.contains(':'))
             host = '[' + host + ']';
         const int port = url.port(-1);
-        if (port != -1 && port != (isSecure(url) ? 443 : 80))
+        if (port != -1 && port != defaultPort(url))
             host += ':' + QByteArray::number(port);
         QByteArray head;
         head.reserve(512);
@@ -276,15 +281,15 @@ private:
         const HttpResponseParser& parser = *job->parser;
         for (const QByteArray& cookie : parser.setCookies())
             job->cookies.append({job->url, cookie});
+        Result result;
+        result.response = {job->url, parser.statusCode(), parser.headers()};
         const QByteArray location =
-            isRedirect(parser.statusCode()) ? HTTPResponse{{}, 0, parser.headers()}.headerValue("Location") : QByteArray();
+            isRedirect(parser.statusCode()) ? result.response.headerValue("Location") : QByteArray();
         release(connection, parser.keepAlive() && connection->socket->state() == QAbstractSocket::ConnectedState);
         if (!location.isEmpty()) {
             redirect(job, location);
             return;
         }
-        Result result;
-        result.response = {job->url, parser.statusCode(), parser.headers()};
         result.data = parser.body();
         finish(job, result);
     }
@@ -385,22 +390,22 @@ private:
     std::deque<Job*> m_waiting;
 };
 
-HttpGetClient::HttpGetClient()
+HttpGetClient::HttpGetClient() : m_thread(std::make_unique<QThread>())
 {
     // Made first, so the cache outlives this client and its worker's stores.
     ResponseCache* cache = &ResponseCache::shared();
-    m_thread.setObjectName(QStringLiteral("HttpGetClient"));
+    m_thread->setObjectName(QStringLiteral("HttpGetClient"));
     m_worker = new Worker(this, cache);
-    m_worker->moveToThread(&m_thread);
-    m_thread.start();
+    m_worker->moveToThread(m_thread.get());
+    m_thread->start();
 }
 
 HttpGetClient::~HttpGetClient()
 {
     Worker* worker = m_worker;
     QMetaObject::invokeMethod(worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    m_thread->quit();
+    m_thread->wait();
 }
 
 HttpGetClient& HttpGetClient::shared()

@@ -19,13 +19,14 @@
 #include <QPair>
 #include <QSslConfiguration>
 #include <QSslError>
-#include <QThread>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+
+class QThread;
 
 namespace platform {
 
@@ -83,7 +84,7 @@ private:
     class Worker;
     void deliver(Id id, Result& result);
 
-    QThread m_thread;
+    std::unique_ptr<QThread> m_thread;
     Worker* m_worker = nullptr;
     std::unordered_map<Id, Completion> m_pending;
     Id m_next = 1;

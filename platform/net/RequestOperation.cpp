@@ -136,6 +136,20 @@ bool isDirect(QNetworkAccessManager& manager, const QUrl& url)
     return proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy;
 }
 
+// The failure of a request at its transport, with the TLS errors met on the way (for
+// the record only: they are never ignored).
+Error transportError(int code, const QUrl& url, const QList<QSslError>& sslErrors)
+{
+    Error error = urlError(code, describe(code), url);
+    if (!sslErrors.isEmpty()) {
+        QStringList texts;
+        for (const QSslError& ssl : sslErrors)
+            texts << ssl.errorString();
+        error.setValue(QStringLiteral("sslErrors"), texts);
+    }
+    return error;
+}
+
 // The decoder of operations not given one: it keeps no state, so all share it.
 const std::shared_ptr<const JSONResponseSerializer>& defaultSerializer()
 {
@@ -322,15 +336,8 @@ void RequestOperation::onClientResult(HttpGetClient::Result& result)
         return;
     }
     if (result.failure != 0) {
-        Error error = urlError(result.failure, describe(result.failure), m_request.url());
-        if (!result.sslErrors.isEmpty()) {
-            QStringList texts;
-            for (const QSslError& ssl : std::as_const(result.sslErrors))
-                texts << ssl.errorString();
-            error.setValue(QStringLiteral("sslErrors"), texts);
-        }
         m_response = result.response;
-        completeWithError(error);
+        completeWithError(transportError(result.failure, m_request.url(), result.sslErrors));
         return;
     }
     deliverInOrder(result.response, result.data, result.object, result.decodingError);
@@ -469,16 +476,8 @@ void RequestOperation::endWithReply(QNetworkReply* reply)
     }
 
     if (networkError != QNetworkReply::NoError && (isTransportError(networkError) || response.statusCode == 0)) {
-        const int code = urlErrorCode(networkError, m_sslErrors);
-        Error error = urlError(code, describe(code), m_request.url());
-        if (!m_sslErrors.isEmpty()) {
-            QStringList texts;
-            for (const QSslError& ssl : std::as_const(m_sslErrors))
-                texts << ssl.errorString();
-            error.setValue(QStringLiteral("sslErrors"), texts);
-        }
         m_response = response;
-        completeWithError(error);
+        completeWithError(transportError(urlErrorCode(networkError, m_sslErrors), m_request.url(), m_sslErrors));
         return;
     }
 

@@ -38,6 +38,15 @@ void drawImageInBands(QPainter* painter, const QRectF& target, const QImage& ima
     }
 }
 
+void drawOnDevicePixels(QPainter* painter, const QRect& pixels, const QImage& image)
+{
+    painter->save();
+    // Device pixels from here: the world transform that makes the device's the identity.
+    painter->setWorldTransform(painter->deviceTransform().inverted() * painter->worldTransform());
+    drawImageInBands(painter, QRectF(pixels), image, QRectF(image.rect()));
+    painter->restore();
+}
+
 ScaledPiece scaledPiece(const QSize& imageSize, const QRectF& picture, const QRectF& clip)
 {
     const QRectF shown = clip.isNull() ? picture : picture.intersected(clip);

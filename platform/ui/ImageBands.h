@@ -16,6 +16,10 @@ namespace platform {
 // As painter->drawImage(target, image, source).
 void drawImageInBands(QPainter* painter, const QRectF& target, const QImage& image, const QRectF& source);
 
+// Draws image 1:1 over the device pixels of pixels (a copy made for them), whatever the
+// painter's transform; the painter's state is kept.
+void drawOnDevicePixels(QPainter* painter, const QRect& pixels, const QImage& image);
+
 // Where a picture drawn scaled lands on the device: the whole device pixels shown of it
 // (all of it, or the part inside the bounds of a view that clips it) and the whole
 // picture's place relative to their top left, fractions of a pixel included.

@@ -273,9 +273,7 @@ bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QR
     // where it lands on the same pixels.
     if (first && !drawnWhole(painter, pixels))
         return false;
-    // Device pixels from here: the world transform that makes the device's the identity.
-    painter->setWorldTransform(device.inverted() * painter->worldTransform());
-    drawImageInBands(painter, QRectF(pixels), m_scaled, QRectF(m_scaled.rect()));
+    drawOnDevicePixels(painter, pixels, m_scaled);
     return true;
 }
 
