@@ -142,6 +142,9 @@ void BM_StartBareGraphicsViewWindow(benchmark::State& state)
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // One start untimed, as the client's that fills its cache: both sides warmed alike.
+    static const bool warmed = run(bare, {QString::number(setup.views)}, environment).has_value();
+    (void)warmed;
     report(state, bare, {QString::number(setup.views)}, environment);
 }
 
