@@ -287,7 +287,8 @@ TEST_F(SignOnTest, ASignOnEndedDuringTheServiceRequestKeepsNoToken)
         SCOPED_TRACE(replaced ? "replaced" : "cancelled");
         ASSERT_TRUE(standIn().reset());
         script(OutsideService::WeChat, true);
-        control(QStringLiteral("/_control/hold"), QJsonObject{{QStringLiteral("path"), signOn}, {QStringLiteral("before"), 400}});
+        control(QStringLiteral("/_control/hold"),
+                QJsonObject{{QStringLiteral("path"), signOn}, {QStringLiteral("before"), 400}});
         Answers first;
         KPSSOManager::instance().loginWithSSOType(2, m_root, first.block());
         ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(signOn) == 1; }));

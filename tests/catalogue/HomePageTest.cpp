@@ -261,7 +261,8 @@ TEST_F(HomeTest, AChangeOfUserDuringALoadShowsNoRowOfTheUserWhoLeft)
         SCOPED_TRACE(std::string(c.held) + (c.signInAnother ? ", another user" : ", signed out"));
         ASSERT_TRUE(standIn().reset());
         signIn();
-        postControl(QStringLiteral("hold"), {{QStringLiteral("path"), QString::fromLatin1(c.held)}, {QStringLiteral("before"), 600}});
+        postControl(QStringLiteral("hold"),
+                    {{QStringLiteral("path"), QString::fromLatin1(c.held)}, {QStringLiteral("before"), 600}});
         showHome();
         ASSERT_TRUE(pump([&] { return requests(QString::fromLatin1(c.held)) == 1; }));
         pushScreenOverHome();

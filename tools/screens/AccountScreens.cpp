@@ -138,9 +138,10 @@ SCREENS_SET(account)
         return;
     }
     // The card goes through, the reload of the rights after it does not.
-    standIn.control(QStringLiteral("account/fault"), QJsonObject{{QStringLiteral("path"), QStringLiteral("user/privileges")},
-                                                                 {QStringLiteral("status"), 500},
-                                                                 {QStringLiteral("statusText"), QStringLiteral("服务繁忙")}});
+    standIn.control(QStringLiteral("account/fault"),
+                    QJsonObject{{QStringLiteral("path"), QStringLiteral("user/privileges")},
+                                {QStringLiteral("status"), 500},
+                                {QStringLiteral("statusText"), QStringLiteral("服务繁忙")}});
     const QString code = standIn.ports().value(QStringLiteral("storeRoot")).toString()
         + QStringLiteral("qrcode/card?card_no=%1&type=4").arg(card);
     shots.shoot(QStringLiteral("account_card_redeemed_rights_later"),
