@@ -9,7 +9,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 
 namespace platform {
 
@@ -109,8 +111,8 @@ void Keyring::fail(const QString& error)
     if (!m_failure.isEmpty())
         return;
     m_failure = error.isEmpty() ? QStringLiteral("an unknown error") : error;
-    // Refusals at the first answer are reported by whoever chose the keyring.
-    if (m_answered)
+    // Refusals while it is being tried are reported by whoever tried it.
+    if (m_chosen)
         qWarning("keychain: the desktop's keyring failed (%s); nothing more is asked of it until the next start",
                  qPrintable(m_failure));
 }
@@ -183,8 +185,10 @@ bool Keyring::answers(QString* why)
         if (found == Found::No)
             fail(QStringLiteral("it did not keep what was written to it"));
     }
-    if (found == Found::Yes)
+    if (found == Found::Yes) {
+        m_chosen = true;
         return true;
+    }
     if (why)
         *why = m_failure;
     return false;

@@ -77,6 +77,7 @@ private:
     const KeyringEngine& m_engine;
     mutable std::recursive_mutex m_mutex;
     bool m_answered = false;
+    bool m_chosen = false;  // answers() said yes
     QString m_failure;
 };
 

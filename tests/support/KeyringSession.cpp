@@ -111,7 +111,9 @@ bool KeyringSession::startKeyring(bool locked)
         m_error = QStringLiteral("gnome-keyring-daemon did not start");
         return false;
     }
+    // The password is read up to the end of the input.
     m_keyring->write("session-password");
+    m_keyring->waitForBytesWritten(kStartMs);
     m_keyring->closeWriteChannel();
 
     QElapsedTimer timer;

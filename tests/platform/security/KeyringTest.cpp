@@ -86,7 +86,7 @@ protected:
 TEST_F(KeyringTest, SecretsLiveInTheDesktopKeyringOneItemEach)
 {
     KeyringSession session(KeyringSession::Keyring::Unlocked);
-    ASSERT_EQ(session.error(), QString());
+    ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
 
     const Start first = onDesktop(session, {"store", "set", kDevice, "uuid", "ID-1", "set", kSession, "p1", "token-1",
                                             "set", kSession, "p2", "token-2", "add-key", kKeyTag, "KEY-1"});
@@ -124,7 +124,7 @@ TEST_F(KeyringTest, TheSealedFileMovesIntoTheKeyringAtTheFirstStartThatHasOne)
     ASSERT_TRUE(QFileInfo::exists(sealedFile()));
 
     KeyringSession session(KeyringSession::Keyring::Unlocked);
-    ASSERT_EQ(session.error(), QString());
+    ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
     // What the keyring holds under the same name is older than the sealed file's item.
     ASSERT_EQ(onDesktop(session, {"raw-set", kDevice, "uuid", "ID-OLD"}).lines, QStringList({"ok"}));
 
@@ -156,19 +156,20 @@ TEST_F(KeyringTest, AKeyringThatRefusesOrIsNotThereLeavesEverythingInTheSealedFi
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         KeyringSession session(c.keyring);
-        ASSERT_EQ(session.error(), QString());
+        ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
         const QString account = QStringLiteral("written-%1").arg(++written);
         const Start desktop = onDesktop(session, {"store", "get", kDevice, "uuid", "set", kDevice, account, "V"});
         EXPECT_EQ(desktop.lines, QStringList({"sealed-file", "ID-1", "ok"})) << desktop.log.toStdString();
         EXPECT_TRUE(desktop.log.contains(QLatin1String(c.logged))) << desktop.log.toStdString();
         EXPECT_TRUE(QFileInfo::exists(sealedFile()));
-        if (c.keyring == KeyringSession::Keyring::Locked)
+        if (c.keyring == KeyringSession::Keyring::Locked) {
             EXPECT_EQ(session.itemCount(item(kDevice)), 0);
+        }
     }
 
     // Everything written meanwhile moves at the first start whose keyring answers.
     KeyringSession session(KeyringSession::Keyring::Unlocked);
-    ASSERT_EQ(session.error(), QString());
+    ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
     const Start desktop = onDesktop(session, {"store", "get", kDevice, "uuid", "get", kDevice, "written-1", "get",
                                               kDevice, "written-2"});
     EXPECT_EQ(desktop.lines, QStringList({"keyring", "ID-1", "V", "V"})) << desktop.log.toStdString();
@@ -178,7 +179,7 @@ TEST_F(KeyringTest, AKeyringThatRefusesOrIsNotThereLeavesEverythingInTheSealedFi
 TEST_F(KeyringTest, ADamagedItemHidesOnlyItself)
 {
     KeyringSession session(KeyringSession::Keyring::Unlocked);
-    ASSERT_EQ(session.error(), QString());
+    ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
     ASSERT_EQ(onDesktop(session, {"set", kDevice, "uuid", "ID-1", "add-key", "tag-a", "KEY-A", "add-key", "tag-b",
                                   "KEY-B"})
                   .lines.size(),
