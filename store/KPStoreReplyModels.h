@@ -75,12 +75,22 @@ struct KPCate_ComoditiesInfoModel final {
 
 // What one film can be bought for.
 struct KPVideoCommoditiesReturnModel final {
-    std::optional<KPVideoInfoModel> infoModel;  // absent when the reply has no "user_info"
+    // Absent when the reply's "user_info" is missing, null or an empty object: the
+    // user holds nothing of the film.
+    std::optional<KPVideoInfoModel> infoModel;
     QList<KPCate_ComoditiesInfoModel> cate_comoditiesAray;  // the purchase bar's offers
     QList<KPCate_ComoditiesInfoModel> comiditiesArray;      // where the monthly VIP price comes from
 
     KPVideoCommoditiesReturnModel() = default;
     explicit KPVideoCommoditiesReturnModel(const QJsonObject& dic);
+
+    // Whether a reply's "data" can be read as offers: an object whose "user_info" is
+    // missing, null or an object, whose offer lists are missing, null or lists of
+    // objects, whose numbers are numbers or decimal texts, whose "pay_method" lists
+    // texts and whose "pay_price" maps them to numbers. Anything else is no answer: read
+    // leniently it would decide the bar wrongly (a film as free, a stranger as a
+    // lapsed member).
+    [[nodiscard]] static bool isReadable(const QJsonValue& data);
 
     // The lowest monthly price of the VIP offers (buy_type 3) in yuan with two
     // decimals, by the rule of KPVIPCommodityModel::priceForVIP; "" without one.
