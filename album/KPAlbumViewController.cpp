@@ -333,18 +333,19 @@ void KPAlbumViewController::offerRetryOnStrip(platform::View* strip)
         if (part->objectName() == QLatin1String(kStripRetryName))
             return;
     }
-    // The strip's text stands right-aligned from x 100; the retry takes the free left.
+    // Between the strip's picture (its sign and name, to x 80) and its text (right-aligned,
+    // from about x 220 for seven characters).
     auto* retry = new platform::Button(platform::Button::Type::Custom);
     retry->setObjectName(QString::fromLatin1(kStripRetryName));
     retry->setBackgroundColor(QColor());
-    retry->setFrame(QRectF(8, 0, 180, kStripHeight));
+    retry->setFrame(QRectF(86, 0, 132, kStripHeight));
     auto* label = new platform::Label(retry->bounds(), retry);
     label->setObjectName(QStringLiteral("purchaseTitle"));
     label->setFont(platform::Font::systemFont(12));
     label->setTextAlignment(platform::TextAlignment::Left);
     label->setTextColor(kRetryOnStrip);
     label->setBackgroundColor(QColor());
-    label->setText(QStringLiteral("购买信息加载失败 点击重试"));
+    label->setText(QStringLiteral("加载失败 点击重试"));
     if (std::function<void(platform::Control*)> action = selectorWithStyle(StyleRetry))
         retry->addTarget(platform::ControlEventTouchUpInside, std::move(action), m_control);
     strip->addSubview(retry);

@@ -141,17 +141,28 @@ TEST_F(AlbumStoreRepliesTest, AFailedRefreshKeepsWhatIsHeldAndOffersTheRetryBesi
         album->refreshPurchaseBtn(false);
         ASSERT_TRUE(waitForAnotherBar(before));
         // Twice failed, the retry is still there once.
-        EXPECT_EQ(textsOf(album->purchaseBtnView()), QStringLiteral("您已经开通会员 / 购买信息加载失败 点击重试"));
+        EXPECT_EQ(textsOf(album->purchaseBtnView()), QStringLiteral("您已经开通会员 / 加载失败 点击重试"));
         EXPECT_EQ(album->purchaseBtnView()->frame(), strip);
     }
 
-    // The retry asks again; the strip comes back without it.
+    // The retry stands whole between the strip's picture and its text.
     platform::Button* retry = nullptr;
+    platform::Label* held = nullptr;
     for (platform::View* part : album->purchaseBtnView()->subviews()) {
         if (auto* button = qobject_cast<platform::Button*>(part))
             retry = button;
+        else if (!part->subviews().isEmpty())
+            held = qobject_cast<platform::Label*>(part->subviews().first());
     }
     ASSERT_NE(retry, nullptr);
+    ASSERT_NE(held, nullptr);
+    auto* retryText = qobject_cast<platform::Label*>(retry->subviews().first());
+    ASSERT_NE(retryText, nullptr);
+    EXPECT_LE(retryText->sizeThatFits(QSizeF()).width(), retry->frame().width());
+    EXPECT_GE(retry->frame().left(), 80);  // the picture's sign and name
+    EXPECT_LE(retry->frame().right(), held->frame().right() - held->sizeThatFits(QSizeF()).width());
+
+    // The retry asks again; the strip comes back without it.
     const int before = *m_bars;
     retry->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     ASSERT_TRUE(waitForAnotherBar(before));
