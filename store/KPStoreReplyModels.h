@@ -3,7 +3,9 @@
 // store reply before its callers see it, with the display texts two of them compute.
 // Prices are in fen (hundredths of a yuan) and shown with their two decimals.
 // A field missing from the reply reads as 0, the empty text or an empty list; a
-// value of the wrong kind reads the same way. Values; main thread.
+// value of the wrong kind reads the same way, except in the film offers, whose
+// reader refuses such a reply first (KPVideoCommoditiesReturnModel::isReadable).
+// Values; main thread.
 
 #include <QJsonArray>
 #include <QJsonObject>
