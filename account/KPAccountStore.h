@@ -40,13 +40,10 @@ public:
     void requestBindPassport_SandBox(std::function<void()> success, Failure failure);
     void cancelNetworkRequest();
 
-    // "您以获得以下特权:", one "name amount unit\r\n" line per right, and the closing
-    // line: where to see them, or, when they are not reloaded yet, that they show
-    // once they are.
-    [[nodiscard]] static QString grantedMessage(const QList<KPActivateCardInfo>& privileges, bool refreshed = true);
-    // Seconds after a failed reload of a redemption's rights at which it is tried
-    // again, one after the other.
-    static constexpr double kRefreshRetryDelays[] = {30, 120, 600};
+    [[nodiscard]] static QString grantedMessage(const QList<KPActivateCardInfo>& privileges, bool refreshed = true)
+    {
+        return KPActivateCardReturnModel::grantedMessage(privileges, refreshed);
+    }
 
 private:
     // The requests' owner with the store services.

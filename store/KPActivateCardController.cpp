@@ -26,13 +26,9 @@ QString KPActivateCardController::channelForType(int type)
     return QString();
 }
 
-QString KPActivateCardController::grantedMessage(const KPActivateCardReturnModel& model)
+QString KPActivateCardController::grantedMessage(const KPActivateCardReturnModel& model, bool refreshed)
 {
-    QString list;
-    for (const KPActivateCardInfoModel& item : model.privilegesArray)
-        list += item.name + item.amount + item.unit + QStringLiteral("\r\n");
-    return QStringLiteral("%1\n%2\n%3").arg(QStringLiteral("您以获得以下特权:"), list,
-                                            QStringLiteral("您可以在个人中心查看相应特权"));
+    return KPActivateCardReturnModel::grantedMessage(model.privilegesArray, refreshed);
 }
 
 void KPActivateCardController::showTip(const QString& text)
@@ -79,16 +75,15 @@ void KPActivateCardController::requestActivateRequest()
     KPPurchaseManager::shareInstance().activateCardWithWithVC(
         nullptr, model,
         [self](const KPActivateCardReturnModel& granted) {
-            if (self)
-                self->refreshPrivilegesWithModel(granted);
-            else
-                KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(
-                    [granted] {
-                        (new platform::AlertView(QStringLiteral("兑换成功"), grantedMessage(granted), nullptr,
-                                                 QStringLiteral("确定")))
-                            ->show();
-                    },
-                    [](const QString&) {});
+            // The card is spent: its rights are told even when the page has gone or
+            // the reload has to wait (then the alert says they show once reloaded).
+            KPPurchaseManager::shareInstance().refreshPrivilegesAfterRedemption([self, granted](bool refreshed) {
+                if (self)
+                    self->setRedeeming(false);
+                (new platform::AlertView(QStringLiteral("兑换成功"), grantedMessage(granted, refreshed), nullptr,
+                                         QStringLiteral("确定")))
+                    ->show();
+            });
         },
         [self](const QString& message) {
             if (!self) {
@@ -97,34 +92,6 @@ void KPActivateCardController::requestActivateRequest()
             }
             self->setRedeeming(false);
             self->showTip(message);
-        });
-}
-
-void KPActivateCardController::refreshPrivilegesWithModel(const KPActivateCardReturnModel& model)
-{
-    QPointer<KPActivateCardController> self(this);
-    auto granted = [model] {
-        (new platform::AlertView(QStringLiteral("兑换成功"), grantedMessage(model), nullptr, QStringLiteral("确定")))
-            ->show();
-    };
-    KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(
-        [self, granted] {
-            if (self)
-                self->setRedeeming(false);
-            granted();
-        },
-        [self, granted](const QString& message) {
-            // The card is spent all the same: say so, and that the rights shown may
-            // lag until they are reloaded.
-            granted();
-            const QString text = message.isEmpty() ? QStringLiteral("特权信息稍后更新")
-                                                   : message + QStringLiteral("，特权信息稍后更新");
-            if (self) {
-                self->setRedeeming(false);
-                self->showTip(text);
-            } else {
-                KPHubView::showTipMessage(text);
-            }
         });
 }
 

@@ -32,13 +32,12 @@ public:
 
     // The channel of a page type: "1004" (VIP page, profile) or "1006" (coin page).
     [[nodiscard]] static QString channelForType(int type);
-    // The alert text of what a card granted.
-    [[nodiscard]] static QString grantedMessage(const KPActivateCardReturnModel& model);
+    // The alert text of what a card granted, rights reloaded or not yet.
+    [[nodiscard]] static QString grantedMessage(const KPActivateCardReturnModel& model, bool refreshed = true);
 
     void activateBtnAction();
     void actionCodeReader();
     void requestActivateRequest();
-    void refreshPrivilegesWithModel(const KPActivateCardReturnModel& model);
     void requestContactInfo();
     void contactBtnAction();
 

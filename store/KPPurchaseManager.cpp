@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <iterator>
+
 using namespace KPStoreReplyReading;
 
 namespace {
@@ -716,6 +718,36 @@ void KPPurchaseManager::activateCardWithWithVC(QObject* owner, const KPActivateC
                 call(failure, statusTextOf(reply));
         },
         [failure](platform::RequestOperation*, const platform::Error& error) { call(failure, errorText(error)); });
+}
+
+namespace {
+
+// The rights of passport asked for again after the delay of the given try.
+void refreshLater(const QString& passport, std::size_t attempt)
+{
+    if (attempt >= std::size(KPPurchaseManager::kRefreshRetryDelays))
+        return;
+    platform::Dispatch::after(
+        KPPurchaseManager::kRefreshRetryDelays[attempt], &KPPurchaseManager::shareInstance(), [passport, attempt] {
+            KPUser& user = KPUser::shareInstance();
+            if (!user.isLogin() || user.userInfo()->passport != passport)
+                return;
+            KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(
+                {}, [passport, attempt](const QString&) { refreshLater(passport, attempt + 1); });
+        });
+}
+
+}  // namespace
+
+void KPPurchaseManager::refreshPrivilegesAfterRedemption(std::function<void(bool refreshed)> done)
+{
+    const auto session = KPUser::shareInstance().userInfo();
+    const QString passport = session ? session->passport : QString();
+    refreshPrivilegesSuccessBlock([done] { done(true); },
+                                  [done, passport](const QString&) {
+                                      refreshLater(passport, 0);
+                                      done(false);
+                                  });
 }
 
 void KPPurchaseManager::refreshPrivilegesSuccessBlock(SuccessBlock success, FailureBlock failure, QObject* owner)

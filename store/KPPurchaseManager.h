@@ -127,6 +127,12 @@ public:
     // Reloads the signed-in user's rights and saves them with the user record. Owned
     // by owner when one is given.
     void refreshPrivilegesSuccessBlock(SuccessBlock success, FailureBlock failure, QObject* owner = nullptr);
+    // After a card was redeemed: reloads the signed-in user's rights; done hears
+    // whether they are in the session now. When the reload fails it is tried again
+    // after each of kRefreshRetryDelays (seconds), while the same user is signed in.
+    // Not owned by a screen: done must guard its own receiver.
+    void refreshPrivilegesAfterRedemption(std::function<void(bool refreshed)> done);
+    static constexpr double kRefreshRetryDelays[] = {30, 120, 600};
 
     // Whether a purchase (here or on the review-stage store) is under way.
     [[nodiscard]] bool isPurchasing() const { return m_purchase.has_value(); }

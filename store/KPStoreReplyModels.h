@@ -154,6 +154,12 @@ struct KPActivateCardReturnModel final {
 
     KPActivateCardReturnModel() = default;
     explicit KPActivateCardReturnModel(const QJsonArray& array);
+
+    // "您以获得以下特权:", one "name amount unit\r\n" line per right, and the closing
+    // line: where to see them, or, when they are not reloaded yet, that they show
+    // once they are.
+    [[nodiscard]] static QString grantedMessage(const QList<KPActivateCardInfoModel>& privileges,
+                                                bool refreshed = true);
 };
 
 struct KPVIPOrdersInfoModel final {

@@ -10,6 +10,7 @@
 #include "account/qr/KPQRCodeReaderViewController.h"
 #include "account/qr/KPQRConfirmViewController.h"
 #include "account/qr/KPSystemQRCodeReaderVC.h"
+#include "store/KPPurchaseManager.h"
 #include "tests/account/AccountFixture.h"
 
 #include "ui/KPWebViewController.h"
@@ -272,7 +273,7 @@ TEST_F(QRTest, ARedeemedCardWhoseRightsWaitSaysSoAndLoadsThemLater)
         EXPECT_EQ(standIn().requestCount(rights), 1);
 
         // Later, with no screen of the redemption left, the rights are asked for again.
-        platform::Clock::advance(qint64(KPAccountStore::kRefreshRetryDelays[0] * 1000) + 100);
+        platform::Clock::advance(qint64(KPPurchaseManager::kRefreshRetryDelays[0] * 1000) + 100);
         ASSERT_TRUE(testsupport::waitUntil([] { return KPUser::shareInstance().isVIP(); }));
         EXPECT_EQ(standIn().requestCount(rights), 2);
         platform::Clock::advance(700 * 1000);

@@ -9,7 +9,9 @@
 #include "shell/KPRouter.h"
 #include "store/KPActivateCardController.h"
 #include "store/KPActivateCardVC.h"
+#include "store/KPPurchaseManager.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 
@@ -124,18 +126,34 @@ TEST_F(KPActivateCardTest, WhatEachCodeLeadsTo)
     EXPECT_EQ(KPUser::shareInstance().coinCount(), 50);
 }
 
-TEST_F(KPActivateCardTest, SpentCardWhoseRightsFailToReloadIsStillReported)
+TEST_F(KPActivateCardTest, SpentCardWhoseRightsFailToReloadIsToldSoAndReloadedLater)
 {
-    addCard(QStringLiteral("VIP-2"), 3, 7);
-    KPActivateCardVC* page = openPage();
-    ASSERT_TRUE(page);
-    fault(QStringLiteral("user/privileges"), 500, QStringLiteral("稍后再试"));
-    page->textField()->setText(QStringLiteral("VIP-2"));
-    page->activateCardController()->activateBtnAction();
-    ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }, 8000));
-    EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("兑换成功"));
-    EXPECT_EQ(tipOf(page), QStringLiteral("稍后再试，特权信息稍后更新"));
-    platform::AlertView::topAlert()->tapButtonAtIndex(0);
+    for (const bool pageStays : {true, false}) {
+        SCOPED_TRACE(pageStays);
+        const QString card = pageStays ? QStringLiteral("VIP-2") : QStringLiteral("VIP-3");
+        addCard(card, 3, 7);
+        KPActivateCardVC* page = openPage();
+        ASSERT_TRUE(page);
+        fault(QStringLiteral("user/privileges"), 500, QStringLiteral("稍后再试"));
+        page->textField()->setText(card);
+        page->activateCardController()->activateBtnAction();
+        if (!pageStays) {
+            page->navigationController()->popViewController(false);
+            platform::TestDriver::settle();
+        }
+        ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }, 8000));
+        EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("兑换成功"));
+        EXPECT_EQ(platform::AlertView::topAlert()->message(),
+                  QStringLiteral("您以获得以下特权:\nVIP会员7天\r\n\n"
+                                 "特权信息暂未更新，稍后会自动刷新，刷新后可在个人中心查看相应特权"));
+        platform::AlertView::topAlert()->tapButtonAtIndex(0);
+        // The reload is tried again on its own and brings the rights.
+        const int asked = standIn().requestCount(QStringLiteral("/api/user/privileges"));
+        platform::Clock::advance(qint64(KPPurchaseManager::kRefreshRetryDelays[0] * 1000) + 100);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [asked] { return standIn().requestCount(QStringLiteral("/api/user/privileges")) > asked; }, 8000));
+        ASSERT_TRUE(testsupport::waitUntil([] { return KPUser::shareInstance().isVIP(); }, 8000));
+    }
 }
 
 TEST_F(KPActivateCardTest, HotlineAndScanner)
