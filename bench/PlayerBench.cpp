@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -44,21 +45,22 @@ void turn(int ms)
     while (Clock::now() < until);
 }
 
-// Runs the event loop until done holds; false after ten seconds.
+// Runs the event loop until done holds, checked after each batch of events; false
+// after ten seconds. It sleeps while no event is due, as the client's own loop does: a
+// loop that polls takes a core from the threads that fetch and decode the stream, and
+// checks only every few milliseconds.
 bool runUntil(const std::function<bool()>& done)
 {
     const auto limit = Clock::now() + std::chrono::seconds(10);
+    // Wakes the loop to look at the limit when nothing else comes.
+    QTimer watchdog;
+    watchdog.start(100);
     while (!done()) {
         if (Clock::now() > limit)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
-}
-
-QString streamUrl(const char* name)
-{
-    return bench::standIn()->httpUrl(QStringLiteral("/media/") + QLatin1String(name));
 }
 
 // A trailer (no rights check: the network of the store is not what is measured).
@@ -70,6 +72,18 @@ KPVideoPlayModel record(const QString& url)
                                         {"is_trailer", 1},
                                         {"version_map_name", QJsonArray{QJsonObject{{"high", "高清"}}}},
                                         {"play_urls", QJsonObject{{"high", url}}}});
+}
+
+QString mediaUrl(const char* name)
+{
+    return bench::standIn()->httpUrl(QStringLiteral("/media/") + QLatin1String(name));
+}
+
+// The address the player screen opens for the record of url, query included: the bare
+// player opens the same one.
+QString playedUrl(const QString& url)
+{
+    return KPVideoPlayerViewController::streamUrl(record(url), QStringLiteral("high"));
 }
 
 struct Stage {
@@ -148,7 +162,7 @@ void BM_PlayerScreenToFirstFrame(benchmark::State& state, const char* stream)
         return;
     }
     Stage stage;
-    const QString url = streamUrl(stream);
+    const QString url = mediaUrl(stream);
     stage.playToFirstFrame(url);  // warm-up
     for (auto _ : state)
         report(state, stage.playToFirstFrame(url));
@@ -163,7 +177,7 @@ void BM_BareMediaPlayerToFirstFrame(benchmark::State& state, const char* stream)
         return;
     }
     bench::DeviceRoot root;
-    const QString url = streamUrl(stream);
+    const QString url = playedUrl(mediaUrl(stream));
     bareToFirstFrame(url);  // warm-up
     for (auto _ : state)
         report(state, bareToFirstFrame(url));

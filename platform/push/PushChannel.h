@@ -2,8 +2,9 @@
 // The device's end of the push service: it long-polls the push service for the
 // payloads sent to this device's token and hands each to the application through the
 // registrar, as the platform's push service would. A failed poll is retried after a
-// pause. Owned by whoever started it (the application); stopping or destroying it
-// drops the poll in flight. Main thread.
+// wait that doubles with each failure in a row, up to a ceiling, and starts over after
+// a poll that succeeds. Owned by whoever started it (the application); stopping or
+// destroying it drops the poll in flight and the retry it waits for. Main thread.
 
 #include <QObject>
 #include <QPointer>
@@ -18,7 +19,14 @@ class PushChannel final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPollSeconds = 25;
+    // The wait before the first retry, and the most a wait grows to.
     static constexpr int kRetrySeconds = 2;
+    static constexpr int kRetryCeilingSeconds = 300;
+
+    // The wait in milliseconds after `failures` failed polls in a row (1 or more): the
+    // doubled wait d, capped at the ceiling, taken between d / 2 and d at `spread` (0 to
+    // 1), so that devices cut off together do not all come back at the same moment.
+    [[nodiscard]] static qint64 retryDelayMs(int failures, double spread);
 
     explicit PushChannel(QObject* parent = nullptr);
     ~PushChannel() override;
@@ -29,6 +37,10 @@ public:
     [[nodiscard]] bool isRunning() const { return m_running; }
     // The address polled.
     [[nodiscard]] QUrl pollUrl() const { return m_url; }
+    // Failed polls since the last one that succeeded.
+    [[nodiscard]] int failureCount() const { return m_failures; }
+    // The wait (ms) before the retry now pending; 0 when none is.
+    [[nodiscard]] qint64 pendingRetryDelayMs() const { return m_retry ? m_retryDelayMs : 0; }
 
 signals:
     // A payload arrived (after it was handed to the registrar).
@@ -37,11 +49,16 @@ signals:
 private:
     void poll();
     void finished(QNetworkReply* reply);
+    void retryLater(QNetworkReply* reply);
+    void cancelRetry();
 
     QNetworkAccessManager* m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
     QUrl m_url;
     bool m_running = false;
+    int m_failures = 0;
+    quint64 m_retry = 0;  // the clock's handle of the pending retry
+    qint64 m_retryDelayMs = 0;
 };
 
 }  // namespace platform
