@@ -2,7 +2,8 @@
 // without a display, the main road driven offscreen with its screenshots.
 //
 //   cinema-client [URL]                 open the client (a URL goes to the running one)
-//   cinema-client --road [DIR]          drive the main road offscreen, PNGs into DIR (out/)
+//   cinema-client --road [DIR]          drive the main road offscreen, PNGs into DIR (out/), on a
+//                                       device of its own in a temporary folder (not KP_HOME)
 //   cinema-client --notification JSON   launch as if opened from that notification
 //   cinema-client --screenshot PATH     once the home page shows, save the window and quit
 
@@ -96,8 +97,11 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The Varn Video phone cinema client."));
-    const QCommandLineOption road(QStringLiteral("road"),
-                                  QStringLiteral("Drive the main road offscreen and write a PNG per step."));
+    const QCommandLineOption road(
+        QStringLiteral("road"),
+        QStringLiteral("Drive the main road offscreen and write a PNG per step into the folder given (out/ by "
+                       "default). It runs on a fresh device of its own, a temporary folder removed at the end, "
+                       "whatever KP_HOME says."));
     const QCommandLineOption notification(QStringLiteral("notification"),
                                           QStringLiteral("Launch as opened from this notification payload (JSON)."),
                                           QStringLiteral("json"));

@@ -19,15 +19,16 @@ constexpr qint64 kMargin = 12;
 
 // The file is written off the main thread (its replacement syncs the disk), one write
 // at a time in the order asked for; every read of it waits for the writes before it.
+// The pool lives as long as the process: the manager's end, which waits on it, may run
+// in the services' own teardown at exit, after the function statics are gone.
 QThreadPool& writer()
 {
-    static QThreadPool pool;
-    static const bool serial = [] {
-        pool.setMaxThreadCount(1);
-        return true;
+    static QThreadPool* const pool = [] {
+        auto* serial = new QThreadPool;
+        serial->setMaxThreadCount(1);
+        return serial;
     }();
-    (void)serial;
-    return pool;
+    return *pool;
 }
 }  // namespace
 

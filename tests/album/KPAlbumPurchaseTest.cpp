@@ -89,13 +89,17 @@ QStringList routes()
 
 class AlbumBarTest : public AlbumPurchaseTest {
 protected:
+    // The page once its bar is built; null (a failure reported) when it never is.
     KPAlbumViewController* openWithBar(const QString& albumId)
     {
         KPAlbumViewController* album = openId(albumId);
         built = std::make_shared<int>(0);
         auto count = built;
         QObject::connect(album->control(), &KPAlbumControl::purchaseBarBuilt, album, [count](bool) { ++*count; });
-        EXPECT_TRUE(testsupport::waitUntil([&] { return *count > 0; }));
+        if (!testsupport::waitUntil([&] { return *count > 0; })) {
+            ADD_FAILURE() << "album " << albumId.toStdString() << ": no purchase bar";
+            return nullptr;
+        }
         return album;
     }
     bool waitForAnotherBar(int before)
@@ -138,6 +142,7 @@ TEST_F(AlbumBarTest, EveryCaseOfTheStoresAnswer)
             signIn(QStringLiteral("1380000%1").arg(qHash(QString::fromLatin1(c.name)) % 10000, 4, 10, QLatin1Char('0')),
                    c.rights);
         KPAlbumViewController* album = openWithBar(c.albumId);
+        ASSERT_NE(album, nullptr);
         platform::View* bar = album->purchaseBtnView();
         ASSERT_NE(bar, nullptr);
         EXPECT_TRUE(textsOf(bar).startsWith(c.texts)) << textsOf(bar).toStdString();
@@ -152,6 +157,7 @@ TEST_F(AlbumBarTest, EveryCaseOfTheStoresAnswer)
 TEST_F(AlbumBarTest, ElementsAndTheOfferKeptForTheExchange)
 {
     KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     const QList<Element> elements = elementsOf(album->purchaseBtnView());
     ASSERT_EQ(elements.size(), 2);
     EXPECT_EQ(elements[0].frame, QRectF(0, 0, 108, 50));
@@ -166,6 +172,7 @@ TEST_F(AlbumBarTest, ElementsAndTheOfferKeptForTheExchange)
     EXPECT_TRUE(offer.posterView.contains(QLatin1String("320x180")));
 
     KPAlbumViewController* only = openWithBar(QStringLiteral("1005"));
+    ASSERT_NE(only, nullptr);
     const QList<Element> tvod = elementsOf(only->purchaseBtnView());
     ASSERT_EQ(tvod.size(), 2);
     EXPECT_FALSE(tvod[1].active);
@@ -219,6 +226,7 @@ TEST_F(AlbumBarTest, AnswersTheBarCannotShowGiveAPlayButton)
         SCOPED_TRACE(c.name);
         commoditiesAnswer(c.data);
         KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+        ASSERT_NE(album, nullptr);
         EXPECT_TRUE(textsOf(album->purchaseBtnView()).startsWith(c.texts)) << textsOf(album->purchaseBtnView()).toStdString();
     }
 }
@@ -230,6 +238,7 @@ TEST_F(AlbumBarTest, AStoreFailureLeavesTheSectionsAndOffersARetry)
                                              {QStringLiteral("status"), 40006},
                                              {QStringLiteral("statusText"), QStringLiteral("登录已失效")}});
     KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     EXPECT_FALSE(KPUser::shareInstance().isLogin());
     EXPECT_EQ(tipOf(album), QStringLiteral("登录已失效"));
     EXPECT_TRUE(textsOf(album->purchaseBtnView()).startsWith(QStringLiteral("购买信息加载失败")));
@@ -248,6 +257,7 @@ TEST_F(AlbumBarTest, ExchangeForCoinsThenTheBarSaysTheFilmIsHeld)
 {
     signIn(QStringLiteral("13800000001"), {coins(120)});
     KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     album->control()->leftBtnAction();
     EXPECT_EQ(album->purchaseRefeshType(), KPAlbumViewController::RefreshBar);
     platform::AlertView* confirm = platform::AlertView::topAlert();
@@ -274,12 +284,15 @@ TEST_F(AlbumBarTest, AFailedRightsRefreshStillReportsTheExchange)
 {
     signIn(QStringLiteral("13800000002"), {coins(60)});
     KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     accountControl(QStringLiteral("fault"), {{QStringLiteral("path"), QStringLiteral("user/privileges")},
                                              {QStringLiteral("status"), 500},
                                              {QStringLiteral("statusText"), QStringLiteral("忙")}});
     album->control()->leftBtnAction();
     const int before = *built;
-    platform::AlertView::topAlert()->tapButtonAtIndex(1);
+    platform::AlertView* confirm = platform::AlertView::topAlert();
+    ASSERT_NE(confirm, nullptr);
+    confirm->tapButtonAtIndex(1);
     ASSERT_TRUE(waitForAnotherBar(before));
     EXPECT_EQ(tipOf(album), QString::fromUtf8(KPAlbumControl::kExchangedText));
     EXPECT_TRUE(textsOf(album->purchaseBtnView()).startsWith(QStringLiteral("已兑换本片")));
@@ -289,12 +302,15 @@ TEST_F(AlbumBarTest, AFailedExchangeKeepsTheBar)
 {
     signIn(QStringLiteral("13800000003"), {coins(80)});
     KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     platform::View* bar = album->purchaseBtnView();
     accountControl(QStringLiteral("fault"), {{QStringLiteral("path"), QStringLiteral("order/prepay")},
                                              {QStringLiteral("status"), 40010},
                                              {QStringLiteral("statusText"), QStringLiteral("兑换失败")}});
     album->control()->leftBtnAction();
-    platform::AlertView::topAlert()->tapButtonAtIndex(1);
+    platform::AlertView* confirm = platform::AlertView::topAlert();
+    ASSERT_NE(confirm, nullptr);
+    confirm->tapButtonAtIndex(1);
     ASSERT_TRUE(testsupport::waitUntil([&] { return tipOf(album) == QStringLiteral("兑换失败"); }));
     EXPECT_EQ(album->purchaseBtnView(), bar);
 }
@@ -303,6 +319,7 @@ TEST_F(AlbumBarTest, TooFewCoinsOfferTheCoinPageAndTheExchangeAfterIt)
 {
     signIn(QStringLiteral("13800000004"), {coins(49)});
     KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     album->control()->leftBtnAction();
     platform::AlertView* recharge = platform::AlertView::topAlert();
     ASSERT_NE(recharge, nullptr);
@@ -328,6 +345,7 @@ TEST_F(AlbumBarTest, TooFewCoinsOfferTheCoinPageAndTheExchangeAfterIt)
 TEST_F(AlbumBarTest, SignedOutBuyersLogInFirstAndMembersGoToTheVipPage)
 {
     KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     KPRouter::clearTrace();
     album->control()->leftBtnAction();
     album->control()->rightBtnAction();
@@ -352,6 +370,7 @@ TEST_F(AlbumBarTest, ABuyThatShouldPlayRebuildsTheBarAndPlaysOnReturn)
 {
     signIn();
     KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     ASSERT_TRUE(waitForSections(album, {QStringLiteral("videos")}));
     album->setPurchaseRefeshType(KPAlbumViewController::RefreshBarAndPlay);
     KPRouter::clearTrace();
@@ -380,6 +399,7 @@ TEST_F(AlbumBarTest, InTheReviewStageTheExchangeNeedsNoLogIn)
     ASSERT_TRUE(testsupport::waitUntil([&] { return refreshed; }));
 
     KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     EXPECT_TRUE(album->navBarView()->shareBtn()->isHidden());
     album->control()->leftBtnAction();
     platform::AlertView* confirm = platform::AlertView::topAlert();

@@ -18,14 +18,18 @@ namespace {
 
 class AlbumStoreRepliesTest : public albumtest::AlbumPageFixture {
 protected:
-    // Opens album and waits for its first bar (or the store's failure).
+    // Opens album and waits for its first bar (or the store's failure); null (a failure
+    // reported) when no bar comes.
     KPAlbumViewController* openWithBar(const QString& albumId)
     {
         KPAlbumViewController* album = openId(albumId);
         m_bars = std::make_shared<int>(0);
         auto count = m_bars;
         QObject::connect(album->control(), &KPAlbumControl::purchaseBarBuilt, album, [count](bool) { ++*count; });
-        EXPECT_TRUE(testsupport::waitUntil([count] { return *count > 0; }));
+        if (!testsupport::waitUntil([count] { return *count > 0; })) {
+            ADD_FAILURE() << "album " << albumId.toStdString() << ": no purchase bar";
+            return nullptr;
+        }
         return album;
     }
     bool waitForAnotherBar(int before)
@@ -120,6 +124,7 @@ TEST_F(AlbumStoreRepliesTest, AStandingThatSaysNothingIsNoneAndWrongTypesAreAFai
         SCOPED_TRACE(c.name);
         storeAnswer(c.fault);
         KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+        ASSERT_NE(album, nullptr);
         EXPECT_TRUE(textsOf(album->purchaseBtnView()).startsWith(c.bar)) << textsOf(album->purchaseBtnView()).toStdString();
         if (c.bar == kRetry) {
             EXPECT_FALSE(tipOf(album).isEmpty());
@@ -132,6 +137,7 @@ TEST_F(AlbumStoreRepliesTest, AFailedRefreshKeepsWhatIsHeldAndOffersTheRetryBesi
 {
     signIn(QStringLiteral("13800000011"), {member(30)});
     KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     ASSERT_EQ(textsOf(album->purchaseBtnView()), QStringLiteral("您已经开通会员"));
     const QRectF strip = album->purchaseBtnView()->frame();
 
@@ -175,6 +181,7 @@ TEST_F(AlbumStoreRepliesTest, TheExchangeConfirmationGivesTheBalanceOnly)
            {QJsonObject{{QStringLiteral("id"), 4}, {QStringLiteral("name"), QStringLiteral("影币")},
                         {QStringLiteral("count"), 120}}});
     KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     album->control()->leftBtnAction();
     platform::AlertView* confirm = platform::AlertView::topAlert();
     ASSERT_NE(confirm, nullptr);

@@ -4,6 +4,7 @@
 #include "tests/support/StandInTest.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
@@ -77,8 +78,8 @@ TEST(ClientCommandLineTest, HelpAndAWrongOptionEndCleanly)
     const struct {
         const char* option;
         int exitCode;
-        const char* says;
-    } cases[] = {{"--help", 0, "--road"}, {"--no-such-option", 1, "no-such-option"}};
+        QList<QByteArray> says;
+    } cases[] = {{"--help", 0, {"--road", "whatever KP_HOME says"}}, {"--no-such-option", 1, {"no-such-option"}}};
     for (const auto& c : cases) {
         for (int run = 0; run < 8; ++run) {
             QProcess process;
@@ -89,7 +90,42 @@ TEST(ClientCommandLineTest, HelpAndAWrongOptionEndCleanly)
             const QByteArray output = process.readAll();
             ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << c.option << " run " << run;
             EXPECT_EQ(process.exitCode(), c.exitCode) << c.option;
-            EXPECT_TRUE(output.contains(c.says)) << output.toStdString();
+            for (const QByteArray& text : c.says)
+                EXPECT_TRUE(output.simplified().contains(text)) << output.toStdString();
         }
+    }
+}
+
+// The screens tool answers its options and refuses what it cannot render before it writes
+// anything: no option is taken for the output folder, no set name is silently empty.
+TEST(ScreensCommandLineTest, OptionsAndUnknownSetsWriteNothing)
+{
+    const QString screens = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/screens/screens");
+    ASSERT_TRUE(QFileInfo::exists(screens)) << "build the screens target first";
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, "Sets: "},
+        {{QStringLiteral("-h")}, 0, "Sets: "},
+        {{QStringLiteral("--no-such-option")}, 1, "no-such-option"},
+        {{}, 1, "folder"},
+        {{QStringLiteral("shots"), QStringLiteral("no-such-set")}, 1, "no set named no-such-set"},
+        {{QStringLiteral("shots"), QStringLiteral("album"), QStringLiteral("more")}, 1, "folder"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.arguments.join(QLatin1Char(' ')).toStdString();
+        QTemporaryDir work;
+        QProcess process;
+        process.setWorkingDirectory(work.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(screens, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000)) << name;
+        const QByteArray output = process.readAll();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << name;
+        EXPECT_EQ(process.exitCode(), c.exitCode) << name << "\n" << output.toStdString();
+        EXPECT_TRUE(output.contains(c.says)) << name << "\n" << output.toStdString();
+        EXPECT_TRUE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << name;
     }
 }

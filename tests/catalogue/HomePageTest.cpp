@@ -104,7 +104,7 @@ TEST_F(HomeTest, ShowsTheCachedPageAtOnceAndTheNetworksAfterIt)
     fault(QStringLiteral("channel"), QStringLiteral("slow"), {{QStringLiteral("ms"), 1500}});
     showHome();
     ASSERT_TRUE(waitForRows(kSectionTemplates));
-    EXPECT_TRUE(pump([&] { return requests(kChannel) == 2; }));
+    ASSERT_TRUE(pump([&] { return requests(kChannel) == 2; }));
     EXPECT_TRUE(home->pullTableView()->reloading());
     EXPECT_TRUE(pump([&] { return !home->pullTableView()->reloading(); }));
     EXPECT_EQ(rowTemplates(), kSectionTemplates);
@@ -302,7 +302,7 @@ TEST_F(HomeTest, ShelfOutcomesThatAddNoRow)
         signIn();
         showHome();
         // The channel follows whatever the shelf answered.
-        EXPECT_TRUE(waitForRows(kSectionTemplates));
+        ASSERT_TRUE(waitForRows(kSectionTemplates));
         settle(100);
         EXPECT_EQ(rowTemplates(), kSectionTemplates);
         closeWindow();
@@ -315,7 +315,7 @@ TEST_F(HomeTest, ShelfOutcomesThatAddNoRow)
                                         + QString::fromLatin1(QUrl::toPercentEncoding(
                                             QStringLiteral("{\"passport\":\"13800000001\"}"))));
     showHome();
-    EXPECT_TRUE(waitForRows(kSectionTemplates));
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
     EXPECT_TRUE(pump([&] { return requests(kShelf) >= 2; }));
     EXPECT_EQ(rowTemplates(), kSectionTemplates);
 }
@@ -361,7 +361,7 @@ TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
         EXPECT_TRUE(*renewed);
         const QString newToken = KPUser::shareInstance().userInfo()->authToken;
         EXPECT_NE(newToken, oldToken);
-        EXPECT_TRUE(waitForRows(withShelf)) << rowTemplates().size();
+        ASSERT_TRUE(waitForRows(withShelf)) << rowTemplates().size();
         settle(800);
         EXPECT_EQ(rowTemplates(), withShelf);
         EXPECT_EQ(requests(kShelf), c.shelfRequests);
@@ -507,7 +507,7 @@ TEST_F(HomeTest, TheBannerCyclesAndItsTapsRouteByKind)
     EXPECT_EQ(banner->currentImageIndex(), 0);
     // A topic opens its list.
     ASSERT_TRUE(platform::TestDriver::tapAt(banner, QPointF(160, 80)));
-    EXPECT_TRUE(pump([&] { return qobject_cast<KPColumnListViewController*>(navigation()->topViewController()); }));
+    ASSERT_TRUE(pump([&] { return qobject_cast<KPColumnListViewController*>(navigation()->topViewController()); }));
     EXPECT_EQ(topTitle(), QStringLiteral("暑期档必看佳片"));
 }
 

@@ -74,8 +74,10 @@ protected:
         Player* p = visible();
         if (!p)
             return nullptr;
-        EXPECT_TRUE(pump([&] { return p->playerView()->isPlaying() && position(p) > at; }))
-            << "stream did not play";
+        if (!pump([&] { return p->playerView()->isPlaying() && position(p) > at; })) {
+            ADD_FAILURE() << "stream did not play";
+            return nullptr;
+        }
         return p;
     }
     static QString tipOn(KPViewController* screen)

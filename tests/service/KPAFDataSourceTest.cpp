@@ -64,9 +64,14 @@ protected:
         testsupport::Test::TearDown();
     }
 
+    // A request that never answers is cancelled: its block must not write into a result
+    // that is gone once the caller returns.
     Result wait(Result& result)
     {
-        EXPECT_TRUE(testsupport::waitUntil([&] { return result.done(); }, 10000));
+        if (!testsupport::waitUntil([&] { return result.done(); }, 10000)) {
+            ADD_FAILURE() << "no answer";
+            m_dataSource->operationQueue()->cancelAllOperations();
+        }
         return result;
     }
     Result get(const QString& url, platform::CachePolicy policy = platform::CachePolicy::ReloadIgnoringLocalCacheData)

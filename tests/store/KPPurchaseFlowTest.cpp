@@ -324,7 +324,7 @@ TEST_F(KPPurchaseFlowTest, ReceiptAnswersDecideWhatIsKept)
         // The next reachable report sends it again; now it is credited, once.
         reachable();
         ASSERT_TRUE(testsupport::waitUntil([&] { return !store().archivedOrders().contains(order); }, 8000)) << c.name;
-        EXPECT_TRUE(waitIdle());
+        ASSERT_TRUE(waitIdle()) << c.name;
         EXPECT_EQ(orderCredits(order), 1) << c.name;
         EXPECT_TRUE(queueIsEmpty()) << c.name;
     }

@@ -7,23 +7,51 @@
 #include "platform/foundation/Paths.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstring>
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: screens <output folder> [set name]\n");
+    QStringList names;
+    for (const auto& set : screens::registeredSets())
+        names << QString::fromLatin1(set.name);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Renders the screens offscreen with fixture data, one PNG per look.\nSets: %1")
+            .arg(names.join(QStringLiteral(", "))));
+    const QCommandLineOption help = parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where the PNGs go (made when missing)."));
+    parser.addPositionalArgument(QStringLiteral("set"), QStringLiteral("Only the looks of this set."),
+                                 QStringLiteral("[set]"));
+    // An option is never taken for the folder: a folder named like one is given as ./-name.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()), qPrintable(parser.helpText()));
         return 1;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    const QStringList arguments = parser.positionalArguments();
+    if (arguments.isEmpty() || arguments.size() > 2) {
+        std::fputs(qPrintable(parser.helpText()), stderr);
+        return 1;
+    }
+    const QString only = arguments.value(1);
+    if (!only.isEmpty() && !names.contains(only)) {
+        std::fprintf(stderr, "no set named %s; the sets: %s\n", qPrintable(only),
+                     qPrintable(names.join(QStringLiteral(", "))));
+        return 1;
+    }
+    const QString folder = arguments.first();
     if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+        std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
         return 1;
     }
     // A private home folder: the tool never touches a real user's data.
@@ -33,7 +61,7 @@ int main(int argc, char** argv)
 
     screens::Shots shots(folder);
     for (const auto& set : screens::registeredSets()) {
-        if (argc == 3 && std::strcmp(argv[2], set.name) != 0)
+        if (!only.isEmpty() && only != QLatin1String(set.name))
             continue;
         set.shoot(shots);
     }

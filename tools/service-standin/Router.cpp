@@ -35,14 +35,6 @@ std::map<std::string, void (*)(Router&)>& areaTable()
     return table;
 }
 
-// A wait of at most 30 s that ends early when the process stops.
-void waitFor(int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp(ms, 0, 30000));
-    while (std::chrono::steady_clock::now() < end && !Router::stopping())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
 bool hasPrefix(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -72,6 +64,13 @@ const char* rootFolder(Root root)
     case Root::Web: break;
     }
     return "web";
+}
+
+void waitFor(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp(ms, 0, kMaxDelayMs));
+    while (std::chrono::steady_clock::now() < end && !Router::stopping())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 std::atomic<bool>& Router::stopping()

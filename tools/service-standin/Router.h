@@ -95,6 +95,12 @@ private:
     std::atomic<long long> m_serial{0};
 };
 
+// The longest delay any control of the stand-in gives a reply: past the client's 60 s
+// time-out, so that a test can reach it.
+constexpr int kMaxDelayMs = 120000;
+// Waits ms milliseconds (clamped to 0 .. kMaxDelayMs); ends early when the process stops.
+void waitFor(int ms);
+
 // Replies: a JSON value, or the service's envelope {"status","statusText","data"}.
 void replyJson(httplib::Response& res, const QJsonValue& value, int httpStatus = 200);
 QJsonObject envelope(int status, const QString& statusText, const QJsonValue& data);

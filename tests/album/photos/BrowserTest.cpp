@@ -98,6 +98,7 @@ TEST_F(BrowserTest, ItOpensAtTheTappedStillAndPagesWithCaptionsKeepingThreePictu
 {
     platform::Analytics::shared().clear();
     KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    ASSERT_NE(album, nullptr);
     YqPhotoBrowser* browser = openBrowser(album, 2);
     ASSERT_NE(browser, nullptr);
     EXPECT_EQ(browser->title(), QStringLiteral("3/12"));
@@ -141,6 +142,7 @@ TEST_F(BrowserTest, ItOpensAtTheTappedStillAndPagesWithCaptionsKeepingThreePictu
 TEST_F(BrowserTest, TheControlsFadeAfterFiveSecondsAndASingleTapBringsThemBack)
 {
     KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    ASSERT_NE(album, nullptr);
     YqPhotoBrowser* browser = openBrowser(album, 0);
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(waitForPicture(browser, 0));
@@ -195,6 +197,7 @@ TEST_F(BrowserTest, AStillShowsItsLoadingAndAFailedOneTheFailurePicture)
                              still(QString(), QString(), QJsonValue::Null),
                          });
     KPAlbumViewController* album = openStills(albumId);
+    ASSERT_NE(album, nullptr);
     ASSERT_EQ(album->control()->photos().size(), 4);
     YqPhotoBrowser* browser = openBrowser(album, 0);
     ASSERT_NE(browser, nullptr);
@@ -221,6 +224,7 @@ TEST_F(BrowserTest, AStillShowsItsLoadingAndAFailedOneTheFailurePicture)
 TEST_F(BrowserTest, ALongPressSavesTheStillOrSaysWhyNot)
 {
     KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    ASSERT_NE(album, nullptr);
     YqPhotoBrowser* browser = openBrowser(album, 0);
     ASSERT_NE(browser, nullptr);
     ASSERT_TRUE(waitForPicture(browser, 0));
@@ -313,6 +317,7 @@ TEST_F(BrowserTest, TheBackButtonLeavesAndOnlyTheBrowsersPhotosLeaveMemory)
 {
     platform::Analytics::shared().clear();
     KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    ASSERT_NE(album, nullptr);
     const QUrl background(album->control()->albumModel()->background_image_vertical_640x1136);
     const QString key = platform::ImageDownloader::cacheKeyForURL(background);
     auto& cache = platform::ImageDownloader::shared().imageCache();

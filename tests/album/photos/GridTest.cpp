@@ -44,6 +44,7 @@ protected:
 TEST_F(GridTest, EveryStillShowsThreeToARowWithPlaceholdersUntilItsThumbnailComes)
 {
     KPAlbumViewController* album = openStills(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     KPGridViewController* grid = openGrid(album);
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->title(), QStringLiteral("剧照"));
@@ -75,6 +76,7 @@ TEST_F(GridTest, EveryStillShowsThreeToARowWithPlaceholdersUntilItsThumbnailCome
 TEST_F(GridTest, ATapOpensTheBrowserThereAndItsDetailsButtonGoesBackPastTheGrid)
 {
     KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    ASSERT_NE(album, nullptr);
     KPGridViewController* grid = openGrid(album);
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(TestDriver::tap(cellAt(grid, 4)));
@@ -111,7 +113,9 @@ TEST_F(GridTest, ATapOpensTheBrowserThereAndItsDetailsButtonGoesBackPastTheGrid)
 TEST_F(GridTest, TheGridReadsTheStillsAsTheyAreNow)
 {
     KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    ASSERT_NE(album, nullptr);
     KPGridViewController* grid = openGrid(album);
+    ASSERT_NE(grid, nullptr);
     ASSERT_EQ(items(grid), 12);
     // A new stills reply replaces the album page's list: the grid shows it, never nothing.
     serveStills(QStringLiteral("1031"),
@@ -137,6 +141,7 @@ TEST_F(GridTest, PagesOfAPagingStillsReplyFollowAsTheGridNearsItsEnd)
 {
     control(QStringLiteral("album/stills"), {{QStringLiteral("page_size"), 10}});
     KPAlbumViewController* album = openStills(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
     ASSERT_EQ(album->control()->photos().size(), 10);
     KPGridViewController* grid = openGrid(album);
     ASSERT_NE(grid, nullptr);
@@ -162,6 +167,7 @@ TEST_F(GridTest, PagesOfAPagingStillsReplyFollowAsTheGridNearsItsEnd)
 TEST_F(GridTest, AnAlbumWithoutStillsGivesAnEmptyGrid)
 {
     KPAlbumViewController* album = openStills(QStringLiteral("1005"));
+    ASSERT_NE(album, nullptr);
     album->control()->tapMoreAction();
     TestDriver::layoutAll();
     auto* grid = qobject_cast<KPGridViewController*>(m_navigation->topViewController());

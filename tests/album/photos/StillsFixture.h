@@ -18,11 +18,11 @@ namespace stillstest {
 
 class StillsFixture : public albumtest::AlbumPageFixture {
 protected:
+    // The page once its stills came; null (a failure reported) when they never do.
     KPAlbumViewController* openStills(const QString& albumId)
     {
         KPAlbumViewController* album = openId(albumId);
-        EXPECT_TRUE(waitForSections(album, {QStringLiteral("stills")}));
-        return album;
+        return waitForSections(album, {QStringLiteral("stills")}) ? album : nullptr;
     }
     // The browser shown over the window's stack, or null.
     YqPhotoBrowser* shownBrowser() const

@@ -11,7 +11,9 @@
 #include "platform/media/UrlAsset.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -56,17 +58,19 @@ protected:
     {
         Opened opened;
         opened.asset = std::make_unique<UrlAsset>(QUrl(url), true);
-        bool done = false;
+        // Shared: the asset outlives this call, and so may its answer when the wait fails.
+        auto done = std::make_shared<bool>(false);
         opened.asset->loadValuesAsynchronously({QStringLiteral("tracks"), QStringLiteral("playable")},
-                                               [&] { done = true; });
-        EXPECT_FALSE(done);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return done; }, 15000)) << url.toStdString();
+                                               [done] { *done = true; });
+        EXPECT_FALSE(*done);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return *done; }, 15000)) << url.toStdString();
         opened.status = opened.asset->statusOfValue(QStringLiteral("playable"), &opened.error);
         return opened;
     }
     static QString media(const char* name) { return standIn().httpUrl(QStringLiteral("/media/") + QLatin1String(name)); }
 
-    // An item of the stream in a player, ready to play.
+    // An item of the stream in a player, ready to play; null (a failure reported) when it
+    // never gets there.
     struct Playing {
         Opened opened;
         std::unique_ptr<PlayerItem> item;
@@ -76,13 +80,19 @@ protected:
     {
         auto p = std::make_unique<Playing>();
         p->opened = open(media(name));
-        EXPECT_EQ(p->opened.status, UrlAsset::KeyStatus::Loaded) << name;
+        if (p->opened.status != UrlAsset::KeyStatus::Loaded) {
+            ADD_FAILURE() << name << " did not open: " << p->opened.error.localizedDescription().toStdString();
+            return nullptr;
+        }
         p->item = std::make_unique<PlayerItem>(p->opened.asset.get());
         EXPECT_EQ(p->item->status(), PlayerItem::Status::Unknown);
         p->player = std::make_unique<QueuePlayer>(QList<PlayerItem*>{p->item.get()});
         // Ready is reported from the event loop, never at once.
         EXPECT_EQ(p->item->status(), PlayerItem::Status::Unknown);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return p->item->status() == PlayerItem::Status::ReadyToPlay; }));
+        if (!testsupport::waitUntil([&] { return p->item->status() == PlayerItem::Status::ReadyToPlay; })) {
+            ADD_FAILURE() << name << " never got ready: " << p->item->error().localizedDescription().toStdString();
+            return nullptr;
+        }
         return p;
     }
 };
@@ -116,6 +126,7 @@ TEST_F(MediaPlaybackTest, PlaysSeeksAndEndsWithTheItemsNotification)
 {
     for (const char* name : {"clip.m3u8", "clip.mp4"}) {
         auto p = ready(name);
+        ASSERT_NE(p, nullptr) << name;
         EXPECT_NEAR(p->item->duration().seconds(), 8.0, 0.1) << name;
         EXPECT_FALSE(p->item->isPlaybackBufferEmpty());
         EXPECT_TRUE(p->item->isPlaybackLikelyToKeepUp());
@@ -155,6 +166,7 @@ TEST_F(MediaPlaybackTest, PlaysSeeksAndEndsWithTheItemsNotification)
 TEST_F(MediaPlaybackTest, ALaterSeekLeavesTheFirstUnfinishedAndNoTimeSeeksNowhere)
 {
     auto p = ready("clip.mp4");
+    ASSERT_NE(p, nullptr);
     QList<bool> results;
     p->player->seekToTime(MediaTime::makeWithSeconds(2), [&](bool f) { results.append(f); });
     p->player->seekToTime(MediaTime::makeWithSeconds(4), [&](bool f) { results.append(f); });
@@ -171,6 +183,7 @@ TEST_F(MediaPlaybackTest, SeeksInQuickSuccessionLandOnTheLastAndPlayOn)
     // A finger dragging the progress bar: each seek asked as soon as the one before
     // answered, while the stream still fetches from the earlier target.
     auto p = ready("clip.mp4");
+    ASSERT_NE(p, nullptr);
     p->player->play();
     ASSERT_TRUE(testsupport::waitUntil([&] { return p->player->currentTime().seconds() > 0.2; }));
     for (int round = 0; round < 5; ++round) {
@@ -190,6 +203,7 @@ TEST_F(MediaPlaybackTest, SeeksInQuickSuccessionLandOnTheLastAndPlayOn)
 TEST_F(MediaPlaybackTest, ACutStreamFailsInsteadOfEnding)
 {
     auto p = ready("truncated.mp4");
+    ASSERT_NE(p, nullptr);
     int ended = 0;
     QObject context;
     NotificationCenter::defaultCenter().addObserver(QString::fromLatin1(kPlayerItemDidPlayToEndTimeNotification),
@@ -205,6 +219,7 @@ TEST_F(MediaPlaybackTest, ACutStreamFailsInsteadOfEnding)
 TEST_F(MediaPlaybackTest, AStallEmptiesTheBufferAndAPauseDoesNot)
 {
     auto p = ready("stall.mp4");
+    ASSERT_NE(p, nullptr);
     QList<bool> empty;
     QObject::connect(p->item.get(), &PlayerItem::playbackBufferEmptyChanged,
                      [&](bool, bool now) { empty.append(now); });
@@ -217,6 +232,7 @@ TEST_F(MediaPlaybackTest, AStallEmptiesTheBufferAndAPauseDoesNot)
     EXPECT_LT(stalledAt, 6.0);
 
     auto q = ready("clip.mp4");
+    ASSERT_NE(q, nullptr);
     q->player->play();
     ASSERT_TRUE(testsupport::waitUntil([&] { return q->player->currentTime().seconds() > 0.3; }));
     q->player->pause();
@@ -227,6 +243,7 @@ TEST_F(MediaPlaybackTest, AStallEmptiesTheBufferAndAPauseDoesNot)
 TEST_F(MediaPlaybackTest, TheLayerViewShowsTheCurrentFrame)
 {
     auto p = ready("clip.mp4");
+    ASSERT_NE(p, nullptr);
     PlayerLayerView view(QRectF(0, 0, 568, 320));
     view.setPlayer(p->player.get());
     // Paused and ready, the stream shows its first picture; playing moves it on.
@@ -242,17 +259,39 @@ TEST_F(MediaPlaybackTest, TheLayerViewShowsTheCurrentFrame)
     EXPECT_EQ(view.videoRect(), QRectF(0, 0.25, 568, 319.5));
 }
 
-// Programs of the platform start without the media back end, the code scanner and the
-// ciphers: their libraries come with their modules, at first use.
-TEST(MediaModuleTest, ThePlatformLinksNeitherTheMediaBackEndNorTheScannerNorTheCiphers)
+// The libraries a file loads with it, as the loader lists them.
+QString librariesOf(const QString& file)
 {
     QProcess ldd;
-    ldd.start(QStringLiteral("ldd"), {QCoreApplication::applicationFilePath()});
-    ASSERT_TRUE(ldd.waitForFinished(30000));
-    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
-    ASSERT_TRUE(libraries.contains(QLatin1String("libQt6Core")));
-    for (const char* heavy : {"libQt6Multimedia", "libpulse", "libzbar", "libv4l", "libcrypto.so", "libqrencode"})
-        EXPECT_FALSE(libraries.contains(QLatin1String(heavy))) << heavy;
+    ldd.start(QStringLiteral("ldd"), {file});
+    if (!ldd.waitForFinished(30000) || ldd.exitCode() != 0)
+        ADD_FAILURE() << "ldd " << file.toStdString() << ": " << ldd.readAllStandardError().toStdString();
+    return QString::fromLocal8Bit(ldd.readAllStandardOutput());
+}
+
+// Programs of the platform start without the media back end, the code scanner and the
+// ciphers: their libraries come with their modules, at first use. Checked on what the
+// platform brings in every build: the client (the platform's and the system's objects
+// with their packages) and the shared platform and system libraries that the tests and
+// tools load. Not on this test program's own list: the sanitized build links without
+// --as-needed, so there it names every library of the test tools too (the QR pictures'
+// encoder among them), used or not.
+TEST(MediaModuleTest, ThePlatformLinksNeitherTheMediaBackEndNorTheScannerNorTheCiphers)
+{
+    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
+    ASSERT_TRUE(QFileInfo::exists(client)) << "build the cinema-client target first";
+    QStringList files{client};
+    // Where this program found the shared libraries (none when they are built static).
+    static const QRegularExpression shared(QStringLiteral(R"(lib(platform|cinema)\.so => (\S+))"));
+    for (auto it = shared.globalMatch(librariesOf(QCoreApplication::applicationFilePath())); it.hasNext();)
+        files << it.next().captured(2);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        const QString libraries = librariesOf(file);
+        ASSERT_TRUE(libraries.contains(QLatin1String("libQt6Core")));
+        for (const char* heavy : {"libQt6Multimedia", "libpulse", "libzbar", "libv4l", "libcrypto.so", "libqrencode"})
+            EXPECT_FALSE(libraries.contains(QLatin1String(heavy))) << heavy;
+    }
 }
 
 TEST(MediaModuleTest, NoModuleAtThoseAddressesGivesNoBackEnd)

@@ -341,7 +341,9 @@ TEST_F(WebPageTest, ActionSheetOpensTheCurrentPageInTheSystemBrowser)
     EXPECT_TRUE(platform::SystemBrowser::shared().openedURLs().isEmpty());
 
     m_screen->actionBarButtonItem()->trigger();
-    platform::ActionSheet::topSheet()->tapButtonAtIndex(0);
+    sheet = platform::ActionSheet::topSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->tapButtonAtIndex(0);
     EXPECT_EQ(platform::SystemBrowser::shared().openedURLs(), QList<QUrl>{QUrl(pageUrl("/pages/third"))});
 }
 

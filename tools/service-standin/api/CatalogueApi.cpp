@@ -30,11 +30,9 @@
 #include <QString>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -109,13 +107,6 @@ std::optional<Fault> takeFault(const QString& path)
     return fault;
 }
 
-void sleepFor(int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp(ms, 0, 30000));
-    while (std::chrono::steady_clock::now() < end && !standin::Router::stopping())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
 // Answers the reply a fault replaces it with; false when the normal reply follows
 // (also after the delay of a slow one).
 bool replyFault(Call& call, const std::optional<Fault>& fault, const QJsonValue& emptyData)
@@ -123,7 +114,7 @@ bool replyFault(Call& call, const std::optional<Fault>& fault, const QJsonValue&
     if (!fault)
         return false;
     if (fault->mode == QLatin1String("slow")) {
-        sleepFor(fault->ms);
+        standin::waitFor(fault->ms);
         return false;
     }
     if (fault->mode == QLatin1String("fail")) {

@@ -18,9 +18,7 @@
 #include <QSize>
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -49,13 +47,6 @@ LaunchSettings current()
 {
     std::lock_guard lock(settingsMutex());
     return settings();
-}
-
-void sleepFor(int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp(ms, 0, 30000));
-    while (std::chrono::steady_clock::now() < end && !standin::Router::stopping())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // "640*950" as pixels, kept within what the picture drawer makes.
@@ -116,7 +107,7 @@ STANDIN_AREA(launch)
         [](Call& call) {
             const LaunchSettings launch = current();
             if (launch.mode == QLatin1String("slow"))
-                sleepFor(launch.ms);
+                standin::waitFor(launch.ms);
             if (launch.mode == QLatin1String("fail")) {
                 call.res.status = 500;
                 call.res.set_content("launch picture failure", "text/plain");

@@ -5,7 +5,7 @@
 // "topic-<id>-<kind>" that of a special topic, "still-<id>-<n>" the n-th still of a
 // fixture album (a scene of its genre, without text); any other name gives an
 // abstract picture whose colours follow the name. Query controls for tests:
-//   delay=MS   answer after MS milliseconds (at most 30 s)
+//   delay=MS   answer after MS milliseconds (at most standin::kMaxDelayMs)
 //   status=N   answer with HTTP status N (400 to 599) and a short text
 //   broken=1   answer 200 with the picture's content type and bytes that are no picture
 //   chunk=MS   send the first half of the bytes, wait MS milliseconds, then the rest
@@ -36,13 +36,11 @@
 #include <QString>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <regex>
-#include <thread>
 
 namespace {
 
@@ -544,13 +542,6 @@ std::shared_ptr<const std::string> encode(const std::string& file, const QString
     return bytes;
 }
 
-void wait(int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp(ms, 0, 30000));
-    while (std::chrono::steady_clock::now() < end && !standin::Router::stopping())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-}
-
 int intParam(const httplib::Request& req, const char* name)
 {
     return req.has_param(name) ? std::atoi(req.get_param_value(name).c_str()) : 0;
@@ -660,7 +651,7 @@ void picture(Call& call)
     const bool jpeg = parts[5] != "png";
     const std::string type = jpeg ? "image/jpeg" : "image/png";
 
-    wait(intParam(call.req, "delay"));
+    standin::waitFor(intParam(call.req, "delay"));
 
     const int status = intParam(call.req, "status");
     if (status >= 400 && status <= 599) {
@@ -699,7 +690,7 @@ void picture(Call& call)
         const size_t half = bytes->size() / 2;
         if (offset < half)
             return sink.write(bytes->data(), half);
-        wait(chunkDelay);
+        standin::waitFor(chunkDelay);
         return sink.write(bytes->data() + offset, bytes->size() - offset);
     });
 }

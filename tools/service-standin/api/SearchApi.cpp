@@ -23,10 +23,8 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <chrono>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -36,7 +34,6 @@ using standin::Root;
 constexpr int kSearchPageSize = 10;
 constexpr int kListPageSize = 10;
 constexpr int kSuggestionLimit = 6;
-constexpr int kMaxDelayMs = 30000;
 
 struct Controls {
     std::mutex mutex;
@@ -83,13 +80,6 @@ bool overridden(Call& call, const QString& endpoint)
     call.res.status = reply.first;
     call.res.set_content(reply.second, "application/json; charset=utf-8");
     return true;
-}
-
-void waitFor(int ms)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp(ms, 0, kMaxDelayMs));
-    while (std::chrono::steady_clock::now() < until && !standin::Router::stopping())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 QString origin(const Call& call)
@@ -213,7 +203,7 @@ void search(Call& call)
         if (const auto it = c.searchDelays.find(typed); it != c.searchDelays.end())
             delay = it->second;
     }
-    waitFor(delay);
+    standin::waitFor(delay);
     if (overridden(call, QStringLiteral("album/search")))
         return;
 
@@ -355,7 +345,7 @@ void filteredList(Call& call)
                 delay = std::max(delay, it->second);
         }
     }
-    waitFor(delay);
+    standin::waitFor(delay);
     if (overridden(call, QStringLiteral("category/search")))
         return;
 

@@ -10,9 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -120,13 +118,10 @@ void redirect(Call& call)
     call.res.set_header("Location", req.has_param("to") ? req.get_param_value("to") : req.target);
 }
 
-// Waits ms milliseconds (at most 30 s) before an echo.
+// Waits ms milliseconds (at most standin::kMaxDelayMs) before an echo.
 void slow(Call& call)
 {
-    const int ms = std::min(30000, std::max(0, std::atoi(call.req.get_param_value("ms").c_str())));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end && !standin::Router::stopping())
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    standin::waitFor(std::atoi(call.req.get_param_value("ms").c_str()));
     echo(call);
 }
 

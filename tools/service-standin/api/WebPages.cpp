@@ -10,10 +10,7 @@
 
 #include <QString>
 
-#include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -84,16 +81,13 @@ STANDIN_AREA(webPages)
     router.add("GET", Root::Web, "pages/broken/?", [](Call& call) {
         replyPage(call, page(QStringLiteral("出错了"), QStringLiteral("服务器出错了"), {}), 500);
     });
-    // ms: how long to wait before answering (default and at most 30 s); ends at once
-    // when the stand-in stops.
+    // ms: how long to wait before answering (30 s by default, at most standin::kMaxDelayMs);
+    // ends at once when the stand-in stops.
     router.add(
         "GET", Root::Web, "pages/slow/?",
         [](Call& call) {
             const std::string asked = call.req.get_param_value("ms");
-            const int ms = asked.empty() ? 30000 : std::clamp(std::atoi(asked.c_str()), 0, 30000);
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            while (std::chrono::steady_clock::now() < end && !standin::Router::stopping())
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            standin::waitFor(asked.empty() ? 30000 : std::atoi(asked.c_str()));
             replyPage(call, page(QStringLiteral("慢的页面"), QStringLiteral("终于来了"), {}));
         },
         true);
