@@ -7,6 +7,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/security/Crypto.h"
+#include "platform/security/Keychain.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ void startWithApplication()
 {
     if (!isEnabled())
         return;
+    chooseKeychainStore();
     decodeFirstFramePictures();
     readLocalizedStrings();
 }
@@ -60,6 +62,13 @@ void readCachedHomePage()
 void prepareCiphers()
 {
     platform::Dispatch::globalAsync([] { (void)platform::Crypto::prepareCiphers(); });
+}
+
+void chooseKeychainStore()
+{
+    // Where a desktop keyring answers, its first answer loads its libraries and opens a
+    // session: tens of milliseconds the stored user's restore would wait for.
+    platform::Dispatch::globalAsync([] { platform::Keychain::prepare(); });
 }
 
 void decodeFirstFramePictures()

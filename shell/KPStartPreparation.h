@@ -2,8 +2,9 @@
 // The start's work made ready beside the main thread, all of it here. While the main
 // thread makes the application object and builds the window and the home page,
 // workers of the global pool read and decode the home page's cached channel reply,
-// ready the ciphers (the keychain's first read needs them), decode the bundled
-// pictures of the first frame and read the localized strings. Each step is what the
+// ready the ciphers (the keychain's first read needs them), choose the keychain's
+// store (asking the desktop's keyring), decode the bundled pictures of the first frame
+// and read the localized strings. Each step is what the
 // main thread would otherwise do first when it needs the result; the main thread takes
 // the result, or waits for it while it is still being made. Nothing here changes what
 // the start shows or the order of its steps: with KP_START_PREPARATION=0 none of it
@@ -26,6 +27,7 @@ void startWithApplication();
 // The steps by themselves.
 void readCachedHomePage();        // main thread; read and decoded on a worker
 void prepareCiphers();
+void chooseKeychainStore();       // needs the application object (the keyring's bus)
 void decodeFirstFramePictures();
 void readLocalizedStrings();
 

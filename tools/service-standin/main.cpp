@@ -1,6 +1,7 @@
 // Local stand-in of the cinema service for tests and the demo run.
 //
 //   service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR]
+//   service-standin --make-media
 //
 // Serves the catalogue ("/v3/"), push ("/v1/") and web roots over HTTP, the store
 // root ("/api/") over HTTPS with a test CA made at start-up, and the same routes
@@ -8,7 +9,8 @@
 // accepts connections and closes them at once. --port 0 (the default) picks free
 // ports; --port N uses N to N+4. When everything listens it prints one line of
 // JSON with the ports, the roots and the CA file, then serves until it is killed
-// or, when its standard input is a pipe, until that pipe closes.
+// or, when its standard input is a pipe, until that pipe closes. --make-media makes
+// the media it serves and ends: the build runs it, so no test waits for the encoder.
 
 #include "Router.h"
 #include "Tls.h"
@@ -48,6 +50,7 @@ struct Options {
     std::string host = "127.0.0.1";
     std::string stateDir;
     std::string dataDir = STANDIN_DATA_DIR;
+    bool makeMedia = false;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -64,6 +67,8 @@ bool parse(int argc, char** argv, Options& options)
             options.stateDir = value;
         else if (arg == "--data" && (value = next()))
             options.dataDir = value;
+        else if (arg == "--make-media")
+            options.makeMedia = true;
         else
             return false;
     }
@@ -150,8 +155,15 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR]\n");
+        std::fprintf(stderr, "usage: service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR]\n"
+                             "       service-standin --make-media\n");
         return 2;
+    }
+    if (options.makeMedia) {
+        if (standin::makeMedia())
+            return 0;
+        std::fprintf(stderr, "service-standin: could not make the media (is gst-launch-1.0 with openh264enc there?)\n");
+        return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGTERM, onSignal);
