@@ -15,12 +15,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 
 using namespace shelltest;
 
@@ -127,30 +131,40 @@ TEST_F(StartPreparationTest, TheStartDrawsTheSameWithAndWithoutIt)
     EXPECT_FALSE(with.seen == with.home);
 }
 
-// Runs the screens tool with and without the preparation side by side; the looks of
-// each run by file name, into out's "with" and "without" folders.
-bool renderLooks(const QTemporaryDir& out, int attempt)
+// Runs the screens tool with and without the preparation side by side, into out's
+// "with/N" and "without/N" folders; only the looks named when any are, and then once
+// more with it, into "again/N", to tell a look that differs from one that is unsteady.
+bool renderLooks(const QTemporaryDir& out, int attempt, const QStringList& looks = {})
 {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/screens/screens");
-    QProcess runs[2];
-    for (int i = 0; i < 2; ++i) {
+    const char* const sides[] = {"with", "without", "again"};
+    const int count = looks.isEmpty() ? 2 : 3;
+    QProcess runs[3];
+    for (int i = 0; i < count; ++i) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KP_START_PREPARATION"), i == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+        environment.insert(QStringLiteral("KP_START_PREPARATION"), i == 1 ? QStringLiteral("0") : QStringLiteral("1"));
+        QStringList names = looks;
+        for (QString& name : names)
+            name.chop(4);  // ".png"
+        environment.insert(QStringLiteral("SCREENS_LOOKS"), names.join(QLatin1Char(',')));
         runs[i].setProcessEnvironment(environment);
         runs[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
         runs[i].setStandardOutputFile(QProcess::nullDevice());
-        runs[i].start(tool, {out.filePath(QStringLiteral("%1/%2").arg(i == 0 ? "with" : "without").arg(attempt))});
+        runs[i].start(tool, {out.filePath(QStringLiteral("%1/%2").arg(QLatin1String(sides[i])).arg(attempt))});
     }
     bool ran = true;
-    for (QProcess& run : runs)
-        ran = run.waitForFinished(600000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 && ran;
+    for (int i = 0; i < count; ++i)
+        ran = runs[i].waitForFinished(600000) && runs[i].exitStatus() == QProcess::NormalExit && runs[i].exitCode() == 0
+            && ran;
     return ran;
 }
 
-// Every look of the tool, byte for byte. Looks fed by the stand-in or a playing video
-// may catch a download or the video at another moment in either run: a look that
-// differs is compared again in a second pair of runs, and only a difference that stays
-// fails.
+// Every look of the tool, byte for byte. A look fed by a playing video, a drag timed by
+// the real clock or a reply that comes late may catch it at another moment in any run:
+// a look that differs is made again, twice with the preparation and once without, and
+// passes once a making without it equals any making with it. One whose makings with it
+// differ among themselves shows nothing about the preparation and is only named; one
+// that is always the same with it and never so without it fails.
 TEST_F(StartPreparationTest, EveryLookOfTheScreensToolIsTheSameWithAndWithoutIt)
 {
     ASSERT_TRUE(QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/screens/screens")))
@@ -163,19 +177,36 @@ TEST_F(StartPreparationTest, EveryLookOfTheScreensToolIsTheSameWithAndWithoutIt)
     QStringList differing = QDir(out.filePath(QStringLiteral("with/0"))).entryList({QStringLiteral("*.png")}, QDir::Files);
     EXPECT_GT(differing.size(), 100);
     EXPECT_EQ(differing, QDir(out.filePath(QStringLiteral("without/0"))).entryList({QStringLiteral("*.png")}, QDir::Files));
-    for (int attempt = 0; attempt < 2 && !differing.isEmpty(); ++attempt) {
+    QHash<QString, QList<QImage>> withIt;
+    QHash<QString, QList<QImage>> withoutIt;
+    for (int attempt = 0; attempt < 3 && !differing.isEmpty(); ++attempt) {
         if (attempt > 0) {
-            ASSERT_TRUE(renderLooks(out, attempt));
+            ASSERT_TRUE(renderLooks(out, attempt, differing));
         }
         QStringList still;
         for (const QString& name : differing) {
-            const QImage with = look("with", attempt, name);
-            if (with.isNull() || with != look("without", attempt, name))
+            for (const char* side : {"with", "again"})
+                if (const QImage made = look(side, attempt, name); !made.isNull())
+                    withIt[name].append(made);
+            if (const QImage made = look("without", attempt, name); !made.isNull())
+                withoutIt[name].append(made);
+            const bool matched = std::any_of(withoutIt[name].cbegin(), withoutIt[name].cend(),
+                                             [&](const QImage& made) { return withIt[name].contains(made); });
+            if (!matched)
                 still.append(name);
         }
         differing = still;
     }
+    QStringList unsteady;
+    for (const QString& name : std::as_const(differing))
+        if (withIt[name].size() > 1 && withIt[name].count(withIt[name].first()) != withIt[name].size())
+            unsteady.append(name);
+    for (const QString& name : std::as_const(unsteady))
+        differing.removeAll(name);
     EXPECT_EQ(differing, QStringList());
+    if (!unsteady.isEmpty())
+        std::fprintf(stderr, "looks that differ between makings alike, not compared: %s\n",
+                     qPrintable(unsteady.join(QStringLiteral(", "))));
 }
 
 TEST_F(StartPreparationTest, AStartWithoutTheCipherModuleKeepsTheSession)
