@@ -89,7 +89,7 @@ int main(int argc, char** argv)
             roadRun = true;
         }
     }
-    KPStartPreparation::beforeApplication(!roadRun);
+    KPStartPreparation::startBeforeApplication(!roadRun);
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(kDisplayName);
     platform::Bundle::setInfo({QString::fromLatin1(kpconfig::kAppShortVersion), QString::fromLatin1(kpconfig::kAppBuildNumber),
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
             return *taken ? 0 : 1;
         }
     }
-    KPStartPreparation::begin();
+    KPStartPreparation::startWithApplication();
     if (parser.isSet(notification)) {
         const QJsonDocument payload = QJsonDocument::fromJson(parser.value(notification).toUtf8());
         if (payload.isObject())

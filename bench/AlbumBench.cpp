@@ -1,15 +1,16 @@
 // The album page: opening it from records already in memory (the album, its stills,
 // series, related albums, videos, free episodes and the store's answer, and every
 // picture in the memory cache) to its first drawn frame, against building and drawing
-// a window of as many plain views, labels and pictures; and one frame of the page's
-// body scrolled by 40 points. Each opening side builds its window, lays it out and
-// draws all of it into an image at the screen's scale; tearing down is left out on
-// both sides. The scrolled frame is repainted by a graphics view, as a display would.
+// the same page on plain Qt (a QGraphicsScene with an item of the same kind for every
+// view the page shows, PlainScene.h); and one frame of the page's body scrolled by 40
+// points. Each opening side builds its scene, lays it out and draws all of it into an
+// image at the screen's scale; tearing down is left out on both sides. The scrolled frame is repainted by a graphics view, as a display would.
 // Both sides warm up alike (the pictures come once from the stand-in); while timed,
 // the page's own requests go to a closed port and fail after the frame, drained
 // outside the timed part.
 
 #include "BenchSupport.h"
+#include "PlainScene.h"
 
 #include "album/KPAlbumControl.h"
 #include "album/KPAlbumDetailsView.h"
@@ -25,8 +26,6 @@
 #include "ui/KPViewController.h"
 
 #include "platform/image/ImageDownloader.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -43,7 +42,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
 #include <memory>
 
 namespace {
@@ -160,51 +158,23 @@ struct AlbumScreen {
         page->view()->addSubview(page->purchaseBtnByModel(r.commodities));
         frame = window->renderImage();
     }
-    [[nodiscard]] int viewCount() const
-    {
-        int count = 0;
-        std::function<void(const View*)> walk = [&](const View* v) {
-            ++count;
-            for (const View* sub : v->subviews())
-                walk(sub);
-        };
-        walk(window.get());
-        return count;
-    }
 };
 
-// The same number of views as the page, as plain views, labels and pictures in rows.
-struct PlainScreen {
-    std::unique_ptr<Window> window = std::make_unique<Window>(QRectF(0, 0, 320, 568));
+// The page on plain Qt (PlainScene.h): its items made in a scene and drawn into an image
+// at the screen's scale, as the page's window draws itself.
+struct PlainQtScreen {
+    std::unique_ptr<QGraphicsScene> scene = std::make_unique<QGraphicsScene>(0, 0, 320, 568);
     QImage frame;
 
-    void open(int views, const QImage& picture)
+    void open(const bench::PlainScreen& page)
     {
-        window->makeKeyAndVisible();
-        View* row = nullptr;
-        for (int i = 1; i < views; ++i) {
-            if (i % 10 == 1) {
-                row = new View(QRectF(0, (i / 10) * 20.0, 320, 20), window.get());
-                row->setBackgroundColor(QColor(30, 30, 30));
-                continue;
-            }
-            switch (i % 3) {
-            case 0: {
-                auto* label = new Label(QRectF((i % 10) * 32.0, 2, 30, 16), row);
-                label->setText(QStringLiteral("第%1集").arg(i));
-                label->setTextColor(QColor(203, 203, 203));
-                break;
-            }
-            case 1: {
-                auto* image = new ImageView(QRectF((i % 10) * 32.0, 2, 30, 16), row);
-                image->setImage(picture);
-                break;
-            }
-            default:
-                new View(QRectF((i % 10) * 32.0, 4, 12, 12), row);
-            }
-        }
-        frame = window->renderImage();
+        bench::fillPlainScene(*scene, page);
+        frame = QImage(640, 1136, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(2);
+        frame.fill(Qt::black);
+        QPainter painter(&frame);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        scene->render(&painter, QRectF(0, 0, 320, 568), QRectF(0, 0, 320, 568));
     }
 };
 
@@ -229,8 +199,9 @@ private:
     QByteArray m_store;
 };
 
-// Opens one page while the service answers, until its pictures are in the memory cache.
-int warmUp()
+// Opens one page while the service answers, until its pictures are in the memory cache;
+// the page as plain Qt items.
+bench::PlainScreen warmUp()
 {
     AlbumScreen first;
     first.open();
@@ -238,8 +209,17 @@ int warmUp()
     timer.start();
     while (ImageDownloader::shared().activeTaskCount() > 0 && timer.elapsed() < 10000)
         drain(20);
-    drain();
-    return first.viewCount();
+    // Pictures that came over the network fade in.
+    drain(700);
+    first.frame = first.window->renderImage();
+    return bench::plainScreenOf(first.window.get());
+}
+
+void countItems(benchmark::State& state, const bench::PlainScreen& page)
+{
+    state.counters["views"] = page.items.size();
+    state.counters["texts"] = page.texts;
+    state.counters["pictures"] = page.pictures;
 }
 
 void BM_OpenAlbumPageToFirstFrame(benchmark::State& state)
@@ -249,7 +229,7 @@ void BM_OpenAlbumPageToFirstFrame(benchmark::State& state)
         state.SkipWithError("no stand-in records");
         return;
     }
-    state.counters["views"] = warmUp();
+    countItems(state, warmUp());
     const ClosedService closed;
     for (auto _ : state) {
         AlbumScreen screen;
@@ -262,32 +242,28 @@ void BM_OpenAlbumPageToFirstFrame(benchmark::State& state)
     }
 }
 
-void BM_OpenPlainWindowToFirstFrame(benchmark::State& state)
+void BM_OpenPlainQtSceneToFirstFrame(benchmark::State& state)
 {
     bench::DeviceRoot root;
-    QImage picture(60, 32, QImage::Format_RGB32);
-    picture.fill(QColor(90, 60, 40));
-    picture.setDevicePixelRatio(2);
     if (!records().ok) {
         state.SkipWithError("no stand-in records");
         return;
     }
-    // The same warm-up as the page's: a page, then one window drawn first.
-    const int views = warmUp();
+    // The same warm-up as the page's: a page, then one scene drawn first.
+    const bench::PlainScreen page = warmUp();
     {
-        PlainScreen first;
-        first.open(views, picture);
+        PlainQtScreen first;
+        first.open(page);
     }
     drain();
-    state.counters["views"] = views;
+    countItems(state, page);
     const ClosedService closed;
     for (auto _ : state) {
-        PlainScreen screen;
-        screen.open(views, picture);
+        PlainQtScreen screen;
+        screen.open(page);
         state.PauseTiming();
         drain(5);
-        screen.window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        screen.scene.reset();
         state.ResumeTiming();
     }
 }
@@ -328,5 +304,5 @@ void BM_AlbumBodyFrameScrolledBy40(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_OpenAlbumPageToFirstFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenPlainWindowToFirstFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenPlainQtSceneToFirstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AlbumBodyFrameScrolledBy40)->Unit(benchmark::kMillisecond);

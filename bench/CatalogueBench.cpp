@@ -1,6 +1,7 @@
 // The catalogue's pages:
-// - building and laying out the home page from a cached channel reply of twelve
-//   sections, against parsing that reply plus painting a window of as many views;
+// - building, laying out and painting the home page from a cached channel reply of
+//   twelve sections, against parsing that reply plus building and painting the page's
+//   first screen on plain Qt (an item of the same kind for each view it shows);
 // - one painted frame of the home page scrolled by 40 points, every poster already in
 //   the memory cache;
 // - one painted scroll frame of a column list of 20 rows against one of 1,000 rows.
@@ -8,6 +9,7 @@
 // both sides alike; the first paint of every window happens outside the timed loop.
 
 #include "BenchSupport.h"
+#include "PlainScene.h"
 
 #include "album/KPAlbumModel.h"
 #include "catalogue/KPCatalogueItem.h"
@@ -24,7 +26,6 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/net/ResponseCache.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -113,14 +114,6 @@ void cacheChannel(const QByteArray& body)
     platform::ResponseCache::shared().storeCachedResponse(url, entry);
 }
 
-int countViews(const platform::View* view)
-{
-    int count = 1;
-    for (const platform::View* child : view->subviews())
-        count += countViews(child);
-    return count;
-}
-
 // A shown phone window and a graphics view painting it.
 struct Screen {
     platform::Window window;
@@ -197,7 +190,8 @@ void BM_HomeBuiltFromCachedChannel(benchmark::State& state)
         Screen screen;
         KPRecommendViewController* home = showHome(screen);
         warmPosters(screen, home->pullTableView());
-        views = countViews(&screen.window);
+        screen.frame();
+        views = int(bench::plainScreenOf(&screen.window).items.size());
     }
     for (auto _ : state) {
         state.PauseTiming();
@@ -205,6 +199,7 @@ void BM_HomeBuiltFromCachedChannel(benchmark::State& state)
         cacheChannel(catalogue.reply);
         state.ResumeTiming();
         KPRecommendViewController* home = showHome(*screen);
+        screen->frame();
         benchmark::DoNotOptimize(home);
         state.PauseTiming();
         screen.reset();
@@ -215,47 +210,61 @@ void BM_HomeBuiltFromCachedChannel(benchmark::State& state)
 }
 BENCHMARK(BM_HomeBuiltFromCachedChannel)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The other side: parsing the same reply into its records, and painting a first frame
-// of a window holding as many views as the home page has (labels in rows).
-void BM_ParseChannelAndPaintAsManyViews(benchmark::State& state)
+// A graphics view painting a plain Qt scene, shown as the phone window's is.
+struct PlainQtScreen {
+    QGraphicsScene scene{0, 0, 320, 568};
+    QGraphicsView painter{&scene};
+
+    PlainQtScreen()
+    {
+        painter.setFixedSize(320, 568);
+        painter.setSceneRect(0, 0, 320, 568);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        painter.show();
+    }
+};
+
+// The other side: parsing the same reply into its records, and building and painting
+// the home page's first screen on plain Qt (PlainScene.h).
+void BM_ParseChannelAndPaintPlainQtScene(benchmark::State& state)
 {
     if (!bench::standIn()) {
         state.SkipWithError("the stand-in did not start");
         return;
     }
     Catalogue catalogue;
-    int views = 0;
+    bench::PlainScreen page;
     {
         Screen screen;
         KPRecommendViewController* home = showHome(screen);
         warmPosters(screen, home->pullTableView());
-        views = countViews(&screen.window);
+        screen.frame();
+        page = bench::plainScreenOf(&screen.window);
     }
     {
         // The same warm-up: one first paint outside the timing.
-        Screen screen;
-        screen.frame();
+        PlainQtScreen screen;
+        bench::fillPlainScene(screen.scene, page);
+        screen.painter.viewport()->repaint();
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto screen = std::make_unique<Screen>();
+        auto screen = std::make_unique<PlainQtScreen>();
         state.ResumeTiming();
         const KPRecommendModel model(QJsonDocument::fromJson(catalogue.reply).object());
         benchmark::DoNotOptimize(model.sectionArray);
-        auto* root = new platform::View(screen->window.bounds(), &screen->window);
-        for (int i = 1; i < views; ++i) {
-            auto* label = new platform::Label(QRectF(10 + (i % 3) * 100, (i / 3) * 6 % 560, 96, 20), root);
-            label->setText(QStringLiteral("影片 %1").arg(i));
-        }
-        screen->frame();
+        bench::fillPlainScene(screen->scene, page);
+        screen->painter.viewport()->repaint();
         state.PauseTiming();
         screen.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
-    state.counters["views"] = views;
+    state.counters["views"] = page.items.size();
+    state.counters["texts"] = page.texts;
+    state.counters["pictures"] = page.pictures;
 }
-BENCHMARK(BM_ParseChannelAndPaintAsManyViews)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ParseChannelAndPaintPlainQtScene)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 void BM_HomeScrollFrameWithCachedPosters(benchmark::State& state)
 {

@@ -4,6 +4,7 @@
 #include "ui/WebCache.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -26,11 +27,18 @@ void bindPicture(platform::ImageView* view, const QString& address, const QStrin
     WebCache::zd_setImageWithURL(view, pictureURL(address), imageWithName(placeholderName));
 }
 
+namespace {
+// The pictures read in this launch: a service of the container. Main thread.
+struct PicturesRead {
+    QHash<QString, QImage> byName;
+};
+}  // namespace
+
 QImage imageWithName(const QString& name)
 {
     // Placeholders and badges are bound on every cell fill while a list scrolls: read
     // each file once.
-    static QHash<QString, QImage> read;
+    QHash<QString, QImage>& read = platform::Services::get<PicturesRead>().byName;
     auto it = read.find(name);
     if (it == read.end())
         it = read.insert(name, KPUtility::imageWithName(name));

@@ -9,9 +9,14 @@
 #include "platform/net/ResponseCache.h"
 #include "platform/net/ResponseSerializer.h"
 
+KPRecommendCachedPage::KPRecommendCachedPage()
+    : m_cache(&platform::ResponseCache::shared())  // made first, so it goes after this service
+{
+}
+
 KPRecommendCachedPage::~KPRecommendCachedPage()
 {
-    // The read uses the response cache, which goes after this service.
+    // The read uses the response cache.
     if (m_read.valid())
         m_read.wait();
 }
@@ -32,8 +37,7 @@ void KPRecommendCachedPage::prepare()
         m_read.wait();
     m_url = requestURL(
         KPProxyProtocol::recommendChannelUrlWithId(QString::fromLatin1(KPRecommendController::kHomeChannel)));
-    platform::ResponseCache* cache = &platform::ResponseCache::shared();
-    m_read = std::async(std::launch::async, [cache, url = m_url]() -> std::optional<Page> {
+    m_read = std::async(std::launch::async, [cache = m_cache, url = m_url]() -> std::optional<Page> {
         const std::optional<platform::ResponseCache::Entry> entry = cache->cachedResponse(url);
         if (!entry)
             return std::nullopt;

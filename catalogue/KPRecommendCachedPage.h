@@ -6,8 +6,9 @@
 // made from it) instead of going through an operation, the cache's reader thread and
 // the decoder while the main thread builds the window. Only a reply that reads and
 // decodes cleanly is handed out, once; anything else leaves the load to
-// the data source, which reports it as ever. A service of the container (dropped with
-// it, after its read ends); prepare and take on the main thread.
+// the data source, which reports it as ever. Started by the start's preparation
+// (shell/KPStartPreparation). A service of the container (dropped with it, after its
+// read ends); prepare and take on the main thread.
 
 #include "catalogue/KPSectionModel.h"
 
@@ -16,6 +17,10 @@
 
 #include <future>
 #include <optional>
+
+namespace platform {
+class ResponseCache;
+}
 
 class KPRecommendCachedPage final {
 public:
@@ -26,7 +31,7 @@ public:
         std::optional<KPRecommendModel> model;
     };
 
-    KPRecommendCachedPage() = default;
+    KPRecommendCachedPage();
     ~KPRecommendCachedPage();
     KPRecommendCachedPage(const KPRecommendCachedPage&) = delete;
     KPRecommendCachedPage& operator=(const KPRecommendCachedPage&) = delete;
@@ -44,6 +49,7 @@ public:
     [[nodiscard]] static QUrl requestURL(const QString& urlString);
 
 private:
+    platform::ResponseCache* m_cache;
     QUrl m_url;
     std::future<std::optional<Page>> m_read;
 };

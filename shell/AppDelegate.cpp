@@ -21,7 +21,6 @@
 #include "platform/application/StatusBarView.h"
 #include "platform/crash/CrashReporter.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilityManager.h"
@@ -68,7 +67,6 @@ AppDelegate* AppDelegate::shared()
 
 bool AppDelegate::didFinishLaunchingWithOptions(const KPLaunchOptions& options)
 {
-    KPLauncherImageViewController::prepareLaunchImage(platform::DeviceProfile::current().screenSize.height());
     firstStartDidFinishLaunchingWithOptions(options);
 
     m_window = new platform::Window();

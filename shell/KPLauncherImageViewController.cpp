@@ -13,7 +13,6 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/Paths.h"
 #include "platform/image/ImageDownloader.h"
 #include "platform/image/ImageOperation.h"
 #include "platform/net/OperationQueue.h"
@@ -24,35 +23,27 @@
 #include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
 
-#include <QDataStream>
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 #include <QPainter>
-#include <QSaveFile>
 
-#include <future>
-#include <optional>
+#include <utility>
 
 namespace {
 
-// The local launch image laid as a pattern from the view's top left corner. The picture
-// may still be decoding when the view is made: it is waited for at the first drawing.
+// The local launch image laid as a pattern from the view's top left corner, read at
+// its first drawing (the start's preparation may have decoded it meanwhile).
 class LaunchPatternView final : public platform::View {
 public:
-    LaunchPatternView(const QRectF& frame, std::shared_future<QImage> image)
+    LaunchPatternView(const QRectF& frame, double viewHeight)
         : platform::View(frame)
-        , m_pending(std::move(image))
+        , m_viewHeight(viewHeight)
     {
         setBackgroundColor(Qt::black);
     }
     void drawRect(QPainter* painter, const QRectF& rect) override
     {
         platform::View::drawRect(painter, rect);
-        if (m_pending.valid()) {
-            m_image = m_pending.get();
-            m_pending = {};
-        }
+        if (!std::exchange(m_read, true))
+            m_image = KPLauncherImageViewController::launchPicture(m_viewHeight);
         if (m_image.isNull())
             return;
         // Drawn straight from the decoded pixels: a pixmap made of them would copy the
@@ -72,127 +63,10 @@ public:
     }
 
 private:
-    std::shared_future<QImage> m_pending;
+    double m_viewHeight;
+    bool m_read = false;
     QImage m_image;
 };
-
-// The picture in the pixel format the window's painter draws without converting it.
-QImage drawable(const QImage& image)
-{
-    if (image.isNull())
-        return image;
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-}
-
-// The launch picture's pixels are kept in the caches folder after the first start:
-// decoding the bundled PNG takes longer than the rest of the first frame on a busy
-// machine. They are read back only for the very file they were made from, and only
-// when the file holds exactly what its header says; anything else decodes the PNG
-// again and replaces them.
-const QByteArray kPixelsMagic = QByteArrayLiteral("KPLPIX01");
-constexpr int kPixelsMaxSide = 8192;
-
-struct PixelsStamp {
-    QString source;
-    qint64 size = 0;
-    qint64 modified = 0;
-    bool operator==(const PixelsStamp&) const = default;
-};
-
-QString pixelsPath(const QString& name)
-{
-    return platform::Paths::cachesFolder() + QStringLiteral("/") + name + QStringLiteral(".pixels");
-}
-
-QImage readPixels(const QString& path, const PixelsStamp& stamp)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QDataStream in(&file);
-    in.setVersion(QDataStream::Qt_6_0);
-    QByteArray magic;
-    PixelsStamp stored;
-    qint32 width = 0;
-    qint32 height = 0;
-    qint32 format = 0;
-    double ratio = 0;
-    in >> magic >> stored.source >> stored.size >> stored.modified >> width >> height >> format >> ratio;
-    if (in.status() != QDataStream::Ok || magic != kPixelsMagic || !(stored == stamp) || width <= 0 || height <= 0
-        || width > kPixelsMaxSide || height > kPixelsMaxSide
-        || (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32) || ratio < 1
-        || ratio > 4)
-        return {};
-    QImage image(width, height, QImage::Format(format));
-    if (image.isNull() || file.size() - file.pos() != image.sizeInBytes())
-        return {};
-    if (file.read(reinterpret_cast<char*>(image.bits()), image.sizeInBytes()) != image.sizeInBytes())
-        return {};
-    image.setDevicePixelRatio(ratio);
-    return image;
-}
-
-void writePixels(const QString& path, const PixelsStamp& stamp, const QImage& image)
-{
-    platform::Paths::ensureFolder(platform::Paths::cachesFolder());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << kPixelsMagic << stamp.source << stamp.size << stamp.modified << qint32(image.width())
-        << qint32(image.height()) << qint32(image.format()) << image.devicePixelRatio();
-    out.writeRawData(reinterpret_cast<const char*>(image.constBits()), int(image.sizeInBytes()));
-    if (out.status() == QDataStream::Ok)
-        file.commit();
-}
-
-// The launch picture of that name in drawable pixels: the kept ones, else the bundled
-// file decoded (and kept).
-QImage launchPixels(const QString& name)
-{
-    // The file Bundle::image() takes: the @2x drawing first on a scale-2 screen.
-    const bool twice = platform::DeviceProfile::current().scale >= 2.0;
-    QString source;
-    for (const QString& candidate : twice ? QStringList{name + QStringLiteral("@2x"), name}
-                                          : QStringList{name, name + QStringLiteral("@2x")}) {
-        source = platform::Bundle::pathForResource(candidate, QStringLiteral("png"));
-        if (!source.isEmpty())
-            break;
-    }
-    if (source.isEmpty())
-        return {};
-    const QFileInfo info(source);
-    const PixelsStamp stamp{source, info.size(), info.lastModified().toMSecsSinceEpoch()};
-    const QString path = pixelsPath(name);
-    QImage image = readPixels(path, stamp);
-    if (!image.isNull())
-        return image;
-    image = drawable(platform::Bundle::imageFile(source));
-    if (image.isNull())
-        return image;
-    image.setDevicePixelRatio(source.endsWith(QLatin1String("@2x.png")) ? 2.0 : 1.0);
-    writePixels(path, stamp, image);
-    return image;
-}
-
-// The launch picture being decoded by prepareLaunchImage(), taken once by the view.
-struct PreparedLaunchImage {
-    QString name;
-    std::future<QImage> image;
-};
-std::optional<PreparedLaunchImage> g_prepared;
-
-std::shared_future<QImage> launchImage(const QString& name)
-{
-    if (g_prepared && g_prepared->name == name) {
-        std::shared_future<QImage> image = g_prepared->image.share();
-        g_prepared.reset();
-        return image;
-    }
-    return std::async(std::launch::deferred, [name] { return launchPixels(name); }).share();
-}
 
 QString shortest(double value)
 {
@@ -224,14 +98,15 @@ QString KPLauncherImageViewController::launchImageName(double viewHeight)
 
 QImage KPLauncherImageViewController::launchPicture(double viewHeight)
 {
-    return launchPixels(launchImageName(viewHeight));
-}
-
-void KPLauncherImageViewController::prepareLaunchImage(double viewHeight)
-{
-    const QString name = launchImageName(viewHeight);
-    // The Bundle's picture cache is shared between threads.
-    g_prepared = PreparedLaunchImage{name, std::async(std::launch::async, [name] { return launchPixels(name); })};
+    const QString path = platform::Bundle::imagePath(launchImageName(viewHeight));
+    QImage image = platform::Bundle::imageFile(path);
+    if (image.isNull())
+        return image;
+    // In the pixel format the window's painter draws without converting it.
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                          : QImage::Format_RGB32);
+    image.setDevicePixelRatio(path.endsWith(QLatin1String("@2x.png")) ? 2.0 : 1.0);
+    return image;
 }
 
 void KPLauncherImageViewController::viewDidLoad()
@@ -241,7 +116,7 @@ void KPLauncherImageViewController::viewDidLoad()
     platform::View* root = view();
     const QRectF bounds = root->bounds();
     root->setBackgroundColor(Qt::black);
-    auto* pattern = new LaunchPatternView(bounds, launchImage(launchImageName(bounds.height())));
+    auto* pattern = new LaunchPatternView(bounds, bounds.height());
     pattern->setUserInteractionEnabled(false);
     root->addSubview(pattern);
 

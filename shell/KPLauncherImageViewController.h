@@ -55,13 +55,8 @@ public:
     // The local launch image of a view height: "LaunchImage" above 568 points, else
     // "LaunchImage-568h".
     [[nodiscard]] static QString launchImageName(double viewHeight);
-    // Starts decoding the launch picture for a view of that height on a worker thread,
-    // so that it overlaps the start-up steps run before the view loads; the view takes
-    // it from there (or decodes it itself when another height is asked for).
-    static void prepareLaunchImage(double viewHeight);
-    // The local launch image for a view of that height, as drawn: its pixels kept in the
-    // caches folder by an earlier start when they are still those of the bundled file,
-    // else the file decoded (and its pixels kept). Any thread.
+    // The local launch image for a view of that height, in the pixel format it is
+    // drawn in. Any thread.
     [[nodiscard]] static QImage launchPicture(double viewHeight);
 
     [[nodiscard]] platform::ImageView* lanucherImgView() const { return m_lanucherImgView; }

@@ -1,12 +1,18 @@
 #include "shell/KPRouter.h"
 
+#include "platform/foundation/Services.h"
+
 namespace KPRouter {
 
 namespace {
+// The requests of this launch: a service of the container.
+struct Trace {
+    QList<Request> requests;
+};
+
 QList<Request>& requests()
 {
-    static QList<Request> list;
-    return list;
+    return platform::Services::get<Trace>().requests;
 }
 }  // namespace
 

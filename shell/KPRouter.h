@@ -3,6 +3,7 @@
 // defines its own entries in its folder (…Routes.cpp next to its screens); every
 // entry first notes its request in the trace, so a tap can be checked whether or not
 // its target is built, and an entry whose target does not exist does nothing more.
+// The trace belongs to the launch: a rebuilt services container starts it empty.
 // Main thread only.
 
 #include <QList>
@@ -24,6 +25,7 @@ struct Request {
 };
 
 void note(const QString& route, const QVariantMap& args = {});
+// Valid until the services container is reset.
 [[nodiscard]] const QList<Request>& trace();
 void clearTrace();
 

@@ -1,21 +1,38 @@
 #pragma once
-// Start-up work taken off the main thread: while the main thread makes the application
-// object and builds the window and the home page, worker threads read the home page's
-// cached channel reply (KPRecommendCachedPage), the font database (fontconfig's
-// configuration and font list), make the crypto library's first cipher (its
-// configuration and providers, which the keychain read of the device id needs),
-// decode the bundled pictures of the home page's first frame, read the localized
-// strings and choose the keychain's store (asking the desktop's keyring). Each is what
-// the main thread would otherwise do first, and it takes the result or, still in
-// progress, waits for it: nothing here changes what the start does or its order.
-// Called once each by the process entry; the work runs on the global thread pool.
+// The start's work made ready beside the main thread, all of it here. While the main
+// thread makes the application object and builds the window and the home page,
+// workers of the global pool read and decode the home page's cached channel reply,
+// ready the ciphers (the keychain's first read needs them), choose the keychain's
+// store (asking the desktop's keyring), decode the bundled pictures of the first frame
+// and read the localized strings. Each step is what the
+// main thread would otherwise do first when it needs the result; the main thread takes
+// the result, or waits for it while it is still being made. Nothing here changes what
+// the start shows or the order of its steps: with KP_START_PREPARATION=0 none of it
+// runs and the start does it all on the main thread when first needed. Called by the
+// process entry (and the screens tool), once per launch; main thread.
+
+#include <QStringList>
 
 namespace KPStartPreparation {
 
-// Before the application object: the cached page (unless told not to: a run on a
-// device of its own), the font configuration and the cipher.
-void beforeApplication(bool readCachedPage);
-// Once it exists: the rest.
-void begin();
+// False when KP_START_PREPARATION is "0".
+[[nodiscard]] bool isEnabled();
+
+// The steps that need no application object, started as early as the process can
+// (the cached page only when asked: not for a run on a device of its own).
+void startBeforeApplication(bool readCachedHomePage);
+// The steps that need it, started once it exists.
+void startWithApplication();
+
+// The steps by themselves.
+void readCachedHomePage();        // main thread; read and decoded on a worker
+void prepareCiphers();
+void chooseKeychainStore();       // needs the application object (the keyring's bus)
+void decodeFirstFramePictures();
+void readLocalizedStrings();
+
+// The bundled picture files the home page's first frame (the launch picture over the
+// home page with its rows) reads, by path.
+[[nodiscard]] QStringList firstFramePictures();
 
 }  // namespace KPStartPreparation

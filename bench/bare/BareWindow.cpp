@@ -1,13 +1,13 @@
-// The yardstick of the client's start: a bare Qt Graphics View window (Qt Widgets only)
-// that draws as many plain items as the client's home page has views, then prints its
-// resident memory and quits. bare-graphics-window ITEMS
+// The yardstick of the client's start: a bare Qt Graphics View scene (Qt Widgets only)
+// that draws as many plain items as the client's home page has views into an image at
+// scale 2, as the client draws its window offscreen, then prints its resident memory
+// and quits. bare-graphics-window ITEMS
 
 #include <QApplication>
 #include <QFile>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
-#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
 #include <QTimer>
@@ -47,14 +47,14 @@ int main(int argc, char** argv)
             scene.addSimpleText(QStringLiteral("热播 %1").arg(i))->setPos(x, y);
         }
     }
-    QGraphicsView view(&scene);
-    view.resize(320, 568);
-    view.show();
+    // Drawn once the event loop runs, as the client's first frame is.
     QTimer::singleShot(0, &app, [&] {
         QImage frame(640, 1136, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(2);
+        frame.fill(Qt::black);
         QPainter painter(&frame);
-        painter.scale(2, 2);
-        scene.render(&painter);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        scene.render(&painter, QRectF(0, 0, 320, 568), QRectF(0, 0, 320, 568));
         painter.end();
         std::printf("{\"views\":%d,\"rssKb\":%lld}\n", items, residentKilobytes());
         std::fflush(stdout);

@@ -1,18 +1,12 @@
 #include "platform/application/StatusBarView.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/ImageBands.h"
 
 #include <QFont>
-#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThreadPool>
-
-#include <future>
 
 namespace platform {
 
@@ -60,15 +54,6 @@ void drawBar(QPainter* painter, const QRectF& b, const QColor& bar, const QStrin
 
 }  // namespace
 
-// The bar drawn ahead: what it was drawn from, and the picture of its device pixels.
-struct StatusBarView::Prepared {
-    QSizeF size;
-    QColor bar;
-    QString time;
-    double ratio = 1;
-    std::shared_future<QImage> picture;
-};
-
 StatusBarView::StatusBarView(View* window)
     : View(QRectF(0, 0, window->bounds().width(), kHeight))
 {
@@ -111,49 +96,12 @@ void StatusBarView::layoutSubviews()
 void StatusBarView::setColourProvider(std::function<QColor()> provider)
 {
     m_provider = std::move(provider);
-    auto prepared = std::make_shared<Prepared>();
-    prepared->size = bounds().size();
-    prepared->bar = barColour();
-    prepared->time = clockText();
-    prepared->ratio = DeviceProfile::current().scale;
-    if (prepared->size.isEmpty() || prepared->ratio <= 0)
-        return;
-    auto task = std::make_shared<std::packaged_task<QImage()>>([size = prepared->size, bar = prepared->bar,
-                                                                time = prepared->time, ratio = prepared->ratio] {
-        QImage image(qRound(size.width() * ratio), qRound(size.height() * ratio), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        QPainter painter(&image);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        drawBar(&painter, QRectF(QPointF(0, 0), size), bar, time);
-        painter.end();
-        return image;
-    });
-    prepared->picture = task->get_future().share();
-    // Ahead of other work of the pool: the first frame waits for it.
-    QThreadPool::globalInstance()->start([task] { (*task)(); }, 1);
-    m_prepared = std::move(prepared);
+    setNeedsDisplay();
 }
 
 void StatusBarView::drawRect(QPainter* painter, const QRectF&)
 {
-    const QRectF b = bounds();
-    const QColor bar = barColour();
-    const QString time = clockText();
-    if (const std::shared_ptr<Prepared> prepared = std::exchange(m_prepared, nullptr)) {
-        // Only where this drawing lands on the same device pixels: whole ones, at the
-        // same scale.
-        const QTransform device = painter->deviceTransform();
-        const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-        if (prepared->size == b.size() && prepared->bar == bar && prepared->time == time && b.topLeft().isNull()
-            && device.type() <= QTransform::TxScale && qFuzzyCompare(device.m11(), prepared->ratio)
-            && qFuzzyCompare(device.m22(), prepared->ratio) && whole(device.dx()) && whole(device.dy())) {
-            const QImage picture = prepared->picture.get();
-            drawOnDevicePixels(painter, QRect(QPoint(qRound(device.dx()), qRound(device.dy())), picture.size()),
-                               picture);
-            return;
-        }
-    }
-    drawBar(painter, b, bar, time);
+    drawBar(painter, bounds(), barColour(), clockText());
 }
 
 }  // namespace platform

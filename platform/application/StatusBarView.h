@@ -9,7 +9,6 @@
 #include "platform/ui/View.h"
 
 #include <functional>
-#include <memory>
 
 namespace platform {
 
@@ -25,9 +24,7 @@ public:
     ~StatusBarView() override;
 
     // The colour under the bar, asked at every paint (black when none is given or it
-    // answers an invalid colour). The first drawing is then made ahead on a worker
-    // thread: at a start it is the only user of its two fonts, which Qt would make and
-    // rasterize on the main thread during the first frame.
+    // answers an invalid colour).
     void setColourProvider(std::function<QColor()> provider);
     [[nodiscard]] QColor barColour() const;
 
@@ -35,12 +32,10 @@ public:
     void layoutSubviews() override;
 
 private:
-    struct Prepared;
     void followApplication();
 
     std::function<QColor()> m_provider;
     Timer* m_minuteTimer = nullptr;
-    std::shared_ptr<Prepared> m_prepared;  // until the next drawing
 };
 
 }  // namespace platform

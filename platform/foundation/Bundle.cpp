@@ -1,6 +1,7 @@
 #include "platform/foundation/Bundle.h"
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Services.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,10 +16,8 @@
 namespace platform {
 
 namespace {
-QMutex g_mutex;
+QMutex g_infoMutex;
 Bundle::Info g_info{QStringLiteral("1.0"), QStringLiteral("1"), QStringLiteral("app"), QStringLiteral("app")};
-QHash<QString, QString> g_strings;
-bool g_stringsLoaded = false;
 
 // A picture file decoded ahead: whoever comes first, the worker or a caller, decodes it;
 // a caller that finds it being decoded waits for it.
@@ -27,9 +26,39 @@ struct PreparedFile {
     State state = State::Waiting;
     QImage image;
 };
-QMutex g_preparedMutex;
-QWaitCondition g_preparedDone;
-QHash<QString, std::shared_ptr<PreparedFile>> g_prepared;
+
+// What the bundle has read in this launch. A worker preparing pictures holds it by a
+// shared pointer, so a rebuilt container never takes it from under the worker.
+struct Contents {
+    QMutex mutex;
+    QHash<QString, QImage> decoded;  // by path, for image()
+    QStringList filesRead;
+
+    QMutex stringsMutex;
+    bool stringsLoaded = false;
+    QHash<QString, QString> strings;
+
+    QMutex preparedMutex;
+    QWaitCondition preparedDone;
+    QHash<QString, std::shared_ptr<PreparedFile>> prepared;
+};
+
+// A service of the container.
+struct ContentsOfThisLaunch {
+    std::shared_ptr<Contents> contents = std::make_shared<Contents>();
+};
+
+std::shared_ptr<Contents> contents()
+{
+    return Services::get<ContentsOfThisLaunch>().contents;
+}
+
+void noteRead(Contents& c, const QString& path)
+{
+    QMutexLocker lock(&c.mutex);
+    if (!c.filesRead.contains(path))
+        c.filesRead.append(path);
+}
 
 // Reads a table of lines `"key" = "value";` with \" \\ \n escapes and // comments.
 QHash<QString, QString> parseStrings(const QString& text)
@@ -60,13 +89,13 @@ QHash<QString, QString> parseStrings(const QString& text)
 
 void Bundle::setInfo(const Info& info)
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_infoMutex);
     g_info = info;
 }
 
 Bundle::Info Bundle::info()
 {
-    QMutexLocker lock(&g_mutex);
+    QMutexLocker lock(&g_infoMutex);
     return g_info;
 }
 
@@ -91,7 +120,9 @@ QString Bundle::pathForResource(const QString& name, const QString& type)
     return {};
 }
 
-QImage Bundle::image(const QString& name)
+namespace {
+// The files a picture of that name may be in, in the order they are preferred.
+QStringList imageCandidates(const QString& name)
 {
     QString base = name;
     if (base.endsWith(QLatin1String(".png")))
@@ -99,30 +130,44 @@ QImage Bundle::image(const QString& name)
     const bool explicit2x = base.endsWith(QLatin1String("@2x"));
     if (explicit2x)
         base.chop(3);
-    QStringList candidates;
+    QStringList names;
     if (explicit2x || DeviceProfile::current().scale >= 2.0)
-        candidates << base + QStringLiteral("@2x") << base;
+        names << base + QStringLiteral("@2x") << base;
     else
-        candidates << base << base + QStringLiteral("@2x");
-    // Screens ask for the same few pictures every time they are made: each file is
-    // decoded once (the images share their pixels).
-    static QHash<QString, QImage> decoded;
-    for (const QString& candidate : candidates) {
-        const QString path = pathForResource(candidate, QStringLiteral("png"));
-        if (path.isEmpty())
-            continue;
+        names << base << base + QStringLiteral("@2x");
+    QStringList paths;
+    for (const QString& candidate : names) {
+        const QString path = Bundle::pathForResource(candidate, QStringLiteral("png"));
+        if (!path.isEmpty())
+            paths << path;
+    }
+    return paths;
+}
+}  // namespace
+
+QString Bundle::imagePath(const QString& name)
+{
+    return imageCandidates(name).value(0);
+}
+
+QImage Bundle::image(const QString& name)
+{
+    const std::shared_ptr<Contents> c = contents();
+    for (const QString& path : imageCandidates(name)) {
+        // Screens ask for the same few pictures every time they are made: each file is
+        // decoded once (the images share their pixels).
         {
-            QMutexLocker lock(&g_mutex);
-            const auto it = decoded.constFind(path);
-            if (it != decoded.constEnd())
+            QMutexLocker lock(&c->mutex);
+            const auto it = c->decoded.constFind(path);
+            if (it != c->decoded.constEnd())
                 return *it;
         }
         QImage image = imageFile(path);
         if (image.isNull())
             continue;
-        image.setDevicePixelRatio(candidate.endsWith(QLatin1String("@2x")) ? 2.0 : 1.0);
-        QMutexLocker lock(&g_mutex);
-        decoded.insert(path, image);
+        image.setDevicePixelRatio(path.endsWith(QLatin1String("@2x.png")) ? 2.0 : 1.0);
+        QMutexLocker lock(&c->mutex);
+        c->decoded.insert(path, image);
         return image;
     }
     return {};
@@ -130,52 +175,55 @@ QImage Bundle::image(const QString& name)
 
 void Bundle::prepareImageFiles(const QStringList& paths)
 {
+    const std::shared_ptr<Contents> c = contents();
     QList<std::pair<QString, std::shared_ptr<PreparedFile>>> batch;
     {
-        QMutexLocker lock(&g_preparedMutex);
+        QMutexLocker lock(&c->preparedMutex);
         // Pictures prepared earlier and never asked for are not kept.
-        for (auto it = g_prepared.begin(); it != g_prepared.end();) {
+        for (auto it = c->prepared.begin(); it != c->prepared.end();) {
             if (it.value()->state == PreparedFile::State::Decoding) {
                 ++it;
             } else {
                 it.value()->state = PreparedFile::State::Taken;
-                it = g_prepared.erase(it);
+                it = c->prepared.erase(it);
             }
         }
         for (const QString& path : paths) {
-            if (path.isEmpty() || g_prepared.contains(path))
+            if (path.isEmpty() || c->prepared.contains(path))
                 continue;
             auto file = std::make_shared<PreparedFile>();
-            g_prepared.insert(path, file);
+            c->prepared.insert(path, file);
             batch.append({path, file});
         }
     }
     for (const auto& [path, file] : batch) {
         {
-            QMutexLocker lock(&g_preparedMutex);
+            QMutexLocker lock(&c->preparedMutex);
             // Asked for before its turn: decoded by the caller.
             if (file->state != PreparedFile::State::Waiting)
                 continue;
             file->state = PreparedFile::State::Decoding;
         }
         QImage image(path);
-        QMutexLocker lock(&g_preparedMutex);
+        QMutexLocker lock(&c->preparedMutex);
         file->image = std::move(image);
         file->state = PreparedFile::State::Done;
-        g_preparedDone.wakeAll();
+        c->preparedDone.wakeAll();
     }
 }
 
 QImage Bundle::imageFile(const QString& path)
 {
+    const std::shared_ptr<Contents> c = contents();
+    noteRead(*c, path);
     {
-        QMutexLocker lock(&g_preparedMutex);
-        const auto it = g_prepared.constFind(path);
-        if (it != g_prepared.constEnd()) {
+        QMutexLocker lock(&c->preparedMutex);
+        const auto it = c->prepared.constFind(path);
+        if (it != c->prepared.constEnd()) {
             const std::shared_ptr<PreparedFile> file = it.value();
             while (file->state == PreparedFile::State::Decoding)
-                g_preparedDone.wait(&g_preparedMutex);
-            g_prepared.remove(path);
+                c->preparedDone.wait(&c->preparedMutex);
+            c->prepared.remove(path);
             if (file->state == PreparedFile::State::Done)
                 return std::exchange(file->image, QImage());
             // Not begun yet: the worker skips it and it is decoded here.
@@ -185,16 +233,29 @@ QImage Bundle::imageFile(const QString& path)
     return QImage(path);
 }
 
+QStringList Bundle::imageFilesRead()
+{
+    const std::shared_ptr<Contents> c = contents();
+    QMutexLocker lock(&c->mutex);
+    return c->filesRead;
+}
+
+void Bundle::loadLocalizedStrings()
+{
+    (void)localizedString(QString());
+}
+
 QString Bundle::localizedString(const QString& key)
 {
-    QMutexLocker lock(&g_mutex);
-    if (!g_stringsLoaded) {
-        g_stringsLoaded = true;
+    const std::shared_ptr<Contents> c = contents();
+    QMutexLocker lock(&c->stringsMutex);
+    if (!c->stringsLoaded) {
+        c->stringsLoaded = true;
         QFile file(resourcesFolder() + QStringLiteral("/strings/Localizable.strings"));
         if (file.open(QIODevice::ReadOnly))
-            g_strings = parseStrings(QString::fromUtf8(file.readAll()));
+            c->strings = parseStrings(QString::fromUtf8(file.readAll()));
     }
-    return g_strings.value(key, key);
+    return c->strings.value(key, key);
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 // The main bundle: versions, identifier, bundled resource files and the localized
 // strings table. Resources live in the resources folder (KP_RESOURCES overrides it).
+// What it has read (pictures, prepared pictures, the table) belongs to the launch: a
+// service of the container. The info is the program's, set once.
 
 #include <QImage>
 #include <QString>
@@ -30,6 +32,8 @@ public:
     // A bundled picture by name (PNG), preferring the @2x drawing on a scale-2 screen;
     // its devicePixelRatio says which one was found. Null when absent.
     [[nodiscard]] static QImage image(const QString& name);
+    // The file image(name) reads first; empty when there is none.
+    [[nodiscard]] static QString imagePath(const QString& name);
 
     // Decodes these bundled picture files (paths) on the calling thread, a worker's, so
     // that a start can have the pictures of its first screen decoded while the main
@@ -39,9 +43,13 @@ public:
     // The picture in a bundled file: the prepared one (waiting for it while it is being
     // decoded), else decoded now. Null when the file cannot be read. Any thread.
     [[nodiscard]] static QImage imageFile(const QString& path);
+    // The picture files asked for in this launch, in the order first asked for.
+    [[nodiscard]] static QStringList imageFilesRead();
 
     // The localized text of key in the default table, or key itself when absent.
     [[nodiscard]] static QString localizedString(const QString& key);
+    // Reads the table, which the first text asked for would do.
+    static void loadLocalizedStrings();
 };
 
 }  // namespace platform

@@ -4,14 +4,6 @@
 #include <QFileInfo>
 #include <QLibrary>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define CINEMA_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define CINEMA_SANITIZED 1
-#endif
-#endif
-
 namespace platform {
 
 QStringList moduleCandidates(const char* environmentVariable, const QString& fileName, const QString& builtPath)
@@ -37,29 +29,29 @@ QStringList moduleCandidates(const char* environmentVariable, const QString& fil
     return out;
 }
 
-QFunctionPointer loadModuleEntry(const char* what, const QStringList& candidates, const char* entry,
-                                 ModuleBinding binding)
+QFunctionPointer loadModuleEntry(const char* what, const QStringList& candidates, const char* entry, QString* error)
 {
-    QLibrary::LoadHints hints = QLibrary::PreventUnloadHint;
-#ifdef CINEMA_SANITIZED
-    // The sanitizers' runtimes refuse libraries bound this way.
-    (void)binding;
-#else
-    if (binding == ModuleBinding::OwnSymbolsFirst)
-        hints |= QLibrary::DeepBindHint;
-#endif
+    QStringList failures;
     for (const QString& path : candidates) {
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo::exists(path)) {
+            failures << path + QStringLiteral(": no such file");
             continue;
+        }
         // Never unloaded (the QLibrary going does not unload it): what the module made
         // (threads, plug-ins, objects) lives on.
         QLibrary library(path);
-        library.setLoadHints(hints);
+        library.setLoadHints(QLibrary::PreventUnloadHint);
         if (QFunctionPointer function = library.resolve(entry))
             return function;
-        qWarning("%s: %s: %s", what, qPrintable(path), qPrintable(library.errorString()));
+        failures << path + QStringLiteral(": ") + library.errorString();
     }
-    qWarning("%s: no module could be loaded", what);
+    const QString reason = QStringLiteral("%1: the module could not be loaded (%2)")
+                               .arg(QString::fromLatin1(what),
+                                    failures.isEmpty() ? QStringLiteral("no place to look") : failures.join(QStringLiteral("; ")));
+    if (error)
+        *error = reason;
+    else
+        qWarning("%s", qPrintable(reason));
     return nullptr;
 }
 

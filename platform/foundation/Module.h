@@ -16,13 +16,10 @@ namespace platform {
 [[nodiscard]] QStringList moduleCandidates(const char* environmentVariable, const QString& fileName,
                                            const QString& builtPath);
 
-// The entry point of the first candidate that exists, loads and exports entry; null,
-// with a warning naming what, when none does. A module loaded with its own symbols
-// first binds each of its libraries' symbols inside them rather than searching every
-// library the program has loaded (OpenSSL's thousands of bindings cost milliseconds
-// that way); it must not rely on a symbol the program replaces.
-enum class ModuleBinding { Global, OwnSymbolsFirst };
+// The entry point of the first candidate that exists, loads and exports entry. When
+// none does it answers null and says why in one line (what was looked for, where, and
+// what failed at each place): into error when given, else as a warning.
 [[nodiscard]] QFunctionPointer loadModuleEntry(const char* what, const QStringList& candidates, const char* entry,
-                                               ModuleBinding binding = ModuleBinding::Global);
+                                               QString* error = nullptr);
 
 }  // namespace platform

@@ -8,9 +8,20 @@ Services& Services::container()
     return services;
 }
 
+Services::~Services()
+{
+    // At the process's end too, newest first: a service may use older ones as it goes.
+    clear();
+}
+
 void Services::reset()
 {
-    Services& self = container();
+    container().clear();
+}
+
+void Services::clear()
+{
+    Services& self = *this;
     for (;;) {
         Entry entry{std::type_index(typeid(void)), {}};
         {

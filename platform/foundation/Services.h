@@ -42,8 +42,13 @@ public:
         return self.m_objects.count(std::type_index(typeid(T))) != 0;
     }
 
-    // Destroys every service, newest first.
+    // Destroys every service, newest first (as the process's end does).
     static void reset();
+
+    Services() = default;
+    ~Services();
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
 
 private:
     struct Entry {
@@ -51,6 +56,7 @@ private:
         std::function<void()> destroy;
     };
     static Services& container();
+    void clear();
 
     std::recursive_mutex m_mutex;
     std::unordered_map<std::type_index, void*> m_objects;

@@ -24,24 +24,40 @@ QString builtModule()
 
 std::once_flag g_loadOnce;
 std::atomic<const CryptoEngine*> g_engine{nullptr};
+QString g_unavailable;  // written once, under g_loadOnce
 
 // Loaded once, by whichever thread asks first (the start's worker, as a rule); the
 // others wait for it.
 const CryptoEngine* engine()
 {
     std::call_once(g_loadOnce, [] {
-        g_engine.store(loadCryptoEngine(moduleCandidates("CINEMA_CRYPTO_MODULE", QStringLiteral("libcinema-crypto.so"),
-                                                         builtModule())));
+        QString error;
+        const CryptoEngine* loaded = loadCryptoEngine(
+            moduleCandidates("CINEMA_CRYPTO_MODULE", QStringLiteral("libcinema-crypto.so"), builtModule()), &error);
+        if (!loaded) {
+            g_unavailable = error;
+            // An installation fault, not a bad key: said once, loudly, with what it stops.
+            qCritical("%s; every cipher fails until it is installed: secrets kept in the sealed file are left "
+                      "unread and untouched, and a new account's password cannot be sent",
+                      qPrintable(error));
+        }
+        g_engine.store(loaded);
     });
     return g_engine.load(std::memory_order_acquire);
 }
 
 }  // namespace
 
-const CryptoEngine* loadCryptoEngine(const QStringList& paths)
+const CryptoEngine* loadCryptoEngine(const QStringList& paths, QString* error)
 {
-    auto entry = reinterpret_cast<CinemaCryptoEntry>(loadModuleEntry("crypto", paths, "cinemaCrypto", ModuleBinding::OwnSymbolsFirst));
-    return entry ? entry() : nullptr;
+    QString reason;
+    auto entry = reinterpret_cast<CinemaCryptoEntry>(loadModuleEntry("crypto", paths, "cinemaCrypto", &reason));
+    const CryptoEngine* loaded = entry ? entry() : nullptr;
+    if (!loaded && reason.isEmpty())
+        reason = QStringLiteral("crypto: the module gave no engine");
+    if (error)
+        *error = reason;
+    return loaded;
 }
 
 const CryptoEngine* exchangeCryptoEngineForTesting(const CryptoEngine* replacement)
@@ -55,6 +71,20 @@ namespace Crypto {
 bool isAvailable()
 {
     return engine() != nullptr;
+}
+
+QString unavailableReason()
+{
+    if (engine())
+        return {};
+    // Written before the engine is published, and only then.
+    return g_unavailable.isEmpty() ? QStringLiteral("crypto: no cipher engine") : g_unavailable;
+}
+
+bool prepareCiphers()
+{
+    const CryptoEngine* library = engine();
+    return library && library->prepareCiphers();
 }
 
 // Digests and random bytes come from Qt Core: the image cache names its files by MD5

@@ -2,10 +2,12 @@
 // Digests and ciphers: MD5 and a random source (Qt Core), and AES-256 in CBC and GCM
 // modes, PBKDF2-HMAC-SHA1 and RSA encryption with PKCS #1 v1.5 padding on OpenSSL 3 in
 // the crypto module (CryptoEngine.h), loaded by the first of those calls. Without the
-// module they all fail as a bad key would. Stateless apart from key objects; every
+// module (an installation fault, logged once as an error naming where it was looked
+// for) they all fail as a bad key would. Stateless apart from key objects; every
 // function is safe from any thread.
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -16,6 +18,12 @@ namespace Crypto {
 
 // Whether the ciphers can work (their module loads); loads it on the first call.
 [[nodiscard]] bool isAvailable();
+// Why they cannot: where the module was looked for and what failed; empty when they can.
+[[nodiscard]] QString unavailableReason();
+// Loads the module and readies the ciphers the client uses (the library's
+// configuration and the implementations it fetches), which the first cipher call
+// would otherwise do; false without the module. For a start to do on a worker.
+bool prepareCiphers();
 
 // The 16-byte MD5 digest of bytes.
 [[nodiscard]] QByteArray md5(const QByteArray& bytes);

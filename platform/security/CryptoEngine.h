@@ -18,6 +18,9 @@ struct RsaKeyHandle;
 class CryptoEngine {
 public:
     virtual ~CryptoEngine() = default;
+    // Readies the library and fetches the ciphers below, as their first use would;
+    // false when it cannot.
+    virtual bool prepareCiphers() const = 0;
     // As the functions of the same names in Crypto.h (which say what fails).
     [[nodiscard]] virtual std::optional<QByteArray> aes256Cbc(const QByteArray& input, const QByteArray& key,
                                                               const QByteArray& iv, bool encrypt) const = 0;
@@ -38,9 +41,9 @@ public:
 };
 
 // The platform's side (Crypto.cpp), for tests: the engine of the first of paths that
-// loads (null when none does), and swapping the engine every later call uses (null:
-// none, as without the module); returns the one it replaces.
-[[nodiscard]] const CryptoEngine* loadCryptoEngine(const QStringList& paths);
+// loads (null, with why in error, when none does), and swapping the engine every later
+// call uses (null: none, as without the module); returns the one it replaces.
+[[nodiscard]] const CryptoEngine* loadCryptoEngine(const QStringList& paths, QString* error = nullptr);
 const CryptoEngine* exchangeCryptoEngineForTesting(const CryptoEngine* engine);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/security/CryptoEngine.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/rsa.h>
@@ -55,6 +56,21 @@ RsaKeyHandle* rsaKey(EVP_PKEY* parsed, const unsigned char* end, const QByteArra
 
 class OpenSslEngine final : public platform::CryptoEngine {
 public:
+    bool prepareCiphers() const override
+    {
+        // Initialising the library reads its configuration and loads the default
+        // provider; fetching a cipher builds the provider's method tables.
+        if (OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) != 1)
+            return false;
+        bool fetched = true;
+        for (const char* name : {"AES-256-GCM", "AES-256-CBC"}) {
+            EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
+            fetched = fetched && cipher;
+            EVP_CIPHER_free(cipher);
+        }
+        return fetched;
+    }
+
     std::optional<QByteArray> aes256Cbc(const QByteArray& input, const QByteArray& key, const QByteArray& iv,
                                         bool encrypt) const override
     {

@@ -2,7 +2,8 @@
 // The system font of a size. Sizes are in points (one point is one scene unit); the
 // CJK family "WenQuanYi Micro Hei" is used when installed, so Chinese text measures
 // and draws alike everywhere. A phone rounds nothing; Qt keeps pixel sizes whole, so
-// a fractional size is rounded to the nearest point.
+// a fractional size is rounded to the nearest point. Fonts are found and drawn as the
+// desktop's own font configuration says, as in any desktop application.
 
 #include <QFont>
 #include <QSizeF>
@@ -18,14 +19,6 @@ public:
     // A named family at a size (falls back to the system family when absent).
     [[nodiscard]] static QFont font(const QString& family, double size);
     [[nodiscard]] static QString systemFamily();
-    // Sets up the font configuration and reads the font caches (what the first font
-    // asked for would read first), so that a start can have it done on a worker thread;
-    // the application object need not exist yet. The client draws with font settings
-    // of its own (the system's font folders, grey antialiasing, no hinting: a phone's
-    // look) rather than the desktop's rules, which fontconfig would otherwise run again
-    // for every font size and weight it makes; FONTCONFIG_FILE, when set, is used
-    // instead. Once per process, and before the first font. Any thread.
-    static void loadFontConfiguration();
 
     // The size given when the font was made, in points.
     [[nodiscard]] static double pointSize(const QFont& font);

@@ -1,6 +1,7 @@
 #include "platform/ui/ImagePickerController.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
@@ -19,11 +20,15 @@ namespace platform {
 
 namespace {
 
-bool g_cameraAvailable = false;
-QImage& cameraShot()
+// The camera as tests and the screens tool script it: a service of the container.
+struct ScriptedCamera {
+    bool available = false;
+    QImage shot;
+};
+
+ScriptedCamera& scriptedCamera()
 {
-    static QImage shot;
-    return shot;
+    return Services::get<ScriptedCamera>();
 }
 
 constexpr double kBarHeight = 64;
@@ -45,17 +50,17 @@ ImagePickerController::~ImagePickerController() = default;
 
 bool ImagePickerController::isSourceTypeAvailable(SourceType type)
 {
-    return type == SourceType::PhotoLibrary || g_cameraAvailable;
+    return type == SourceType::PhotoLibrary || scriptedCamera().available;
 }
 
 void ImagePickerController::setCameraAvailable(bool available)
 {
-    g_cameraAvailable = available;
+    scriptedCamera().available = available;
 }
 
 void ImagePickerController::setCameraShot(const QImage& shot)
 {
-    cameraShot() = shot;
+    scriptedCamera().shot = shot;
 }
 
 QString ImagePickerController::photoLibraryFolder()
@@ -160,7 +165,7 @@ void ImagePickerController::viewDidLoad()
         shutter->setBackgroundColor(Qt::white);
         shutter->setCornerRadius(33);
         shutter->addTarget(ControlEventTouchUpInside, [this](Control*) {
-            QImage shot = cameraShot();
+            QImage shot = scriptedCamera().shot;
             if (shot.isNull()) {
                 shot = QImage(640, 480, QImage::Format_RGB32);
                 shot.fill(QColor(90, 90, 90));

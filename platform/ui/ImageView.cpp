@@ -1,6 +1,7 @@
 #include "platform/ui/ImageView.h"
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/ImageBands.h"
 
 #include <QPainter>
@@ -16,15 +17,11 @@ namespace platform {
 namespace {
 
 // Scaled copies shared by every view, by picture and piece, most recently used first: a
-// cell bound again to a picture another cell showed finds the copy made there. Main
-// thread.
+// cell bound again to a picture another cell showed finds the copy made there. A
+// service of the container; main thread.
 class SharedCopies {
 public:
-    static SharedCopies& instance()
-    {
-        static SharedCopies copies;
-        return copies;
-    }
+    static SharedCopies& instance() { return Services::get<SharedCopies>(); }
     QImage find(qint64 image, const ScaledPiece& piece)
     {
         for (auto it = m_copies.begin(); it != m_copies.end(); ++it) {

@@ -11,13 +11,11 @@
 #include "ui/KPWebViewController.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Paths.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 
 using namespace shelltest;
 
@@ -182,44 +180,6 @@ TEST_F(LaunchPictureTest, ATapEndsThePictureAndOpensItsTarget)
         if (!c.topTitle.isNull()) {
             EXPECT_EQ(navigation->topViewController()->title(), c.topTitle);
         }
-    }
-}
-
-TEST_F(LaunchPictureTest, TheLocalPicturesPixelsAreKeptOnlyWhileTheyAreTheFilesOwn)
-{
-    // What the bundled file decodes to, in the format the window draws.
-    const QImage decoded =
-        platform::Bundle::image(KPLauncherImageViewController::launchImageName(568))
-            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    ASSERT_FALSE(decoded.isNull());
-    const QString kept = platform::Paths::cachesFolder() + QStringLiteral("/LaunchImage-568h.pixels");
-    QFile::remove(kept);
-
-    const QImage first = KPLauncherImageViewController::launchPicture(568);
-    EXPECT_EQ(first, decoded);
-    EXPECT_EQ(first.devicePixelRatio(), decoded.devicePixelRatio());
-    ASSERT_TRUE(QFile::exists(kept));
-    EXPECT_EQ(QFile::permissions(kept) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-    const QByteArray sound = [&] {
-        QFile file(kept);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
-    EXPECT_EQ(KPLauncherImageViewController::launchPicture(568), decoded);
-
-    // A cut, damaged or lengthened file, or one whose header names another source, is
-    // not read: the file is decoded again and its pixels kept anew.
-    QByteArray otherSource = sound;
-    otherSource[40] = char(otherSource[40] ^ 0x7f);
-    for (const QByteArray& bad : {sound.left(sound.size() / 2), QByteArray(sound.size(), 'x'), sound + "tail",
-                                  otherSource, QByteArray()}) {
-        QFile file(kept);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bad);
-        file.close();
-        EXPECT_EQ(KPLauncherImageViewController::launchPicture(568), decoded);
-        QFile again(kept);
-        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
-        EXPECT_EQ(again.readAll(), sound);
     }
 }
 

@@ -230,21 +230,22 @@ TEST_F(StartUpTest, TheStatusBarCoversItsStripAndHidesWhenAScreenAsks)
     EXPECT_FALSE(bar->isHidden());
 }
 
-TEST_F(StartUpTest, TheStatusBarDrawnAheadIsTheBarItDrawsAndANewColourShows)
+TEST_F(StartUpTest, ARelaunchStartsWithAnEmptyRouterTrace)
+{
+    KPRouter::note(QStringLiteral("album"), {{QStringLiteral("album_id"), QStringLiteral("1007")}});
+    ASSERT_EQ(routes(), QStringList{QStringLiteral("album")});
+    quitAndRelaunchServices();
+    EXPECT_TRUE(routes().isEmpty());
+}
+
+TEST_F(StartUpTest, TheStatusBarAsksItsColourAtEveryDrawing)
 {
     platform::Window window;
     window.makeKeyAndVisible();
     QColor colour(200, 30, 30);
     auto* bar = new platform::StatusBarView(&window);
     bar->setColourProvider([&colour] { return colour; });
-    const QRect strip(0, 0, 640, 40);
-    const QImage ahead = window.renderImage().copy(strip);
-    const QImage drawn = window.renderImage().copy(strip);
-    EXPECT_EQ(ahead, drawn);
-    EXPECT_EQ(ahead.pixelColor(1, 1), colour);
-
-    // Drawn ahead in one colour, shown in another: the picture is not used.
-    bar->setColourProvider([&colour] { return colour; });
+    EXPECT_EQ(window.renderImage().pixelColor(1, 1), colour);
     colour = QColor(20, 140, 40);
     EXPECT_EQ(window.renderImage().pixelColor(1, 1), colour);
 }

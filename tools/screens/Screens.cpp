@@ -8,6 +8,8 @@
 #include "tests/support/StandIn.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/image/ImageDownloader.h"
+#include "platform/net/NetworkActivityIndicator.h"
 #include "platform/ui/TestDriver.h"
 
 #include <QCoreApplication>
@@ -211,14 +213,46 @@ QImage fixtureIcon(int kind, const QColor& colour, double side)
     return image;
 }
 
+namespace {
+
+// Lets the pictures and replies a look asked for land: until no picture is downloading
+// and no request is running for a few turns of the event loop, or ms pass (a look may
+// show a reply kept waiting on purpose).
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int quiet = 0;
+    while (quiet < 5 && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        platform::TestDriver::layoutAll();
+        const bool idle = platform::ImageDownloader::shared().activeTaskCount() == 0
+            && platform::NetworkActivityIndicator::sharedManager().activityCount() == 0;
+        quiet = idle ? quiet + 1 : 0;
+        QThread::msleep(5);
+    }
+}
+
+// The looks SCREENS_LOOKS names (comma-separated), or every look when it is not set.
+bool wanted(const QString& name)
+{
+    const QString only = qEnvironmentVariable("SCREENS_LOOKS");
+    return only.isEmpty() || only.split(QLatin1Char(',')).contains(name);
+}
+
+}  // namespace
+
 void Shots::shoot(const QString& name, const std::function<void(platform::Window*, KPNavigationController*)>& build)
 {
+    if (!wanted(name))
+        return;
     auto* window = new platform::Window();
     auto* navigation = new KPNavigationController(new FixtureScreen(QStringLiteral("首页")));
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
     platform::TestDriver::layoutAll();
     build(window, navigation);
+    settle(3000);
     platform::TestDriver::layoutAll();
     platform::Clock::runDue();
     const QString path = m_folder + QLatin1Char('/') + name + QStringLiteral(".png");

@@ -59,7 +59,9 @@ public:
     explicit Shots(QString folder) : m_folder(std::move(folder)) {}
 
     // A fresh window whose root is a navigation stack on a home screen; build() may
-    // push and show things; then the window is written as name.png.
+    // push and show things; once the pictures and replies it asked for are in (a few
+    // seconds at most), the window is written as name.png. With SCREENS_LOOKS set (names,
+    // comma-separated) only those looks are made.
     void shoot(const QString& name, const std::function<void(platform::Window*, KPNavigationController*)>& build);
     [[nodiscard]] int failures() const { return m_failures; }
 

@@ -3,6 +3,8 @@
 
 #include "Screens.h"
 
+#include "shell/KPStartPreparation.h"
+
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
 
@@ -58,6 +60,10 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     platform::Paths::setRoot(home.path());
     platform::Testing::setInstantAnimations(true);
+    // What the client's start prepares, prepared here too (KP_START_PREPARATION=0 turns it
+    // off): the looks must come out the same either way.
+    KPStartPreparation::startBeforeApplication(true);
+    KPStartPreparation::startWithApplication();
 
     screens::Shots shots(folder);
     for (const auto& set : screens::registeredSets()) {

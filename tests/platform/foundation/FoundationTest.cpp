@@ -2,6 +2,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Module.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
 
@@ -278,6 +280,22 @@ TEST_F(FoundationTest, PreparedPicturesAreHandedOutOnceWithTheFilesPixels)
     EXPECT_EQ(platform::Bundle::imageFile(paths.first()), QImage(paths.first()));
     platform::Bundle::prepareImageFiles({QStringLiteral("/nonexistent/picture.png")});
     EXPECT_TRUE(platform::Bundle::imageFile(QStringLiteral("/nonexistent/picture.png")).isNull());
+}
+
+TEST_F(FoundationTest, AModuleThatCannotBeLoadedSaysWhereItWasLookedForAndWhy)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("libcinema-missing.so"));
+    const QString notALibrary = dir.filePath(QStringLiteral("libcinema-text.so"));
+    QFile text(notALibrary);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a library");
+    text.close();
+    QString error;
+    EXPECT_EQ(platform::loadModuleEntry("crypto", {missing, notALibrary}, "cinemaCrypto", &error), nullptr);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("crypto: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(missing + QStringLiteral(": no such file"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(notALibrary + QStringLiteral(": "))) << error.toStdString();
 }
 
 TEST_F(FoundationTest, NotificationsReachLiveObserversOnly)

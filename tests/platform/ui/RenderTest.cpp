@@ -231,4 +231,28 @@ TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtItsPlace)
     }
 }
 
+TEST_F(RenderTest, AScaledCopyBelongsToTheLaunchThatMadeIt)
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    const QRectF frame(20, 150, 60, 45);
+    const QColor mark(255, 0, 255);
+    const QPoint middle = (frame.center() * 2).toPoint();
+    {
+        testsupport::ImageScene marked(frame, ContentMode::ScaleToFill);
+        const ScaledPiece piece = marked.view->scaledPieceForImage(image);
+        ASSERT_FALSE(piece.isNull());
+        QImage copy(piece.pixels, QImage::Format_RGB32);
+        copy.fill(mark);
+        marked.view->setImage(image, piece, copy);
+        testsupport::ImageScene other(frame, ContentMode::ScaleToFill);
+        other.view->setImage(image);
+        ASSERT_EQ(other.window.renderImage().pixelColor(middle), mark);
+    }
+    relaunch();
+    testsupport::ImageScene later(frame, ContentMode::ScaleToFill);
+    later.view->setImage(image);
+    EXPECT_EQ(later.window.renderImage().pixelColor(middle), QColor(40, 90, 160));
+}
+
 }  // namespace
