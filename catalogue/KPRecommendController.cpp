@@ -245,7 +245,7 @@ void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Lo
         }
     }
     m_dataSource->GET(
-        url, {}, load->cachePolicy,
+        url, {}, load->cachePolicy, &KPRecommendModel::isUsableReply,
         [self, load](platform::RequestOperation*, const QJsonValue& reply) {
             if (self)
                 self->channelReplyArrived(reply, load);
