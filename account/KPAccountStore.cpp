@@ -7,7 +7,30 @@
 // The store service keeps a guarded pointer to a screen: it needs the full type.
 #include "ui/KPViewController.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Services.h"
+
+#include <iterator>
+
+namespace {
+
+// The rights of passport asked for again after the delay of the given try, on the
+// store service so that no screen need last that long.
+void refreshLater(const QString& passport, std::size_t attempt)
+{
+    if (attempt >= std::size(KPAccountStore::kRefreshRetryDelays))
+        return;
+    platform::Dispatch::after(
+        KPAccountStore::kRefreshRetryDelays[attempt], &KPPurchaseManager::shareInstance(), [passport, attempt] {
+            KPUser& user = KPUser::shareInstance();
+            if (!user.isLogin() || user.userInfo()->passport != passport)
+                return;
+            KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(
+                {}, [passport, attempt](const QString&) { refreshLater(passport, attempt + 1); });
+        });
+}
+
+}  // namespace
 
 KPAccountStore::KPAccountStore() = default;
 
@@ -24,13 +47,14 @@ void KPAccountStore::cancelNetworkRequest()
         KPPurchaseManager_SandBox::shareInstance().cancelNetworkRequest(&m_owner);
 }
 
-QString KPAccountStore::grantedMessage(const QList<KPActivateCardInfo>& privileges)
+QString KPAccountStore::grantedMessage(const QList<KPActivateCardInfo>& privileges, bool refreshed)
 {
     QString lines;
     for (const KPActivateCardInfo& item : privileges)
         lines += item.name + item.amount + item.unit + QStringLiteral("\r\n");
-    return QStringLiteral("%1\n%2\n%3").arg(QStringLiteral("您以获得以下特权:"), lines,
-                                            QStringLiteral("您可以在个人中心查看相应特权"));
+    const QString closing = refreshed ? QStringLiteral("您可以在个人中心查看相应特权")
+                                      : QStringLiteral("特权信息暂未更新，稍后会自动刷新，刷新后可在个人中心查看相应特权");
+    return QStringLiteral("%1\n%2\n%3").arg(QStringLiteral("您以获得以下特权:"), lines, closing);
 }
 
 void KPAccountStore::activateCard(const QString& cardNo, std::function<void(const QList<KPActivateCardInfo>&)> success,
@@ -46,9 +70,16 @@ void KPAccountStore::activateCard(const QString& cardNo, std::function<void(cons
         std::move(failure));
 }
 
-void KPAccountStore::refreshPrivileges(std::function<void()> success, Failure failure)
+void KPAccountStore::refreshPrivilegesAfterRedemption(std::function<void(bool refreshed)> done)
 {
-    KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(std::move(success), std::move(failure), &m_owner);
+    const auto session = KPUser::shareInstance().userInfo();
+    const QString passport = session ? session->passport : QString();
+    // The card is spent whatever becomes of the screen: the reload is the service's.
+    KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock([done] { done(true); },
+                                                                     [done, passport](const QString&) {
+                                                                         refreshLater(passport, 0);
+                                                                         done(false);
+                                                                     });
 }
 
 void KPAccountStore::restorePurchaseWithPassportWithoutOverrideLocal(

@@ -26,8 +26,12 @@ public:
     // Redeems a card code for the signed-in user; success gets the granted rights.
     void activateCard(const QString& cardNo, std::function<void(const QList<KPActivateCardInfo>&)> success,
                       Failure failure);
-    // Reloads the signed-in user's rights into the session record and saves it.
-    void refreshPrivileges(std::function<void()> success, Failure failure);
+    // After a card was redeemed: reloads the signed-in user's rights into the session
+    // record (and saves it); done hears whether they are in the session now. The
+    // reload belongs to the store service, not to this owner, so done must guard its
+    // own receiver. When it fails, the store service asks again later on its own,
+    // while the same user is signed in.
+    void refreshPrivilegesAfterRedemption(std::function<void(bool refreshed)> done);
     // The review-stage rights of passport, without touching the device's list.
     void restorePurchaseWithPassportWithoutOverrideLocal(const QString& passport,
                                                          std::function<void(const QList<KPPrivileges>&)> success,
@@ -36,8 +40,13 @@ public:
     void requestBindPassport_SandBox(std::function<void()> success, Failure failure);
     void cancelNetworkRequest();
 
-    // "您以获得以下特权:", one "name amount unit\r\n" line per right, and the closing line.
-    [[nodiscard]] static QString grantedMessage(const QList<KPActivateCardInfo>& privileges);
+    // "您以获得以下特权:", one "name amount unit\r\n" line per right, and the closing
+    // line: where to see them, or, when they are not reloaded yet, that they show
+    // once they are.
+    [[nodiscard]] static QString grantedMessage(const QList<KPActivateCardInfo>& privileges, bool refreshed = true);
+    // Seconds after a failed reload of a redemption's rights at which it is tried
+    // again, one after the other.
+    static constexpr double kRefreshRetryDelays[] = {30, 120, 600};
 
 private:
     // The requests' owner with the store services.

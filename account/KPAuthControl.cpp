@@ -285,7 +285,7 @@ void KPAuthControl::activateCard()
     const QString card = KPQRCodeKindOf::cardNumber(address);
     QPointer<KPAuthControl> self(this);
     if (!KPQRCodeKindOf::isUsable(address) || card.isEmpty()) {
-        KPHubView::showTipMessage(QStringLiteral("无效的登录二维码"));
+        KPHubView::showTipMessage(QString::fromUtf8(KPUserDataSource::kInvalidQRText));
         popScreen();
         return;
     }
@@ -295,9 +295,12 @@ void KPAuthControl::activateCard()
         [self](const QList<KPActivateCardInfo>& granted) {
             if (!self)
                 return;
-            // The card is spent either way: the rights show even when the reload waits.
-            self->m_store.refreshPrivileges([self, granted] { if (self) self->showGranted(granted); },
-                                            [self, granted](const QString&) { if (self) self->showGranted(granted); });
+            // The card is spent either way: the rights show even when the reload waits,
+            // and then the alert says so.
+            self->m_store.refreshPrivilegesAfterRedemption([self, granted](bool refreshed) {
+                if (self)
+                    self->showGranted(granted, refreshed);
+            });
         },
         [self](const QString& message) {
             if (!self)
@@ -308,10 +311,11 @@ void KPAuthControl::activateCard()
         });
 }
 
-void KPAuthControl::showGranted(const QList<KPActivateCardInfo>& privileges)
+void KPAuthControl::showGranted(const QList<KPActivateCardInfo>& privileges, bool refreshed)
 {
     hideLoading();
-    auto* alert = new platform::AlertView(QStringLiteral("兑换成功"), KPAccountStore::grantedMessage(privileges));
+    auto* alert =
+        new platform::AlertView(QStringLiteral("兑换成功"), KPAccountStore::grantedMessage(privileges, refreshed));
     QPointer<KPAuthControl> self(this);
     alert->setCancelButton(QStringLiteral("确定"), [self] {
         if (self)

@@ -73,7 +73,8 @@ private:
     [[nodiscard]] KPCallBack tipOnFailure(std::function<void(KPAuthControl* self)> done);
     // Pushes the service's web page at url under title, with a back button.
     void pushWebPage(const QString& url, const QString& title);
-    void showGranted(const QList<KPActivateCardInfo>& privileges);
+    // refreshed: the rights are in the session already.
+    void showGranted(const QList<KPActivateCardInfo>& privileges, bool refreshed);
 
     QPointer<KPBaseAuthViewController> m_VC;
     std::unique_ptr<KPAFDataSource> m_client;

@@ -127,14 +127,32 @@ void KPQQManager::requestAccessTokenWithAuthorizeCode(const QString& code)
     });
 }
 
-void KPQQManager::shareItemToQZone(const KPShareItem&)
+void KPQQManager::shareItemToQZone(const KPShareItem& item)
 {
     if (!TencentOAuth::iphoneQQInstalled() && !TencentOAuth::iphoneQZoneInstalled()) {
         handleSendResult(1);
         return;
     }
-    // The QQ library here has no QZone channel.
-    handleSendResult(2);
+    handleSendResult(platform::social::QQApiInterface::SendReqToQZone(
+        platform::social::QQApiNewsObject{item.url, item.title, item.content, item.coverImageData}));
+}
+
+QString KPQQManager::tipForResponse(const platform::social::QQBaseResp& response)
+{
+    if (response.type != platform::social::kQQSendMessageToQQResp)
+        return {};
+    if (response.result == QLatin1String("0"))
+        return QStringLiteral("分享成功");
+    if (response.result == QLatin1String("-4"))
+        return QStringLiteral("取消分享");
+    return QStringLiteral("分享失败");
+}
+
+void KPQQManager::onResp(const platform::social::QQBaseResp& response)
+{
+    const QString tip = tipForResponse(response);
+    if (!tip.isEmpty())
+        KPHubView::showTipMessage(tip);
 }
 
 QString KPQQManager::tipForSendResult(int code)

@@ -1,8 +1,9 @@
 #pragma once
 // The QQ sign-on manager: owns the QQ client library's sign-on object, hands every
 // sign-on to it (with or without the QQ app), takes token, open id and expiry from it,
-// reads the QQ profile through it and reports to the sign-on coordinator. Also the
-// web code exchange and the QZone share, which no flow reaches. Owned by the sign-on
+// reads the QQ profile through it and reports to the sign-on coordinator. It hears the
+// QQ app's share results and tells the user how a share went. Also the web code
+// exchange and the QZone share, which no flow reaches. Owned by the sign-on
 // coordinator; main thread.
 
 #include "account/KPBaseManager.h"
@@ -10,7 +11,9 @@
 #include "platform/net/PlainHttpClient.h"
 #include "platform/social/TencentOAuth.h"
 
-class KPQQManager final : public KPBaseManager, public platform::social::TencentSessionDelegate {
+class KPQQManager final : public KPBaseManager,
+                          public platform::social::TencentSessionDelegate,
+                          public platform::social::QQApiInterfaceDelegate {
     Q_OBJECT
 public:
     explicit KPQQManager(KPBaseManagerDelegate* delegate, QObject* parent = nullptr);
@@ -27,6 +30,10 @@ public:
     // The tip of a QZone send result (none for 0 and unknown codes).
     void handleSendResult(int code);
     [[nodiscard]] static QString tipForSendResult(int code);
+    // The tip of a response of the QQ app: a share's result, none for other kinds.
+    [[nodiscard]] static QString tipForResponse(const platform::social::QQBaseResp& response);
+
+    void onResp(const platform::social::QQBaseResp& response) override;
 
     void tencentDidLogin() override;
     void tencentDidNotLogin(bool cancelled) override;

@@ -116,6 +116,8 @@ void KPSSOManager::cancel()
     }
     if (KPViewController* screen = viewController())
         screen->hideLoadingView();
+    // A token of an ended sign-on is never sent again without a fresh grant.
+    forgetTokens();
     m_block = nullptr;
     m_flow = Flow::None;
     m_weiboState.clear();
@@ -125,7 +127,8 @@ void KPSSOManager::cancel()
 bool KPSSOManager::handleOpenURL(const QUrl& url)
 {
     KPSSOManager& coordinator = instance();
-    if (coordinator.QQ()->tencentOAuth()->handleOpenURL(url))
+    KPQQManager* qq = coordinator.QQ();
+    if (qq->tencentOAuth()->handleOpenURL(url) || platform::social::QQApiInterface::handleOpenURL(url, qq))
         return true;
     if (platform::social::WXApi::handleOpenURL(url, coordinator.WeiXin()))
         return true;
@@ -134,12 +137,13 @@ bool KPSSOManager::handleOpenURL(const QUrl& url)
 
 void KPSSOManager::begin(Flow flow, KPViewController* viewController, Completion completion)
 {
-    // The flow this one replaces hears its end, with nothing to show.
-    if (m_block) {
+    // The flow this one replaces ends here and hears it, with nothing to show.
+    if (m_block || m_flow != Flow::None) {
         Completion earlier = std::exchange(m_block, {});
         cancel();
         closeWebPage();
-        earlier(false, QString());
+        if (earlier)
+            earlier(false, QString());
     }
     ++m_serial;
     m_flow = flow;

@@ -6,7 +6,8 @@
 // to the application. One flow at a time: each sign-on or share answers its caller
 // exactly once, a newer flow first answers the one it replaces (with no message), and
 // late reports of an earlier flow are dropped. Tokens from an outside service are
-// forgotten when the sign-on ends and on log-out. Main thread.
+// forgotten when the sign-on ends (answered, cancelled or replaced) and on log-out.
+// Main thread.
 
 #include "account/KPBaseManager.h"
 #include "account/KPSSOViewController.h"
@@ -59,7 +60,8 @@ public:
     KPUserDataSource* userDataSource();
 
     // Ends the current flow without answering it: requests are cancelled, the
-    // pending completion is dropped and the loading overlay goes.
+    // pending completion is dropped, held outside tokens are forgotten and the
+    // loading overlay goes.
     void cancel();
 
     // The application's routing of a URL handed back by an outside app: QQ, then

@@ -37,7 +37,9 @@ KPSSOViewController::~KPSSOViewController()
 
 bool KPSSOViewController::isRedirect(const QUrl& url)
 {
-    return samePage(url, QUrl(KPConfig::weiboRedirectUrl())) || samePage(url, QUrl(KPConfig::homeUrl()));
+    // The authorization names this page as its redirect: any other page, the
+    // service's own home included, is one the form may load on its way.
+    return samePage(url, QUrl(KPConfig::weiboRedirectUrl()));
 }
 
 void KPSSOViewController::loadView()

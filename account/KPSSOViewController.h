@@ -1,9 +1,9 @@
 #pragma once
 // The Weibo web sign-on page, shown when the Weibo app is missing: Weibo's
 // authorization form in the in-app web page, which catches the OAuth redirect (only
-// an address whose scheme, host, port and path equal the configured redirect page
-// or the service's home page) instead of loading it and hands the whole URL to its
-// delegate. Pushed by the sign-on coordinator; main thread.
+// an address whose scheme, host, port and path equal the configured redirect page)
+// instead of loading it and hands the whole URL to its delegate. Pushed by the
+// sign-on coordinator; main thread.
 
 #include "ui/KPWebViewController.h"
 
@@ -26,7 +26,7 @@ public:
     void setAdelegate(KPSSOViewControllerDelegate* delegate) { m_adelegate = delegate; }
     [[nodiscard]] bool isSucceedCode() const { return m_isSucceedCode; }
 
-    // Whether url is the OAuth redirect (the configured redirect page or home page).
+    // Whether url is the OAuth redirect: the configured redirect page, whatever its query.
     [[nodiscard]] static bool isRedirect(const QUrl& url);
 
     void loadView() override;

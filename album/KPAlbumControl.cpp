@@ -226,7 +226,14 @@ void KPAlbumControl::showPurchaseFailure(int code, const QString& message, bool 
         return;
     if (tip && !message.isEmpty())
         page->showTipMessage(message);
-    // Whatever bar stood is no longer known to be right: offer to ask again.
+    // What the user holds stays said (unless the session that held it ended), with the
+    // retry beside it; any other bar is no longer known to be right and gives way to it.
+    platform::View* held = page->purchaseBtnView();
+    if (code != kSessionExpiredCode && held && KPAlbumViewController::isHeldStrip(held)) {
+        page->offerRetryOnStrip(held);
+        emit purchaseBarBuilt(false);
+        return;
+    }
     showPurchaseBar(page->purchaseRetryBar());
     emit purchaseBarBuilt(false);
 }
@@ -301,8 +308,9 @@ void KPAlbumControl::requestSection(const QString& name, const QString& url,
                 failed();
                 return;
             }
-            if (onNormal(self, reply) && self)
-                emit self->sectionLoaded(name, true);
+            const bool loaded = onNormal(self, reply);
+            if (self)
+                emit self->sectionLoaded(name, loaded);
         },
         [failed](RequestOperation*, const platform::Error&) { failed(); });
 }
@@ -332,6 +340,9 @@ void KPAlbumControl::queryVideos()
         return;
     const QString url = KPProxyProtocol::albumWithVideo(m_albumModel->album_id, true);
     requestSection(QStringLiteral("videos"), url, [](KPAlbumControl* self, const QJsonValue& reply) {
+        // An unusable list is not kept: play asks again and says so when it stays so.
+        if (!KPVideoListModel::isUsable(reply.toObject().value(QLatin1String("data"))))
+            return false;
         self->m_videoListModel = KPVideoListModel(dataOf(reply));
         self->queryFreeVideos();
         if (!self->m_videoListModel->video.isEmpty() && self->m_vc->detailsView())
@@ -656,12 +667,16 @@ void KPAlbumControl::playListEntry(bool trailer, qint64 index, const QString& wh
     QPointer<KPAlbumControl> self(this);
     page->dataSource()->GET(
         KPProxyProtocol::albumWithVideo(m_albumModel->album_id, true),
-        [self, entry, whyNot, episode, index](RequestOperation*, const QJsonValue& reply) {
+        [self, entry, trailer, whyNot, episode, index](RequestOperation*, const QJsonValue& reply) {
             if (!self || !self->m_vc)
                 return;
             if (!KPAFDataSource::statusIsNormal(reply)) {
                 const QString text = statusTextOf(reply);
                 self->m_vc->showTipMessage(text.isEmpty() ? whyNot : text);
+                return;
+            }
+            if (!KPVideoListModel::isUsable(reply.toObject().value(QLatin1String("data")))) {
+                self->offerPlayAgain(trailer, index, whyNot, episode);
                 return;
             }
             self->m_videoListModel = KPVideoListModel(dataOf(reply));
@@ -674,6 +689,20 @@ void KPAlbumControl::playListEntry(bool trailer, qint64 index, const QString& wh
             if (self && self->m_vc)
                 self->m_vc->showTipMessage(KPError::errorWithError(error).localizedDescription());
         });
+}
+
+void KPAlbumControl::offerPlayAgain(bool trailer, qint64 index, const QString& whyNot, bool episode)
+{
+    if (!m_vc)
+        return;
+    QPointer<KPAlbumControl> self(this);
+    auto* alert = new platform::AlertView(QString(), QString::fromUtf8(kUnusableVideosText));
+    alert->setCancelButton(QStringLiteral("取消"));
+    alert->addButton(QStringLiteral("重试"), [self, trailer, index, whyNot, episode] {
+        if (self)
+            self->playListEntry(trailer, index, whyNot, episode);
+    });
+    alert->show();
 }
 
 void KPAlbumControl::present(const KPVideoPlayModel& video, bool episode, qint64 index)
@@ -740,7 +769,7 @@ void KPAlbumControl::offerExchange()
     if (*price <= double(balance)) {
         auto* alert = new platform::AlertView(
             QStringLiteral("确定兑换本片?"),
-            QStringLiteral("兑换价格 : %1影币\n影币余额 : %2").arg(m_moviePurchaseUIModel.coinNum).arg(balance), this,
+            QStringLiteral("影币余额 : %1").arg(balance), this,
             QStringLiteral("取消"), {QStringLiteral("立即兑换")});
         alert->setTag(kExchangeAlertTag);
         alert->show();

@@ -58,6 +58,8 @@ public:
     static constexpr int kExchangeAlertTag = 2000;
     static constexpr int kRechargeAlertTag = 2001;
     static constexpr char kExchangedText[] = "兑换成功，可观看正片。";
+    // An album's video list that cannot be played from.
+    static constexpr char kUnusableVideosText[] = "视频信息加载失败，请重试";
     // Usage events of the play buttons and their attribute keys.
     static constexpr char kFeatureEvent[] = "KEY_FEATURE_CLICK";
     static constexpr char kFeatureNameKey[] = "KEY_FEATURE_NAME";
@@ -171,7 +173,8 @@ private:
     void queryFreeVideos();
     // One section's request over the page's requests. onNormal runs on a normal reply
     // while the control and its page last and says whether the section counts as
-    // loaded; a failed request or another status reports the section not loaded.
+    // loaded (data it cannot use does not); a failed request or another status reports
+    // the section not loaded.
     void requestSection(const QString& name, const QString& url,
                         std::function<bool(KPAlbumControl* self, const QJsonValue& reply)> onNormal);
     void showAlbumFailure(const platform::Error& error);
@@ -188,6 +191,8 @@ private:
     // Plays entry index of a list of the album's videos, fetching the lists first when
     // the entry is not there; whyNot is the tip when it is still missing.
     void playListEntry(bool trailer, qint64 index, const QString& whyNot, bool episode);
+    // Says the lists could not be read, with a retry of that play.
+    void offerPlayAgain(bool trailer, qint64 index, const QString& whyNot, bool episode);
     void present(const KPVideoPlayModel& video, bool episode, qint64 index);
     [[nodiscard]] std::optional<double> coinPrice() const;
 

@@ -171,6 +171,9 @@ namespace {
 
 const QColor kInactiveTitle(130, 61, 0);
 const QColor kGold(195, 160, 96);
+const QColor kRetryOnStrip(214, 92, 92);
+constexpr char kHeldStripName[] = "purchaseHeldStrip";
+constexpr char kStripRetryName[] = "purchaseStripRetry";
 constexpr double kBarWidth = 304;
 constexpr double kBarHeight = 50;
 constexpr double kStripHeight = 26;
@@ -286,6 +289,7 @@ void KPAlbumViewController::constructPurchasedView(int style, platform::View* co
 {
     const double width = view()->bounds().width();
     container->setFrame(QRectF(0, view()->bounds().height() - kStripHeight, width, kStripHeight));
+    container->setObjectName(QString::fromLatin1(kHeldStripName));
     const bool member = style == StyleMemberStrip;
     auto* picture = new platform::ImageView(container->bounds(), container);
     picture->setImage(KPCatalogueLook::imageWithName(member ? QStringLiteral("purchase_btn_vip@2x")
@@ -314,6 +318,37 @@ platform::View* KPAlbumViewController::purchaseRetryBar()
     platform::View* container = purchaseContainer();
     addButton(container, StyleRetry, QStringLiteral("购买信息加载失败"), QStringLiteral("点击重试"));
     return container;
+}
+
+bool KPAlbumViewController::isHeldStrip(const platform::View* bar)
+{
+    return bar && bar->objectName() == QLatin1String(kHeldStripName);
+}
+
+void KPAlbumViewController::offerRetryOnStrip(platform::View* strip)
+{
+    if (!isHeldStrip(strip))
+        return;
+    for (const platform::View* part : strip->subviews()) {
+        if (part->objectName() == QLatin1String(kStripRetryName))
+            return;
+    }
+    // Between the strip's picture (its sign and name, to x 80) and its text (right-aligned,
+    // from about x 220 for seven characters).
+    auto* retry = new platform::Button(platform::Button::Type::Custom);
+    retry->setObjectName(QString::fromLatin1(kStripRetryName));
+    retry->setBackgroundColor(QColor());
+    retry->setFrame(QRectF(86, 0, 132, kStripHeight));
+    auto* label = new platform::Label(retry->bounds(), retry);
+    label->setObjectName(QStringLiteral("purchaseTitle"));
+    label->setFont(platform::Font::systemFont(12));
+    label->setTextAlignment(platform::TextAlignment::Left);
+    label->setTextColor(kRetryOnStrip);
+    label->setBackgroundColor(QColor());
+    label->setText(QStringLiteral("加载失败 点击重试"));
+    if (std::function<void(platform::Control*)> action = selectorWithStyle(StyleRetry))
+        retry->addTarget(platform::ControlEventTouchUpInside, std::move(action), m_control);
+    strip->addSubview(retry);
 }
 
 platform::View* KPAlbumViewController::purchaseBtnByModel(const KPVideoCommoditiesReturnModel& commodities)

@@ -79,6 +79,10 @@ public:
     [[nodiscard]] platform::View* purchaseBtnByModel(const KPVideoCommoditiesReturnModel& commodities);
     // The bar offering to ask the store again.
     [[nodiscard]] platform::View* purchaseRetryBar();
+    // Whether bar is a strip saying the film or the membership is held.
+    [[nodiscard]] static bool isHeldStrip(const platform::View* bar);
+    // Puts the retry of the store's answer on a held strip, beside its text (once).
+    void offerRetryOnStrip(platform::View* strip);
     [[nodiscard]] platform::Button* purchaseBtnConstructWithStyle(int style, const QString& title,
                                                                   const QString& subTitle);
     void constructPurchasedView(int style, platform::View* container);

@@ -153,9 +153,9 @@ int main(int argc, char** argv)
     const QString argument = parser.positionalArguments().value(0);
     if (platform::UrlHandBack::isHandBackArgument(argument)) {
         options.url = QUrl(argument);
-        // A client already runs: it takes the URL, and this start ends.
+        // A client of this user already runs: it takes the URL, and this start ends.
         if (const std::optional<bool> taken =
-                platform::UrlHandBack::sendToRunning(platform::UrlHandBack::defaultServerName(), options.url)) {
+                platform::UrlHandBack::sendToRunning(platform::UrlHandBack::defaultServerPath(), options.url)) {
             out << (*taken ? "handed to the running client\n" : "no library of the client takes this URL\n");
             return *taken ? 0 : 1;
         }
@@ -216,9 +216,10 @@ int main(int argc, char** argv)
             std::_Exit(1);
         });
     }
-    // Listening for handed-back URLs makes and removes a folder, which may wait on the
-    // disk: it starts after the first frame with the home page's rows (queued behind its
-    // repaint), or a second after the launch when the rows are slower.
+    // Listening for handed-back URLs may make the client's own folder, which may wait on
+    // the disk: it starts after the first frame with the home page's rows (queued behind
+    // its repaint), or a second after the launch when the rows are slower. A client that
+    // cannot listen says so in the log and goes on without hand-back.
     platform::UrlHandBack handBack;
     bool listening = false;
     QMetaObject::Connection watch;
@@ -226,7 +227,7 @@ int main(int argc, char** argv)
         if (std::exchange(listening, true))
             return;
         QObject::disconnect(watch);
-        handBack.listen(platform::UrlHandBack::defaultServerName(),
+        handBack.listen(platform::UrlHandBack::defaultServerPath(),
                         [&delegate](const QUrl& url) { return delegate.openURL(url); });
     };
     watch = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &handBack,

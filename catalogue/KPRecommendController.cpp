@@ -50,6 +50,8 @@ bool isStatus200(const QJsonValue& reply)
 // rows it assembles and its caller's blocks.
 struct KPRecommendController::Load {
     quint64 number = 0;
+    // The user change count it began at: a shelf asked for another user is dropped.
+    quint64 user = 0;
     platform::CachePolicy cachePolicy = platform::CachePolicy::ReloadIgnoringLocalCacheData;
     QVariantList rows;
     Success success;
@@ -95,6 +97,7 @@ void KPRecommendController::sendRecommendDataRequest(platform::CachePolicy cache
     m_dataSource->operationQueue()->cancelAllOperations();
     auto load = std::make_shared<Load>();
     load->number = ++m_loadNumber;
+    load->user = m_userChangeCount;
     load->cachePolicy = cachePolicy;
     load->success = std::move(success);
     load->fail = std::move(fail);
@@ -118,6 +121,11 @@ void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& loa
         [self, load, network, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || !self->isCurrent(*load))
                 return;
+            // The shelf of a user who has since left: the channel alone follows.
+            if (load->user != self->m_userChangeCount) {
+                self->sendRecommendChannelRequest(load);
+                return;
+            }
             self->handleMyMoviesResponseData(reply, *load);
             const bool askAgain = network && self->noteShelfReply(token, !isStatus200(reply));
             self->sendRecommendChannelRequest(load);
@@ -129,7 +137,7 @@ void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& loa
             if (!self || !self->isCurrent(*load))
                 return;
             load->rows.clear();
-            if (network)
+            if (network && load->user == self->m_userChangeCount)
                 self->noteShelfReply(token, false);
             self->sendRecommendChannelRequest(load);
         });
@@ -176,11 +184,12 @@ void KPRecommendController::askForMyMoviesAgain()
         return;
     const ShelfRequest request = shelfRequest(true);
     const quint64 number = m_loadNumber;
+    const quint64 user = m_userChangeCount;
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
         request.url, {}, platform::CachePolicy::ReloadIgnoringLocalCacheData,
-        [self, number, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
-            if (!self || number != self->m_loadNumber)
+        [self, number, user, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
+            if (!self || number != self->m_loadNumber || user != self->m_userChangeCount)
                 return;
             Load shelf;
             self->handleMyMoviesResponseData(reply, shelf);
@@ -189,8 +198,8 @@ void KPRecommendController::askForMyMoviesAgain()
             if (askAgain)
                 self->askForMyMoviesAgain();
         },
-        [self, number, token = request.token](platform::RequestOperation*, const platform::Error&) {
-            if (self && number == self->m_loadNumber)
+        [self, number, user, token = request.token](platform::RequestOperation*, const platform::Error&) {
+            if (self && number == self->m_loadNumber && user == self->m_userChangeCount)
                 self->noteShelfReply(token, false);
         });
 }
@@ -316,6 +325,18 @@ void KPRecommendController::removeMyMoviesRow()
     m_arrayForCell = rows;
     if (m_vc && m_vc->pullTableView())
         initTabelViewDataSource();
+}
+
+void KPRecommendController::userChanged()
+{
+    ++m_userChangeCount;
+    // A shelf asked for with the last user's token says nothing about the next one's.
+    m_shelfToken.clear();
+    m_shelfPending = false;
+    m_shelfRefused = false;
+    if (m_load && isCurrent(*m_load) && !m_load->channelDone)
+        m_load->rows.clear();
+    removeMyMoviesRow();
 }
 
 void KPRecommendController::initBannerView()

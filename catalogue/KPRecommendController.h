@@ -65,8 +65,15 @@ public:
     void sendRecommendDataRequest(platform::CachePolicy cachePolicy, Success success, Failure fail);
     // Shows the held rows and banner again without a request (views rebuilt).
     void resumeSubviewsData();
-    // Takes the my-films shelf off the page at once (the user changed).
+    // Takes the my-films shelf off the page at once.
     void removeMyMoviesRow();
+    // The signed-in user changed (signed in, out, or another one): the shelf goes at
+    // once, and no shelf asked for before (by the load in flight or asked again)
+    // reaches the page; the load in flight still shows the channel's rows.
+    void userChanged();
+    // How many times the user changed so far: a load begun at another count did not
+    // show the current user's page.
+    [[nodiscard]] quint64 userChangeCount() const { return m_userChangeCount; }
     // The signed-in user's token was renewed. A shelf the service refused because it
     // was asked with another token is asked for again with the new one, at once or
     // when that request comes back, whichever order the replies take.
@@ -140,6 +147,7 @@ private:
     QPointer<KPViewController> m_retrievalViewController;
     bool m_isPush = false;
     quint64 m_loadNumber = 0;
+    quint64 m_userChangeCount = 0;
     std::shared_ptr<Load> m_load;
     // The last shelf request that went to the network: its token, whether it is still
     // out, and whether the service refused it.

@@ -40,7 +40,7 @@ KPRecommendViewController::KPRecommendViewController(QObject* parent) : KPViewCo
                 const QString before = oldInfo && !oldInfo->authToken.isEmpty() ? oldInfo->passport : QString();
                 const QString after = newInfo && !newInfo->authToken.isEmpty() ? newInfo->passport : QString();
                 if (before != after)
-                    m_recommendController->removeMyMoviesRow();
+                    m_recommendController->userChanged();
                 else if (!after.isEmpty() && oldInfo->authToken != newInfo->authToken)
                     m_recommendController->sessionTokenChanged();
             });
@@ -204,11 +204,12 @@ void KPRecommendViewController::tableView_beginToLoadData(KPPulledTableView* tab
 void KPRecommendViewController::reloadFromNetwork()
 {
     QPointer<KPRecommendViewController> self(this);
+    const quint64 user = m_recommendController->userChangeCount();
     m_recommendController->sendRecommendDataRequest(
         platform::CachePolicy::ReloadIgnoringLocalCacheData,
-        [self] {
+        [self, user] {
             if (self)
-                self->loadSucceeded();
+                self->loadSucceeded(user == self->m_recommendController->userChangeCount());
         },
         [self](const platform::Error& error) {
             if (self)
@@ -216,9 +217,11 @@ void KPRecommendViewController::reloadFromNetwork()
         });
 }
 
-void KPRecommendViewController::loadSucceeded()
+void KPRecommendViewController::loadSucceeded(bool forCurrentUser)
 {
-    m_bRefreshNetwork = false;
+    // A load begun before the user changed did not show the new user's page.
+    if (forCurrentUser)
+        m_bRefreshNetwork = false;
     hideLoadingView();
     if (m_pullTableView) {
         m_pullTableView->finishReloading();

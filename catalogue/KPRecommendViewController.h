@@ -32,7 +32,8 @@ public:
     [[nodiscard]] KPPulledTableView* pullTableView() const;
     [[nodiscard]] KPBannerView* bannerView() const;
     [[nodiscard]] KPRecommendFooterView* footerView() const;
-    // Set when the signed-in user changed; cleared once a reload from the network succeeded.
+    // Set when the signed-in user changed; cleared once a reload from the network begun
+    // since the last change of user succeeded.
     [[nodiscard]] bool bRefreshNetwork() const { return m_bRefreshNetwork; }
 
     // The first load: the cached page behind the loading overlay, then a pull-to-refresh.
@@ -53,7 +54,8 @@ private:
     void createBannerView();
     // A load from the network and what the page shows when it ends.
     void reloadFromNetwork();
-    void loadSucceeded();
+    // forCurrentUser: the load began after the last change of user.
+    void loadSucceeded(bool forCurrentUser);
     void loadFailed(const platform::Error& error);
     void retryFromCache();
 

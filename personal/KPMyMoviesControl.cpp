@@ -254,21 +254,12 @@ void KPMyMoviesControl::deleteRecordsWithType(int type, int index, std::function
         if (!m_followModel || index < 0 || index >= m_followModel->videos.size() || !userDataSource())
             return;
         const QString aid = m_followModel->videos.at(index).aid;
-        userDataSource()->followWithAlbumId(aid, 1, [self, aid, done](bool success, const KPCallBackResult& result) {
+        userDataSource()->followWithAlbumId(aid, 1, [self, aid, index, done](bool success,
+                                                                         const KPCallBackResult& result) {
             if (!self)
                 return;
             if (success) {
-                // By id: the row may have moved while the request ran.
-                auto& videos = self->m_followModel->videos;
-                for (qsizetype i = 0; i < videos.size(); ++i) {
-                    if (videos.at(i).aid == aid) {
-                        videos.removeAt(i);
-                        break;
-                    }
-                }
-                if (videos.isEmpty() && self->m_vc)
-                    self->m_vc->showEmptyViewStyle(Followed);
-                done(true);
+                done(self->removeRow(Followed, index, [&aid](const KPHistoryModel& row) { return row.aid == aid; }));
             } else {
                 if (self->m_vc)
                     self->m_vc->showTipMessage(KPCallBackMessage(result));
@@ -282,19 +273,12 @@ void KPMyMoviesControl::deleteRecordsWithType(int type, int index, std::function
         const QString vid = m_watchedModel->videos.at(index).vid;
         KPWatchingRecordManager::shareInstance().deleteOneWatchingRecordFromServerRecordByAid(
             aid, vid,
-            [self, aid, vid, done] {
+            [self, aid, vid, index, done] {
                 if (!self)
                     return;
-                auto& videos = self->m_watchedModel->videos;
-                for (qsizetype i = 0; i < videos.size(); ++i) {
-                    if (videos.at(i).aid == aid && videos.at(i).vid == vid) {
-                        videos.removeAt(i);
-                        break;
-                    }
-                }
-                if (videos.isEmpty() && self->m_vc)
-                    self->m_vc->showEmptyViewStyle(Watched);
-                done(true);
+                done(self->removeRow(Watched, index, [&](const KPHistoryModel& row) {
+                    return row.aid == aid && row.vid == vid;
+                }));
             },
             [self, done](const platform::Error& error) {
                 if (!self)
@@ -305,6 +289,31 @@ void KPMyMoviesControl::deleteRecordsWithType(int type, int index, std::function
             },
             this);
     }
+}
+
+bool KPMyMoviesControl::removeRow(int list, int index, const std::function<bool(const KPHistoryModel&)>& isGone)
+{
+    // The list may have been emptied (a log-out) or reloaded while the request ran:
+    // the row goes by what it is, and the table follows what is left.
+    std::optional<KPMyRecordsModel>& model = list == Watched ? m_watchedModel : m_followModel;
+    qsizetype found = -1;
+    if (model) {
+        for (qsizetype i = 0; i < model->videos.size(); ++i) {
+            if (isGone(model->videos.at(i))) {
+                found = i;
+                break;
+            }
+        }
+        if (found >= 0)
+            model->videos.removeAt(found);
+    }
+    if (model && model->videos.isEmpty() && m_vc)
+        m_vc->showEmptyViewStyle(list);
+    if (found == index)
+        return true;
+    if (KPPulledTableView* table = tableFor(list))
+        table->reloadData();
+    return false;
 }
 
 void KPMyMoviesControl::didSelectRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath)

@@ -76,6 +76,9 @@ private:
     // status view whose retry loads again.
     void showFailure(int list, const platform::Error& error, const QString& message);
     [[nodiscard]] KPPulledTableView* tableFor(int list) const;
+    // Takes the first row isGone names out of list; true when it was row index (the
+    // table's row may then go), else the table is reloaded.
+    bool removeRow(int list, int index, const std::function<bool(const KPHistoryModel&)>& isGone);
     [[nodiscard]] bool isChosen(int list) const { return m_selectedSegmentIndex == list; }
 
     QPointer<KPMyMoviesViewController> m_vc;

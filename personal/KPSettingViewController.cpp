@@ -96,10 +96,7 @@ void KPSettingViewController::didReceiveMemoryWarning()
 
 QUrl KPSettingViewController::feedbackUrl(const QString& passport)
 {
-    // Credentials of the user are not sent over plain http.
-    QUrl url(KPProxyProtocol::feedbackURL(passport));
-    url.setScheme(QStringLiteral("https"));
-    return url;
+    return QUrl(KPProxyProtocol::feedbackURL(passport));
 }
 
 void KPSettingViewController::openFeedback()

@@ -16,5 +16,11 @@ struct KPVideoListModel final {
     // From the "data" object of the album-videos reply.
     explicit KPVideoListModel(const QJsonObject& parameters);
 
+    // Whether the "data" of an album-videos reply can be played from: an object whose
+    // two lists are missing, null or lists of video objects that each carry their
+    // video id (a text or a number). A list that is not is no list at all: a video
+    // without its id can only be asked for in vain.
+    [[nodiscard]] static bool isUsable(const QJsonValue& data);
+
     bool operator==(const KPVideoListModel&) const = default;
 };

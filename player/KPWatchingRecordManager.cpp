@@ -17,6 +17,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/OperationQueue.h"
+#include "platform/net/ReachabilityManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +57,15 @@ KPWatchingRecordManager::KPWatchingRecordManager() : m_dataSource(KPAFDataSource
     m_folder = currentFolder();
     resumeRecords();
     resumeSyncRecords();
-    connect(&KPUser::shareInstance(), &KPUser::userInfoChanged, this, [this] { sessionChanged(); });
+    connect(&KPUser::shareInstance(), &KPUser::userInfoChanged, this,
+            [this](std::shared_ptr<KPUserInfo> oldInfo, std::shared_ptr<KPUserInfo> newInfo) {
+                sessionChanged();
+                if (oldInfo && newInfo && oldInfo->passport == newInfo->passport
+                    && oldInfo->authToken != newInfo->authToken)
+                    tokenRenewed();
+            });
+    connect(&platform::ReachabilityManager::sharedManager(), &platform::ReachabilityManager::statusChanged, this,
+            [this] { networkChanged(); });
 }
 
 KPWatchingRecordManager::~KPWatchingRecordManager() = default;
@@ -81,6 +90,7 @@ void KPWatchingRecordManager::sessionChanged()
     // Replies to the other user's requests must not touch this user's queues; what
     // they carried stays queued in that user's folder.
     m_dataSource->operationQueue()->cancelAllOperations();
+    m_sync.pending = m_sync.refused = m_sync.waitsForNetwork = false;
     m_folder = folder;
     resumeRecords();
     resumeSyncRecords();
@@ -313,11 +323,26 @@ void KPWatchingRecordManager::updateWatchingRecordsFromServer()
         return;
     sessionChanged();
     const auto [passport, token] = credentials();
+    // Only the newest sync is heard: one asked again replaces the one before.
+    const quint64 number = ++m_sync.number;
+    m_sync.token = token;
+    m_sync.pending = true;
+    m_sync.refused = false;
+    m_sync.waitsForNetwork = false;
     m_dataSource->GET(
         KPProxyProtocol::userRecordsWithType(1, passport, token, 1, kSyncPageSize),
-        [this](platform::RequestOperation*, const QJsonValue& reply) {
-            if (!KPAFDataSource::statusIsNormal(reply))
+        [this, number](platform::RequestOperation*, const QJsonValue& reply) {
+            if (number != m_sync.number)
                 return;
+            m_sync.pending = false;
+            if (!KPAFDataSource::statusIsNormal(reply)) {
+                // Refused for a token the start's renewal has replaced meanwhile: asked
+                // again with the new one (a renewal still to come asks when it lands).
+                m_sync.refused = true;
+                if (isRenewedSince(m_sync.token))
+                    updateWatchingRecordsFromServer();
+                return;
+            }
             const KPMyRecordsModel page(KPJson::object(reply.toObject(), QLatin1StringView("data")));
             QList<KPWatchingRecordModel> list;
             for (const KPHistoryModel& video : page.videos) {
@@ -338,7 +363,48 @@ void KPWatchingRecordManager::updateWatchingRecordsFromServer()
             emit watchingArrayChanged();
             sendPendingRecords();
         },
-        [](platform::RequestOperation*, const platform::Error&) {});
+        [this, number](platform::RequestOperation*, const platform::Error& error) {
+            if (number != m_sync.number)
+                return;
+            m_sync.pending = false;
+            // Asked again at the next report of a reachable network.
+            m_sync.waitsForNetwork = isNetworkFailure(error);
+        });
+}
+
+bool KPWatchingRecordManager::isRenewedSince(const QString& token)
+{
+    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+    return KPUser::shareInstance().isLogin() && info && info->authToken != token;
+}
+
+bool KPWatchingRecordManager::isNetworkFailure(const platform::Error& error)
+{
+    if (error.domain() != QLatin1String(platform::ErrorDomain::kURL))
+        return false;
+    switch (error.code()) {
+    case platform::URLError::kTimedOut:
+    case platform::URLError::kCannotFindHost:
+    case platform::URLError::kCannotConnectToHost:
+    case platform::URLError::kNetworkConnectionLost:
+    case platform::URLError::kNotConnectedToInternet:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void KPWatchingRecordManager::tokenRenewed()
+{
+    // A sync still out is judged when it answers.
+    if (!m_sync.pending && m_sync.refused && isRenewedSince(m_sync.token))
+        updateWatchingRecordsFromServer();
+}
+
+void KPWatchingRecordManager::networkChanged()
+{
+    if (m_sync.waitsForNetwork && !m_sync.pending && platform::ReachabilityManager::sharedManager().isReachable())
+        updateWatchingRecordsFromServer();
 }
 
 void KPWatchingRecordManager::sendPendingRecords()

@@ -72,7 +72,9 @@ public:
                                                       QObject* requester = nullptr);
     // Start-up: the first page of the service's records replaces the list, with the
     // positions and deletes not yet confirmed laid over it; then the queues are sent
-    // again. A failure changes nothing.
+    // again. A failure changes nothing; a sync refused for a token renewed meanwhile is
+    // asked again with the new one, and one that failed for the network when the
+    // network is next reported reachable.
     void updateWatchingRecordsFromServer();
     // Cancels the requests requester started (a cancelled request calls nothing).
     void cancelNetworkRequestOperation(QObject* requester);
@@ -89,6 +91,10 @@ private:
     void syncOneDeleteRecord(const KPWatchingRecordModel& record);
     void sendPendingRecords();
     void sessionChanged();
+    void tokenRenewed();
+    void networkChanged();
+    [[nodiscard]] static bool isRenewedSince(const QString& token);
+    [[nodiscard]] static bool isNetworkFailure(const platform::Error& error);
     void unqueue(QList<KPWatchingRecordModel>& queue, const KPWatchingRecordModel& record, bool sameTimeOnly);
 
     [[nodiscard]] QString pathOf(const char* fileName) const;
@@ -102,6 +108,16 @@ private:
     bool m_syncAddDirty = false;
     bool m_syncDeleteDirty = false;
     QString m_folder;
+    // The start-up sync's state: the token it went with, whether it is out, refused,
+    // or waiting for the network.
+    struct Sync {
+        quint64 number = 0;
+        QString token;
+        bool pending = false;
+        bool refused = false;
+        bool waitsForNetwork = false;
+    };
+    Sync m_sync;
     // Uploads and the start-up sync: the store's own requests.
     std::unique_ptr<KPAFDataSource> m_dataSource;
     struct Requested {

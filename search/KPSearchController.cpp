@@ -53,6 +53,11 @@ bool KPSearchController::isSearching() const
     return m_searchOperation && !m_searchOperation->isFinished() && !m_searchOperation->isCancelled();
 }
 
+bool KPSearchController::isSearchingFirstPage() const
+{
+    return isSearching() && m_firstPageSearch;
+}
+
 void KPSearchController::cancelSearch()
 {
     ++m_generation;
@@ -74,8 +79,15 @@ void KPSearchController::requestSearchResult(const QString& text, const QString&
         finishReloading();
         return;
     }
+    // A next page belongs to the list on show, which must still be the text's, and
+    // never cancels a newer text's search.
+    if (!firstPage && (isSearchingFirstPage() || !m_searchListModel || m_listKey != text)) {
+        finishReloading();
+        return;
+    }
     cancelSearch();
     m_searchKey = text;
+    m_firstPageSearch = firstPage;
     const quint64 generation = m_generation;
     QPointer<KPSearchController> self(this);
     m_searchOperation = page->dataSource()->GET(
@@ -99,6 +111,9 @@ void KPSearchController::applySearchReply(const QJsonValue& reply, bool firstPag
         return;
     const QJsonObject envelope = reply.toObject();
     KPPulledTableView* table = page->tableList();
+    // Whatever a first page brings, the list on show is no longer another text's.
+    if (firstPage)
+        m_listKey.clear();
     if (KPJson::int32(envelope, QLatin1StringView("status")) != kGoodStatus) {
         page->showReslutViewWithType(NoResult);
         page->showTipMessage(KPJson::text(envelope, QLatin1StringView("statusText")));
@@ -107,10 +122,12 @@ void KPSearchController::applySearchReply(const QJsonValue& reply, bool firstPag
     }
     KPSearchListModel model(KPJson::object(envelope, QLatin1StringView("data")));
     if (model.count != 0 && !model.resultsArray.isEmpty()) {
-        if (firstPage || !m_searchListModel)
+        if (firstPage || !m_searchListModel) {
             m_searchListModel = model;
-        else
+            m_listKey = m_searchKey;
+        } else {
             m_searchListModel->resultsArray.append(model.resultsArray);
+        }
         page->showReslutViewWithType(ResultTable);
         if (table) {
             table->setBHeader(true);
@@ -124,6 +141,7 @@ void KPSearchController::applySearchReply(const QJsonValue& reply, bool firstPag
             table->setBFooter(false);
     } else if (model.count == 0 && !model.no_resultsArray.isEmpty()) {
         m_searchListModel = model;
+        m_listKey = m_searchKey;
         page->showReslutViewWithType(ResultTable);
         if (table) {
             table->setBHeader(false);

@@ -6,7 +6,8 @@
 //
 // Each search cancels the one it replaces and a reply for an older text is dropped,
 // first pages and next pages alike, so the list always belongs to the text now in
-// the field.
+// the field. A next page is asked for only while the list on show is the field's
+// text's and no first page is on its way: it never cancels a newer search.
 
 #include "search/KPSearchBar.h"
 #include "search/KPSearchHistroyView.h"
@@ -90,6 +91,7 @@ public:
 private:
     // Drops the search in flight: its reply would belong to another text.
     void cancelSearch();
+    [[nodiscard]] bool isSearchingFirstPage() const;
     void hideKeyboard();
     void finishReloading();
 
@@ -97,6 +99,9 @@ private:
     KPSearchRecordManager m_searchRecordManger;
     std::optional<KPSearchListModel> m_searchListModel;
     QString m_searchKey;
+    // The text whose first page the list holds.
+    QString m_listKey;
+    bool m_firstPageSearch = false;
     quint64 m_generation = 0;
     QPointer<platform::RequestOperation> m_searchOperation;
 };

@@ -400,7 +400,7 @@ QString KPProxyProtocol::push()
 
 QString KPProxyProtocol::feedbackURL(const QString& passport)
 {
-    return QStringLiteral("http://") + KPConfig::webHost() + QStringLiteral("/feedback?passport=") + v(passport);
+    return QStringLiteral("https://") + KPConfig::webHost() + QStringLiteral("/feedback?passport=") + v(passport);
 }
 
 QString KPProxyProtocol::shareType(quint64 type, const QString& toWhich, const QString& albumId)

@@ -38,7 +38,8 @@ class KPUserDataSource final {
 public:
     // Texts of answers the service does not phrase.
     static constexpr char kFailedText[] = "操作失败，请稍后重试";
-    static constexpr char kInvalidQRText[] = "无效的二维码地址";
+    // A scanned code, or an address a reply gives, that is not the service's own.
+    static constexpr char kInvalidQRText[] = "无效的登录二维码";
     static constexpr char kEncryptFailedText[] = "密码加密失败，请稍后重试";
 
     // The client is not owned: it belongs to the caller, which keeps it longer.

@@ -4,6 +4,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/security/Crypto.h"
+#include "platform/security/Keychain.h"
 #include "platform/ui/Font.h"
 
 #include <QStringList>
@@ -42,6 +43,9 @@ void beforeApplication(bool readCachedPage)
 
 void begin()
 {
+    // Where a desktop keyring answers, its first answer loads its libraries and opens a
+    // session: tens of milliseconds the stored user's restore would wait for.
+    platform::Dispatch::globalAsync([] { platform::Keychain::prepare(); });
     // The first font asked for waits for the whole database.
     platform::Dispatch::globalAsync([] { (void)platform::Font::systemFamily(); });
     platform::Dispatch::globalAsync([] {

@@ -97,8 +97,13 @@ void KPInAppPurchaseWrapper::purchaseSucceed(const QString& receipt, const platf
 
 void KPInAppPurchaseWrapper::purchaseFailed(const QString& message, const platform::PaymentTransaction* transaction)
 {
-    // A failed transaction of no running purchase concerns nobody: it is finished.
-    if (!m_pending || (transaction && !answersPending(*transaction)))
+    // A failed transaction of no running purchase only ends its order: it is finished.
+    if (transaction && !answersPending(*transaction)) {
+        if (m_unclaimedFailure)
+            m_unclaimedFailure(*transaction);
+        return;
+    }
+    if (!m_pending)
         return;
     indicator().decrementActivityCount();
     std::optional<Pending> pending = takePending();
@@ -126,4 +131,12 @@ void KPInAppPurchaseWrapper::purchaseDeferred(const platform::PaymentTransaction
     std::optional<Pending> pending = takePending();
     if (pending->deferred)
         pending->deferred(transaction);
+}
+
+QStringList KPInAppPurchaseWrapper::openOrderReferences() const
+{
+    QStringList references;
+    for (const platform::PaymentTransaction& transaction : platform::PaymentQueue::defaultQueue().transactions())
+        references.append(transaction.payment.applicationUsername);
+    return references;
 }

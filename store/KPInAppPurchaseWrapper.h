@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -50,6 +51,13 @@ public:
     void cancelPurchaseTypeSuccess(CancelBlock cancelSuccess, CancelBlock cancelFailed);
 
     void setUnclaimedTransactionBlock(SuccessBlock block) { m_unclaimed = std::move(block); }
+    // A failed transaction that answers no running purchase (a deferred payment
+    // declined, one an earlier run left) goes here; it is finished either way.
+    using UnclaimedFailureBlock = std::function<void(const platform::PaymentTransaction& transaction)>;
+    void setUnclaimedFailureBlock(UnclaimedFailureBlock block) { m_unclaimedFailure = std::move(block); }
+    // The order references of the platform's unfinished transactions: payments that
+    // may still come.
+    [[nodiscard]] QStringList openOrderReferences() const;
     bool finishTransaction(const QString& transactionIdentifier);
 
     void purchaseSucceed(const QString& receipt, const platform::PaymentTransaction& transaction) override;
@@ -74,6 +82,7 @@ private:
     std::unique_ptr<KPInAppPurchase> m_inAppPay;
     std::optional<Pending> m_pending;
     SuccessBlock m_unclaimed;
+    UnclaimedFailureBlock m_unclaimedFailure;
     CancelBlock m_cancelSuccess;
     CancelBlock m_cancelFailed;
 };

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 using namespace KPStoreReplyReading;
@@ -50,6 +51,10 @@ KPPurchaseManager::KPPurchaseManager() : m_wrapper(KPInAppPurchaseWrapper::share
             if (self)
                 self->onUnclaimed(receipt, transaction);
         });
+    m_wrapper.setUnclaimedFailureBlock([self](const platform::PaymentTransaction& transaction) {
+        if (self)
+            self->dropUnpaidOrder(transaction.payment.applicationUsername);
+    });
     registerNetWorkHandler();
 }
 
@@ -73,7 +78,35 @@ void KPPurchaseManager::probe(const char* step)
 
 void KPPurchaseManager::startTransactionObserver()
 {
+    // Before the queue reports anything: what it still holds is known now.
+    sweepReceiptFolder();
     m_wrapper.startTransactionObserver();
+}
+
+void KPPurchaseManager::sweepReceiptFolder()
+{
+    QDir folder(KPCacheManage::shareInstance().receiptPath());
+    // An archive write cut short leaves its temporary file ("<name>.plist.XXXXXX").
+    static const QRegularExpression temporary(QStringLiteral("\\.plist\\.[A-Za-z0-9]{6}$"));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (temporary.match(name).hasMatch())
+            folder.remove(name);
+    }
+    const QStringList open = m_wrapper.openOrderReferences();
+    for (const QString& order : archivedOrders()) {
+        if (!open.contains(order))
+            dropUnpaidOrder(order);
+    }
+}
+
+void KPPurchaseManager::dropUnpaidOrder(const QString& order_sn)
+{
+    if (!KPReceiptRequestModel::isValidOrderNumber(order_sn) || (m_purchase && m_purchase->order_sn == order_sn))
+        return;
+    // An order with a receipt was paid: it stays until the service has answered it.
+    const std::optional<KPReceiptRequestModel> order = receiptModel(order_sn);
+    if (order && order->receipt_data.isEmpty())
+        deleteReceiptModel(*order);
 }
 
 void KPPurchaseManager::removeTransactionObserver()
@@ -639,10 +672,13 @@ void KPPurchaseManager::requestViedoCommoditiesWithVC(QObject* owner, const KPVi
         model.urlFromModel(),
         [success, failure](platform::RequestOperation*, const QJsonValue& reply) {
             const int status = statusOf(reply);
-            if (status == 200)
-                call(success, KPVideoCommoditiesReturnModel(dataOf(reply)));
-            else
+            if (status != 200)
                 call(failure, status, statusTextOf(reply));
+            else if (const QJsonValue data = reply.toObject().value(QLatin1String("data"));
+                     !KPVideoCommoditiesReturnModel::isReadable(data))
+                call(failure, -1, unreadableText());
+            else
+                call(success, KPVideoCommoditiesReturnModel(data.toObject()));
         },
         [failure](platform::RequestOperation*, const platform::Error& error) { call(failure, -1, errorText(error)); });
 }

@@ -14,6 +14,9 @@
 // again whenever the network is reported, one pass at a time, and never while a
 // post of the same order is under way. The archive holds no token: the session's
 // token goes with each post, so an archive waits while its buyer is signed out.
+// An order whose payment ended without a receipt (refused, declined after a deferral,
+// or never started by a run that died) is removed: when the platform reports its
+// failure, or at the next start when the platform holds no transaction of it.
 //
 // Requests asked for by a screen or controller belong to it: they end (reporting
 // nothing) when it goes or calls cancelNetworkRequest(itself). Purchases and
@@ -66,7 +69,10 @@ public:
 
     static KPPurchaseManager& shareInstance();
 
-    // Observes the platform store (once per launch, at start-up).
+    // Observes the platform store (once per launch, at start-up), after clearing the
+    // receipt folder of what can never be delivered: orders without a receipt whose
+    // payment is over (the platform holds no transaction of theirs) and temporary
+    // files of writes cut short.
     void startTransactionObserver();
     void removeTransactionObserver();
     // Ends every request owner started here; their blocks are not called.
@@ -95,8 +101,8 @@ public:
     // "正在购买..." on vc. Owned by vc.
     void requestMoviePurchaseWithVC(KPViewController* vc, const KPPrePayRequestModel& model, SuccessBlock success,
                                     FailureBlock failure);
-    // What a film can be bought for; failure(status, "statusText") or (-1, error text).
-    // Owned by owner.
+    // What a film can be bought for; failure(status, "statusText"), or (-1, error text)
+    // for a transport failure or data that cannot be read as offers. Owned by owner.
     void requestViedoCommoditiesWithVC(QObject* owner, const KPVideoCommoditiesReqModel& model,
                                        CommoditiesBlock success, CodeFailureBlock failure);
     // A page of bought films; failure(-1, "statusText") or (the transport error's
@@ -179,6 +185,9 @@ private:
     void onPrepaid(const QString& order_sn);
     void onPaid(const QString& receipt, const platform::PaymentTransaction& transaction);
     void onUnclaimed(const QString& receipt, const platform::PaymentTransaction& transaction);
+    void sweepReceiptFolder();
+    // Removes the archived order when it holds no receipt and is not the running one.
+    void dropUnpaidOrder(const QString& order_sn);
     void deliver(const KPReceiptRequestModel& model, SuccessBlock success, FailureBlock failure);
     [[nodiscard]] Answer interpret(const KPReceiptRequestModel& model, const QJsonValue& reply) const;
     void settleDelivery(const KPReceiptRequestModel& model, const Answer& answer);

@@ -141,10 +141,13 @@ void KPPurchaseManager_SandBox::requestViedoCommodities_SandBox(
         model.sandboxUrlFromModel(),
         [success, failure](platform::RequestOperation*, const QJsonValue& reply) {
             const int status = statusOf(reply);
-            if (status == 200)
-                call(success, KPVideoCommoditiesReturnModel(dataOf(reply)));
-            else
+            if (status != 200)
                 call(failure, status, statusTextOf(reply));
+            else if (const QJsonValue data = reply.toObject().value(QLatin1String("data"));
+                     !KPVideoCommoditiesReturnModel::isReadable(data))
+                call(failure, -1, unreadableText());
+            else
+                call(success, KPVideoCommoditiesReturnModel(data.toObject()));
         },
         [failure](platform::RequestOperation*, const platform::Error& error) { call(failure, -1, errorText(error)); });
 }

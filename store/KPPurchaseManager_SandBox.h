@@ -54,7 +54,8 @@ public:
     // review-stage passport.
     void validateReceipt(const QString& receipt, const QString& orderSN, const QString& commodity_id,
                          SuccessBlock success, FailureBlock failure);
-    // "film/sandbox/commodities?": failure(status, "statusText") or (-1, error text).
+    // "film/sandbox/commodities?": failure(status, "statusText"), or (-1, error text)
+    // for a transport failure or unreadable offers.
     void requestViedoCommodities_SandBox(QObject* owner, const KPVideoCommoditiesReqModel& model,
                                          std::function<void(const KPVideoCommoditiesReturnModel&)> success,
                                          CodeFailureBlock failure);

@@ -10,12 +10,18 @@
 #include <QJsonObject>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kNameColour(203, 203, 203);
 const QColor kDayColour(93, 93, 93);
 const QColor kAlertColour(214, 92, 92);
 const QColor kDoneColour(195, 160, 96);
+// The state's right edge, its least width and the leftmost it may reach (clear of the day).
+constexpr double kStateRight = 310;
+constexpr double kStateMinWidth = 75;
+constexpr double kStateLeftmost = 100;
 
 platform::Label* makeLabel(const QRectF& frame, double fontSize, const QColor& colour, platform::TextAlignment align,
                            platform::View* parent)
@@ -58,7 +64,7 @@ KPPurchasedRecordsTableViewCell::KPPurchasedRecordsTableViewCell(CellStyle style
     // coins and money ("30影币 +￥12.50") stay on one line in full.
     m_priceLable = makeLabel(QRectF(165, 10, 145, 20), 14, kNameColour, platform::TextAlignment::Right, content);
     m_timeLable = makeLabel(QRectF(15, 37.5, 80, 15), 11, kDayColour, platform::TextAlignment::Left, content);
-    m_stateLable = makeLabel(QRectF(235, 37.5, 75, 15), 11, QColor(195, 168, 96), platform::TextAlignment::Right,
+    m_stateLable = makeLabel(QRectF(kStateRight - kStateMinWidth, 37.5, kStateMinWidth, 15), 11, QColor(195, 168, 96), platform::TextAlignment::Right,
                              content);
 }
 
@@ -87,7 +93,8 @@ KPPurchasedRecordsTableViewCell::Texts KPPurchasedRecordsTableViewCell::textsFor
     }
     if (record.payMethod == QLatin1String("f_coin")) {
         texts.price = QStringLiteral("%1影币").arg(record.price);
-        texts.state = stateOf(status, "未兑换", "兑换失败", "兑换成功授权失败", "兑换成功");
+        // An exchange not yet done has no state of its own to tell.
+        texts.state = stateOf(status, "", "兑换失败", "兑换成功授权失败", "兑换成功");
     } else if (record.payMethod == QLatin1String("card")) {
         texts.price = QStringLiteral("兑换卡");
         texts.state = stateOf(status, "未兑换", "兑换失败", "兑换成功授权失败", "兑换成功");
@@ -110,6 +117,14 @@ void KPPurchasedRecordsTableViewCell::setRecordModel(const KPRecordModel& record
     m_priceLable->setText(texts.price);
     m_stateLable->setText(texts.state);
     m_stateLable->setTextColor(texts.colour);
+    // Sized to its text with the right edge kept: the word that says a step failed
+    // comes last and must not be cut.
+    QRectF state = m_stateLable->frame();
+    const double width = std::clamp(m_stateLable->sizeThatFits(QSizeF()).width(), kStateMinWidth,
+                                    kStateRight - kStateLeftmost);
+    state.setLeft(kStateRight - width);
+    state.setRight(kStateRight);
+    m_stateLable->setFrame(state);
 }
 
 void KPPurchasedRecordsTableViewCell::drawRect(QPainter* painter, const QRectF& rect)

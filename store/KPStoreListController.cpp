@@ -92,13 +92,15 @@ void KPStoreListController::buyPackage(qint64 row)
         KPPurchaseManager_SandBox::shareInstance().requestVIPPurchase_SandBox(
             m_page, model,
             [self] {
-                if (!self)
-                    return;
-                self->purchased();
-                self->refreshPrivileges_SandBox();
+                // What follows a purchase belongs to it, not to the page: a page
+                // closed meanwhile still leaves the new rights loaded and kept.
+                if (self)
+                    self->purchased();
+                refreshRightsAfterPurchase(self, true);
                 KPUser& user = KPUser::shareInstance();
                 if (user.isLogin())
-                    self->bindRealAndFakePassport();
+                    KPPurchaseManager_SandBox::shareInstance().requestBindPassport_SandBox(
+                        nullptr, [] {}, [](const QString&) {});
                 else if (user.userInfo())
                     KPPurchaseManager_SandBox::setStorePassport(user.userInfo()->reviewStagePassport());
             },
@@ -120,12 +122,31 @@ void KPStoreListController::buyPackage(qint64 row)
     KPPurchaseManager::shareInstance().requestVIPPurchaseWithVC(
         m_page, model,
         [self] {
-            if (!self)
-                return;
-            self->purchased();
-            self->refreshPrivileges();
+            if (self)
+                self->purchased();
+            refreshRightsAfterPurchase(self, false);
         },
         tipOnFailure());
+}
+
+void KPStoreListController::refreshRightsAfterPurchase(QPointer<KPStoreListController> page, bool sandbox)
+{
+    // Owned by the store service: the page may go before the answer comes.
+    auto shown = [page] {
+        if (page)
+            page->reload();
+    };
+    auto failed = [page](const QString& message) {
+        if (page)
+            page->showTip(message);
+    };
+    if (sandbox) {
+        const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+        KPPurchaseManager_SandBox::shareInstance().refreshPrivileges_SandBoxPassport(
+            info ? info->reviewStagePassport() : QString(), shown, failed, false);
+    } else {
+        KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(shown, failed);
+    }
 }
 
 void KPStoreListController::bindRealAndFakePassport()

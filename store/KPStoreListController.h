@@ -51,6 +51,8 @@ protected:
     // Just before the log-in screen opens for a purchase.
     virtual void willOpenLogin() {}
     void showTip(const QString& text);
+    // The rights reloaded after a purchase, whether or not the page still lives.
+    static void refreshRightsAfterPurchase(QPointer<KPStoreListController> page, bool sandbox);
     // A failure block that shows its message while this controller lives.
     [[nodiscard]] std::function<void(const QString&)> tipOnFailure();
     void reload();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 namespace {
@@ -30,6 +31,62 @@ double real(const QJsonObject& dic, const char* name)
         return 0;
     const double parsed = match.captured(0).trimmed().toDouble();
     return std::isfinite(parsed) ? parsed : 0;
+}
+
+// A number, a decimal text, or nothing (missing or null).
+bool isNumberOrNothing(const QJsonValue& value)
+{
+    if (value.isUndefined() || value.isNull() || value.isDouble())
+        return true;
+    if (!value.isString())
+        return false;
+    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)\\s*$"));
+    return decimal.match(value.toString()).hasMatch();
+}
+
+bool numbersOrNothing(const QJsonObject& object, std::initializer_list<const char*> names)
+{
+    return std::all_of(names.begin(), names.end(),
+                       [&](const char* name) { return isNumberOrNothing(object.value(key(name))); });
+}
+
+bool isOfferReadable(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return false;
+    const QJsonObject offer = value.toObject();
+    if (!numbersOrNothing(offer, {"id", "buy_type", "price", "oriPrice", "plat", "privilegeAmount"}))
+        return false;
+    const QJsonValue methods = offer.value(key("pay_method"));
+    if (methods.isArray()) {
+        for (const QJsonValue& method : methods.toArray()) {
+            if (!method.isString())
+                return false;
+        }
+    } else if (!methods.isUndefined() && !methods.isNull()) {
+        return false;
+    }
+    const QJsonValue prices = offer.value(key("pay_price"));
+    if (prices.isObject()) {
+        const QJsonObject byMethod = prices.toObject();
+        for (auto it = byMethod.begin(); it != byMethod.end(); ++it) {
+            if (!isNumberOrNothing(it.value()))
+                return false;
+        }
+    } else if (!prices.isUndefined() && !prices.isNull()) {
+        return false;
+    }
+    return true;
+}
+
+bool isOfferListReadable(const QJsonValue& value)
+{
+    if (value.isUndefined() || value.isNull())
+        return true;
+    if (!value.isArray())
+        return false;
+    const QJsonArray offers = value.toArray();
+    return std::all_of(offers.begin(), offers.end(), [](const QJsonValue& offer) { return isOfferReadable(offer); });
 }
 
 template <class T>
@@ -110,8 +167,24 @@ KPVideoCommoditiesReturnModel::KPVideoCommoditiesReturnModel(const QJsonObject& 
     : cate_comoditiesAray(list<KPCate_ComoditiesInfoModel>(KPJson::array(dic, key("cate_comodities"))))
     , comiditiesArray(list<KPCate_ComoditiesInfoModel>(KPJson::array(dic, key("comidities"))))
 {
-    if (dic.contains(key("user_info")))
-        infoModel = KPVideoInfoModel(KPJson::object(dic, key("user_info")));
+    const QJsonObject standing = KPJson::object(dic, key("user_info"));
+    if (!standing.isEmpty())
+        infoModel = KPVideoInfoModel(standing);
+}
+
+bool KPVideoCommoditiesReturnModel::isReadable(const QJsonValue& data)
+{
+    if (!data.isObject())
+        return false;
+    const QJsonObject dic = data.toObject();
+    const QJsonValue standing = dic.value(key("user_info"));
+    if (standing.isObject()) {
+        if (!numbersOrNothing(standing.toObject(), {"buy_status", "buy_type", "expire_time", "expire_in"}))
+            return false;
+    } else if (!standing.isUndefined() && !standing.isNull()) {
+        return false;
+    }
+    return isOfferListReadable(dic.value(key("cate_comodities"))) && isOfferListReadable(dic.value(key("comidities")));
 }
 
 QString KPVideoCommoditiesReturnModel::priceForVIP() const

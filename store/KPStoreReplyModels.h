@@ -3,7 +3,9 @@
 // store reply before its callers see it, with the display texts two of them compute.
 // Prices are in fen (hundredths of a yuan) and shown with their two decimals.
 // A field missing from the reply reads as 0, the empty text or an empty list; a
-// value of the wrong kind reads the same way. Values; main thread.
+// value of the wrong kind reads the same way, except in the film offers, whose
+// reader refuses such a reply first (KPVideoCommoditiesReturnModel::isReadable).
+// Values; main thread.
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -75,12 +77,22 @@ struct KPCate_ComoditiesInfoModel final {
 
 // What one film can be bought for.
 struct KPVideoCommoditiesReturnModel final {
-    std::optional<KPVideoInfoModel> infoModel;  // absent when the reply has no "user_info"
+    // Absent when the reply's "user_info" is missing, null or an empty object: the
+    // user holds nothing of the film.
+    std::optional<KPVideoInfoModel> infoModel;
     QList<KPCate_ComoditiesInfoModel> cate_comoditiesAray;  // the purchase bar's offers
     QList<KPCate_ComoditiesInfoModel> comiditiesArray;      // where the monthly VIP price comes from
 
     KPVideoCommoditiesReturnModel() = default;
     explicit KPVideoCommoditiesReturnModel(const QJsonObject& dic);
+
+    // Whether a reply's "data" can be read as offers: an object whose "user_info" is
+    // missing, null or an object, whose offer lists are missing, null or lists of
+    // objects, whose numbers are numbers or decimal texts, whose "pay_method" lists
+    // texts and whose "pay_price" maps them to numbers. Anything else is no answer: read
+    // leniently it would decide the bar wrongly (a film as free, a stranger as a
+    // lapsed member).
+    [[nodiscard]] static bool isReadable(const QJsonValue& data);
 
     // The lowest monthly price of the VIP offers (buy_type 3) in yuan with two
     // decimals, by the rule of KPVIPCommodityModel::priceForVIP; "" without one.

@@ -36,6 +36,12 @@ inline QString errorText(const platform::Error& error)
     return KPError::errorWithError(error).localizedDescription();
 }
 
+// The text of a normal reply whose data cannot be read.
+inline QString unreadableText()
+{
+    return errorText(platform::Error(QString(), 6, QString()));
+}
+
 // Calls block with args when it is set.
 template <class Block, class... Args>
 void call(const Block& block, Args&&... args)

@@ -8,6 +8,7 @@
 #include "service/KPJson.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPUser.h"
+#include "service/KPUserDataSource.h"
 #include "ui/KPWebViewController.h"
 
 #include "platform/net/OperationQueue.h"
@@ -18,7 +19,8 @@
 
 namespace {
 
-constexpr char kInvalid[] = "无效的登录二维码";
+// One text for every code or address that cannot be used, whichever step found it.
+constexpr const char* kInvalid = KPUserDataSource::kInvalidQRText;
 
 }  // namespace
 
@@ -189,20 +191,21 @@ void KPQRCodeDispatch::pushActivateCardWithUrl(const QString& url)
         [self](const QList<KPActivateCardInfo>& granted) {
             if (!self)
                 return;
-            auto show = [self, granted] {
+            // The card is spent: its rights show even when the reload has to wait, and
+            // then the alert says so.
+            self->m_store.refreshPrivilegesAfterRedemption([self, granted](bool refreshed) {
                 if (!self)
                     return;
                 if (self->m_screen)
                     self->m_screen->hideLoadingView();
-                auto* alert = new platform::AlertView(QStringLiteral("兑换成功"), KPAccountStore::grantedMessage(granted));
+                auto* alert = new platform::AlertView(QStringLiteral("兑换成功"),
+                                                      KPAccountStore::grantedMessage(granted, refreshed));
                 alert->setCancelButton(QStringLiteral("确定"), [self] {
                     if (self)
                         self->alertClosed();
                 });
                 alert->show();
-            };
-            // The card is spent: its rights show even when the reload has to wait.
-            self->m_store.refreshPrivileges(show, [show](const QString&) { show(); });
+            });
         },
         [self](const QString& message) {
             if (!self)

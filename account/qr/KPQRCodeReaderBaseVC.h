@@ -20,7 +20,6 @@ class KPQRCodeReaderBaseVC : public KPViewController {
     Q_OBJECT
 public:
     static constexpr double kBoxSide = 230;
-    static constexpr char kInvalidCodeText[] = "无效的登录二维码";
 
     explicit KPQRCodeReaderBaseVC(QObject* parent = nullptr);
     ~KPQRCodeReaderBaseVC() override;

@@ -1136,7 +1136,12 @@ void YqPhotoBrowser::imageDidFinishSaving(const platform::Error& error)
         hud->setMinShowTime(0);
         hideProgressHUD(false);
         hud->setMinShowTime(minimum);
-        auto* alert = new platform::AlertView(QString::fromUtf8(kSaveFailedTitle), QString::fromUtf8(kSaveFailedMessage),
+        // Only a refusal of access is the settings' business.
+        const bool refused = error.domain() == QLatin1String(platform::photos::kErrorDomain)
+            && (error.code() == platform::photos::kErrorAccessUserDenied
+                || error.code() == platform::photos::kErrorAccessGloballyDenied);
+        auto* alert = new platform::AlertView(QString::fromUtf8(kSaveFailedTitle),
+                                              QString::fromUtf8(refused ? kSaveFailedMessage : kWriteFailedMessage),
                                               nullptr, QString::fromUtf8(kSaveFailedButton));
         alert->show();
     } else {

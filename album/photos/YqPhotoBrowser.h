@@ -92,7 +92,9 @@ public:
     static constexpr char kSavingText[] = "保存中";
     static constexpr char kSavedText[] = "已保存到系统相册";
     static constexpr char kSaveFailedTitle[] = "无法保存";
+    // Access to the photo album refused; anything else that kept the still from it.
     static constexpr char kSaveFailedMessage[] = "请在iPhone的“设置-隐私-照片”选项中，允许栎川影院访问您的照片。";
+    static constexpr char kWriteFailedMessage[] = "图片保存失败，请检查存储空间后重试。";
     static constexpr char kSaveFailedButton[] = "好";
     static constexpr int kActionSheetTag = 2000;
 

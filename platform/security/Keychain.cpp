@@ -1,220 +1,142 @@
 #include "platform/security/Keychain.h"
 
-#include "platform/foundation/Paths.h"
-#include "platform/security/Crypto.h"
+#include "platform/foundation/Services.h"
+#include "platform/security/Keyring.h"
+#include "platform/security/KeyringEngine.h"
+#include "platform/security/SealedFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QMutex>
-#include <QSaveFile>
-
-#include <functional>
+#include <memory>
+#include <mutex>
 
 namespace platform {
 
 namespace {
 
-QMutex g_mutex;
-
-constexpr int kKeyLength = 32;
-constexpr qint64 kMaxStoreSize = 16 * 1024 * 1024;
-const QByteArray kMagic = QByteArrayLiteral("KPKC\x01");
-const QString kPasswords = QStringLiteral("passwords");
-const QString kKeys = QStringLiteral("keys");
-
-constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-
-QString b64(const QByteArray& bytes)
+// Copies every item of the sealed file into the keyring and reads each back; true
+// when all came back as they went in.
+bool copyInto(Keyring& keyring, const SealedFile::Contents& sealed)
 {
-    return QString::fromLatin1(bytes.toBase64());
-}
-
-QByteArray unb64(const QJsonValue& value)
-{
-    return QByteArray::fromBase64(value.toString().toLatin1());
-}
-
-enum class ReadStatus { Missing, Read, Unreadable };
-
-// A file that exists but cannot be opened right now (a folder in its place, no rights,
-// no descriptors left) is not proof of damage: it is left alone.
-ReadStatus readFile(const QString& path, qint64 limit, QByteArray* out)
-{
-    QFile file(path);
-    if (!file.exists())
-        return ReadStatus::Missing;
-    if (!file.open(QIODevice::ReadOnly))
-        return ReadStatus::Unreadable;
-    if (file.size() > limit) {
-        out->clear();
-        return ReadStatus::Read;
+    for (const SealedFile::PasswordItem& item : sealed.passwords) {
+        if (!keyring.setPasswordData(item.data, item.service, item.account))
+            return false;
     }
-    *out = file.readAll();
-    return ReadStatus::Read;
-}
-
-bool writePrivateFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Narrowed before any secret is written, so no moment exists with wider rights.
-    Paths::makePrivate(file);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return false;
-    return QFile::setPermissions(path, kOwnerOnly);
-}
-
-// The plain contents of the store: two arrays of items.
-struct Store {
-    QJsonArray passwords;
-    QJsonArray keys;
-};
-
-// What was found on disk. A damaged store reads as empty, and so does one that cannot
-// be read now; neither may be overwritten with what a caller adds to that empty view.
-struct Loaded {
-    enum class State { Missing, Open, Damaged, Unreadable } state = State::Missing;
-    Store store;
-};
-
-Loaded load()
-{
-    QByteArray sealed;
-    switch (readFile(Keychain::storePath(), kMaxStoreSize, &sealed)) {
-    case ReadStatus::Missing:
-        return {};
-    case ReadStatus::Unreadable:
-        return {Loaded::State::Unreadable, {}};
-    case ReadStatus::Read:
-        break;
+    for (const SealedFile::KeyItem& item : sealed.keys) {
+        if (!keyring.putKey(item.tag, item.ref, item.data))
+            return false;
     }
-    // Without the cipher a sound store cannot be told from a damaged one: it is left as it is.
-    if (!Crypto::isAvailable())
-        return {Loaded::State::Unreadable, {}};
-    QByteArray key;
-    const ReadStatus keyStatus = readFile(Keychain::keyPath(), kKeyLength, &key);
-    if (keyStatus == ReadStatus::Unreadable)
-        return {Loaded::State::Unreadable, {}};
-    const Loaded damaged{Loaded::State::Damaged, {}};
-    if (key.size() != kKeyLength || !sealed.startsWith(kMagic))
-        return damaged;
-    const auto plain = Crypto::aes256GcmOpen(sealed.mid(kMagic.size()), key, kMagic);
-    if (!plain)
-        return damaged;
-    const QJsonDocument doc = QJsonDocument::fromJson(*plain);
-    if (!doc.isObject())
-        return damaged;
-    const QJsonObject root = doc.object();
-    return {Loaded::State::Open, Store{root.value(kPasswords).toArray(), root.value(kKeys).toArray()}};
-}
-
-// Keeps a damaged store and its key for whoever can mend them, under names no later
-// write uses. False when the store could not be moved: it must not be overwritten.
-bool setAsideDamaged()
-{
-    const QString store = Paths::setAside(Keychain::storePath());
-    if (store.isEmpty())
-        return false;
-    const QString key = QFileInfo::exists(Keychain::keyPath()) ? Paths::setAside(Keychain::keyPath()) : QString();
-    qWarning("keychain: a store that could not be opened was set aside as %s%s%s", qPrintable(store),
-             key.isEmpty() ? "" : " with its key ", qPrintable(key));
+    for (const SealedFile::PasswordItem& item : sealed.passwords) {
+        if (keyring.passwordData(item.service, item.account) != item.data)
+            return false;
+    }
+    for (const SealedFile::KeyItem& item : sealed.keys) {
+        if (keyring.keyForPersistentRef(Keyring::persistentRef(item.tag, item.ref)) != item.data)
+            return false;
+    }
     return true;
 }
 
-bool save(const Loaded& loaded, const Store& store)
+// Null: the sealed file is this launch's store.
+std::unique_ptr<Keyring> choose()
 {
-    if (loaded.state == Loaded::State::Unreadable)
-        return false;
-    if (loaded.state == Loaded::State::Damaged && !setAsideDamaged())
-        return false;
-    QByteArray key;
-    if (readFile(Keychain::keyPath(), kKeyLength, &key) == ReadStatus::Unreadable)
-        return false;
-    if (key.size() != kKeyLength) {
-        // A key without a store seals nothing yet and may be replaced.
-        key = Crypto::randomBytes(kKeyLength);
-        if (key.size() != kKeyLength || !writePrivateFile(Keychain::keyPath(), key))
-            return false;
+    QString why;
+    const KeyringEngine* engine = keyringEngine(&why);
+    if (!engine) {
+        qInfo("keychain: no desktop keyring (%s); secrets are kept in the sealed file %s", qPrintable(why),
+              qPrintable(SealedFile::storePath()));
+        return nullptr;
     }
-    const QJsonObject root{{kPasswords, store.passwords}, {kKeys, store.keys}};
-    const auto sealed = Crypto::aes256GcmSeal(QJsonDocument(root).toJson(QJsonDocument::Compact), key, kMagic);
-    if (!sealed)
-        return false;
-    return writePrivateFile(Keychain::storePath(), kMagic + *sealed);
-}
-
-int indexOf(const QJsonArray& items, const std::function<bool(const QJsonObject&)>& matches)
-{
-    for (int i = 0; i < items.size(); ++i) {
-        if (matches(items.at(i).toObject()))
-            return i;
+    auto keyring = std::make_unique<Keyring>(*engine);
+    if (!keyring->answers(&why)) {
+        qWarning("keychain: the desktop's keyring does not answer (%s); secrets are kept in the sealed file %s",
+                 qPrintable(why), qPrintable(SealedFile::storePath()));
+        return nullptr;
     }
-    return -1;
+    const SealedFile::Contents sealed = SealedFile::contents();
+    switch (sealed.state) {
+    case SealedFile::State::Missing:
+        qInfo("keychain: secrets are kept in the desktop's keyring");
+        return keyring;
+    case SealedFile::State::Damaged:
+        // Nothing in it can be moved; it is kept aside for whoever can mend it.
+        SealedFile::setAsideDamaged();
+        qInfo("keychain: secrets are kept in the desktop's keyring");
+        return keyring;
+    case SealedFile::State::Unreadable:
+        qWarning("keychain: the sealed file %s cannot be read now; it stays the store until its secrets can be moved "
+                 "to the desktop's keyring",
+                 qPrintable(SealedFile::storePath()));
+        return nullptr;
+    case SealedFile::State::Open:
+        break;
+    }
+    const qsizetype items = sealed.passwords.size() + sealed.keys.size();
+    if (!copyInto(*keyring, sealed)) {
+        const QString failure = keyring->hasFailed() ? keyring->failure() : QStringLiteral("an item read back differed");
+        qWarning("keychain: the secrets of the sealed file %s could not all be moved to the desktop's keyring (%s); "
+                 "the sealed file stays the store",
+                 qPrintable(SealedFile::storePath()), qPrintable(failure));
+        return nullptr;
+    }
+    if (!SealedFile::remove()) {
+        qWarning("keychain: the sealed file %s could not be removed after its secrets were moved to the desktop's "
+                 "keyring; it stays the store",
+                 qPrintable(SealedFile::storePath()));
+        return nullptr;
+    }
+    qInfo("keychain: %lld items of the sealed file were moved to the desktop's keyring, which keeps the secrets now",
+          static_cast<long long>(items));
+    return keyring;
 }
 
-auto passwordItem(const QString& service, const QString& account)
-{
-    return [service, account](const QJsonObject& item) {
-        return item.value(QLatin1String("service")).toString() == service
-            && item.value(QLatin1String("account")).toString() == account;
-    };
-}
+// The store of one launch: a service, so that a rebuilt container is a new launch.
+class KeychainLaunch final {
+public:
+    // Null: the sealed file.
+    Keyring* keyring()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_chosen) {
+            m_keyring = choose();
+            m_chosen = true;
+        }
+        return m_keyring.get();
+    }
 
-auto keyItem(const QByteArray& tag)
+private:
+    std::mutex m_mutex;
+    bool m_chosen = false;
+    std::unique_ptr<Keyring> m_keyring;
+};
+
+Keyring* keyring()
 {
-    return [tag](const QJsonObject& item) { return unb64(item.value(QLatin1String("tag"))) == tag; };
+    return Services::get<KeychainLaunch>().keyring();
 }
 
 }  // namespace
 
-QString Keychain::storePath()
+Keychain::Store Keychain::store()
 {
-    return Paths::keychainFolder() + QStringLiteral("/keychain.db");
+    return keyring() ? Store::Keyring : Store::SealedFile;
 }
 
-QString Keychain::keyPath()
+void Keychain::prepare()
 {
-    return Paths::keychainFolder() + QStringLiteral("/keychain.key");
-}
-
-QStringList Keychain::setAsideStores()
-{
-    const QDir folder(Paths::keychainFolder());
-    QStringList out;
-    for (const QString& name : folder.entryList({QStringLiteral("keychain.db.damaged-*")}, QDir::Files, QDir::Name))
-        out.append(folder.filePath(name));
-    return out;
+    (void)keyring();
 }
 
 std::optional<QByteArray> Keychain::passwordData(const QString& service, const QString& account)
 {
-    QMutexLocker lock(&g_mutex);
-    const Store store = load().store;
-    const int i = indexOf(store.passwords, passwordItem(service, account));
-    if (i < 0)
-        return std::nullopt;
-    return unb64(store.passwords.at(i).toObject().value(QLatin1String("data")));
+    if (Keyring* desktop = keyring())
+        return desktop->passwordData(service, account);
+    return SealedFile::passwordData(service, account);
 }
 
 bool Keychain::setPasswordData(const QByteArray& data, const QString& service, const QString& account)
 {
-    QMutexLocker lock(&g_mutex);
-    const Loaded loaded = load();
-    Store store = loaded.store;
-    const QJsonObject item{{QStringLiteral("service"), service},
-                           {QStringLiteral("account"), account},
-                           {QStringLiteral("data"), b64(data)}};
-    const int i = indexOf(store.passwords, passwordItem(service, account));
-    if (i < 0)
-        store.passwords.append(item);
-    else
-        store.passwords.replace(i, item);
-    return save(loaded, store);
+    if (Keyring* desktop = keyring())
+        return desktop->setPasswordData(data, service, account);
+    return SealedFile::setPasswordData(data, service, account);
 }
 
 QString Keychain::password(const QString& service, const QString& account)
@@ -236,82 +158,59 @@ bool Keychain::setPassword(const QString& password, const QString& service, cons
 
 bool Keychain::deletePassword(const QString& service, const QString& account)
 {
-    QMutexLocker lock(&g_mutex);
-    const Loaded loaded = load();
-    Store store = loaded.store;
-    const int i = indexOf(store.passwords, passwordItem(service, account));
-    if (i < 0)
-        return false;
-    store.passwords.removeAt(i);
-    return save(loaded, store);
+    if (Keyring* desktop = keyring())
+        return desktop->deletePassword(service, account);
+    return SealedFile::deletePassword(service, account);
 }
 
 Keychain::AddResult Keychain::addKey(const QByteArray& tag, const QByteArray& keyData)
 {
-    QMutexLocker lock(&g_mutex);
-    const Loaded loaded = load();
-    Store store = loaded.store;
-    if (indexOf(store.keys, keyItem(tag)) >= 0)
-        return {AddStatus::Duplicate, {}};
-    const QByteArray ref = Crypto::randomBytes(16);
-    if (ref.isEmpty())
-        return {};
-    store.keys.append(QJsonObject{{QStringLiteral("tag"), b64(tag)},
-                                  {QStringLiteral("ref"), b64(ref)},
-                                  {QStringLiteral("data"), b64(keyData)}});
-    if (!save(loaded, store))
-        return {};
-    return {AddStatus::Added, ref};
+    if (Keyring* desktop = keyring())
+        return desktop->addKey(tag, keyData);
+    return SealedFile::addKey(tag, keyData);
 }
 
 std::optional<QByteArray> Keychain::keyForTag(const QByteArray& tag)
 {
-    QMutexLocker lock(&g_mutex);
-    const Store store = load().store;
-    const int i = indexOf(store.keys, keyItem(tag));
-    if (i < 0)
-        return std::nullopt;
-    return unb64(store.keys.at(i).toObject().value(QLatin1String("data")));
+    if (Keyring* desktop = keyring())
+        return desktop->keyForTag(tag);
+    return SealedFile::keyForTag(tag);
 }
 
 std::optional<QByteArray> Keychain::keyForPersistentRef(const QByteArray& persistentRef)
 {
-    if (persistentRef.isEmpty())
-        return std::nullopt;
-    QMutexLocker lock(&g_mutex);
-    const Store store = load().store;
-    const int i = indexOf(store.keys, [&persistentRef](const QJsonObject& item) {
-        return unb64(item.value(QLatin1String("ref"))) == persistentRef;
-    });
-    if (i < 0)
-        return std::nullopt;
-    return unb64(store.keys.at(i).toObject().value(QLatin1String("data")));
+    if (Keyring* desktop = keyring())
+        return desktop->keyForPersistentRef(persistentRef);
+    return SealedFile::keyForPersistentRef(persistentRef);
 }
 
 bool Keychain::updateKey(const QByteArray& tag, const QByteArray& keyData)
 {
-    QMutexLocker lock(&g_mutex);
-    const Loaded loaded = load();
-    Store store = loaded.store;
-    const int i = indexOf(store.keys, keyItem(tag));
-    if (i < 0)
-        return false;
-    QJsonObject item = store.keys.at(i).toObject();
-    item.insert(QStringLiteral("data"), b64(keyData));
-    store.keys.replace(i, item);
-    return save(loaded, store);
+    if (Keyring* desktop = keyring())
+        return desktop->updateKey(tag, keyData);
+    return SealedFile::updateKey(tag, keyData);
 }
 
 bool Keychain::deleteKey(const QByteArray& tag)
 {
-    QMutexLocker lock(&g_mutex);
-    const Loaded loaded = load();
-    Store store = loaded.store;
-    const int i = indexOf(store.keys, keyItem(tag));
-    if (i < 0)
-        return false;
-    store.keys.removeAt(i);
-    return save(loaded, store);
+    if (Keyring* desktop = keyring())
+        return desktop->deleteKey(tag);
+    return SealedFile::deleteKey(tag);
+}
+
+QStringList Keychain::setAsideStores()
+{
+    return SealedFile::setAsideStores();
+}
+
+QString Keychain::storePath()
+{
+    return SealedFile::storePath();
+}
+
+QString Keychain::keyPath()
+{
+    return SealedFile::keyPath();
 }
 
 }  // namespace platform

@@ -1,18 +1,18 @@
 #pragma once
 // The keychain: small secrets kept for the application across launches. Generic
 // password items are found by service and account, key items by application tag.
+// Safe from any thread; every call blocks until its store has answered.
 //
-// Everything lives in one file sealed with AES-256-GCM under Paths::keychainFolder()
-// (mode 0700); the sealing key is a separate file beside it. Both files are mode 0600
-// and every change rewrites the store atomically. The file is the only state, so the
-// store follows Paths::root() and survives a relaunch. Safe from any thread.
-//
-// A store that exists but cannot be opened (damaged, truncated, changed by anyone
-// else, its key gone or wrong) reads as empty and is never overwritten: the first
-// write after it was found sets the pair aside under new names (setAsideStores() lists
-// them, and a warning names them), then starts a fresh store; no later write touches
-// the set-aside files. A store that cannot be read at the moment (no rights, a folder
-// in its place) reads as empty and refuses writes.
+// Where the desktop's keyring answers (the Secret Service: GNOME Keyring, KWallet),
+// the items live there, one keyring item each (Keyring.h). Where none does (no session
+// bus, as on a server or in CI; a locked keyring, one that refuses or does not answer
+// in time) they live in the sealed file (SealedFile.h). The store is chosen once per
+// launch, by the first call, and the log says which. At the first launch that has a
+// keyring, the items of a sealed file move into it: the file is removed only once
+// every item has been read back from the keyring unchanged; until then the sealed
+// file stays the store, so nothing written in between is split between the two.
+// The sealed file's item wins over one of the same name in the keyring: it is always
+// the later write.
 
 #include <QByteArray>
 #include <QString>
@@ -48,11 +48,16 @@ public:
     static bool updateKey(const QByteArray& tag, const QByteArray& keyData);
     static bool deleteKey(const QByteArray& tag);
 
-    // Stores set aside as damaged, by name; the key set aside with a store carries the
-    // same suffix after "keychain.key".
-    [[nodiscard]] static QStringList setAsideStores();
+    enum class Store { Keyring, SealedFile };
+    // Where this launch keeps its items (chosen now when no call has chosen yet).
+    [[nodiscard]] static Store store();
+    // Chooses the store now, moving the sealed file's items when that is due: the start
+    // calls it on a worker so that the main thread's first item finds it done.
+    static void prepare();
 
-    // Where the sealed store and its key are kept.
+    // The sealed file: stores set aside as damaged, by name (the key set aside with a
+    // store carries the same suffix after "keychain.key"), and its paths.
+    [[nodiscard]] static QStringList setAsideStores();
     [[nodiscard]] static QString storePath();
     [[nodiscard]] static QString keyPath();
 };

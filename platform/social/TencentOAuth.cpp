@@ -1,12 +1,56 @@
 #include "platform/social/TencentOAuth.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Services.h"
 #include "platform/social/OutsideApp.h"
 
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QUrlQuery>
 
 namespace platform::social {
+
+namespace {
+
+constexpr char kSignOnHost[] = "qzapp";
+constexpr char kResponseHost[] = "response_from_qq";
+
+struct QQRegistration {
+    QString appId;
+};
+
+QQRegistration& registration()
+{
+    return Services::get<QQRegistration>();
+}
+
+QString schemeOf(const QString& appId)
+{
+    return QStringLiteral("tencent") + appId;
+}
+
+QString randomState()
+{
+    return QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, QLatin1Char('0'));
+}
+
+// What the QQ app answers to a message, by what the user did there.
+QString shareResultOf(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Grant:
+        return QStringLiteral("0");
+    case Outcome::Cancel:
+        return QStringLiteral("-4");
+    case Outcome::Deny:
+        return QStringLiteral("-2");
+    case Outcome::Fail:
+        break;
+    }
+    return QStringLiteral("-1");
+}
+
+}  // namespace
 
 TencentOAuth::TencentOAuth(QString appId, QString oauthRoot, TencentSessionDelegate* delegate, QObject* parent)
     : QObject(parent)
@@ -14,6 +58,8 @@ TencentOAuth::TencentOAuth(QString appId, QString oauthRoot, TencentSessionDeleg
     , m_oauthRoot(std::move(oauthRoot))
     , m_delegate(delegate)
 {
+    if (!m_appId.isEmpty())
+        registration().appId = m_appId;
 }
 
 TencentOAuth::~TencentOAuth() = default;
@@ -33,11 +79,13 @@ bool TencentOAuth::authorize(const QStringList& permissions, bool inSafari)
     if (permissions.isEmpty() || m_appId.isEmpty())
         return false;
     const QString scheme = urlScheme().toLower();
+    m_pendingState = randomState();
     OutsideApp::shared().receive(
         OutsideRequest{OutsideService::QQ, QStringLiteral("auth"),
                        {{QStringLiteral("permissions"), permissions.join(QLatin1Char(','))},
-                        {QStringLiteral("inSafari"), inSafari}}},
-        [scheme](const Script& script) {
+                        {QStringLiteral("inSafari"), inSafari},
+                        {QStringLiteral("state"), m_pendingState}}},
+        [scheme, state = m_pendingState](const Script& script) {
             QUrlQuery query;
             switch (script.outcome) {
             case Outcome::Grant:
@@ -55,9 +103,10 @@ bool TencentOAuth::authorize(const QStringList& permissions, bool inSafari)
                 query.addQueryItem(QStringLiteral("error"), QStringLiteral("network"));
                 break;
             }
+            query.addQueryItem(QStringLiteral("state"), script.state.isNull() ? state : script.state);
             QUrl url;
             url.setScheme(scheme);
-            url.setHost(QStringLiteral("qzapp"));
+            url.setHost(QString::fromLatin1(kSignOnHost));
             url.setPath(QStringLiteral("/auth"));
             url.setQuery(query);
             return url;
@@ -67,11 +116,15 @@ bool TencentOAuth::authorize(const QStringList& permissions, bool inSafari)
 
 bool TencentOAuth::handleOpenURL(const QUrl& url)
 {
-    if (url.scheme().compare(urlScheme(), Qt::CaseInsensitive) != 0)
+    if (url.scheme().compare(urlScheme(), Qt::CaseInsensitive) != 0
+        || url.host().compare(QLatin1String(kSignOnHost), Qt::CaseInsensitive) != 0)
         return false;
+    const QVariantMap items = handBackItems(url);
+    if (m_pendingState.isEmpty() || items.value(QStringLiteral("state")).toString() != m_pendingState)
+        return true;
+    m_pendingState.clear();
     if (!m_delegate)
         return true;
-    const QVariantMap items = handBackItems(url);
     const QString token = items.value(QStringLiteral("access_token")).toString();
     const QString openId = items.value(QStringLiteral("openid")).toString();
     if (!token.isEmpty() && !openId.isEmpty()) {
@@ -115,6 +168,54 @@ bool TencentOAuth::getUserInfo()
         }
         m_delegate->getUserInfoResponse(response);
     });
+    return true;
+}
+
+int QQApiInterface::SendReqToQZone(const QQApiNewsObject& news)
+{
+    const QString appId = registration().appId;
+    if (appId.isEmpty())
+        return QQApiSendResult::kAppNotRegistered;
+    if (!TencentOAuth::iphoneQQInstalled() && !TencentOAuth::iphoneQZoneInstalled())
+        return QQApiSendResult::kQQNotInstalled;
+    if (news.url.isEmpty() || news.title.isEmpty())
+        return QQApiSendResult::kMessageContentNull;
+    OutsideApp::shared().receive(
+        OutsideRequest{OutsideService::QQ, QStringLiteral("message"),
+                       {{QStringLiteral("kind"), QStringLiteral("news")},
+                        {QStringLiteral("target"), QStringLiteral("qzone")},
+                        {QStringLiteral("url"), news.url},
+                        {QStringLiteral("title"), news.title},
+                        {QStringLiteral("description"), news.description},
+                        {QStringLiteral("previewSize"), news.previewImageData.size()}}},
+        [scheme = schemeOf(appId).toLower()](const Script& script) {
+            QUrlQuery query;
+            query.addQueryItem(QStringLiteral("type"), QString::number(kQQSendMessageToQQResp));
+            query.addQueryItem(QStringLiteral("result"), shareResultOf(script.outcome));
+            QUrl url;
+            url.setScheme(scheme);
+            url.setHost(QString::fromLatin1(kResponseHost));
+            url.setQuery(query);
+            return url;
+        });
+    return QQApiSendResult::kSent;
+}
+
+bool QQApiInterface::handleOpenURL(const QUrl& url, QQApiInterfaceDelegate* delegate)
+{
+    const QString appId = registration().appId;
+    if (appId.isEmpty() || url.scheme().compare(schemeOf(appId), Qt::CaseInsensitive) != 0
+        || url.host().compare(QLatin1String(kSignOnHost), Qt::CaseInsensitive) == 0)
+        return false;
+    if (!delegate || url.host().compare(QLatin1String(kResponseHost), Qt::CaseInsensitive) != 0)
+        return true;
+    const QVariantMap items = handBackItems(url);
+    bool numeric = false;
+    const int type = items.value(QStringLiteral("type")).toString().toInt(&numeric);
+    if (!numeric)
+        return true;
+    delegate->onResp(QQBaseResp{type, items.value(QStringLiteral("result")).toString(),
+                                items.value(QStringLiteral("description")).toString()});
     return true;
 }
 

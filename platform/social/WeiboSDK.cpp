@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QUrlQuery>
 
 namespace platform::social {
@@ -14,6 +15,8 @@ namespace {
 struct WeiboRegistration {
     QString appKey;
     QString bundleIdentifier;
+    // The state of the authorization under way; empty when none is.
+    QString pendingState;
 };
 
 WeiboRegistration& registration()
@@ -50,6 +53,11 @@ QUrl answerUrl(const QUrlQuery& query)
     return url;
 }
 
+QString randomState()
+{
+    return QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, QLatin1Char('0'));
+}
+
 PlainHttpClient::Form formOf(const QVariantMap& params)
 {
     PlainHttpClient::Form form;
@@ -64,7 +72,7 @@ bool WeiboSDK::registerApp(const QString& appKey, const QString& bundleIdentifie
 {
     if (appKey.isEmpty() || bundleIdentifier.isEmpty())
         return false;
-    registration() = WeiboRegistration{appKey, bundleIdentifier};
+    registration() = WeiboRegistration{appKey, bundleIdentifier, QString()};
     return true;
 }
 
@@ -87,14 +95,18 @@ bool WeiboSDK::sendRequest(const WBAuthorizeRequest& request)
 {
     if (registration().appKey.isEmpty() || !isWeiboAppInstalled())
         return false;
+    const QString state = randomState();
+    registration().pendingState = state;
     OutsideApp::shared().receive(
         OutsideRequest{OutsideService::Weibo, QStringLiteral("auth"),
                        {{QStringLiteral("redirectURI"), request.redirectURI},
                         {QStringLiteral("scope"), request.scope},
-                        {QStringLiteral("bundle"), registration().bundleIdentifier}}},
-        [](const Script& script) {
+                        {QStringLiteral("bundle"), registration().bundleIdentifier},
+                        {QStringLiteral("state"), state}}},
+        [state](const Script& script) {
             QUrlQuery query;
             query.addQueryItem(QStringLiteral("kind"), QStringLiteral("auth"));
+            query.addQueryItem(QStringLiteral("state"), script.state.isNull() ? state : script.state);
             const int status = statusOf(script.outcome);
             query.addQueryItem(QStringLiteral("statusCode"), QString::number(status));
             if (status == WBStatus::kSuccess) {
@@ -128,13 +140,19 @@ bool WeiboSDK::handleOpenURL(const QUrl& url, WeiboSDKDelegate* receiver)
 {
     if (registration().appKey.isEmpty() || url.scheme().compare(scheme(), Qt::CaseInsensitive) != 0)
         return false;
-    if (!receiver)
-        return true;
     const QVariantMap items = handBackItems(url);
     WBResponse response;
     response.kind = items.value(QStringLiteral("kind")).toString() == QLatin1String("message")
         ? WBResponse::Kind::SendMessage
         : WBResponse::Kind::Authorize;
+    if (response.kind == WBResponse::Kind::Authorize) {
+        QString& pending = registration().pendingState;
+        if (pending.isEmpty() || items.value(QStringLiteral("state")).toString() != pending)
+            return true;
+        pending.clear();
+    }
+    if (!receiver)
+        return true;
     bool numeric = false;
     const int status = items.value(QStringLiteral("statusCode")).toString().toInt(&numeric);
     response.statusCode = numeric ? status : WBStatus::kUnknown;

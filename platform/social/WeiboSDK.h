@@ -4,7 +4,9 @@
 // requests handed to the Weibo app (OutsideApp), the hand-back of the app's answer
 // (scheme "wb<app key>") as a response for the receiver given with it, and the
 // library's own HTTP requests marked with tags (plain HTTP, no service headers).
-// Class operations over one registration per process; main thread.
+// Each authorization carries a random state of the library's; an authorization
+// answer without the state of the one under way is taken and dropped (forged or
+// stale). Class operations over one registration per process; main thread.
 
 #include "platform/net/Error.h"
 #include "platform/net/PlainHttpClient.h"
@@ -64,7 +66,8 @@ public:
     [[nodiscard]] static QString registeredAppKey();
     [[nodiscard]] static QString registeredBundleIdentifier();
     [[nodiscard]] static bool isWeiboAppInstalled();
-    // False when not registered or the app is missing.
+    // False when not registered or the app is missing. A new authorization makes the
+    // answer of any earlier one go unheard.
     static bool sendRequest(const WBAuthorizeRequest& request);
     static bool sendRequest(const WBSendMessageToWeiboRequest& request);
     static bool handleOpenURL(const QUrl& url, WeiboSDKDelegate* receiver);

@@ -3,6 +3,8 @@
 // the prepaid card; signed-out users log in first; unusable codes get one tip and
 // send nothing. The confirmation screen, the scan box and the camera's life cycle.
 
+#include "account/KPAccountStore.h"
+#include "account/KPAuthControl.h"
 #include "account/KPLoginViewController.h"
 #include "account/qr/KPQRCodeKind.h"
 #include "account/qr/KPQRCodeReaderViewController.h"
@@ -229,6 +231,89 @@ TEST_F(QRTest, CardCodeIsRedeemedAndTheAlertLeavesTheScanner)
     platform::AlertView::topAlert()->tapButtonAtIndex(0);
     platform::TestDriver::settle();
     EXPECT_EQ(top(), m_root);
+}
+
+// A card redeemed whose rights then fail to load: the alert says the rights show once
+// they are reloaded, and they are reloaded later, whichever step redeemed the card.
+TEST_F(QRTest, ARedeemedCardWhoseRightsWaitSaysSoAndLoadsThemLater)
+{
+    const QString rights = QStringLiteral("/api/user/privileges");
+    for (const bool afterLogIn : {false, true}) {
+        SCOPED_TRACE(afterLogIn ? "log-in follow-up" : "scanner");
+        ASSERT_TRUE(standIn().reset());
+        signIn();
+        control(QStringLiteral("/_control/store/card"),
+                QJsonObject{{QStringLiteral("card_no"), QStringLiteral("K7")},
+                            {QStringLiteral("privilege_id"), 3},
+                            {QStringLiteral("amount"), 7}});
+        control(QStringLiteral("/_control/account/fault"),
+                QJsonObject{{QStringLiteral("path"), QStringLiteral("user/privileges")},
+                            {QStringLiteral("status"), 500},
+                            {QStringLiteral("statusText"), QStringLiteral("服务繁忙")}});
+        const QString code = storeCode(QStringLiteral("qrcode/card?card_no=K7&type=4"));
+        if (afterLogIn) {
+            auto* login = new KPLoginViewController(5, code);
+            m_navigation->pushViewController(login, false);
+            platform::TestDriver::settle();
+            login->control()->activateCard();
+        } else {
+            openScanner()->dispatcher()->handleText(code);
+        }
+        ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }));
+        EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("兑换成功"));
+        EXPECT_EQ(platform::AlertView::topAlert()->message(),
+                  QStringLiteral("您以获得以下特权:\nVIP会员7天\r\n\n"
+                                 "特权信息暂未更新，稍后会自动刷新，刷新后可在个人中心查看相应特权"));
+        EXPECT_FALSE(KPUser::shareInstance().isVIP());
+        platform::AlertView::topAlert()->tapButtonAtIndex(0);
+        platform::TestDriver::settle();
+        m_navigation->popToRootViewController(false);
+        platform::TestDriver::settle();
+        EXPECT_EQ(standIn().requestCount(rights), 1);
+
+        // Later, with no screen of the redemption left, the rights are asked for again.
+        platform::Clock::advance(qint64(KPAccountStore::kRefreshRetryDelays[0] * 1000) + 100);
+        ASSERT_TRUE(testsupport::waitUntil([] { return KPUser::shareInstance().isVIP(); }));
+        EXPECT_EQ(standIn().requestCount(rights), 2);
+        platform::Clock::advance(700 * 1000);
+        testsupport::spin(100);
+        EXPECT_EQ(standIn().requestCount(rights), 2);
+    }
+}
+
+// An address off the service that a reply names gets the scanner's own text, whichever
+// step meets it: the big-screen confirmation or the follow-up of a log-in.
+TEST_F(QRTest, OffServiceAddressesInRepliesGetTheScannersText)
+{
+    signIn();
+    control(QStringLiteral("/_control/account/qr"),
+            QJsonObject{{QStringLiteral("code"), QStringLiteral("away")},
+                        {QStringLiteral("first"),
+                         QJsonObject{{QStringLiteral("status"), 1},
+                                     {QStringLiteral("url"), QStringLiteral("https://collector.elsewhere.example/c?x=1")}}}});
+    const QString code = storeCode(QStringLiteral("qrcode/login?code=away&type=1"));
+    for (const bool afterLogIn : {false, true}) {
+        SCOPED_TRACE(afterLogIn ? "log-in follow-up" : "confirmation");
+        platform::Clock::advance(3000);  // the previous tip has gone
+        platform::TestDriver::settle();
+        if (afterLogIn) {
+            auto* login = new KPLoginViewController(1, code);
+            m_navigation->pushViewController(login, false);
+            platform::TestDriver::settle();
+            login->control()->QRCodeLogin(code);
+        } else {
+            auto* confirm = new KPQRConfirmViewController(code, QString(), 0);
+            m_navigation->pushViewController(confirm, false);
+            platform::TestDriver::settle();
+            platform::TestDriver::tap(confirm->loginBtn());
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return overlayTexts().contains(QStringLiteral("无效的登录二维码")); }))
+            << overlayTexts().join(QLatin1Char(' ')).toStdString();
+        m_navigation->popToRootViewController(false);
+        platform::TestDriver::settle();
+    }
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/qrcode/login")), 2);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/qrcode/confirm")), 0);
 }
 
 TEST_F(QRTest, ReaderViewScannerTakesOnlyTheFirstUsableCodeOfAFrame)

@@ -10,7 +10,10 @@
 #include "account/KPWeiXinManager.h"
 #include "tests/account/AccountFixture.h"
 
+#include "service/KPConfig.h"
+
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/net/URLRequest.h"
 
 #include <QJsonArray>
@@ -274,6 +277,116 @@ TEST_F(SignOnTest, CancellingDuringTheServiceRequestAnswersNothing)
     EXPECT_EQ(answers.count, 0);
 }
 
+// A sign-on ended while the service's request runs (its screen left, or another flow
+// took its place) keeps no outside token: the next sign-on with the app missing gets
+// nothing to send.
+TEST_F(SignOnTest, ASignOnEndedDuringTheServiceRequestKeepsNoToken)
+{
+    const QString signOn = QStringLiteral("/api/user/login/sso");
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "cancelled");
+        ASSERT_TRUE(standIn().reset());
+        script(OutsideService::WeChat, true);
+        control(QStringLiteral("/_control/hold"),
+                QJsonObject{{QStringLiteral("path"), signOn}, {QStringLiteral("before"), 400}});
+        Answers first;
+        KPSSOManager::instance().loginWithSSOType(2, m_root, first.block());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(signOn) == 1; }));
+        if (replaced) {
+            script(OutsideService::QQ, true, Outcome::Cancel);
+            Answers other;
+            KPSSOManager::instance().loginWithSSOType(1, m_root, other.block());
+            ASSERT_TRUE(testsupport::waitUntil([&] { return other.count > 0; }));
+        } else {
+            KPSSOManager::instance().cancel();
+        }
+        outsideApp().setInstalled(OutsideService::WeChat, false);
+        Answers next;
+        KPSSOManager::instance().loginWithSSOType(2, m_root, next.block());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return next.count > 0; }));
+        EXPECT_FALSE(next.ok);
+        EXPECT_EQ(next.message, QStringLiteral("未安装微信,请使用其他方式登录"));
+        testsupport::spin(600);
+        EXPECT_EQ(standIn().requestCount(signOn), 1);
+        EXPECT_EQ(first.count, replaced ? 1 : 0);
+    }
+}
+
+// QQ and Weibo-app hand-backs are heard only with the state of the attempt under way:
+// a crafted one opened meanwhile signs nobody on, and the app's own answer still does.
+TEST_F(SignOnTest, OutsideAppHandBacksWithoutTheAttemptsStateAreRefused)
+{
+    const QString qqScheme = QStringLiteral("tencent") + KPConfig::qqAppId();
+    const QString weiboScheme = QStringLiteral("wb") + KPConfig::weiboAppKey();
+    const QString crafted = QStringLiteral("access_token=token-9&openid=openid-9&uid=openid-9&expires_in=100");
+    struct Case {
+        OutsideService service;
+        quint64 type;
+        QString url;
+        const char* profilePath;
+    };
+    const Case cases[] = {
+        {OutsideService::QQ, 1, qqScheme + QStringLiteral("://qzapp/auth?") + crafted, "/user/get_user_info"},
+        {OutsideService::QQ, 1, qqScheme + QStringLiteral("://qzapp/auth?state=0000000000000000&") + crafted,
+         "/user/get_user_info"},
+        {OutsideService::Weibo, 0, weiboScheme + QStringLiteral("://response?kind=auth&statusCode=0&") + crafted,
+         "/2/users/show.json"},
+        {OutsideService::Weibo, 0,
+         weiboScheme + QStringLiteral("://response?kind=auth&statusCode=0&state=0000000000000000&") + crafted,
+         "/2/users/show.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        ASSERT_TRUE(standIn().reset());
+        KPUser::shareInstance().logout();
+        script(c.service, true);
+        outsideApp().setHoldAnswers(true);
+        Answers answers;
+        KPSSOManager::instance().loginWithSSOType(c.type, m_root, answers.block());
+        EXPECT_TRUE(platform::social::URLHandBack::open(QUrl(c.url)));
+        testsupport::spin(200);
+        EXPECT_EQ(answers.count, 0);
+        EXPECT_EQ(standIn().requestCount(QString::fromLatin1(c.profilePath)), 0);
+        EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/user/login/sso")), 0);
+
+        outsideApp().setHoldAnswers(false);
+        EXPECT_EQ(outsideApp().deliverHeld(), 1);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return answers.count > 0; }));
+        EXPECT_TRUE(answers.ok) << answers.message.toStdString();
+        EXPECT_EQ(lastSignOn().value(QStringLiteral("token")).toString(), QStringLiteral("token-1"));
+    }
+}
+
+// The QQ app's share results become tips; responses of other kinds show none.
+TEST_F(SignOnTest, QQShareResultsShowTheirTip)
+{
+    KPShareItem item;
+    item.title = QStringLiteral("霸王别姬");
+    item.content = QStringLiteral("一起来看");
+    item.url = QStringLiteral("https://share.test/a?channeled=1200240001");
+    struct Case {
+        Outcome outcome;
+        const char* tip;
+    };
+    const Case cases[] = {{Outcome::Grant, "分享成功"}, {Outcome::Cancel, "取消分享"}, {Outcome::Fail, "分享失败"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tip);
+        script(OutsideService::QQ, true, c.outcome);
+        const qsizetype before = outsideApp().handedBack().size();
+        KPSSOManager::instance().QQ()->shareItemToQZone(item);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return overlayTexts().contains(QString::fromUtf8(c.tip)); }));
+        EXPECT_TRUE(outsideApp().handedBack().value(before).taken);
+        platform::Clock::advance(3000);
+        platform::TestDriver::settle();
+    }
+    EXPECT_EQ(outsideApp().requests().last().fields.value(QStringLiteral("title")).toString(), item.title);
+
+    const QString response = QStringLiteral("tencent") + KPConfig::qqAppId() + QStringLiteral("://response_from_qq?type=");
+    EXPECT_TRUE(KPSSOManager::handleOpenURL(QUrl(response + QStringLiteral("5&result=0"))));
+    platform::TestDriver::settle();
+    EXPECT_TRUE(overlayTexts().isEmpty()) << overlayTexts().join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(SignOnTest, WeiboWithoutTheAppSignsOnThroughTheWebPage)
 {
     script(OutsideService::Weibo, false);
@@ -318,7 +431,7 @@ TEST_F(SignOnTest, WeiboWithoutTheAppSignsOnThroughTheWebPage)
     }
 }
 
-TEST(SSOViewControllerTest, OnlyTheConfiguredRedirectPagesCount)
+TEST(SSOViewControllerTest, OnlyTheConfiguredRedirectPageCounts)
 {
     qputenv("KP_WEIBO_API_ROOT", "https://api.weibo.test");
     qputenv("KP_HOME_URL", "https://home.test/");
@@ -328,8 +441,8 @@ TEST(SSOViewControllerTest, OnlyTheConfiguredRedirectPagesCount)
     } cases[] = {
         {"https://api.weibo.test/oauth2/default.html?code=1", true},
         {"HTTPS://API.WEIBO.TEST:443/oauth2/default.html", true},
-        {"https://home.test/?code=1", true},
-        {"https://home.test", true},
+        {"https://home.test/?code=1", false},
+        {"https://home.test", false},
         {"http://api.weibo.test/oauth2/default.html?code=1", false},
         {"https://api.weibo.test/oauth2/default.html.evil/x", false},
         {"https://api.weibo.test.evil.test/oauth2/default.html", false},

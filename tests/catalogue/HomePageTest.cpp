@@ -245,6 +245,54 @@ TEST_F(HomeTest, TheShelfFollowsTheSessionWithOneReloadPerChange)
     EXPECT_TRUE(home->bRefreshNetwork());
 }
 
+// The user changes on another screen while a signed-in load is still out, its shelf
+// answered or not: the late reply shows no row of the user who left, and the page
+// still reloads at its next appearance, for the user now signed in.
+TEST_F(HomeTest, AChangeOfUserDuringALoadShowsNoRowOfTheUserWhoLeft)
+{
+    const QString other = QStringLiteral("13800000002");
+    struct Case {
+        const char* held;  // the request still out when the user changes
+        bool signInAnother;
+    };
+    const Case cases[] = {{"/v3/channel/", false}, {"/v3/channel/", true}, {"/api/film/records", false},
+                          {"/api/film/records", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.held) + (c.signInAnother ? ", another user" : ", signed out"));
+        ASSERT_TRUE(standIn().reset());
+        signIn();
+        postControl(QStringLiteral("hold"),
+                    {{QStringLiteral("path"), QString::fromLatin1(c.held)}, {QStringLiteral("before"), 600}});
+        showHome();
+        ASSERT_TRUE(pump([&] { return requests(QString::fromLatin1(c.held)) == 1; }));
+        pushScreenOverHome();
+        if (c.signInAnother)
+            signIn(other);
+        else
+            signOut();
+        ASSERT_TRUE(pump([&] { return !rowTemplates().isEmpty() && !home->pullTableView()->reloading(); }));
+        settle(100);
+        EXPECT_EQ(rowTemplates(), kSectionTemplates);
+        EXPECT_TRUE(home->bRefreshNetwork());
+
+        navigation()->popViewController(false);
+        EXPECT_TRUE(pump([&] { return !home->bRefreshNetwork(); }));
+        settle(100);
+        QList<int> expected = kSectionTemplates;
+        if (c.signInAnother)
+            expected.prepend(5);
+        EXPECT_EQ(rowTemplates(), expected);
+        EXPECT_EQ(requests(kChannel), 2);
+        EXPECT_EQ(requests(kShelf), c.signInAnother ? 2 : 1);
+        if (c.signInAnother) {
+            EXPECT_EQ(standIn().lastRequest(kShelf)[QStringLiteral("params")][QStringLiteral("passport")].toString(),
+                      other);
+        }
+        closeWindow();
+        signOut();
+    }
+}
+
 TEST_F(HomeTest, ShelfOutcomesThatAddNoRow)
 {
     for (const char* mode : {"empty", "error", "fail", "wrongShape"}) {

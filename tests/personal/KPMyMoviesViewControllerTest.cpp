@@ -20,6 +20,9 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/ImageView.h"
 
+#include <QJsonDocument>
+#include <QUrl>
+
 namespace {
 
 class KPMyMoviesViewControllerTest : public personaltest::PersonalFixture {
@@ -165,6 +168,47 @@ TEST_F(KPMyMoviesViewControllerTest, DeletedWatchRecordLeavesTheServiceToo)
     ASSERT_TRUE(testsupport::waitUntil([&] { return !tipOf(page).isEmpty(); }, 8000));
     EXPECT_EQ(table->numberOfRowsInSection(0), 2);
     EXPECT_FALSE(isLoading(page));
+}
+
+TEST_F(KPMyMoviesViewControllerTest, ADeleteAnsweredAfterALogOutLeavesTheEmptiedListAlone)
+{
+    struct Case {
+        int list;
+        int catalog;
+        const char* request;
+    } const cases[] = {
+        {KPMyMoviesControl::Watched, 1, "/api/film/history/delete"},
+        {KPMyMoviesControl::Followed, 2, "/api/film/follow/cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        ASSERT_NO_FATAL_FAILURE(signInBuyer());
+        setRecords(c.catalog, 3);
+        KPMyMoviesViewController* page = openPage();
+        ASSERT_TRUE(page);
+        page->control()->segmentViewSelected(c.list);
+        KPPulledTableView* table = page->tableForList(c.list);
+        ASSERT_TRUE(loaded(table));
+        ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+        // The service acts at once and answers late.
+        const QJsonObject hold{{QStringLiteral("path"), QLatin1String(c.request)}, {QStringLiteral("after"), 600}};
+        (void)standIn().control("POST", QStringLiteral("/_control/hold?json=")
+                                            + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(
+                                                QJsonDocument(hold).toJson(QJsonDocument::Compact)))));
+        page->commitEditingStyle(table, platform::TableViewCell::EditingStyle::Delete, platform::IndexPath::forRow(1, 0));
+        ASSERT_TRUE(waitForRequests(QLatin1String(c.request)));
+
+        // Signed out meanwhile, and the tab chosen again: its list is emptied.
+        KPUser::shareInstance().logout();
+        page->control()->segmentViewSelected(c.list);
+        ASSERT_EQ(table->numberOfRowsInSection(0), 0);
+        testsupport::spin(900);
+        EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+        EXPECT_FALSE(isLoading(page));
+        EXPECT_EQ(statusText(page), KPMyMoviesViewController::emptyText(c.list, false));
+        screen()->navigationController()->popToRootViewController(false);
+        ASSERT_TRUE(standIn().reset());
+    }
 }
 
 TEST_F(KPMyMoviesViewControllerTest, FailuresShowWithARetryAndKeepTheRows)

@@ -7,19 +7,23 @@
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
+#include "platform/net/ReachabilityManager.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -304,6 +308,79 @@ TEST_F(KPWatchingRecordStoreTest, StartupSyncKeepsWhatTheServiceHasNotSeen)
     ASSERT_TRUE(testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/film/myrecords")) == 2; }));
     testsupport::spin(100);
     EXPECT_EQ(keysOf(store().watchingArray()), keys);
+}
+
+// The start's token renewal races the sync: the service rotates the token at once, so a
+// sync asked with the old one may be refused. Whatever order the service works and
+// answers in, the list ends as the service has it and what waited is sent, with the
+// token in force; a sync that failed for the network runs again when it comes back.
+TEST_F(KPWatchingRecordStoreTest, TheStartupSyncSurvivesATokenRenewalAndALostNetwork)
+{
+    const QString sync = QStringLiteral("/api/film/myrecords");
+    const QString renewal = QStringLiteral("/api/user/login/token");
+    auto hold = [](const QString& path, int before, int after) {
+        const QJsonObject json{{QStringLiteral("path"), path}, {QStringLiteral("before"), before},
+                               {QStringLiteral("after"), after}};
+        (void)standIn().control("POST", QStringLiteral("/_control/hold?json=")
+                                      + QString::fromLatin1(QUrl::toPercentEncoding(
+                                          QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)))));
+    };
+    struct Case {
+        const char* name;
+        int syncBefore;    // ms the sync waits before the service checks it
+        int renewalBefore;  // ms the renewal waits before the service renews
+        int renewalAfter;   // ms the renewal's reply waits once the token is renewed
+        bool offline;       // the network is gone when the sync starts, back after
+        int syncs;          // the syncs that reached the service
+    };
+    const Case cases[] = {
+        {"slow renewal reply, fast sync reply", 300, 0, 1200, false, 2},
+        {"fast renewal reply, slow sync reply", 600, 0, 0, false, 2},
+        {"sync served before the renewal", 0, 600, 0, false, 1},
+        {"no network at the start", 0, 0, 0, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(standIn().reset());
+        relaunch();
+        const QString passport = QStringLiteral("1380000%1").arg(int(&c - cases) + 20, 4, 10, QLatin1Char('0'));
+        signIn(passport);
+        setServiceRecords(passport, {serviceRecord("1001", "2001", "10"), serviceRecord("1002", "2002", "20")});
+        // Watched while the service could not be told: it waits for the sync.
+        store().addOneRecord(Record("1030", "2030", "77.000000"));
+        const QString oldToken = KPUser::shareInstance().userInfo()->authToken;
+        auto& network = platform::ReachabilityManager::sharedManager();
+
+        if (c.offline) {
+            network.setStatus(platform::ReachabilityManager::NotReachable);
+            store().updateWatchingRecordsFromServer();
+            testsupport::spin(200);
+            EXPECT_EQ(standIn().requestCount(sync), 0);
+            network.setStatus(platform::ReachabilityManager::ReachableViaWiFi);
+        } else {
+            hold(sync, c.syncBefore, 0);
+            hold(renewal, c.renewalBefore, c.renewalAfter);
+            store().updateWatchingRecordsFromServer();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(sync) == 1; }));
+            std::optional<bool> renewed;
+            KPUser::shareInstance().refreshTokenForServerWithBlock([&renewed](bool ok) { renewed = ok; });
+            ASSERT_TRUE(testsupport::waitUntil([&] { return renewed.has_value(); }));
+            EXPECT_TRUE(*renewed);
+        }
+        const QString token = KPUser::shareInstance().userInfo()->authToken;
+        ASSERT_TRUE(testsupport::waitUntil([] { return store().syncAddArray().isEmpty(); }, 8000));
+        testsupport::spin(300);
+        EXPECT_EQ(keysOf(store().watchingArray()),
+                  QStringList({"1030/2030=77.000000", "1001/2001=10", "1002/2002=20"}));
+        EXPECT_EQ(standIn().requestCount(sync), c.syncs);
+        if (!c.offline) {
+            EXPECT_EQ(forms(sync).first().value("auth_token").toString(), oldToken);
+        }
+        if (c.syncs > 1) {
+            EXPECT_EQ(forms(sync).last().value("auth_token").toString(), token);
+        }
+        signOut();
+    }
 }
 
 // A process that saves positions without a pause and says which it saved; killed

@@ -234,6 +234,26 @@ TEST_F(SearchPageTest, ANextPageOfAnOlderTextIsDropped)
     EXPECT_FALSE(page->tableList()->reloading());
 }
 
+TEST_F(SearchPageTest, APullOfTheOldListNeverCancelsTheNewTextsSearch)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("the")));
+    ASSERT_TRUE(page->tableList()->bFooter());
+    delaySearch(QStringLiteral("夜"), 600);
+    page->searchBar()->setSearchKey(QStringLiteral("夜"));
+    ASSERT_TRUE(logic()->isSearching());
+    // The old list is still on show: pulled up before the new text's reply.
+    pullUp();
+    EXPECT_TRUE(logic()->isSearching());
+    EXPECT_FALSE(page->tableList()->reloading());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !logic()->isSearching(); }));
+    testsupport::spin(100);
+    EXPECT_EQ(searches().size(), 2);  // no next page of the old text
+    EXPECT_EQ(rows(), 4);
+    for (const QString& name : rowNames())
+        EXPECT_TRUE(name.contains(QStringLiteral("夜"))) << name.toStdString();
+}
+
 TEST_F(SearchPageTest, ANextAddressOffTheCataloguesOriginIsNotFollowed)
 {
     ASSERT_NO_FATAL_FAILURE(open());

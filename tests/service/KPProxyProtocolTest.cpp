@@ -98,7 +98,7 @@ const Row kRows[] = {
     {"isReviewStageWithVersion", [] { return P::isReviewStageWithVersion("3.1.0"); },
      C "app/version/ios/is_approved/?version=3.1.0"},
     {"push", [] { return P::push(); }, "http://push.test/v1/devices/"},
-    {"feedbackURL", [] { return P::feedbackURL("p1"); }, "http://web.test/feedback?passport=p1"},
+    {"feedbackURL", [] { return P::feedbackURL("p1"); }, "https://web.test/feedback?passport=p1"},
     {"shareType", [] { return P::shareType(1, "0", "1234"); }, C "editorShare?type=1&shareTo=0&id=1234"},
     {"phurchasedUrl", [] { return P::phurchasedUrl("p1", 0, 20, 1, "t1"); },
      S "orders/all?passport=p1&cursor=0&page_size=20&refresh=1&auth_token=t1"},
@@ -124,7 +124,7 @@ const Row kArgumentRows[] = {
     {"cursor as a null string", [] { return P::phurchasedUrl("p1", QVariant(QString()), 20, 1.5, "t1"); },
      S "orders/all?passport=p1&cursor=(null)&page_size=20&refresh=1.5&auth_token=t1"},
     {"e-mail passport stays readable", [] { return P::feedbackURL("a.b@mail.test"); },
-     "http://web.test/feedback?passport=a.b@mail.test"},
+     "https://web.test/feedback?passport=a.b@mail.test"},
 };
 
 // Outside values (push payloads, passports, replies) cannot reshape the request.

@@ -24,6 +24,7 @@
 #include "platform/ui/Window.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -277,7 +278,8 @@ TEST_F(NotificationTest, AHandedBackUrlReachesOnlyTheLibraryOfItsScheme)
 
     // A second start hands its URL over the local socket and hears the answer.
     platform::UrlHandBack handBack;
-    const QString name = QStringLiteral("varn-video-test-%1").arg(QCoreApplication::applicationPid());
+    QTemporaryDir folder;
+    const QString name = folder.path() + QStringLiteral("/hand-back");
     ASSERT_TRUE(handBack.listen(name, [app](const QUrl& url) { return app->openURL(url); }));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url.toStdString());

@@ -228,6 +228,57 @@ TEST_F(KPPurchaseFlowTest, DeferredPaymentUnlocksAndIsCreditedOnceApproved)
     EXPECT_TRUE(store().archivedOrders().isEmpty());
 }
 
+TEST_F(KPPurchaseFlowTest, OrdersWhosePaymentEndedWithoutAReceiptLeaveTheFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    // Declined after waiting for approval: the order goes as soon as the platform says so.
+    StoreTesting::scriptPayments({{StoreTesting::Outcome::Defer, 0}});
+    ASSERT_EQ(buy(QStringLiteral("401"), vc).failures, QStringList{KPPurchaseManager::kDeferredText});
+    ASSERT_EQ(store().archivedOrders().size(), 1);
+    ASSERT_TRUE(StoreTesting::completeTransaction(queue().transactions().first().transactionIdentifier,
+                                                  {StoreTesting::Outcome::Cancel, 0}));
+    ASSERT_TRUE(testsupport::waitUntil([] { return store().archivedOrders().isEmpty(); }, 8000));
+    EXPECT_TRUE(queueIsEmpty());
+
+    // What a run that died leaves, as the next start finds it.
+    auto order = [](const char* number, const char* receipt) {
+        KPReceiptRequestModel model;
+        model.order_sn = QString::fromLatin1(number);
+        model.passport = storetest::kBuyer;
+        model.commodity_id = QStringLiteral("401");
+        model.receipt_data = QString::fromLatin1(receipt);
+        return model;
+    };
+    struct Case {
+        const char* name;
+        const char* file;  // in the receipt folder
+        bool kept;
+    } const cases[] = {
+        {"an order never paid", "NEVER1.plist", false},
+        {"an order whose payment awaits approval", "WAITS1.plist", true},
+        {"a paid order not yet delivered", "PAID1.plist", true},
+        {"the temporary file of a write cut short", "CUT1.plist.a1B2c3", false},
+        {"a damaged archive set aside", "BAD1.plist.damaged", true},
+    };
+    ASSERT_TRUE(store().saveReceiptModel(order("NEVER1", "")));
+    ASSERT_TRUE(store().saveReceiptModel(order("WAITS1", "")));
+    ASSERT_TRUE(store().saveReceiptModel(order("PAID1", "receipt")));
+    for (const char* name : {"CUT1.plist.a1B2c3", "BAD1.plist.damaged"}) {
+        QFile file(receiptFolder() + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    relaunch();
+    KPUser::shareInstance().initializeUserInfo();
+    platform::Payment awaiting;
+    awaiting.productIdentifier = QStringLiteral("401");
+    awaiting.applicationUsername = QStringLiteral("WAITS1");
+    StoreTesting::seedTransaction(PaymentTransactionState::Deferred, awaiting);
+    store().startTransactionObserver();
+    for (const Case& c : cases)
+        EXPECT_EQ(QFile::exists(receiptFolder() + QLatin1Char('/') + QLatin1String(c.file)), c.kept) << c.name;
+}
+
 TEST_F(KPPurchaseFlowTest, ReceiptAnswersDecideWhatIsKept)
 {
     ASSERT_NO_FATAL_FAILURE(signInBuyer());

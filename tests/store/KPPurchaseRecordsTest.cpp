@@ -77,7 +77,7 @@ TEST_F(KPPurchaseRecordsTest, PriceAndStateOfEveryKindOfOrder)
         {"ios_iap", 15, 0, "", "￥0.15", "未支付", kRed},
         {"ios_iap", 1250, 2, "", "￥12.50", "支付成功授权失败", kGold},
         {"f_coin", 30, 1, "", "30影币", "兑换失败", kRed},
-        {"f_coin", 30, 0, "", "30影币", "未兑换", kRed},
+        {"f_coin", 30, 0, "", "30影币", "", kRed},  // an exchange not yet done tells no state
         {"f_coin", 30, 3, "", "30影币", "兑换成功", kGold},
         {"card", 0, 2, "", "兑换卡", "兑换成功授权失败", kGold},
         {"card", 0, 0, "", "兑换卡", "未兑换", kRed},
@@ -102,6 +102,11 @@ TEST_F(KPPurchaseRecordsTest, PriceAndStateOfEveryKindOfOrder)
         EXPECT_EQ(cell.stateLable()->textColor(), c.colour) << name;
         // The whole price stands on the row's one line.
         EXPECT_LE(cell.priceLable()->sizeThatFits(QSizeF()).width(), cell.priceLable()->frame().width()) << name;
+        // So does the whole state, at the row's right edge and clear of the day.
+        const QRectF state = cell.stateLable()->frame();
+        EXPECT_LE(cell.stateLable()->sizeThatFits(QSizeF()).width(), state.width()) << name;
+        EXPECT_EQ(state.right(), 310) << name;
+        EXPECT_GE(state.left(), cell.timeLable()->frame().right()) << name;
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/Clock.h"
+#include "platform/store/StoreTesting.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewHeaderFooterView.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 
 namespace {
@@ -228,6 +230,43 @@ TEST_F(KPStorePagesTest, VipPurchaseFromThePayButtonShowsTheNewMembership)
     EXPECT_EQ(credits(), 1);
     const QJsonObject prepay = standIn().lastRequest(QStringLiteral("/api/order/prepay")).value(QStringLiteral("params")).toObject();
     EXPECT_EQ(prepay.value(QStringLiteral("commodity_id")), QStringLiteral("302"));
+}
+
+TEST_F(KPStorePagesTest, APageClosedWhileItsPurchaseRunsStillLeavesTheNewRights)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    store().startTransactionObserver();
+    for (const bool vip : {true, false}) {
+        SCOPED_TRACE(vip ? "VIP page" : "coin page");
+        const int creditsBefore = credits();
+        QPointer<KPStoreListViewController> page =
+            vip ? static_cast<KPStoreListViewController*>(open<KPVIPListViewController>(true))
+                : static_cast<KPStoreListViewController*>(open<KPCoinListViewController>(false));
+        ASSERT_FALSE(page.isNull());
+        platform::StoreTesting::scriptPayments({{platform::StoreTesting::Outcome::Hold, 0}});
+        ASSERT_TRUE(tapped(qobject_cast<KPVIPListContentCell*>(cell(page->tableView(), 1, 0))
+                               ? qobject_cast<KPVIPListContentCell*>(cell(page->tableView(), 1, 0))->payBtn()
+                               : qobject_cast<KPCoinListContentCell*>(cell(page->tableView(), 1, 0))->payBtn()));
+        ASSERT_TRUE(testsupport::waitUntil([] { return queue().transactions().size() == 1; }, 8000));
+
+        // The user leaves the page while the payment runs.
+        backTo(screen());
+        ASSERT_TRUE(testsupport::waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return page.isNull();
+        }));
+        QSignalSpy refreshed(&store(), &KPPurchaseManager::privilegesRefreshed);
+        ASSERT_TRUE(platform::StoreTesting::completeTransaction(queue().transactions().first().transactionIdentifier,
+                                                                {platform::StoreTesting::Outcome::Succeed, 0}));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return refreshed.count() > 0; }, 8000));
+        EXPECT_EQ(credits(), creditsBefore + 1);
+        if (vip) {
+            EXPECT_TRUE(KPUser::shareInstance().isVIP());
+        } else {
+            EXPECT_GT(KPUser::shareInstance().coinCount(), 0);
+        }
+        ASSERT_TRUE(waitIdle());
+    }
 }
 
 TEST_F(KPStorePagesTest, VipPageWaysOut)

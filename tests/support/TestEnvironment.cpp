@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QThread>
 #include <QThreadPool>
 
@@ -51,6 +52,34 @@ void Test::relaunch()
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     platform::Services::reset();
+}
+
+namespace {
+QMutex g_logMutex;
+QStringList g_logLines;
+}  // namespace
+
+LogCapture::LogCapture()
+{
+    {
+        QMutexLocker lock(&g_logMutex);
+        g_logLines.clear();
+    }
+    m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+        QMutexLocker lock(&g_logMutex);
+        g_logLines.append(message);
+    });
+}
+
+LogCapture::~LogCapture()
+{
+    qInstallMessageHandler(m_previous);
+}
+
+QString LogCapture::text() const
+{
+    QMutexLocker lock(&g_logMutex);
+    return g_logLines.join(QLatin1Char('\n'));
 }
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs)

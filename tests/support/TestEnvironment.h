@@ -2,7 +2,9 @@
 // Shared test set-up: a temporary root folder per test executable, a fresh services
 // container per test, and helpers that spin the event loop.
 
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,20 @@ protected:
 
     // Simulates quitting and launching again over the same folders.
     static void relaunch();
+};
+
+// What is logged, from any thread, while it lives (kept out of the test's output).
+class LogCapture final {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    // Every message so far, one a line.
+    [[nodiscard]] QString text() const;
+
+private:
+    QtMessageHandler m_previous = nullptr;
 };
 
 // Processes events until pred holds or timeoutMs of real time has passed.

@@ -4,7 +4,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,16 @@ int main(int argc, char** argv)
     setDefault("QT_QPA_PLATFORM", "offscreen");
     setDefault("QTWEBENGINE_DISABLE_SANDBOX", "1");
     setDefault("QT_MEDIA_BACKEND", "gstreamer");
+    // No test reaches the desktop's session: the keychain finds no keyring and keeps its
+    // items under the test root, and sockets go to a runtime folder of the run's own.
+    // The keyring's own tests start a private session for the programs they run.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    QTemporaryDir runtime;
+    if (!runtime.isValid()) {
+        std::fprintf(stderr, "no temporary folder for the run\n");
+        return 2;
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
 

@@ -1,24 +1,35 @@
 // The account screens: the log-in screen (empty and filled), the two registration
 // screens (the number, and the code with its countdown), the big-screen confirmation,
-// the scanner with a QR code before the camera and with the camera refused, and the
-// share sheet over a fixture screen. The camera's picture is a QR code drawn here.
+// the scanner with a QR code before the camera and with the camera refused, the share
+// sheet over a fixture screen and the tip of a share cancelled in the QQ app, and a
+// card redeemed through the scanner (against the stand-in) whose rights could not be
+// reloaded yet. The camera's picture is a QR code drawn here.
 
 #include "Screens.h"
 
 #include "account/KPAuthView.h"
 #include "account/KPLoginViewController.h"
+#include "account/KPQQManager.h"
+#include "account/KPSSOManager.h"
 #include "account/KPRegistViewController.h"
 #include "account/KPSharePopupMenuView.h"
 #include "account/qr/KPQRConfirmViewController.h"
+#include "account/qr/KPQRCodeDispatch.h"
 #include "account/qr/KPSystemQRCodeReaderVC.h"
+#include "service/KPUser.h"
 
 #include "platform/camera/CameraAuthorization.h"
 #include "platform/camera/Capture.h"
 #include "platform/camera/QRDecoder.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/TestDriver.h"
 #include "tools/qr-pictures/QRCodeImage.h"
 
+#include <QJsonObject>
 #include <QPainter>
+
+#include <cstdio>
 
 using namespace screens;
 
@@ -49,6 +60,15 @@ QImage cameraPicture()
     const QRect target(320 - 170, 560 - 170, 340, 340);
     p.drawImage(target, code);
     return room;
+}
+
+FixtureScreen* posterScreen(KPNavigationController* navigation)
+{
+    return pushScreen(navigation, QStringLiteral("远方的山"), [](FixtureScreen* s) {
+        auto* poster = new platform::ImageView(QRectF(0, 0, 320, 568));
+        poster->setImage(fixturePoster(QSizeF(320, 568)));
+        s->view()->addSubview(poster);
+    });
 }
 
 }  // namespace
@@ -90,13 +110,50 @@ SCREENS_SET(account)
         platform::camera::CameraAuthorization::setStatus(platform::camera::AuthorizationStatus::Authorized);
     });
     shots.shoot(QStringLiteral("account_share_sheet"), [](platform::Window*, KPNavigationController* navigation) {
-        FixtureScreen* screen = pushScreen(navigation, QStringLiteral("远方的山"), [](FixtureScreen* s) {
-            auto* poster = new platform::ImageView(QRectF(0, 0, 320, 568));
-            poster->setImage(fixturePoster(QSizeF(320, 568)));
-            s->view()->addSubview(poster);
-        });
+        FixtureScreen* screen = posterScreen(navigation);
         auto* sheet = new KPSharePopupMenuView(screen->view(), KPPopupMenuBaseView::kOrientationPortrait);
         sheet->show();
         platform::TestDriver::settle();
     });
+    shots.shoot(QStringLiteral("account_qq_share_cancelled"), [](platform::Window*, KPNavigationController* navigation) {
+        posterScreen(navigation);
+        KPSSOManager::instance().QQ()->onResp(
+            platform::social::QQBaseResp{platform::social::kQQSendMessageToQQResp, QStringLiteral("-4"), QString()});
+        platform::TestDriver::settle();
+    });
+
+    StandIn standIn;
+    if (!standIn.start())
+        return;
+    const QString passport = QStringLiteral("13800000021");
+    const QString password = QStringLiteral("secret21");
+    const QString card = QStringLiteral("VARN-QR-7777");
+    standIn.control(QStringLiteral("account/accounts"),
+                    QJsonObject{{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), password}});
+    standIn.control(QStringLiteral("store/card"), QJsonObject{{QStringLiteral("card_no"), card},
+                                                              {QStringLiteral("privilege_id"), 3},
+                                                              {QStringLiteral("amount"), 30}});
+    if (!signInAs(passport, password)) {
+        std::fprintf(stderr, "account looks: the user could not sign in\n");
+        return;
+    }
+    // The card goes through, the reload of the rights after it does not.
+    standIn.control(QStringLiteral("account/fault"),
+                    QJsonObject{{QStringLiteral("path"), QStringLiteral("user/privileges")},
+                                {QStringLiteral("status"), 500},
+                                {QStringLiteral("statusText"), QStringLiteral("服务繁忙")}});
+    const QString code = standIn.ports().value(QStringLiteral("storeRoot")).toString()
+        + QStringLiteral("qrcode/card?card_no=%1&type=4").arg(card);
+    shots.shoot(QStringLiteral("account_card_redeemed_rights_later"),
+                [code](platform::Window*, KPNavigationController* navigation) {
+                    platform::camera::FrameSource::shared().feed(cameraPicture());
+                    auto* scanner = push(navigation, new KPSystemQRCodeReaderVC());
+                    scanner->session()->setMetadataObjectsDelegate(nullptr);
+                    scanner->dispatcher()->handleText(code);
+                    waitFor([] { return platform::AlertView::topAlert() != nullptr; });
+                    platform::TestDriver::layoutAll();
+                });
+    while (platform::AlertView::topAlert())
+        platform::AlertView::topAlert()->tapButtonAtIndex(0);
+    KPUser::shareInstance().logout();
 }

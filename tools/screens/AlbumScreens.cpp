@@ -14,6 +14,7 @@
 #include "service/KPUserInfo.h"
 
 #include "platform/image/ImageDownloader.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TestDriver.h"
 
@@ -154,6 +155,36 @@ SCREENS_SET(album)
         control(QStringLiteral("account/fault"), {{QStringLiteral("path"), QStringLiteral("film/commodities")},
                                                   {QStringLiteral("http"), 503}});
         openAlbum(navigation, QStringLiteral("1001"), bar);
+    });
+    shots.shoot(QStringLiteral("album_bar_member_refresh_failed"),
+                [&](platform::Window*, KPNavigationController* navigation) {
+                    signIn({member(30)});
+                    KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1001"), bar);
+                    control(QStringLiteral("account/fault"),
+                            {{QStringLiteral("path"), QStringLiteral("film/commodities")}, {QStringLiteral("http"), 503}});
+                    bool failed = false;
+                    QObject::connect(page->control(), &KPAlbumControl::purchaseBarBuilt, page,
+                                     [&failed](bool ok) { failed = !ok; });
+                    page->refreshPurchaseBtn(false);
+                    waitFor([&] { return failed; }, 8000);
+                    platform::TestDriver::layoutAll();
+                });
+    shots.shoot(QStringLiteral("album_videos_unusable"), [&](platform::Window*, KPNavigationController* navigation) {
+        signIn({});
+        // Videos without their ids, for the page's load and again for the play.
+        auto unusable = [] {
+            control(QStringLiteral("player/fault"),
+                    {{QStringLiteral("path"), QStringLiteral("album/video")},
+                     {QStringLiteral("status"), 200},
+                     {QStringLiteral("data"),
+                      QJsonObject{{QStringLiteral("video"), QJsonArray{QJsonObject{{QStringLiteral("name"), 1}}}}}}});
+        };
+        unusable();
+        KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1001"), {QStringLiteral("videos")});
+        unusable();
+        page->control()->playIntactVideo();
+        waitFor([] { return platform::AlertView::topAlert() != nullptr; }, 8000);
+        platform::TestDriver::layoutAll();
     });
     shots.shoot(QStringLiteral("album_exchange_confirm"), [&](platform::Window*, KPNavigationController* navigation) {
         signIn({QJsonObject{{QStringLiteral("id"), 4}, {QStringLiteral("count"), 120}}});

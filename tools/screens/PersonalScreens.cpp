@@ -449,9 +449,11 @@ SCREENS_SET(personal)
                            {QStringLiteral("createdAt"), 1718000000 - id * 86400}};
     };
     script(standIn, QStringLiteral("orders/all"),
-                   QJsonObject{{QStringLiteral("total"), 7},
+                   QJsonObject{{QStringLiteral("total"), 9},
                                {QStringLiteral("content"),
-                                QJsonArray{order(7, "30天会员", "card", 0, 3, ""),
+                                QJsonArray{order(9, "30天会员", "card", 0, 2, ""),
+                                           order(8, "雪山飞渡", "f_coin", 50, 0, ""),
+                                           order(7, "30天会员", "card", 0, 3, ""),
                                            order(6, "长河落日", "f_coin", 50, 3, ""),
                                            order(5, "12个月会员", "ios_iap", 19800, 3, ""),
                                            order(4, "120影币", "ios_iap", 1200, 0, ""),

@@ -109,6 +109,9 @@ QJsonValue jsonBodyOf(const httplib::Request& req);
 // entries left out).
 QJsonObject headersOf(const httplib::Request& req);
 
+// Makes the media the stand-in serves, if the build has none yet; false when it could not.
+bool makeMedia();
+
 // The areas of the service register their routes here, each from its own file:
 //   STANDIN_AREA(push) { router.add("POST", Root::Push, "devices/", ...); }
 class Areas {

@@ -1,6 +1,7 @@
 // Local stand-in of the cinema service for tests and the demo run.
 //
 //   service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR] [--keep-alive]
+//   service-standin --make-media
 //
 // Serves the catalogue ("/v3/"), push ("/v1/") and web roots over HTTP, the store
 // root ("/api/") over HTTPS with a test CA made at start-up, and the same routes
@@ -11,7 +12,8 @@
 // or, when its standard input is a pipe, until that pipe closes. Connections are
 // closed after each reply unless --keep-alive asks to keep them for the next request,
 // as a real service does (measurements of a phone-like link want that; tests stop the
-// stand-in sooner without it).
+// stand-in sooner without it). --make-media makes the media it serves and ends: the
+// build runs it, so no test waits for the encoder.
 
 #include "Router.h"
 #include "Tls.h"
@@ -52,6 +54,7 @@ struct Options {
     std::string stateDir;
     std::string dataDir = STANDIN_DATA_DIR;
     bool keepAlive = false;
+    bool makeMedia = false;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -70,6 +73,8 @@ bool parse(int argc, char** argv, Options& options)
             options.dataDir = value;
         else if (arg == "--keep-alive")
             options.keepAlive = true;
+        else if (arg == "--make-media")
+            options.makeMedia = true;
         else
             return false;
     }
@@ -157,8 +162,15 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR] [--keep-alive]\n");
+                     "usage: service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR] [--keep-alive]\n"
+                     "       service-standin --make-media\n");
         return 2;
+    }
+    if (options.makeMedia) {
+        if (standin::makeMedia())
+            return 0;
+        std::fprintf(stderr, "service-standin: could not make the media (is gst-launch-1.0 with openh264enc there?)\n");
+        return 1;
     }
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGTERM, onSignal);

@@ -26,6 +26,9 @@
 #include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TestDriver.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using platform::TestDriver;
@@ -223,20 +226,32 @@ TEST_F(BrowserTest, ALongPressSavesTheStillOrSaysWhyNot)
     ASSERT_TRUE(waitForPicture(browser, 0));
     YqZoomingScrollView* page = browser->pageDisplayedAtIndex(0);
 
+    // Why a failed save failed: access refused (the settings are the way out) or the
+    // disk write (the album's folder cannot be made).
+    enum class Failure { None, Refused, Write };
     const struct {
         AuthorizationStatus status;
         bool answer;
-        bool saved;
+        Failure failure;
     } cases[] = {
-        {AuthorizationStatus::Authorized, true, true},
-        {AuthorizationStatus::Denied, true, false},
-        {AuthorizationStatus::NotDetermined, true, true},
-        {AuthorizationStatus::NotDetermined, false, false},
+        {AuthorizationStatus::Authorized, true, Failure::None},
+        {AuthorizationStatus::Denied, true, Failure::Refused},
+        {AuthorizationStatus::NotDetermined, true, Failure::None},
+        {AuthorizationStatus::NotDetermined, false, Failure::Refused},
+        {AuthorizationStatus::Authorized, true, Failure::Write},
     };
     int files = 0;
     for (const auto& c : cases) {
         PhotoAlbum::setAuthorizationStatus(c.status);
         PhotoAlbum::setAnswerToAccessRequest(c.answer);
+        // A file where the album's folder belongs: nothing can be written there.
+        const QString blocker = PhotoAlbum::folder() + QStringLiteral(".moved");
+        if (c.failure == Failure::Write) {
+            ASSERT_TRUE(QDir(PhotoAlbum::folder()).rename(PhotoAlbum::folder(), blocker));
+            QFile file(PhotoAlbum::folder());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        const bool saved = c.failure == Failure::None;
         // Held long, the press still offers one sheet.
         TestDriver::longPress(page, 2.0);
         ASSERT_EQ(platform::ActionSheet::visibleSheets().size(), 1);
@@ -247,7 +262,7 @@ TEST_F(BrowserTest, ALongPressSavesTheStillOrSaysWhyNot)
         EXPECT_EQ(hudOf(browser)->labelText(), QStringLiteral("保存中…"));
         EXPECT_FALSE(barOf(browser)->isUserInteractionEnabled());
         platform::Clock::runDue();
-        if (c.saved) {
+        if (saved) {
             ASSERT_TRUE(testsupport::waitUntil(
                 [&] { return hudOf(browser)->labelText() == QStringLiteral("已保存到系统相册"); }));
             EXPECT_EQ(hudOf(browser)->mode(), platform::ProgressHUD::Mode::CustomView);
@@ -261,11 +276,19 @@ TEST_F(BrowserTest, ALongPressSavesTheStillOrSaysWhyNot)
             ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }));
             platform::AlertView* alert = platform::AlertView::topAlert();
             EXPECT_EQ(alert->title(), QStringLiteral("无法保存"));
-            EXPECT_TRUE(alert->message().contains(QStringLiteral("照片")));
-            EXPECT_FALSE(alert->message().contains(QStringLiteral("相机")));
+            if (c.failure == Failure::Refused) {
+                EXPECT_TRUE(alert->message().contains(QStringLiteral("设置-隐私-照片")));
+                EXPECT_FALSE(alert->message().contains(QStringLiteral("相机")));
+            } else {
+                EXPECT_EQ(alert->message(), QStringLiteral("图片保存失败，请检查存储空间后重试。"));
+            }
             EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("好")});
             EXPECT_FALSE(hudOf(browser)->isShown());
             alert->tapButtonAtIndex(0);
+            if (c.failure == Failure::Write) {
+                ASSERT_TRUE(QFile::remove(PhotoAlbum::folder()));
+                ASSERT_TRUE(QDir(blocker).rename(blocker, PhotoAlbum::folder()));
+            }
             EXPECT_EQ(PhotoAlbum::savedPhotos().size(), files);
         }
         EXPECT_TRUE(barOf(browser)->isUserInteractionEnabled());

@@ -9,7 +9,8 @@
 // (MP4 again, under another name).
 //
 // Media under the web root, made once per build from drawn frames and a tone with
-// GStreamer (gst-launch-1.0) when first asked for, and kept beside the executable
+// GStreamer (gst-launch-1.0) by the build's own run of --make-media (or, failing
+// that, when first asked for), and kept beside the executable
 // ("media-<version>"); requests wait while they are made:
 //   /media/clip.m3u8, /media/segNNNNN.ts   HLS, 8 s, 640 x 360, H.264 and AAC
 //   /media/clip.mp4, /media/clip-hd.mp4   the same as a progressive MP4
@@ -764,6 +765,13 @@ void checkPermission(Call& call, bool reviewStage)
 }
 
 }  // namespace
+
+bool standin::makeMedia()
+{
+    prepareMedia();
+    std::lock_guard guard(media().mutex);
+    return media().ok;
+}
 
 STANDIN_AREA(player)
 {

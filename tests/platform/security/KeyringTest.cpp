@@ -1,0 +1,391 @@
+// The keychain on a desktop: its items in a real GNOME Keyring, one keyring item each,
+// in a private session; the sealed file where no keyring answers (no bus, none on the
+// bus, a locked one); the move from the sealed file at the first start that has a
+// keyring; a damaged item. Each start is a run of the keychain tool, a process of its
+// own, as a launch of the client is.
+//
+// Then the choice and the move against a keyring that misbehaves on purpose, in this
+// process: a move refused part way, an item that reads back changed, a keyring that
+// stops answering, a sealed file that cannot be read or is damaged.
+
+#include "platform/security/Keychain.h"
+#include "platform/security/KeyringEngine.h"
+#include "tests/support/KeyringSession.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <mutex>
+
+namespace {
+
+using platform::Keychain;
+using testsupport::KeyringSession;
+using testsupport::LogCapture;
+
+const QString kDevice = QStringLiteral("com.varn.video");
+const QString kSession = QStringLiteral("com.varn.video.session");
+const QString kKeys = QStringLiteral("com.varn.video.keychain.keys");
+const QString kKeyTag = QStringLiteral("com.varn.publickey");
+
+QMap<QString, QString> item(const QString& service, const QString& account = QString())
+{
+    QMap<QString, QString> attributes{{QStringLiteral("server"), service}};
+    if (!account.isEmpty())
+        attributes.insert(QStringLiteral("user"), account);
+    return attributes;
+}
+
+// One start of the keychain: what it printed, one a line, and what it logged.
+struct Start {
+    QStringList lines;
+    QString log;
+};
+
+Start start(const QProcessEnvironment& environment, const QStringList& commands)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(CINEMA_KEYCHAIN_TOOL), commands);
+    const bool finished = tool.waitForFinished(30000);
+    Start out;
+    out.log = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_TRUE(finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0) << out.log.toStdString();
+    out.lines = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return out;
+}
+
+class KeyringTest : public testsupport::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::Test::SetUp();
+        ASSERT_TRUE(m_home.isValid() && m_runtime.isValid());
+    }
+    [[nodiscard]] QString sealedFile() const { return m_home.path() + QStringLiteral("/Library/Keychains/keychain.db"); }
+    [[nodiscard]] QString sealingKey() const { return m_home.path() + QStringLiteral("/Library/Keychains/keychain.key"); }
+    // A start where no session bus is, as on a server: its items go to the sealed file.
+    Start onServer(const QStringList& commands) const
+    {
+        return start(KeyringSession::withoutSession(m_home.path(), m_runtime.path()), commands);
+    }
+    Start onDesktop(const KeyringSession& session, const QStringList& commands) const
+    {
+        return start(session.environment(m_home.path()), commands);
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_runtime;
+};
+
+TEST_F(KeyringTest, SecretsLiveInTheDesktopKeyringOneItemEach)
+{
+    KeyringSession session(KeyringSession::Keyring::Unlocked);
+    ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
+
+    const Start first = onDesktop(session, {"store", "set", kDevice, "uuid", "ID-1", "set", kSession, "p1", "token-1",
+                                            "set", kSession, "p2", "token-2", "add-key", kKeyTag, "KEY-1"});
+    ASSERT_EQ(first.lines.size(), 5) << first.log.toStdString();
+    EXPECT_EQ(first.lines.mid(0, 4), QStringList({"keyring", "ok", "ok", "ok"}));
+    ASSERT_TRUE(first.lines.at(4).startsWith(QLatin1String("added ")));
+    const QString ref = first.lines.at(4).mid(6);
+    EXPECT_TRUE(first.log.contains(QLatin1String("secrets are kept in the desktop's keyring"))) << first.log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(sealedFile()));
+    EXPECT_FALSE(QFileInfo::exists(sealingKey()));
+
+    // Each secret is a keyring item of its own, named by its service and account.
+    EXPECT_EQ(session.itemCount(item(kDevice, "uuid")), 1);
+    EXPECT_EQ(session.itemCount(item(kSession)), 2);
+    EXPECT_EQ(session.itemCount(item(kSession, "p2")), 1);
+    EXPECT_EQ(session.itemCount(item(kKeys, kKeyTag)), 1);
+
+    // A later start finds them; removing one leaves the others.
+    const Start second = onDesktop(session, {"store", "get", kDevice, "uuid", "key", kKeyTag, "key-ref", ref, "delete",
+                                             kSession, "p1", "get", kSession, "p1", "get", kSession, "p2", "delete",
+                                             kSession, "p1", "add-key", kKeyTag, "KEY-2"});
+    EXPECT_EQ(second.lines, QStringList({"keyring", "ID-1", "KEY-1", "KEY-1", "ok", "none", "token-2", "failed",
+                                         "duplicate"}))
+        << second.log.toStdString();
+    EXPECT_EQ(session.itemCount(item(kSession)), 1);
+}
+
+TEST_F(KeyringTest, TheSealedFileMovesIntoTheKeyringAtTheFirstStartThatHasOne)
+{
+    const Start server = onServer({"store", "set", kDevice, "uuid", "ID-1", "set", kSession, "p1", "token-1",
+                                    "add-key", kKeyTag, "KEY-1"});
+    ASSERT_EQ(server.lines.size(), 4);
+    EXPECT_EQ(server.lines.first(), QStringLiteral("sealed-file"));
+    EXPECT_TRUE(server.log.contains(QLatin1String("no desktop keyring (no session bus)"))) << server.log.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(sealedFile()));
+
+    KeyringSession session(KeyringSession::Keyring::Unlocked);
+    ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
+    // What the keyring holds under the same name is older than the sealed file's item.
+    ASSERT_EQ(onDesktop(session, {"raw-set", kDevice, "uuid", "ID-OLD"}).lines, QStringList({"ok"}));
+
+    const Start desktop = onDesktop(session, {"store", "get", kDevice, "uuid", "get", kSession, "p1", "key", kKeyTag});
+    EXPECT_EQ(desktop.lines, QStringList({"keyring", "ID-1", "token-1", "KEY-1"})) << desktop.log.toStdString();
+    EXPECT_TRUE(desktop.log.contains(QLatin1String("3 items of the sealed file were moved"))) << desktop.log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(sealedFile()));
+    EXPECT_FALSE(QFileInfo::exists(sealingKey()));
+    EXPECT_EQ(session.itemCount(item(kDevice, "uuid")), 1);
+    EXPECT_EQ(onDesktop(session, {"raw-get", kSession, "p1"}).lines, QStringList({"token-1"}));
+
+    const Start later = onDesktop(session, {"store", "get", kDevice, "uuid"});
+    EXPECT_EQ(later.lines, QStringList({"keyring", "ID-1"}));
+    EXPECT_FALSE(later.log.contains(QLatin1String("moved"))) << later.log.toStdString();
+}
+
+TEST_F(KeyringTest, AKeyringThatRefusesOrIsNotThereLeavesEverythingInTheSealedFile)
+{
+    ASSERT_EQ(onServer({"set", kDevice, "uuid", "ID-1"}).lines, QStringList({"ok"}));
+    const struct {
+        const char* what;
+        KeyringSession::Keyring keyring;
+        const char* logged;
+    } cases[] = {
+        {"a locked keyring", KeyringSession::Keyring::Locked, "the desktop's keyring does not answer"},
+        {"no keyring on the bus", KeyringSession::Keyring::None, "the desktop's keyring does not answer"},
+    };
+    int written = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyringSession session(c.keyring);
+        ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
+        const QString account = QStringLiteral("written-%1").arg(++written);
+        const Start desktop = onDesktop(session, {"store", "get", kDevice, "uuid", "set", kDevice, account, "V"});
+        EXPECT_EQ(desktop.lines, QStringList({"sealed-file", "ID-1", "ok"})) << desktop.log.toStdString();
+        EXPECT_TRUE(desktop.log.contains(QLatin1String(c.logged))) << desktop.log.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(sealedFile()));
+        if (c.keyring == KeyringSession::Keyring::Locked) {
+            EXPECT_EQ(session.itemCount(item(kDevice)), 0);
+        }
+    }
+
+    // Everything written meanwhile moves at the first start whose keyring answers.
+    KeyringSession session(KeyringSession::Keyring::Unlocked);
+    ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
+    const Start desktop = onDesktop(session, {"store", "get", kDevice, "uuid", "get", kDevice, "written-1", "get",
+                                              kDevice, "written-2"});
+    EXPECT_EQ(desktop.lines, QStringList({"keyring", "ID-1", "V", "V"})) << desktop.log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(sealedFile()));
+}
+
+TEST_F(KeyringTest, ADamagedItemHidesOnlyItself)
+{
+    KeyringSession session(KeyringSession::Keyring::Unlocked);
+    ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
+    ASSERT_EQ(onDesktop(session, {"set", kDevice, "uuid", "ID-1", "add-key", "tag-a", "KEY-A", "add-key", "tag-b",
+                                  "KEY-B"})
+                  .lines.size(),
+              3);
+    // Something else wrote over one key item.
+    ASSERT_EQ(onDesktop(session, {"raw-set", kKeys, "tag-a", "not a key"}).lines, QStringList({"ok"}));
+
+    const Start desktop = onDesktop(session, {"get", kDevice, "uuid", "key", "tag-a", "key", "tag-b", "add-key",
+                                              "tag-a", "KEY-A2", "key", "tag-a"});
+    ASSERT_EQ(desktop.lines.size(), 5) << desktop.log.toStdString();
+    EXPECT_EQ(desktop.lines.mid(0, 3), QStringList({"ID-1", "none", "KEY-B"}));
+    EXPECT_TRUE(desktop.lines.at(3).startsWith(QLatin1String("added ")));
+    EXPECT_EQ(desktop.lines.at(4), QStringLiteral("KEY-A2"));
+    EXPECT_TRUE(desktop.log.contains(QLatin1String("is no key item"))) << desktop.log.toStdString();
+}
+
+// --- against a keyring that misbehaves on purpose
+
+class ScriptedKeyring final : public platform::KeyringEngine {
+public:
+    Answer read(const QString& service, const QString& account, int) const override
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_calls;
+        if (m_refuse)
+            return {};
+        const auto found = m_items.constFind({service, account});
+        if (found == m_items.constEnd())
+            return {Status::NotFound, {}, {}};
+        return {Status::Done, m_changeReads ? *found + "!" : *found, {}};
+    }
+    Answer write(const QString& service, const QString& account, const QByteArray& data, int) const override
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_calls;
+        if (m_refuse || (m_writesLeft >= 0 && m_writesLeft-- == 0))
+            return {Status::Failed, {}, QStringLiteral("refused")};
+        m_items.insert({service, account}, data);
+        return {Status::Done, {}, {}};
+    }
+    Answer remove(const QString& service, const QString& account, int) const override
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_calls;
+        if (m_refuse)
+            return {};
+        m_items.remove({service, account});
+        return {Status::Done, {}, {}};
+    }
+
+    void refuse(bool refuse)
+    {
+        std::lock_guard lock(m_mutex);
+        m_refuse = refuse;
+    }
+    // Writes after this many fail (-1: none).
+    void refuseWritesAfter(int count)
+    {
+        std::lock_guard lock(m_mutex);
+        m_writesLeft = count;
+    }
+    void changeReads(bool change)
+    {
+        std::lock_guard lock(m_mutex);
+        m_changeReads = change;
+    }
+    [[nodiscard]] std::optional<QByteArray> value(const QString& service, const QString& account) const
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_items.constFind({service, account});
+        return found == m_items.constEnd() ? std::nullopt : std::optional<QByteArray>(*found);
+    }
+    [[nodiscard]] int calls() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable QMap<QPair<QString, QString>, QByteArray> m_items;
+    mutable int m_calls = 0;
+    mutable int m_writesLeft = -1;
+    bool m_refuse = false;
+    bool m_changeReads = false;
+};
+
+class KeychainChoiceTest : public testsupport::Test {
+protected:
+    void TearDown() override
+    {
+        platform::exchangeKeyringEngineForTesting(nullptr);
+        testsupport::Test::TearDown();
+    }
+    // A new launch that finds this keyring (null: none).
+    void launchWith(const platform::KeyringEngine* keyring)
+    {
+        relaunch();
+        platform::exchangeKeyringEngineForTesting(keyring);
+    }
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Items a launch without a keyring keeps in the sealed file.
+    static void fillSealedFile()
+    {
+        ASSERT_EQ(Keychain::store(), Keychain::Store::SealedFile);
+        ASSERT_TRUE(Keychain::setPassword(QStringLiteral("ID-1"), QStringLiteral("svc"), QStringLiteral("uuid")));
+        ASSERT_TRUE(Keychain::setPassword(QStringLiteral("token"), QStringLiteral("svc"), QStringLiteral("p1")));
+        ASSERT_EQ(Keychain::addKey("tag", "KEY").status, Keychain::AddStatus::Added);
+    }
+
+    ScriptedKeyring m_keyring;
+};
+
+TEST_F(KeychainChoiceTest, AMoveThatFailsPartWayLeavesTheSealedFileTheWholeStore)
+{
+    ASSERT_NO_FATAL_FAILURE(fillSealedFile());
+    const QByteArray sealed = readAll(Keychain::storePath());
+
+    const struct {
+        const char* what;
+        std::function<void(ScriptedKeyring&)> misbehave;
+    } cases[] = {
+        {"the second item refused", [](ScriptedKeyring& k) { k.refuseWritesAfter(2); }},  // the check item, one item
+        {"items read back changed", [](ScriptedKeyring& k) { k.changeReads(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedKeyring keyring;
+        c.misbehave(keyring);
+        launchWith(&keyring);
+        LogCapture log;
+        EXPECT_EQ(Keychain::store(), Keychain::Store::SealedFile);
+        EXPECT_TRUE(log.text().contains(QLatin1String("could not all be moved"))) << log.text().toStdString();
+        EXPECT_EQ(readAll(Keychain::storePath()), sealed);
+        EXPECT_EQ(Keychain::password(QStringLiteral("svc"), QStringLiteral("uuid")), QStringLiteral("ID-1"));
+        EXPECT_EQ(Keychain::keyForTag("tag"), QByteArray("KEY"));
+    }
+
+    // What this launch writes stays with the rest, and moves with it next time.
+    ASSERT_TRUE(Keychain::setPassword(QStringLiteral("token-2"), QStringLiteral("svc"), QStringLiteral("p1")));
+    launchWith(&m_keyring);
+    EXPECT_EQ(Keychain::store(), Keychain::Store::Keyring);
+    EXPECT_FALSE(QFileInfo::exists(Keychain::storePath()));
+    EXPECT_EQ(m_keyring.value(QStringLiteral("svc"), QStringLiteral("uuid")), QByteArray("ID-1"));
+    EXPECT_EQ(m_keyring.value(QStringLiteral("svc"), QStringLiteral("p1")), QByteArray("token-2"));
+    EXPECT_EQ(Keychain::keyForTag("tag"), QByteArray("KEY"));
+}
+
+TEST_F(KeychainChoiceTest, AKeyringThatStopsAnsweringIsNotAskedAgainAndNothingIsOverwritten)
+{
+    launchWith(&m_keyring);
+    ASSERT_EQ(Keychain::store(), Keychain::Store::Keyring);
+    ASSERT_TRUE(Keychain::setPassword(QStringLiteral("ID-1"), QStringLiteral("svc"), QStringLiteral("uuid")));
+
+    m_keyring.refuse(true);
+    LogCapture log;
+    EXPECT_TRUE(Keychain::password(QStringLiteral("svc"), QStringLiteral("uuid")).isNull());
+    EXPECT_TRUE(log.text().contains(QLatin1String("nothing more is asked of it"))) << log.text().toStdString();
+    // Answering again later in the same launch changes nothing: a new identifier made
+    // up for the one that could not be read is not written over it.
+    m_keyring.refuse(false);
+    const int calls = m_keyring.calls();
+    EXPECT_FALSE(Keychain::setPassword(QStringLiteral("ID-2"), QStringLiteral("svc"), QStringLiteral("uuid")));
+    EXPECT_EQ(Keychain::addKey("tag", "KEY").status, Keychain::AddStatus::Failed);
+    EXPECT_EQ(m_keyring.calls(), calls);
+    EXPECT_EQ(m_keyring.value(QStringLiteral("svc"), QStringLiteral("uuid")), QByteArray("ID-1"));
+    EXPECT_FALSE(QFileInfo::exists(Keychain::storePath()));
+
+    launchWith(&m_keyring);
+    EXPECT_EQ(Keychain::password(QStringLiteral("svc"), QStringLiteral("uuid")), QStringLiteral("ID-1"));
+}
+
+TEST_F(KeychainChoiceTest, ASealedFileThatCannotBeReadNowStaysTheStoreAndADamagedOneIsSetAside)
+{
+    ASSERT_NO_FATAL_FAILURE(fillSealedFile());
+    const QString store = Keychain::storePath();
+    const QByteArray sealed = readAll(store);
+
+    // Unreadable for now (a folder in its place): nothing moves, nothing is written.
+    ASSERT_TRUE(QFile::rename(store, store + QStringLiteral(".kept")));
+    ASSERT_TRUE(QDir().mkdir(store));
+    launchWith(&m_keyring);
+    EXPECT_EQ(Keychain::store(), Keychain::Store::SealedFile);
+    EXPECT_FALSE(Keychain::setPassword(QStringLiteral("x"), QStringLiteral("svc"), QStringLiteral("other")));
+    EXPECT_FALSE(m_keyring.value(QStringLiteral("svc"), QStringLiteral("uuid")));
+    ASSERT_TRUE(QDir().rmdir(store));
+    ASSERT_TRUE(QFile::rename(store + QStringLiteral(".kept"), store));
+
+    // Damaged: nothing in it can be read, and it is kept aside, not removed.
+    QByteArray damaged = sealed;
+    damaged[damaged.size() - 3] = char(damaged.at(damaged.size() - 3) ^ 0x10);
+    {
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+    }
+    launchWith(&m_keyring);
+    EXPECT_EQ(Keychain::store(), Keychain::Store::Keyring);
+    EXPECT_FALSE(QFileInfo::exists(store));
+    ASSERT_EQ(Keychain::setAsideStores().size(), 1);
+    EXPECT_EQ(readAll(Keychain::setAsideStores().first()), damaged);
+    EXPECT_TRUE(Keychain::password(QStringLiteral("svc"), QStringLiteral("uuid")).isNull());
+}
+
+}  // namespace
