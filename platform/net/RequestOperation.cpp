@@ -396,10 +396,10 @@ void RequestOperation::onMetaDataChanged()
     if (!hasSoundFraming(*m_reply)) {
         // Where the reply ends is in doubt (a smuggled reply may follow): neither it nor
         // its connection is used.
-        const QUrl url = m_reply->url();
         releaseReply();
         NetworkSession::shared().dropConnections();
-        completeWithError(urlError(URLError::kCannotParseResponse, describe(URLError::kCannotParseResponse), url));
+        completeWithError(
+            urlError(URLError::kCannotParseResponse, describe(URLError::kCannotParseResponse), m_request.url()));
         return;
     }
     if (m_redirecting || m_maximumLength < 0)

@@ -1,5 +1,6 @@
 #include "service/KPAFDataSource.h"
 
+#include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPSectionModel.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -7,6 +8,7 @@
 #include "platform/net/NetworkSession.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/ResponseCache.h"
+#include "search/KPRetrievalTableModel.h"
 #include "service/KPError.h"
 #include "service/KPUser.h"
 #include "service/KPUserInfo.h"
@@ -426,43 +428,72 @@ TEST_F(KPAFDataSourceTest, AReplyTheCallerCannotUseNeverReplacesTheStoredOne)
     platform::NetworkSession::Limits limits = platform::NetworkSession::shared().limits();
     limits.timeoutIntervalForRequest = 0.5;
     platform::NetworkSession::shared().setLimits(limits);
-    const QByteArray good = R"({"status":200,"statusText":"","data":{"sections":[{"section_id":"1","template_type":3}]}})";
     struct Case {
         const char* name;
         HostileServer::Reply reply;
         bool reachesSuccess;
     };
-    const QByteArray json = "application/json";
-    const Case cases[] = {
-        {"a server error", {HostileServer::reply(500, R"({"status":500})")}, false},
-        {"an error envelope", {HostileServer::reply(200, R"({"status":500,"statusText":"busy","data":{}})")}, true},
-        {"a wrong shape", {HostileServer::reply(200, R"({"status":200,"statusText":"","data":[1,2]})")}, true},
-        {"no sections", {HostileServer::reply(200, R"({"status":200,"statusText":"","data":{"sections":[]}})")}, true},
-        {"wrong types", {HostileServer::reply(200, R"({"status":200,"data":{"sections":"many"}})")}, true},
-        {"not JSON", {HostileServer::reply(200, "<html></html>")}, false},
-        {"another type", {HostileServer::reply(200, good, "text/html")}, false},
-        {"an empty body", {HostileServer::reply(200, {})}, true},
-        {"truncated", {HostileServer::reply(200, good).chopped(20)}, false},
-        {"slower than the limit", {{}, false, 0, 0, 0, true}, false},
+    // The screens that show a stored reply first, each with its own test, a reply it
+    // shows and replies of the wrong shape for it.
+    struct Screen {
+        const char* name;
+        KPAFDataSource::Usable usable;
+        const char* path;
+        QByteArray good;
+        QList<QByteArray> wrongShapes;
     };
-    HostileServer server;
-    const QString url = server.url(QStringLiteral("/v3/channel/?id=104"));
-    auto load = [&](platform::CachePolicy policy) {
-        Result result;
-        m_dataSource->GET(url, {}, policy, &KPRecommendModel::isUsableReply, result.success(), result.failure());
-        return wait(result);
+    const Screen screens[] = {
+        {"home channel",
+         &KPRecommendModel::isUsableReply,
+         "/v3/channel/?id=104",
+         R"({"status":200,"statusText":"","data":{"sections":[{"section_id":"1","template_type":3}]}})",
+         {R"({"status":200,"statusText":"","data":[1,2]})", R"({"status":200,"statusText":"","data":{"sections":[]}})",
+          R"({"status":200,"data":{"sections":"many"}})"}},
+        {"my-films shelf",
+         &KPMyMovieListModel::isUsableReply,
+         "/v3/user/movies/?passport=p1",
+         R"({"status":200,"data":{"history":{"total":1,"content":[{"aid":"7"}]}}})",
+         {R"({"status":200,"data":[1,2]})", R"({"status":200,"data":"none"})", R"({"status":201,"data":{}})"}},
+        {"filtered list",
+         &KPRetrievalTableModel::isUsableReply,
+         "/v3/search/?kind=1",
+         R"({"status":200,"data":{"count":1,"results":[{"album_id":7}]}})",
+         {R"({"status":200,"data":[1,2]})", R"({"status":200,"data":{"results":{"album_id":7}}})",
+          R"({"status":200,"data":{"count":3}})"}},
     };
-    server.replies = {{HostileServer::reply(200, good)}};
-    ASSERT_EQ(load(platform::CachePolicy::ReloadIgnoringLocalCacheData).successes, 1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.replies = {c.reply};
-        EXPECT_EQ(load(platform::CachePolicy::ReloadIgnoringLocalCacheData).successes, c.reachesSuccess ? 1 : 0);
-        const Result cached = load(platform::CachePolicy::ReturnCacheDataDontLoad);
-        ASSERT_EQ(cached.successes, 1);
-        EXPECT_EQ(cached.reply, QJsonValue(QJsonDocument::fromJson(good).object()));
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        QList<Case> cases = {
+            {"a server error", {HostileServer::reply(500, R"({"status":500})")}, false},
+            {"an error envelope", {HostileServer::reply(200, R"({"status":500,"statusText":"busy","data":{}})")}, true},
+            {"not JSON", {HostileServer::reply(200, "<html></html>")}, false},
+            {"another type", {HostileServer::reply(200, screen.good, "text/html")}, false},
+            {"an empty body", {HostileServer::reply(200, {})}, true},
+            {"truncated", {HostileServer::reply(200, screen.good).chopped(20)}, false},
+            {"slower than the limit", {{}, false, 0, 0, 0, true}, false},
+        };
+        for (const QByteArray& shape : screen.wrongShapes)
+            cases.append({shape.constData(), {HostileServer::reply(200, shape)}, true});
+        HostileServer server;
+        const QString url = server.url(QString::fromLatin1(screen.path));
+        auto load = [&](platform::CachePolicy policy) {
+            Result result;
+            m_dataSource->GET(url, {}, policy, screen.usable, result.success(), result.failure());
+            return wait(result);
+        };
+        server.replies = {{HostileServer::reply(200, screen.good)}};
+        ASSERT_EQ(load(platform::CachePolicy::ReloadIgnoringLocalCacheData).successes, 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            server.replies = {c.reply};
+            EXPECT_EQ(load(platform::CachePolicy::ReloadIgnoringLocalCacheData).successes, c.reachesSuccess ? 1 : 0);
+            const Result cached = load(platform::CachePolicy::ReturnCacheDataDontLoad);
+            ASSERT_EQ(cached.successes, 1);
+            EXPECT_EQ(cached.reply, QJsonValue(QJsonDocument::fromJson(screen.good).object()));
+        }
     }
     // Without a test of its own, a normal envelope is what the client can use.
+    HostileServer server;
     const QString other = server.url(QStringLiteral("/v3/other/"));
     server.replies = {{HostileServer::reply(200, R"({"status":200,"data":{"n":1}})")},
                       {HostileServer::reply(200, R"({"status":"-5","data":{"n":2}})")}};
