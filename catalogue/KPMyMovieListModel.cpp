@@ -49,3 +49,10 @@ const QList<KPMyMovieModel>* KPMyMovieListModel::group(const QString& key) const
     }
     return nullptr;
 }
+
+bool KPMyMovieListModel::isUsableReply(const QJsonValue& reply)
+{
+    const QJsonObject envelope = reply.toObject();
+    return reply.isObject() && KPJson::integer(envelope, QLatin1StringView("status")) == 200 &&
+           envelope.value(QLatin1StringView("data")).isObject();
+}

@@ -4,6 +4,7 @@
 // counts at least one film in it. Values built once from the decoded reply; main thread.
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -56,4 +57,8 @@ struct KPMyMovieListModel final {
 
     // The films of a group, or null when the shelf has no such group.
     [[nodiscard]] const QList<KPMyMovieModel>* group(const QString& key) const;
+
+    // Whether a shelf reply is one the home page can show (an empty shelf included):
+    // status 200 and a "data" object. Any thread.
+    [[nodiscard]] static bool isUsableReply(const QJsonValue& reply);
 };

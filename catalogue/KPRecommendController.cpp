@@ -117,7 +117,7 @@ void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& loa
     const ShelfRequest request = shelfRequest(network);
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
-        request.url, {}, load->cachePolicy,
+        request.url, {}, load->cachePolicy, &KPMyMovieListModel::isUsableReply,
         [self, load, network, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || !self->isCurrent(*load))
                 return;
@@ -187,7 +187,7 @@ void KPRecommendController::askForMyMoviesAgain()
     const quint64 user = m_userChangeCount;
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
-        request.url, {}, platform::CachePolicy::ReloadIgnoringLocalCacheData,
+        request.url, {}, platform::CachePolicy::ReloadIgnoringLocalCacheData, &KPMyMovieListModel::isUsableReply,
         [self, number, user, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || number != self->m_loadNumber || user != self->m_userChangeCount)
                 return;
@@ -254,7 +254,7 @@ void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Lo
         }
     }
     m_dataSource->GET(
-        url, {}, load->cachePolicy,
+        url, {}, load->cachePolicy, &KPRecommendModel::isUsableReply,
         [self, load](platform::RequestOperation*, const QJsonValue& reply) {
             if (self)
                 self->channelReplyArrived(reply, load);

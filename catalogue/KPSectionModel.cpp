@@ -3,9 +3,12 @@
 #include "album/KPAlbumModel.h"
 #include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPSpecialTopicModel.h"
+#include "service/KPAFDataSource.h"
 #include "service/KPJson.h"
 
 #include <QJsonArray>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,4 +61,18 @@ KPRecommendModel::KPRecommendModel(const QJsonObject& parameters)
             sections.append(KPSectionModel(value.toObject()));
     }
     sectionArray = std::move(sections);
+}
+
+bool KPRecommendModel::isUsableReply(const QJsonValue& reply)
+{
+    if (!KPAFDataSource::statusIsNormal(reply))
+        return false;
+    const QJsonValue data = reply.toObject().value(QLatin1StringView("data"));
+    if (!data.isObject())
+        return false;
+    const QJsonValue sections = data.toObject().value(QLatin1StringView("sections"));
+    if (!sections.isArray())
+        return false;
+    const QJsonArray list = sections.toArray();
+    return std::any_of(list.begin(), list.end(), [](const QJsonValue& section) { return section.isObject(); });
 }

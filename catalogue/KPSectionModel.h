@@ -53,4 +53,8 @@ struct KPRecommendModel final {
 
     KPRecommendModel() = default;
     explicit KPRecommendModel(const QJsonObject& parameters);
+
+    // Whether a channel reply is one the home page can show: a normal envelope whose
+    // "data" holds at least one section. Any thread.
+    [[nodiscard]] static bool isUsableReply(const QJsonValue& reply);
 };

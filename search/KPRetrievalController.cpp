@@ -94,7 +94,8 @@ void KPRetrievalController::requestRetrievalListWithURL(const QString& url)
             self->requestRetrievalListWithURL(url);
     };
     m_listOperation = screen->dataSource()->GET(
-        address,
+        address, QVariantMap(), platform::CachePolicy::ReloadIgnoringLocalCacheData,
+        &KPRetrievalTableModel::isUsableReply,
         [self, selection, nextPage, retry](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || selection != self->m_selection || !self->m_retrievalVC)
                 return;

@@ -25,3 +25,11 @@ KPRetrievalTableModel::KPRetrievalTableModel(const QJsonObject& data)
         retrievalCellArray.append(row);
     }
 }
+
+bool KPRetrievalTableModel::isUsableReply(const QJsonValue& reply)
+{
+    const QJsonObject envelope = reply.toObject();
+    const QJsonValue data = envelope.value(QLatin1StringView("data"));
+    return reply.isObject() && KPJson::int32(envelope, QLatin1StringView("status")) == 200 && data.isObject() &&
+           data.toObject().value(QLatin1StringView("results")).isArray();
+}

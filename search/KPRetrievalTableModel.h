@@ -4,6 +4,7 @@
 // its replies; main thread.
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -35,4 +36,8 @@ struct KPRetrievalTableModel final {
     KPRetrievalTableModel() = default;
     // From the list reply's "data": its albums two to a row, in order.
     explicit KPRetrievalTableModel(const QJsonObject& data);
+
+    // Whether a list reply is one the page can show (an empty list included): status
+    // 200 and a "data" object whose "results" is a list. Any thread.
+    [[nodiscard]] static bool isUsableReply(const QJsonValue& reply);
 };

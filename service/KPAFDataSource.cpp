@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Services.h"
 #include "platform/net/NetworkActivityIndicator.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/ResponseCache.h"
@@ -41,6 +42,72 @@ qint64 leadingInteger(const QString& text)
     }
     return negative ? -value : value;
 }
+
+// The common header fields and what they are made of; the last encoder list they were
+// merged into and the result, so that an unchanged list is not merged again. A service
+// of the container: a rebuilt container makes them afresh.
+class CommonHeaders final {
+public:
+    using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+    static CommonHeaders& shared() { return platform::Services::get<CommonHeaders>(); }
+
+    // Built again only when one of the values it is made of changes; comparing them is
+    // far cheaper than hashing the device id and converting every text again.
+    const HeaderList& fields()
+    {
+        const QString uid = KPUser::shareInstance().deviceUUID();
+        const QString version = platform::Bundle::shortVersion();
+        const platform::DeviceProfile device = platform::DeviceProfile::current();
+        if (!m_fields.isEmpty() && uid == m_uid && version == m_version &&
+            device.systemName == m_device.systemName && device.systemVersion == m_device.systemVersion &&
+            device.machine == m_device.machine && device.screenSize == m_device.screenSize)
+            return m_fields;
+        m_uid = uid;
+        m_version = version;
+        m_device = device;
+        m_fields = {
+            {"uid", uid.toUtf8()},
+            {"plat", "3"},
+            {"sver", version.toUtf8()},
+            {"sys", device.systemName.toUtf8()},
+            {"sysver", device.systemVersion.toUtf8()},
+            {"app_id", "2"},
+            {"pn", "0001"},
+            {"gid", (QLatin1String(kGidPrefix) + KPUtility::md5Hash(uid)).toUtf8()},
+            {"mfo", "Apple"},
+            {"mfov", UIDeviceHardware::platformString().toUtf8()},
+            {"User-Agent", "VarnMovie"},
+        };
+        m_base.clear();
+        m_merged.clear();
+        return m_fields;
+    }
+
+    void addTo(platform::URLRequest& request)
+    {
+        const HeaderList& common = fields();
+        // Most requests arrive with the encoder's own list untouched: the merged list
+        // made for it last time is shared as it is.
+        if (!m_base.isEmpty() && request.allHTTPHeaderFields() == m_base) {
+            request.setAllHTTPHeaderFields(m_merged);
+            return;
+        }
+        const HeaderList base = request.allHTTPHeaderFields();
+        for (const auto& [field, value] : common)
+            request.setValue(value, field);
+        m_base = base;
+        m_merged = request.allHTTPHeaderFields();
+    }
+
+private:
+    QString m_uid;
+    QString m_version;
+    platform::DeviceProfile m_device;
+    HeaderList m_fields;
+    HeaderList m_base;
+    HeaderList m_merged;
+};
 
 }  // namespace
 
@@ -93,9 +160,21 @@ platform::RequestOperation* KPAFDataSource::GET(const QString& urlString, const 
                                                 platform::CachePolicy cachePolicy, Success success,
                                                 Failure failure)
 {
+    return GET(urlString, parameters, cachePolicy, nullptr, std::move(success), std::move(failure));
+}
+
+platform::RequestOperation* KPAFDataSource::GET(const QString& urlString, const QVariantMap& parameters,
+                                                platform::CachePolicy cachePolicy, Usable usable, Success success,
+                                                Failure failure)
+{
     platform::URLRequest request = requestSerializer().requestWithMethod(QStringLiteral("GET"), urlString, parameters);
     request.setCachePolicy(cachePolicy);
-    return enqueue(request, std::move(success), std::move(failure));
+    platform::RequestOperation* operation =
+        HTTPRequestOperationWithRequest(request, std::move(success), std::move(failure));
+    if (usable)
+        operation->setCacheAdmission(std::move(usable));
+    operationQueue()->addOperation(operation);
+    return operation;
 }
 
 platform::RequestOperation* KPAFDataSource::POSTJSON(const QString& urlString, const QVariantMap& parameters,
@@ -119,57 +198,16 @@ platform::RequestOperation* KPAFDataSource::HTTPRequestOperationWithRequest(cons
                 failure(operation, error);
         };
     }
-    return platform::RequestManager::HTTPRequestOperationWithRequest(withHeaders, std::move(success),
-                                                                     std::move(wrappedFailure));
+    platform::RequestOperation* operation = platform::RequestManager::HTTPRequestOperationWithRequest(
+        withHeaders, std::move(success), std::move(wrappedFailure));
+    // A reply the caller cannot use never replaces one it could.
+    operation->setCacheAdmission(&KPAFDataSource::statusIsNormal);
+    return operation;
 }
 
 void KPAFDataSource::addHeaderForRequest(platform::URLRequest& request) const
 {
-    const CommonHeaders& common = commonHeaders();
-    // Most requests arrive with the encoder's own list untouched: the merged list made
-    // for it last time is shared as it is.
-    if (request.allHTTPHeaderFields() == common.base && !common.base.isEmpty()) {
-        request.setAllHTTPHeaderFields(common.merged);
-        return;
-    }
-    const QList<QPair<QByteArray, QByteArray>> base = request.allHTTPHeaderFields();
-    for (const auto& [field, value] : common.fields)
-        request.setValue(value, field);
-    common.base = base;
-    common.merged = request.allHTTPHeaderFields();
-}
-
-const KPAFDataSource::CommonHeaders& KPAFDataSource::commonHeaders()
-{
-    // Built again only when one of the values it is made of changes; comparing them is
-    // far cheaper than hashing the device id and converting every text again.
-    static CommonHeaders common;
-    const QString uid = KPUser::shareInstance().deviceUUID();
-    const QString version = platform::Bundle::shortVersion();
-    const platform::DeviceProfile device = platform::DeviceProfile::current();
-    if (!common.fields.isEmpty() && uid == common.uid && version == common.version &&
-        device.systemName == common.device.systemName && device.systemVersion == common.device.systemVersion &&
-        device.machine == common.device.machine && device.screenSize == common.device.screenSize)
-        return common;
-    common.uid = uid;
-    common.version = version;
-    common.device = device;
-    common.fields = {
-        {"uid", uid.toUtf8()},
-        {"plat", "3"},
-        {"sver", version.toUtf8()},
-        {"sys", device.systemName.toUtf8()},
-        {"sysver", device.systemVersion.toUtf8()},
-        {"app_id", "2"},
-        {"pn", "0001"},
-        {"gid", (QLatin1String(kGidPrefix) + KPUtility::md5Hash(uid)).toUtf8()},
-        {"mfo", "Apple"},
-        {"mfov", UIDeviceHardware::platformString().toUtf8()},
-        {"User-Agent", "VarnMovie"},
-    };
-    common.base.clear();
-    common.merged.clear();
-    return common;
+    CommonHeaders::shared().addTo(request);
 }
 
 bool KPAFDataSource::statusIsNormal(const QJsonValue& reply)

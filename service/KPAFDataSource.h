@@ -1,12 +1,12 @@
 #pragma once
 // The client's one road to the service. Every owner (screen, controller, service
 // object) makes its own instance; it adds the common request headers to every
-// request, accepts only JSON replies with an HTTP status from 200 to 299, keeps
-// every GET reply in the shared response cache (so a cache-only GET can read it
-// back) and reports nothing for a cancelled request. Destroying an instance
-// cancels its requests. Blocks run on the main thread. Main thread.
+// request, accepts only JSON replies with an HTTP status from 200 to 299, keeps the
+// GET replies it can use in the shared response cache (so a cache-only GET can read
+// them back; a reply it cannot use never replaces a stored one) and reports nothing
+// for a cancelled request. Destroying an instance cancels its requests. Blocks run on
+// the main thread. Main thread.
 
-#include "platform/foundation/DeviceProfile.h"
 #include "platform/net/RequestManager.h"
 
 #include <QJsonValue>
@@ -24,6 +24,9 @@ public:
     // failure(operation, error): never called for a cancelled request.
     using Failure = platform::RequestOperation::Failure;
     using ConstructingBody = platform::RequestManager::ConstructingBody;
+    // Whether a decoded GET reply is one its caller can use, and so may replace the
+    // stored one; called on a worker thread. The default is statusIsNormal.
+    using Usable = std::function<bool(const QJsonValue& reply)>;
 
     explicit KPAFDataSource(QObject* parent = nullptr);
     ~KPAFDataSource() override;
@@ -51,14 +54,19 @@ public:
                                     Failure failure);
     platform::RequestOperation* GET(const QString& urlString, const QVariantMap& parameters,
                                     platform::CachePolicy cachePolicy, Success success, Failure failure);
+    // The same with the caller's own test of a usable reply (see Usable).
+    platform::RequestOperation* GET(const QString& urlString, const QVariantMap& parameters,
+                                    platform::CachePolicy cachePolicy, Usable usable, Success success,
+                                    Failure failure);
     // Form POST, and multipart POST whose block appends the file parts.
     using platform::RequestManager::POST;
     // POST with the parameters as a JSON body, whatever this instance's encoder.
     platform::RequestOperation* POSTJSON(const QString& urlString, const QVariantMap& parameters, Success success,
                                          Failure failure);
 
-    // Every request of the instance passes here: the common headers are added, and
-    // a cancelled request's failure is dropped. Not yet queued.
+    // Every request of the instance passes here: the common headers are added, a
+    // cancelled request's failure is dropped, and only a reply with a normal envelope
+    // is stored. Not yet queued.
     platform::RequestOperation* HTTPRequestOperationWithRequest(const platform::URLRequest& request,
                                                                 Success success, Failure failure) override;
 
@@ -70,18 +78,4 @@ public:
     [[nodiscard]] static bool statusIsNormal(const QJsonValue& reply);
     // False only for the "cancelled" error (-999).
     [[nodiscard]] static bool authErrorCode(const platform::Error& error);
-
-private:
-    using HeaderList = QList<QPair<QByteArray, QByteArray>>;
-    // The common header fields and what they are made of; the last encoder list they
-    // were merged into and the result, so that an unchanged list is not merged again.
-    struct CommonHeaders {
-        QString uid;
-        QString version;
-        platform::DeviceProfile device;
-        HeaderList fields;
-        mutable HeaderList base;
-        mutable HeaderList merged;
-    };
-    [[nodiscard]] static const CommonHeaders& commonHeaders();
 };

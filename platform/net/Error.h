@@ -29,7 +29,8 @@ inline constexpr int kResourceUnavailable = -1008;
 inline constexpr int kNotConnectedToInternet = -1009;
 inline constexpr int kBadServerResponse = -1011;
 inline constexpr int kCannotDecodeContentData = -1016;
-inline constexpr int kCannotParseResponse = -1017;
+inline constexpr int kCannotParseResponse = -1017;  // a malformed reply
+inline constexpr int kInsecureRedirect = -1022;     // a redirect refused for what it would expose
 inline constexpr int kDataLengthExceedsMaximum = -1103;
 inline constexpr int kSecureConnectionFailed = -1200;
 inline constexpr int kServerCertificateHasBadDate = -1201;
@@ -48,6 +49,7 @@ inline constexpr char kStatusCode[] = "statusCode";          // int, when an HTT
 inline constexpr char kUnderlyingCode[] = "underlyingCode";  // int, the error this one wraps
 inline constexpr char kUnderlyingDomain[] = "underlyingDomain";
 inline constexpr char kMaximumLength[] = "maximumLength";    // qint64 bytes, with kDataLengthExceedsMaximum
+inline constexpr char kTimeLimit[] = "timeLimit";            // "progress" or "resource", with kTimedOut
 }  // namespace ErrorKey
 
 class Error final {

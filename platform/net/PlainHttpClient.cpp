@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 
 namespace platform {
 
@@ -83,22 +84,30 @@ PlainHttpClient::Id PlainHttpClient::send(const QUrl& url, const QByteArray& met
         });
         return id;
     }
-    NetworkSession& session = NetworkSession::shared();
-    QNetworkRequest request(url);
-    request.setSslConfiguration(session.sslConfiguration());
-    request.setTransferTimeout(m_timeoutMs);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = nullptr;
-    if (method == "POST") {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-        reply = session.accessManager().post(request, body);
-    } else {
-        reply = session.accessManager().get(request);
-    }
-    m_replies[id] = Pending{reply, std::move(completion)};
-    connect(reply, &QNetworkReply::finished, this, [this, id] { finish(id); });
+    m_replies[id] = Pending{nullptr, std::move(completion)};
+    // The trust is built off the main thread: the request leaves once it is there.
+    NetworkSession::shared().withTrust(this, [this, id, url, method, body](const QSslConfiguration& trust) {
+        auto it = m_replies.find(id);
+        if (it == m_replies.end())
+            return;
+        NetworkSession& session = NetworkSession::shared();
+        QNetworkRequest request(url);
+        request.setSslConfiguration(trust);
+        request.setTransferTimeout(m_timeoutMs);
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply* reply = nullptr;
+        if (method == "POST") {
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              QByteArrayLiteral("application/x-www-form-urlencoded"));
+            reply = session.accessManager().post(request, body);
+        } else {
+            reply = session.accessManager().get(request);
+        }
+        it->second.reply = reply;
+        connect(reply, &QNetworkReply::finished, this, [this, id] { finish(id); });
+    });
     return id;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Services.h"
+#include "platform/net/ContentCoding.h"
 #include "platform/net/NetworkActivityIndicator.h"
 #include "platform/net/NetworkSession.h"
 #include "platform/net/OperationQueue.h"
@@ -9,12 +10,11 @@
 #include "platform/net/ResponseCache.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkProxy>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimerEvent>
 
+#include <climits>
 #include <map>
 #include <utility>
 
@@ -37,8 +37,12 @@ QString describe(int code)
     case URLError::kCannotFindHost: return QStringLiteral("A server with the specified hostname could not be found.");
     case URLError::kCannotConnectToHost: return QStringLiteral("Could not connect to the server.");
     case URLError::kNetworkConnectionLost: return QStringLiteral("The network connection was lost.");
+    case URLError::kHTTPTooManyRedirects: return QStringLiteral("too many HTTP redirects");
     case URLError::kResourceUnavailable: return QStringLiteral("resource unavailable");
     case URLError::kNotConnectedToInternet: return QStringLiteral("The Internet connection appears to be offline.");
+    case URLError::kCannotParseResponse: return QStringLiteral("The server's reply is malformed and cannot be read.");
+    case URLError::kInsecureRedirect:
+        return QStringLiteral("A redirect from a secure address to an insecure one was refused.");
     case URLError::kServerCertificateHasBadDate:
         return QStringLiteral("The certificate for this server is invalid (expired).");
     case URLError::kServerCertificateNotYetValid:
@@ -59,35 +63,76 @@ bool isTransportError(QNetworkReply::NetworkError error)
            error == QNetworkReply::ProtocolFailure;
 }
 
-qint64 g_defaultMaximumLength = RequestOperation::kDefaultMaximumResponseLength;
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
-// Hands completions to their blocks in the order their replies ended, also when a
-// large reply is still being decoded on a worker. Every ticket taken is finished.
-class CompletionOrder final {
-public:
-    static CompletionOrder& instance()
-    {
-        static CompletionOrder order;
-        return order;
+bool isSecure(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+int defaultPort(const QUrl& url)
+{
+    return url.port(isSecure(url) ? 443 : 80);
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && defaultPort(a) == defaultPort(b);
+}
+
+// The header fields that say nothing of who asks: all another server is told.
+bool isGeneralField(const QByteArray& field)
+{
+    for (const char* general : {"Accept", "Accept-Language", "User-Agent"}) {
+        if (field.compare(general, Qt::CaseInsensitive) == 0)
+            return true;
     }
-    quint64 take() { return ++m_taken; }
-    // Whether the ticket is the next one due; it then counts as delivered, and the
-    // caller delivers at once and calls drain() afterwards. Saves keeping the delivery.
-    bool takeTurn(quint64 ticket)
-    {
-        if (ticket != m_delivered + 1)
-            return false;
-        m_delivered = ticket;
+    return false;
+}
+
+// The framing Qt reads without complaint but a careful client does not: a length and
+// chunks both declared, a length that is no single count, a transfer coding other than
+// chunked.
+bool hasSoundFraming(const QNetworkReply& reply)
+{
+    const QByteArray coding = reply.rawHeader("Transfer-Encoding").trimmed().toLower();
+    const bool hasLength = reply.hasRawHeader("Content-Length");
+    if (!coding.isEmpty())
+        return !hasLength && coding == "chunked";
+    if (!hasLength)
         return true;
+    // Repeated fields arrive joined by commas; repeating the same count is allowed.
+    const QList<QByteArray> lengths = reply.rawHeader("Content-Length").split(',');
+    for (const QByteArray& length : lengths) {
+        bool number = false;
+        const qint64 value = length.trimmed().toLongLong(&number);
+        if (!number || value < 0 || length.trimmed() != lengths.first().trimmed())
+            return false;
     }
+    return true;
+}
+
+int milliseconds(double seconds)
+{
+    return seconds > 0 ? int(qMin(seconds * 1000.0, double(INT_MAX))) : 0;
+}
+
+// Hands completions to their blocks in the order their replies ended, also while a
+// reply is still being decoded on a worker. Every ticket taken is finished. A service
+// of the container: a rebuilt container starts counting afresh, and a worker's result
+// for the old one is dropped.
+class CompletionOrder final : public QObject {
+public:
+    static CompletionOrder& shared() { return Services::get<CompletionOrder>(); }
+
+    quint64 take() { return ++m_taken; }
     void finish(quint64 ticket, std::function<void()> deliver)
     {
         m_ready.emplace(ticket, std::move(deliver));
-        drain();
-    }
-    // Delivers what waited for the tickets before it.
-    void drain()
-    {
         while (!m_ready.empty() && m_ready.begin()->first == m_delivered + 1) {
             std::function<void()> next = std::move(m_ready.begin()->second);
             m_ready.erase(m_ready.begin());
@@ -101,40 +146,6 @@ private:
     quint64 m_delivered = 0;
     std::map<quint64, std::function<void()>> m_ready;
 };
-
-// The network request for a header list, attributes set, URL to fill in. Requests of
-// one encoder share their list: the headers are parsed into a request once, not per
-// request. Main thread.
-QNetworkRequest networkRequestWithHeaders(const QList<QPair<QByteArray, QByteArray>>& headers)
-{
-    static QList<QPair<QByteArray, QByteArray>> last;
-    static QNetworkRequest prototype;
-    static bool made = false;
-    if (!made || headers != last) {
-        QNetworkRequest request;
-        for (const auto& [field, value] : headers)
-            request.setRawHeader(field, value);
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-        prototype = request;
-        last = headers;
-        made = true;
-    }
-    return prototype;
-}
-
-// Whether the manager would reach the URL without a proxy (the same question it asks).
-bool isDirect(QNetworkAccessManager& manager, const QUrl& url)
-{
-    QList<QNetworkProxy> proxies;
-    if (QNetworkProxyFactory* factory = manager.proxyFactory())
-        proxies = factory->queryProxy(QNetworkProxyQuery(url));
-    else if (manager.proxy().type() != QNetworkProxy::DefaultProxy)
-        proxies = {manager.proxy()};
-    else
-        proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-    return proxies.isEmpty() || proxies.first().type() == QNetworkProxy::NoProxy;
-}
 
 // The failure of a request at its transport, with the TLS errors met on the way (for
 // the record only: they are never ignored).
@@ -162,17 +173,19 @@ const std::shared_ptr<const JSONResponseSerializer>& defaultSerializer()
 
 qint64 RequestOperation::defaultMaximumResponseLength()
 {
-    return g_defaultMaximumLength;
+    return NetworkSession::shared().limits().maximumResponseLength;
 }
 
 void RequestOperation::setDefaultMaximumResponseLength(qint64 bytes)
 {
-    g_defaultMaximumLength = bytes;
+    NetworkSession::Limits limits = NetworkSession::shared().limits();
+    limits.maximumResponseLength = bytes;
+    NetworkSession::shared().setLimits(limits);
 }
 
 RequestOperation::RequestOperation(URLRequest request, QObject* parent)
     : QObject(parent), m_request(std::move(request)), m_serializer(defaultSerializer()),
-      m_maximumLength(g_defaultMaximumLength)
+      m_maximumLength(defaultMaximumResponseLength())
 {
 }
 
@@ -225,11 +238,10 @@ int RequestOperation::urlErrorCode(QNetworkReply::NetworkError error, const QLis
     case QNetworkReply::BackgroundRequestNotAllowedError:
     case QNetworkReply::UnknownNetworkError:
         return URLError::kNotConnectedToInternet;
-    case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
-        return -1007;
+    case QNetworkReply::TooManyRedirectsError: return URLError::kHTTPTooManyRedirects;
+    case QNetworkReply::InsecureRedirectError: return URLError::kInsecureRedirect;
     case QNetworkReply::ProtocolUnknownError: return URLError::kUnsupportedURL;
-    case QNetworkReply::ProtocolFailure: return -1017;
+    case QNetworkReply::ProtocolFailure: return URLError::kCannotParseResponse;
     default: break;
     }
     if (int(error) >= 101 && int(error) <= 199)
@@ -290,140 +302,134 @@ void RequestOperation::startReachableLoad()
     startNetworkLoad();
 }
 
-bool RequestOperation::startClientLoad()
-{
-    const QUrl& url = m_request.url();
-    NetworkSession& session = NetworkSession::shared();
-    QNetworkAccessManager& manager = session.accessManager();
-    if (m_request.method().compare(QLatin1String("GET"), Qt::CaseInsensitive) != 0 ||
-        !m_request.HTTPBody().isEmpty() || !url.userInfo().isEmpty() || !isDirect(manager, url))
-        return false;
-    HttpGetClient::Request request;
-    request.url = url;
-    request.headers = m_request.allHTTPHeaderFields();
-    // The manager's cookies go along, as it would send them.
-    const QList<QNetworkCookie> cookies = manager.cookieJar()->cookiesForUrl(url);
-    if (!cookies.isEmpty() && !m_request.hasHTTPHeaderField("Cookie")) {
-        QByteArray cookie;
-        for (const QNetworkCookie& each : cookies)
-            cookie += (cookie.isEmpty() ? "" : "; ") + each.toRawForm(QNetworkCookie::NameAndValueOnly);
-        request.headers.append({QByteArrayLiteral("Cookie"), cookie});
-    }
-    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        request.sslConfiguration = session.sslConfiguration();
-    if (m_request.timeoutInterval() > 0)
-        request.timeoutMs = int(qMin(m_request.timeoutInterval() * 1000.0, double(INT_MAX)));
-    request.maximumLength = m_maximumLength;
-    request.serializer = m_serializer;
-    request.cacheUrl = url;
-    m_client = &HttpGetClient::shared();
-    m_clientRequest = m_client->get(std::move(request), [this](HttpGetClient::Result& result) { onClientResult(result); });
-    return true;
-}
-
-void RequestOperation::onClientResult(HttpGetClient::Result& result)
-{
-    m_clientRequest = 0;
-    if (m_cancelled || m_state != State::Executing)
-        return;
-    if (!result.cookies.isEmpty()) {
-        QNetworkCookieJar* jar = NetworkSession::shared().accessManager().cookieJar();
-        for (const auto& [url, cookie] : std::as_const(result.cookies))
-            jar->setCookiesFromUrl(QNetworkCookie::parseCookies(cookie), url);
-    }
-    if (result.failure == URLError::kDataLengthExceedsMaximum) {
-        failTooLong();
-        return;
-    }
-    if (result.failure != 0) {
-        m_response = result.response;
-        completeWithError(transportError(result.failure, m_request.url(), result.sslErrors));
-        return;
-    }
-    deliverInOrder(result.response, result.data, result.object, result.decodingError);
-}
-
 void RequestOperation::startNetworkLoad()
 {
-    if (startClientLoad())
-        return;
-    NetworkSession& session = NetworkSession::shared();
-    QNetworkRequest request = networkRequestWithHeaders(m_request.allHTTPHeaderFields());
-    request.setUrl(m_request.url());
-    // Plain HTTP has no use for the trust set, and building it stats the CA file.
-    const bool secure = m_request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    if (secure)
-        request.setSslConfiguration(session.sslConfiguration());
+    const NetworkSession::Limits& limits = NetworkSession::shared().limits();
+    m_progressMs = milliseconds(m_request.timeoutInterval() > 0 ? m_request.timeoutInterval()
+                                                                : limits.timeoutIntervalForRequest);
+    if (const int whole = milliseconds(limits.timeoutIntervalForResource); whole > 0)
+        m_resourceTimer.start(whole, Qt::CoarseTimer, this);
+    m_hop = Hop{m_request.url(), m_request.method().toUpper().toLatin1(), m_request.HTTPBody(),
+                m_request.allHTTPHeaderFields()};
+    m_redirects = 0;
+    sendHop();
+}
 
-    const QByteArray method = m_request.method().toUpper().toLatin1();
+void RequestOperation::sendHop()
+{
+    restartProgressTimer();
+    if (!isSecure(m_hop.url)) {
+        // Plain HTTP has no use for the trust, and even an empty TLS configuration loads
+        // the TLS library.
+        sendHopWith(nullptr);
+        return;
+    }
+    NetworkSession::shared().withTrust(this, [this](const QSslConfiguration& configuration) {
+        if (!m_cancelled && m_state == State::Executing)
+            sendHopWith(&configuration);
+    });
+}
+
+void RequestOperation::sendHopWith(const QSslConfiguration* configuration)
+{
+    NetworkSession& session = NetworkSession::shared();
+    QNetworkRequest request = session.requestWithHeaders(m_hop.headers);
+    request.setUrl(m_hop.url);
+    if (configuration)
+        request.setSslConfiguration(*configuration);
+
     QNetworkAccessManager& manager = session.accessManager();
+    const QByteArray& method = m_hop.method;
     if (method == "GET")
         m_reply = manager.get(request);
     else if (method == "POST")
-        m_reply = manager.post(request, m_request.HTTPBody());
+        m_reply = manager.post(request, m_hop.body);
     else if (method == "PUT")
-        m_reply = manager.put(request, m_request.HTTPBody());
+        m_reply = manager.put(request, m_hop.body);
     else if (method == "HEAD")
         m_reply = manager.head(request);
     else
-        m_reply = manager.sendCustomRequest(request, method, m_request.HTTPBody());
+        m_reply = manager.sendCustomRequest(request, method, m_hop.body);
 
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &RequestOperation::checkDeclaredLength);
+    m_body.clear();
+    m_redirecting = false;
+    m_sslErrors.clear();
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &RequestOperation::onMetaDataChanged);
     connect(m_reply, &QNetworkReply::readyRead, this, &RequestOperation::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &RequestOperation::onReplyFinished);
-    if (secure) {
+    if (configuration) {
         connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) {
             // Recorded for the error code only: TLS errors are never ignored.
             m_sslErrors += errors;
         });
     }
-    // Arriving data restarts the time-out in onReadyRead(); a body being sent does here.
-    if (!m_request.HTTPBody().isEmpty())
-        connect(m_reply, &QNetworkReply::uploadProgress, this, &RequestOperation::restartTimeout);
-    if (m_request.timeoutInterval() > 0) {
-        m_timeoutMs = int(qMin(m_request.timeoutInterval() * 1000.0, double(INT_MAX)));
-        m_timer.start(m_timeoutMs, Qt::CoarseTimer, this);
-    }
+    if (!m_hop.body.isEmpty())
+        connect(m_reply, &QNetworkReply::uploadProgress, this, &RequestOperation::restartProgressTimer);
 }
 
-bool RequestOperation::checkDeclaredLength()
+void RequestOperation::restartProgressTimer()
 {
-    if (!m_reply || m_maximumLength < 0)
-        return true;
-    bool known = false;
-    const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && declared > m_maximumLength) {
-        failTooLong();
-        return false;
-    }
-    return true;
-}
-
-void RequestOperation::restartTimeout()
-{
-    if (m_timer.isActive())
-        m_timer.start(m_timeoutMs, Qt::CoarseTimer, this);
+    if (m_progressMs > 0)
+        m_progressTimer.start(m_progressMs, Qt::CoarseTimer, this);
 }
 
 void RequestOperation::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() != m_timer.timerId()) {
-        QObject::timerEvent(event);
+    if (event->timerId() == m_progressTimer.timerId()) {
+        failTimedOut(false);
         return;
     }
-    m_timer.stop();
-    onTimeout();
+    if (event->timerId() == m_resourceTimer.timerId()) {
+        failTimedOut(true);
+        return;
+    }
+    QObject::timerEvent(event);
+}
+
+void RequestOperation::onMetaDataChanged()
+{
+    if (!m_reply || m_state != State::Executing)
+        return;
+    restartProgressTimer();
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_redirecting = isRedirectStatus(status) && m_reply->hasRawHeader("Location");
+    if (!hasSoundFraming(*m_reply)) {
+        // Where the reply ends is in doubt (a smuggled reply may follow): neither it nor
+        // its connection is used.
+        releaseReply();
+        NetworkSession::shared().dropConnections();
+        completeWithError(
+            urlError(URLError::kCannotParseResponse, describe(URLError::kCannotParseResponse), m_request.url()));
+        return;
+    }
+    if (m_redirecting || m_maximumLength < 0)
+        return;
+    bool known = false;
+    const qint64 declared = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && declared > m_maximumLength)
+        failTooLong();
 }
 
 void RequestOperation::onReadyRead()
 {
     if (!m_reply || m_state != State::Executing)
         return;
-    restartTimeout();
-    // The body stays in the reply until it ends (one copy, as a bare GET makes); only
-    // its size is watched here.
-    if (m_maximumLength >= 0 && m_reply->bytesAvailable() > m_maximumLength)
+    restartProgressTimer();
+    takeArrivedData(m_reply);
+}
+
+bool RequestOperation::takeArrivedData(QNetworkReply* reply)
+{
+    // Read as it arrives, so that what is held is what was counted.
+    const QByteArray arrived = reply->readAll();
+    if (m_redirecting)
+        return true;
+    if (m_maximumLength >= 0 && m_body.size() + arrived.size() > m_maximumLength) {
         failTooLong();
+        return false;
+    }
+    m_body += arrived;
+    return true;
 }
 
 void RequestOperation::failTooLong()
@@ -435,12 +441,18 @@ void RequestOperation::failTooLong()
     completeWithError(error);
 }
 
-void RequestOperation::onTimeout()
+void RequestOperation::failTimedOut(bool wholeRequest)
 {
-    if (!m_reply || m_state != State::Executing)
+    if (m_state != State::Executing || m_cancelled)
         return;
     releaseReply();
-    completeWithError(urlError(URLError::kTimedOut, describe(URLError::kTimedOut), m_request.url()));
+    Error error = urlError(URLError::kTimedOut,
+                           wholeRequest ? QStringLiteral("The request took longer than it may take in all.")
+                                        : describe(URLError::kTimedOut),
+                           m_request.url());
+    error.setValue(QString::fromLatin1(ErrorKey::kTimeLimit),
+                   wholeRequest ? QStringLiteral("resource") : QStringLiteral("progress"));
+    completeWithError(error);
 }
 
 void RequestOperation::onReplyFinished()
@@ -449,41 +461,93 @@ void RequestOperation::onReplyFinished()
     if (!reply || m_state != State::Executing)
         return;
     m_reply = nullptr;
-    // A block run from here may drop this operation inside the reply's own signal: the
-    // reply is then left to the event loop, else it goes with the operation (one
-    // deferred deletion for both).
+    reply->disconnect(this);
+    // A failure block run from here may drop this operation inside the reply's own
+    // signal: the reply is then left to the event loop, else it goes with the operation
+    // (one deferred deletion for both).
     const QPointer<RequestOperation> self(this);
-    endWithReply(reply);
-    if (self)
+    endHop(reply);
+    if (self) {
+        if (m_endedReply)
+            m_endedReply->deleteLater();
         m_endedReply = reply;
-    else
+    } else {
         reply->deleteLater();
+    }
 }
 
-void RequestOperation::endWithReply(QNetworkReply* reply)
+void RequestOperation::endHop(QNetworkReply* reply)
 {
-    m_timer.stop();
+    m_progressTimer.stop();
+    if (!takeArrivedData(reply))
+        return;
     const QNetworkReply::NetworkError networkError = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     HTTPResponse response;
     response.url = reply->url();
     response.statusCode = status.isValid() ? status.toInt() : 0;
     response.headers = reply->rawHeaderPairs();
-    const QByteArray data = reply->readAll();
-    if (m_maximumLength >= 0 && data.size() > m_maximumLength) {
-        failTooLong();
-        return;
-    }
 
     if (networkError != QNetworkReply::NoError && (isTransportError(networkError) || response.statusCode == 0)) {
         m_response = response;
         completeWithError(transportError(urlErrorCode(networkError, m_sslErrors), m_request.url(), m_sslErrors));
         return;
     }
+    if (m_redirecting) {
+        followRedirect(response.statusCode, reply->rawHeader("Location"));
+        return;
+    }
+    m_resourceTimer.stop();
+    const bool store = response.statusCode == 200 && m_hop.method == "GET";
+    complete(response, std::exchange(m_body, {}), store);
+}
 
-    const bool store =
-        response.statusCode == 200 && m_request.method().compare(QLatin1String("GET"), Qt::CaseInsensitive) == 0;
-    complete(response, data, store);
+void RequestOperation::followRedirect(int status, const QByteArray& location)
+{
+    const QUrl from = m_hop.url;
+    auto refuse = [this](int code, const QString& description) {
+        m_resourceTimer.stop();
+        completeWithError(urlError(code, description, m_request.url()));
+    };
+    if (++m_redirects > kMaximumRedirects) {
+        refuse(URLError::kHTTPTooManyRedirects, describe(URLError::kHTTPTooManyRedirects));
+        return;
+    }
+    const QUrl target = from.resolved(QUrl::fromEncoded(location.trimmed()));
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        refuse(URLError::kUnsupportedURL, describe(URLError::kUnsupportedURL));
+        return;
+    }
+    if (target.host().isEmpty()) {
+        refuse(URLError::kBadURL, describe(URLError::kBadURL));
+        return;
+    }
+    if (isSecure(from) && !isSecure(target)) {
+        refuse(URLError::kInsecureRedirect, describe(URLError::kInsecureRedirect));
+        return;
+    }
+
+    Hop next{target, m_hop.method, m_hop.body, m_hop.headers};
+    // As browsers do: a See Other is fetched, and so is a moved form.
+    if ((status == 303 && next.method != "HEAD") || ((status == 301 || status == 302) && next.method == "POST")) {
+        next.method = "GET";
+        next.body.clear();
+        next.headers.removeIf([](const QPair<QByteArray, QByteArray>& field) {
+            return field.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+        });
+    }
+    if (!sameOrigin(from, target)) {
+        // A body may hold the passport or a token: it goes to no other server.
+        if (!next.body.isEmpty()) {
+            refuse(URLError::kInsecureRedirect,
+                   QStringLiteral("A redirect that would send the request's body to another server was refused."));
+            return;
+        }
+        next.headers.removeIf([](const QPair<QByteArray, QByteArray>& field) { return !isGeneralField(field.first); });
+    }
+    m_hop = std::move(next);
+    sendHop();
 }
 
 void RequestOperation::failLater(int code, const QString& description)
@@ -497,56 +561,68 @@ void RequestOperation::complete(const HTTPResponse& response, const QByteArray& 
 {
     if (m_cancelled || m_state != State::Executing)
         return;
-    if (data.size() < kDecodeOnWorkerLength) {
-        // A small reply costs less to decode here than a round to a worker and back;
-        // only its storing (and its cache key) goes aside, before any block can read it.
-        Error error;
-        const QJsonValue object = m_serializer->responseObject(response, data, &error);
-        if (store)
-            ResponseCache::shared().storeCachedResponseAside(m_request.url(), {response, data});
-        deliverInOrder(response, data, object, error);
-        return;
-    }
-    CompletionOrder& order = CompletionOrder::instance();
+    CompletionOrder& order = CompletionOrder::shared();
     const quint64 ticket = order.take();
-    QPointer<RequestOperation> self(this);
-    auto decode = [self, serializer = m_serializer, ticket, response, data] {
+    // Read on the main thread only: the container may be rebuilt while a worker decodes.
+    const QPointer<CompletionOrder> orderGuard(&order);
+    const QPointer<RequestOperation> self(this);
+    struct Decoded {
+        QByteArray data;
+        QJsonValue object = QJsonValue(QJsonValue::Undefined);
         Error error;
-        QJsonValue object = serializer->responseObject(response, data, &error);
-        Dispatch::mainAsync(nullptr, [self, ticket, response, data, object = std::move(object),
-                                      error = std::move(error)]() mutable {
-            CompletionOrder::instance().finish(
-                ticket, [self, response = std::move(response), data = std::move(data), object = std::move(object),
-                         error = std::move(error)] {
-                    if (self)
-                        self->deliver(response, data, object, error);
-                });
+    };
+    auto decoded = std::make_shared<Decoded>();
+    // The body's coding is undone here, within the maximum, then its JSON is read.
+    auto decode = [decoded, serializer = m_serializer, response, data, maximum = m_maximumLength,
+                   url = m_request.url()] {
+        DecodedContent content = decodeContent(response.headerValue("Content-Encoding"), data, maximum);
+        if (content.failure == DecodedContent::Failure::TooLong) {
+            decoded->error = urlError(URLError::kDataLengthExceedsMaximum,
+                                      QStringLiteral("The requested resource exceeds the maximum size."), url);
+            decoded->error.setValue(QString::fromLatin1(ErrorKey::kMaximumLength), maximum);
+            return;
+        }
+        if (content.failure == DecodedContent::Failure::Undecodable) {
+            decoded->error = urlError(URLError::kCannotDecodeContentData,
+                                      QStringLiteral("The server's reply is encoded in a way that cannot be undone."),
+                                      url);
+            return;
+        }
+        decoded->data = std::move(content.data);
+        decoded->object = serializer->responseObject(response, decoded->data, &decoded->error);
+    };
+    auto handBack = [decoded, orderGuard, self, ticket, response] {
+        Dispatch::mainAsync(nullptr, [decoded, orderGuard, self, ticket, response] {
+            if (!orderGuard)
+                return;
+            orderGuard->finish(ticket, [decoded, self, response] {
+                if (self)
+                    self->deliver(response, decoded->data, decoded->object, decoded->error);
+            });
         });
     };
-    // A reply to keep is stored and decoded in one hand-off: the main thread neither
-    // decodes it nor builds its cache key.
-    if (store)
-        ResponseCache::shared().storeCachedResponseAside(m_request.url(), {response, data}, std::move(decode));
-    else
-        Dispatch::globalAsync(std::move(decode));
-}
-
-void RequestOperation::deliverInOrder(const HTTPResponse& response, const QByteArray& data,
-                                      const QJsonValue& object, const Error& error)
-{
-    CompletionOrder& order = CompletionOrder::instance();
-    const quint64 ticket = order.take();
-    if (order.takeTurn(ticket)) {
-        // The blocks may delete this operation: nothing of it is touched afterwards.
-        deliver(response, data, object, error);
-        order.drain();
+    if (!store) {
+        Dispatch::globalAsync([decode, handBack] {
+            decode();
+            handBack();
+        });
         return;
     }
-    QPointer<RequestOperation> self(this);
-    order.finish(ticket, [self, response, data, object, error] {
-        if (self)
-            self->deliver(response, data, object, error);
-    });
+    // Only a reply read as usable replaces the stored one; it is in memory before any
+    // block can ask for it. It is stored decoded.
+    ResponseCache::shared().storeCachedResponseIf(
+        m_request.url(),
+        [decode, decoded, response, admission = m_admission]() -> std::optional<ResponseCache::Entry> {
+            decode();
+            if (!decoded->error.isNull() || (admission && !admission(decoded->object)))
+                return std::nullopt;
+            HTTPResponse stored = response;
+            stored.headers.removeIf([](const QPair<QByteArray, QByteArray>& field) {
+                return field.first.compare("Content-Encoding", Qt::CaseInsensitive) == 0;
+            });
+            return ResponseCache::Entry{stored, decoded->data};
+        },
+        handBack);
 }
 
 void RequestOperation::deliver(const HTTPResponse& response, const QByteArray& data, const QJsonValue& object,
@@ -576,6 +652,8 @@ void RequestOperation::completeWithError(const Error& error)
 {
     if (m_cancelled || m_state != State::Executing)
         return;
+    m_progressTimer.stop();
+    m_resourceTimer.stop();
     m_error = error;
     const Failure failure = m_failure;
     m_state = State::Finished;
@@ -592,7 +670,6 @@ void RequestOperation::cancel()
     if (m_state == State::Finished || m_cancelled)
         return;
     m_cancelled = true;
-    m_timer.stop();
     releaseReply();
     if (m_state == State::Executing)
         finish();
@@ -624,12 +701,8 @@ void RequestOperation::releaseActivity()
 
 void RequestOperation::releaseReply()
 {
-    m_timer.stop();
-    if (m_clientRequest != 0) {
-        if (m_client)
-            m_client->cancel(m_clientRequest);
-        m_clientRequest = 0;
-    }
+    m_progressTimer.stop();
+    m_resourceTimer.stop();
     if (QNetworkReply* reply = m_reply) {
         m_reply = nullptr;
         // abort() emits finished at once: disconnect first.

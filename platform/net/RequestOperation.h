@@ -1,30 +1,42 @@
 #pragma once
-// One request and its reply. Made by a RequestManager, run by an OperationQueue,
-// which owns it and deletes it after it finished. Its blocks run on the main
-// thread, never before start() returns, and at most one of them; a cancelled
-// operation runs none. GET replies with status 200 are stored in the shared
-// response cache, whatever their cache headers say. A reply longer than the
-// operation's maximum ends in URLError::kDataLengthExceedsMaximum as soon as that is
-// known, without keeping what arrived. Large replies are decoded on a worker thread and
-// the cache stores replies on its own; the blocks of all operations still run in the
-// order their replies ended. Plain GETs without a proxy go to the HttpGetClient, which
-// also decodes and stores their replies off the main thread. Main thread.
+// One request and its reply, over the session's QNetworkAccessManager. Made by a
+// RequestManager, run by an OperationQueue, which owns it and deletes it after it
+// finished. Its blocks run on the main thread, never before start() returns, and at
+// most one of them; a cancelled operation runs none.
+//
+// Every request asks for a compressed reply (the manager asks for gzip and
+// decompresses). The body is read as it arrives; more than the maximum (counted
+// decompressed) ends the request with URLError::kDataLengthExceedsMaximum, keeping
+// nothing. Redirects are followed here, at most kMaximumRedirects: never from https to
+// http (kInsecureRedirect); a hop to another scheme, host or port carries only the
+// general header fields (Accept, Accept-Language, User-Agent: no Cookie the caller
+// set, none of its own fields) and never the request's body. A request fails with
+// kTimedOut after its time without progress (the request's timeoutInterval, else the
+// session's) or after the session's time for the whole request. A reply that is not
+// HTTP as it should be (both a length and chunks declared) fails with
+// kCannotParseResponse.
+//
+// Replies are decoded on a worker. A GET reply with status 200 that decoded cleanly
+// and that the admission (if set) accepts is stored in the shared response cache
+// before the blocks run. The blocks of all operations run in the order their replies
+// ended. Main thread.
 
 #include "platform/net/Error.h"
-#include "platform/net/HttpGetClient.h"
 #include "platform/net/ResponseSerializer.h"
 #include "platform/net/URLRequest.h"
 
+#include <QBasicTimer>
 #include <QJsonValue>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QSslError>
-#include <QBasicTimer>
 
 #include <functional>
 #include <memory>
+
+class QSslConfiguration;
 
 namespace platform {
 
@@ -35,16 +47,17 @@ class RequestOperation final : public QObject {
 public:
     using Success = std::function<void(RequestOperation* operation, const QJsonValue& responseObject)>;
     using Failure = std::function<void(RequestOperation* operation, const Error& error)>;
+    // Whether a decoded reply may replace the stored one; called on a worker thread.
+    using CacheAdmission = std::function<bool(const QJsonValue& responseObject)>;
 
     static constexpr qint64 kDefaultMaximumResponseLength = 16LL * 1024 * 1024;
-    // Replies from this many bytes on are decoded off the main thread: below it, decoding
-    // here costs the main thread less than the round to a worker and back.
-    static constexpr qint64 kDecodeOnWorkerLength = 4 * 1024;
+    static constexpr int kMaximumRedirects = 50;
 
     explicit RequestOperation(URLRequest request, QObject* parent = nullptr);
     ~RequestOperation() override;
 
-    // The longest body accepted, in bytes; new operations start with the default.
+    // The longest body accepted, in bytes (decompressed; negative for none): new
+    // operations take the session's (NetworkSession::Limits).
     [[nodiscard]] static qint64 defaultMaximumResponseLength();
     static void setDefaultMaximumResponseLength(qint64 bytes);
     [[nodiscard]] qint64 maximumResponseLength() const { return m_maximumLength; }
@@ -53,6 +66,8 @@ public:
     [[nodiscard]] const URLRequest& request() const { return m_request; }
     void setCompletionBlocks(Success success, Failure failure);
     void setResponseSerializer(std::shared_ptr<const JSONResponseSerializer> serializer);
+    // Without one, every reply that decoded cleanly is stored.
+    void setCacheAdmission(CacheAdmission admission) { m_admission = std::move(admission); }
 
     [[nodiscard]] bool isExecuting() const { return m_state == State::Executing; }
     [[nodiscard]] bool isFinished() const { return m_state == State::Finished; }
@@ -83,26 +98,33 @@ protected:
 private:
     friend class OperationQueue;
     enum class State { Ready, Executing, Finished };
+    using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+    // One request of the chain a redirect makes.
+    struct Hop {
+        QUrl url;
+        QByteArray method;
+        QByteArray body;
+        HeaderList headers;
+    };
 
     void startReachableLoad();
     void startNetworkLoad();
-    // A plain GET goes to the HTTP client when it can serve it; false otherwise.
-    bool startClientLoad();
-    void onClientResult(HttpGetClient::Result& result);
+    void sendHop();
+    void sendHopWith(const QSslConfiguration* configuration);
+    void restartProgressTimer();
+    void onMetaDataChanged();
     void onReadyRead();
-    bool checkDeclaredLength();
-    void failTooLong();
+    // Keeps what arrived; false (and the request ended) when it is too much.
+    bool takeArrivedData(QNetworkReply* reply);
     void onReplyFinished();
-    void endWithReply(QNetworkReply* reply);
-    void onTimeout();
-    void restartTimeout();
+    void endHop(QNetworkReply* reply);
+    void followRedirect(int status, const QByteArray& location);
+    void failTooLong();
+    void failTimedOut(bool wholeRequest);
     void failLater(int code, const QString& description);
-    // Decodes (here or on a worker) and completes in the order replies ended.
-    // A stored reply (a GET's 200) goes to the response cache on the same worker.
+    // Decodes on a worker (storing the reply first when asked) and completes in the
+    // order replies ended.
     void complete(const HTTPResponse& response, const QByteArray& data, bool store);
-    // Delivers a decoded reply once the replies that ended before it were delivered.
-    void deliverInOrder(const HTTPResponse& response, const QByteArray& data, const QJsonValue& object,
-                        const Error& error);
     void deliver(const HTTPResponse& response, const QByteArray& data, const QJsonValue& object,
                  const Error& error);
     void completeWithError(const Error& error);
@@ -115,6 +137,7 @@ private:
     Success m_success;
     Failure m_failure;
     std::shared_ptr<const JSONResponseSerializer> m_serializer;
+    CacheAdmission m_admission;
     State m_state = State::Ready;
     bool m_cancelled = false;
     bool m_countedActivity = false;
@@ -122,14 +145,17 @@ private:
     // The queue that runs this operation, told first when it finished.
     OperationQueue* m_queue = nullptr;
     QPointer<QNetworkReply> m_reply;
-    // The reply once it ended and its blocks ran, deleted with this operation.
+    // The last reply that ended, deleted with this operation.
     QPointer<QNetworkReply> m_endedReply;
     QList<QSslError> m_sslErrors;
-    // The HTTP client's request, while it runs.
-    QPointer<HttpGetClient> m_client;
-    HttpGetClient::Id m_clientRequest = 0;
-    QBasicTimer m_timer;
-    int m_timeoutMs = 0;
+    Hop m_hop;
+    int m_redirects = 0;
+    // The current hop's reply announced a redirect: its body is not kept.
+    bool m_redirecting = false;
+    QByteArray m_body;
+    QBasicTimer m_progressTimer;
+    QBasicTimer m_resourceTimer;
+    int m_progressMs = 0;
     qint64 m_maximumLength;
     HTTPResponse m_response;
     QByteArray m_data;

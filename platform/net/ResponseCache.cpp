@@ -11,6 +11,7 @@
 #include <QNetworkDiskCache>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
 #include <QUrlQuery>
 
 #include <algorithm>
@@ -19,9 +20,15 @@ namespace platform {
 
 namespace {
 
+// The disk cache makes its folders (its data and staging folders and their
+// subfolders) with the process's default mode: they are closed to others here.
 void keepPrivate(const QString& folder)
 {
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QFile::setPermissions(folder, kOwnerOnly);
+    QDirIterator folders(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (folders.hasNext())
+        QFile::setPermissions(folders.next(), kOwnerOnly);
 }
 
 }  // namespace
@@ -30,16 +37,24 @@ ResponseCache::ResponseCache() : m_disk(std::make_unique<QNetworkDiskCache>())
 {
     m_memory.setMaxCost(kDefaultMemoryCapacity);
     m_folder = defaultFolder();
-    Paths::ensureFolder(m_folder);
-    keepPrivate(m_folder);
-    m_disk->setCacheDirectory(m_folder);
+    useFolder();
     m_disk->setMaximumCacheSize(kDefaultDiskCapacity);
     m_writer.setMaxThreadCount(1);
+    m_deciders.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
 }
 
 ResponseCache::~ResponseCache()
 {
+    // Decisions still out may store (and write) yet.
+    m_deciders.waitForDone();
     flush();
+}
+
+void ResponseCache::useFolder()
+{
+    Paths::ensureFolder(m_folder);
+    m_disk->setCacheDirectory(m_folder);
+    keepPrivate(m_folder);
 }
 
 void ResponseCache::flush()
@@ -67,9 +82,7 @@ void ResponseCache::configure(qint64 memoryCapacity, qint64 diskCapacity, const 
     QMutexLocker lock(&m_diskMutex);
     if (!folder.isEmpty() && folder != m_folder) {
         m_folder = folder;
-        Paths::ensureFolder(m_folder);
-        keepPrivate(m_folder);
-        m_disk->setCacheDirectory(m_folder);
+        useFolder();
     }
     m_disk->setMaximumCacheSize(qMax<qint64>(0, diskCapacity));
 }
@@ -124,11 +137,8 @@ QUrl ResponseCache::cacheKey(const QUrl& url)
 void ResponseCache::ensureDiskLayout()
 {
     // The caches folder may be emptied under us (the user clears the cache).
-    if (!QDir(m_folder + QStringLiteral("/prepared")).exists()) {
-        Paths::ensureFolder(m_folder);
-        keepPrivate(m_folder);
-        m_disk->setCacheDirectory(m_folder);
-    }
+    if (!QDir(m_folder + QStringLiteral("/prepared")).exists())
+        useFolder();
 }
 
 std::optional<ResponseCache::Entry> ResponseCache::readFromDisk(const QUrl& url, const QUrl& key)
@@ -158,9 +168,6 @@ std::optional<ResponseCache::Entry> ResponseCache::readFromDisk(const QUrl& url,
 std::optional<ResponseCache::Entry> ResponseCache::cachedResponse(const QUrl& url)
 {
     const QUrl key = cacheKey(url);
-    // Memory may still hold an older reply than one being stored aside.
-    if (m_storingAside.loadAcquire() > 0)
-        flush();
     {
         QMutexLocker lock(&m_mutex);
         if (const Entry* hit = m_memory.object(key.toString(QUrl::FullyEncoded)))
@@ -182,9 +189,7 @@ void ResponseCache::cachedResponseLater(const QUrl& url, QObject* context,
                 done(entry);
         });
     };
-    // While a reply is being stored aside, memory may hold an older one: the writer
-    // answers after the store.
-    if (m_storingAside.loadAcquire() == 0) {
+    {
         QMutexLocker lock(&m_mutex);
         if (const Entry* hit = m_memory.object(key.toString(QUrl::FullyEncoded))) {
             deliver(*hit);
@@ -213,20 +218,14 @@ void ResponseCache::storeCachedResponse(const QUrl& url, const Entry& entry)
     m_writer.start([this, key, entry] { writeToDisk(key, entry); });
 }
 
-void ResponseCache::storeCachedResponseAside(const QUrl& url, const Entry& entry, std::function<void()> then)
+void ResponseCache::storeCachedResponseIf(const QUrl& url, std::function<std::optional<Entry>()> decide,
+                                          std::function<void()> then)
 {
-    m_storingAside.ref();
-    m_writer.start([this, url, entry, then = std::move(then)]() mutable {
-        const QUrl key = cacheKey(url);
-        if (key.isValid())
-            storeInMemory(key, entry);
-        m_storingAside.deref();
-        // Before this reply's own disk write, and on another worker: what then does (a
-        // decode) holds up no read or write queued here.
+    m_deciders.start([this, url, decide = std::move(decide), then = std::move(then)] {
+        if (const std::optional<Entry> entry = decide())
+            storeCachedResponse(url, *entry);
         if (then)
-            Dispatch::globalAsync(std::move(then));
-        if (key.isValid())
-            writeToDisk(key, entry);
+            then();
     });
 }
 
@@ -267,6 +266,7 @@ void ResponseCache::writeToDisk(const QUrl& key, const Entry& entry)
 void ResponseCache::removeCachedResponse(const QUrl& url)
 {
     const QUrl key = cacheKey(url);
+    m_deciders.waitForDone();
     flush();
     {
         QMutexLocker lock(&m_mutex);
@@ -278,6 +278,7 @@ void ResponseCache::removeCachedResponse(const QUrl& url)
 
 void ResponseCache::removeAllCachedResponses()
 {
+    m_deciders.waitForDone();
     flush();
     {
         QMutexLocker lock(&m_mutex);
@@ -301,10 +302,10 @@ void ResponseCache::removeCachedResponsesWithQueryItem(const QString& name, cons
             if (carries(QUrl(key)))
                 m_memory.remove(key);
     };
+    // A store still waiting for its decision reaches the writer before the removal.
+    m_deciders.waitForDone();
     removeFromMemory();
-    m_writer.start([this, carries, removeFromMemory] {
-        // Replies being stored aside reached memory since: they go too.
-        removeFromMemory();
+    m_writer.start([this, carries] {
         QMutexLocker lock(&m_diskMutex);
         QList<QUrl> doomed;
         QDirIterator files(m_folder, QDir::Files, QDirIterator::Subdirectories);

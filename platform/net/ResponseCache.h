@@ -3,7 +3,8 @@
 // disk cache (100 MiB by default, under the caches folder). Every reply stored is
 // written to disk whatever its own cache headers say, so a cache-only request can
 // read back any stored GET reply, also after a restart. Keys leave out the
-// "auth_token" query item, so no session token is written to disk. Thread-safe.
+// "auth_token" query item, so no session token is written to disk; every folder of
+// the disk tier is the user's alone (0700). Thread-safe.
 // The disk is touched by one writer thread, in the order of the calls: the main
 // thread reads through cachedResponseLater() and never waits for the disk.
 
@@ -12,7 +13,6 @@
 #include <QByteArray>
 #include <QCache>
 #include <QDateTime>
-#include <QAtomicInt>
 #include <QMutex>
 #include <QThreadPool>
 #include <QUrl>
@@ -67,11 +67,12 @@ public:
     // destructor wait for pending writes). Replies larger than the disk tier are kept
     // in memory only (if they fit).
     void storeCachedResponse(const QUrl& url, const Entry& entry);
-    // The same store made on the writer thread, so that it costs the caller one
-    // hand-off (not even the cache key): in memory, then on disk, in the writer's order
-    // (after the writes asked for before it). Once it is in memory, then() (if any) is
-    // handed to a pool thread. Reads and removals asked for later see the reply.
-    void storeCachedResponseAside(const QUrl& url, const Entry& entry, std::function<void()> then = {});
+    // A store decided off the caller's thread: decide() runs on a thread of the cache's
+    // own (several at once) and gives the reply to store under the URL's key, or nothing;
+    // then (if any) runs on that thread afterwards, the reply already readable. The
+    // cache outlives both calls.
+    void storeCachedResponseIf(const QUrl& url, std::function<std::optional<Entry>()> decide,
+                               std::function<void()> then = {});
     // Waits until every stored reply is on disk.
     void flush();
     void removeCachedResponse(const QUrl& url);
@@ -82,6 +83,8 @@ public:
     void removeCachedResponsesWithQueryItem(const QString& name, const QString& value);
 
 private:
+    // Points the disk tier at m_folder, its folders made private.
+    void useFolder();
     void ensureDiskLayout();
     void storeInMemory(const QUrl& key, const Entry& entry);
     void writeToDisk(const QUrl& key, const Entry& entry);
@@ -94,11 +97,11 @@ private:
     QCache<QString, Entry> m_memory;
     std::unique_ptr<QNetworkDiskCache> m_disk;
     QString m_folder;
-    // One writer thread keeps stores made aside, disk writes and the reads that wait
-    // for them in the order they were asked for.
+    // One writer thread keeps disk writes and the reads that wait for them in the
+    // order they were asked for.
     QThreadPool m_writer;
-    // Stores made aside not yet in memory.
-    QAtomicInt m_storingAside;
+    // Where stores wait for their decision.
+    QThreadPool m_deciders;
 };
 
 }  // namespace platform

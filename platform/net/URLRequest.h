@@ -44,7 +44,8 @@ public:
 
     [[nodiscard]] CachePolicy cachePolicy() const { return m_cachePolicy; }
     void setCachePolicy(CachePolicy policy) { m_cachePolicy = policy; }
-    // Seconds without progress before the request fails with a time-out.
+    // Seconds without progress before the request fails with a time-out; 0 (the
+    // default) takes the session's (NetworkSession::Limits, 60 s).
     [[nodiscard]] double timeoutInterval() const { return m_timeout; }
     void setTimeoutInterval(double seconds) { m_timeout = seconds; }
 
@@ -54,7 +55,7 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_headers;
     QByteArray m_body;
     CachePolicy m_cachePolicy = CachePolicy::UseProtocolCachePolicy;
-    double m_timeout = 60.0;
+    double m_timeout = 0;
 };
 
 }  // namespace platform

@@ -1,14 +1,19 @@
 #include "service/KPAFDataSource.h"
 
+#include "catalogue/KPMyMovieListModel.h"
+#include "catalogue/KPSectionModel.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/net/NetworkActivityIndicator.h"
+#include "platform/net/NetworkSession.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/ResponseCache.h"
+#include "search/KPRetrievalTableModel.h"
 #include "service/KPError.h"
 #include "service/KPUser.h"
 #include "service/KPUserInfo.h"
 #include "service/UIDeviceHardware.h"
+#include "tests/support/HostileServer.h"
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -420,6 +425,108 @@ TEST_F(KPAFDataSourceTest, TheStoreIsReachedOverHttpsWithTheConfiguredCa)
     const Result result = get(storeRoot + QStringLiteral("_test/echo"));
     ASSERT_EQ(result.successes, 1) << result.error.localizedDescription().toStdString();
     EXPECT_EQ(result.reply[QStringLiteral("data")][QStringLiteral("scheme")].toString(), QStringLiteral("https"));
+}
+
+TEST_F(KPAFDataSourceTest, AReplyTheCallerCannotUseNeverReplacesTheStoredOne)
+{
+    using testsupport::HostileServer;
+    platform::NetworkSession::Limits limits = platform::NetworkSession::shared().limits();
+    limits.timeoutIntervalForRequest = 0.5;
+    platform::NetworkSession::shared().setLimits(limits);
+    struct Case {
+        const char* name;
+        HostileServer::Reply reply;
+        bool reachesSuccess;
+    };
+    // The screens that show a stored reply first, each with its own test, a reply it
+    // shows and replies of the wrong shape for it.
+    struct Screen {
+        const char* name;
+        KPAFDataSource::Usable usable;
+        const char* path;
+        QByteArray good;
+        QList<QByteArray> wrongShapes;
+    };
+    const Screen screens[] = {
+        {"home channel",
+         &KPRecommendModel::isUsableReply,
+         "/v3/channel/?id=104",
+         R"({"status":200,"statusText":"","data":{"sections":[{"section_id":"1","template_type":3}]}})",
+         {R"({"status":200,"statusText":"","data":[1,2]})", R"({"status":200,"statusText":"","data":{"sections":[]}})",
+          R"({"status":200,"data":{"sections":"many"}})"}},
+        {"my-films shelf",
+         &KPMyMovieListModel::isUsableReply,
+         "/v3/user/movies/?passport=p1",
+         R"({"status":200,"data":{"history":{"total":1,"content":[{"aid":"7"}]}}})",
+         {R"({"status":200,"data":[1,2]})", R"({"status":200,"data":"none"})", R"({"status":201,"data":{}})"}},
+        {"filtered list",
+         &KPRetrievalTableModel::isUsableReply,
+         "/v3/search/?kind=1",
+         R"({"status":200,"data":{"count":1,"results":[{"album_id":7}]}})",
+         {R"({"status":200,"data":[1,2]})", R"({"status":200,"data":{"results":{"album_id":7}}})",
+          R"({"status":200,"data":{"count":3}})"}},
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        QList<Case> cases = {
+            {"a server error", {HostileServer::reply(500, R"({"status":500})")}, false},
+            {"an error envelope", {HostileServer::reply(200, R"({"status":500,"statusText":"busy","data":{}})")}, true},
+            {"not JSON", {HostileServer::reply(200, "<html></html>")}, false},
+            {"another type", {HostileServer::reply(200, screen.good, "text/html")}, false},
+            {"an empty body", {HostileServer::reply(200, {})}, true},
+            {"truncated", {HostileServer::reply(200, screen.good).chopped(20)}, false},
+            {"slower than the limit", {{}, false, 0, 0, 0, true}, false},
+        };
+        for (const QByteArray& shape : screen.wrongShapes)
+            cases.append({shape.constData(), {HostileServer::reply(200, shape)}, true});
+        HostileServer server;
+        const QString url = server.url(QString::fromLatin1(screen.path));
+        auto load = [&](platform::CachePolicy policy) {
+            Result result;
+            m_dataSource->GET(url, {}, policy, screen.usable, result.success(), result.failure());
+            return wait(result);
+        };
+        server.replies = {{HostileServer::reply(200, screen.good)}};
+        ASSERT_EQ(load(platform::CachePolicy::ReloadIgnoringLocalCacheData).successes, 1);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            server.replies = {c.reply};
+            EXPECT_EQ(load(platform::CachePolicy::ReloadIgnoringLocalCacheData).successes, c.reachesSuccess ? 1 : 0);
+            const Result cached = load(platform::CachePolicy::ReturnCacheDataDontLoad);
+            ASSERT_EQ(cached.successes, 1);
+            EXPECT_EQ(cached.reply, QJsonValue(QJsonDocument::fromJson(screen.good).object()));
+        }
+    }
+    // Without a test of its own, a normal envelope is what the client can use.
+    HostileServer server;
+    const QString other = server.url(QStringLiteral("/v3/other/"));
+    server.replies = {{HostileServer::reply(200, R"({"status":200,"data":{"n":1}})")},
+                      {HostileServer::reply(200, R"({"status":"-5","data":{"n":2}})")}};
+    EXPECT_EQ(get(other).successes, 1);
+    EXPECT_EQ(get(other).successes, 1);
+    EXPECT_EQ(get(other, platform::CachePolicy::ReturnCacheDataDontLoad).reply[QStringLiteral("data")][QStringLiteral("n")],
+              1);
+}
+
+TEST_F(KPAFDataSourceTest, TheCommonFieldsStayWithTheirOriginAcrossRedirects)
+{
+    using testsupport::HostileServer;
+    HostileServer first;
+    HostileServer other;
+    const QByteArray ok = HostileServer::reply(200, R"({"status":200})");
+    first.replies = {{HostileServer::reply(302, {}, {}, {"Location: /same"}), false},
+                     {HostileServer::reply(302, {}, {}, {"Location: " + other.url(QStringLiteral("/else")).toUtf8()}),
+                      false}};
+    other.replies = {{ok}};
+    ASSERT_EQ(get(first.url(QStringLiteral("/start?passport=p1"))).successes, 1);
+    ASSERT_EQ(first.requests.size(), 2);
+    ASSERT_EQ(other.requests.size(), 1);
+    for (const char* field : {"uid", "plat", "sver", "sys", "sysver", "app_id", "pn", "gid", "mfo", "mfov"}) {
+        EXPECT_FALSE(HostileServer::field(first.requests[1], field).isEmpty()) << field;
+        EXPECT_TRUE(HostileServer::field(other.requests[0], field).isEmpty()) << field;
+    }
+    EXPECT_EQ(HostileServer::field(other.requests[0], "User-Agent"), QByteArray("VarnMovie"));
+    EXPECT_FALSE(other.requests[0].contains("passport"));
 }
 
 TEST_F(KPAFDataSourceTest, OnlyTheCancelledCodeIsNotAnAuthError)

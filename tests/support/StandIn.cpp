@@ -31,7 +31,7 @@ StandIn::~StandIn()
     stop();
 }
 
-bool StandIn::start(QString* error)
+bool StandIn::start(QString* error, const QStringList& arguments)
 {
     auto fail = [&](const QString& reason) {
         if (error)
@@ -46,9 +46,9 @@ bool StandIn::start(QString* error)
         return fail(QStringLiteral("no temporary folder"));
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->start(program(),
-                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host"),
-                      QStringLiteral("127.0.0.1"), QStringLiteral("--state-dir"), m_stateDir->path()});
+    m_process->start(program(), QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--host"),
+                                            QStringLiteral("127.0.0.1"), QStringLiteral("--state-dir"),
+                                            m_stateDir->path()} + arguments);
     if (!m_process->waitForStarted(kStartTimeoutMs))
         return fail(QStringLiteral("the stand-in did not start: ") + m_process->errorString());
 

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -27,9 +28,10 @@ public:
     StandIn(const StandIn&) = delete;
     StandIn& operator=(const StandIn&) = delete;
 
-    // Starts the stand-in and sets the environment; false (with a reason) when it
-    // did not come up within a few seconds.
-    bool start(QString* error = nullptr);
+    // Starts the stand-in (with these arguments added, e.g. "--keep-alive") and sets
+    // the environment; false (with a reason) when it did not come up within a few
+    // seconds.
+    bool start(QString* error = nullptr, const QStringList& arguments = {});
     void stop();
     [[nodiscard]] bool isRunning() const;
 

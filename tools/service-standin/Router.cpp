@@ -1,5 +1,7 @@
 #include "Router.h"
 
+#include "Compression.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
@@ -134,6 +136,12 @@ QJsonObject Router::record(const Call& call) const
 }
 
 void Router::handle(const std::string& scheme, const httplib::Request& req, httplib::Response& res)
+{
+    route(scheme, req, res);
+    compressForClient(req, res);
+}
+
+void Router::route(const std::string& scheme, const httplib::Request& req, httplib::Response& res)
 {
     Call call{req, res, {}, scheme, ++m_serial, this};
     const bool control = hasPrefix(req.path, rootPrefix(Root::Control));

@@ -52,7 +52,8 @@ public:
     void onStop(std::function<void()> stop);
     void stop();
 
-    // Entry point of the servers.
+    // Entry point of the servers. A reply of text or JSON goes out gzip-encoded when
+    // the request accepts it.
     void handle(const std::string& scheme, const httplib::Request& req, httplib::Response& res);
 
     // The recorded requests (oldest first), filtered by exact path when not empty.
@@ -74,6 +75,7 @@ private:
         Handler handler;
         bool concurrent;
     };
+    void route(const std::string& scheme, const httplib::Request& req, httplib::Response& res);
     bool serveFixture(Root root, const std::string& rest, Call& call);
     QJsonObject record(const Call& call) const;
 

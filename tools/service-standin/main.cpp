@@ -1,6 +1,6 @@
 // Local stand-in of the cinema service for tests and the demo run.
 //
-//   service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR]
+//   service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR] [--keep-alive]
 //   service-standin --make-media
 //
 // Serves the catalogue ("/v3/"), push ("/v1/") and web roots over HTTP, the store
@@ -9,8 +9,11 @@
 // accepts connections and closes them at once. --port 0 (the default) picks free
 // ports; --port N uses N to N+4. When everything listens it prints one line of
 // JSON with the ports, the roots and the CA file, then serves until it is killed
-// or, when its standard input is a pipe, until that pipe closes. --make-media makes
-// the media it serves and ends: the build runs it, so no test waits for the encoder.
+// or, when its standard input is a pipe, until that pipe closes. Connections are
+// closed after each reply unless --keep-alive asks to keep them for the next request,
+// as a real service does (measurements of a phone-like link want that; tests stop the
+// stand-in sooner without it). --make-media makes the media it serves and ends: the
+// build runs it, so no test waits for the encoder.
 
 #include "Router.h"
 #include "Tls.h"
@@ -50,6 +53,7 @@ struct Options {
     std::string host = "127.0.0.1";
     std::string stateDir;
     std::string dataDir = STANDIN_DATA_DIR;
+    bool keepAlive = false;
     bool makeMedia = false;
 };
 
@@ -67,6 +71,8 @@ bool parse(int argc, char** argv, Options& options)
             options.stateDir = value;
         else if (arg == "--data" && (value = next()))
             options.dataDir = value;
+        else if (arg == "--keep-alive")
+            options.keepAlive = true;
         else if (arg == "--make-media")
             options.makeMedia = true;
         else
@@ -120,10 +126,10 @@ private:
     int m_port = 0;
 };
 
-void configure(httplib::Server& server, standin::Router& router, const std::string& scheme)
+void configure(httplib::Server& server, standin::Router& router, const std::string& scheme, bool keepAlive)
 {
     // Without this, stop() waits seconds for every idle keep-alive connection.
-    server.set_keep_alive_max_count(1);
+    server.set_keep_alive_max_count(keepAlive ? 1000 : 1);
     // A push long-poll holds its worker for up to 30 s even when its client is gone
     // (killed clients in a measuring loop), so the default eight workers starved.
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };
@@ -155,8 +161,9 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR]\n"
-                             "       service-standin --make-media\n");
+        std::fprintf(stderr,
+                     "usage: service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR] [--keep-alive]\n"
+                     "       service-standin --make-media\n");
         return 2;
     }
     if (options.makeMedia) {
@@ -202,10 +209,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "service-standin: TLS set-up failed\n");
         return 1;
     }
-    configure(http, router, "http");
-    configure(https, router, "https");
-    configure(selfSigned, router, "https");
-    configure(expired, router, "https");
+    configure(http, router, "http", options.keepAlive);
+    configure(https, router, "https", options.keepAlive);
+    configure(selfSigned, router, "https", options.keepAlive);
+    configure(expired, router, "https", options.keepAlive);
 
     const int base = options.port;
     int httpPort = 0, httpsPort = 0, selfSignedPort = 0, expiredPort = 0;

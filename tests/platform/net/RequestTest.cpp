@@ -100,6 +100,10 @@ TEST_F(RequestTest, QtNetworkErrorsMapToThePlatformCodes)
         platform::RequestOperation::urlErrorCode(E::SslHandshakeFailedError, {QSslError(QSslError::SelfSignedCertificate)}),
         -1202);
     EXPECT_EQ(platform::RequestOperation::urlErrorCode(E::SslHandshakeFailedError, {}), -1200);
+    EXPECT_EQ(platform::RequestOperation::urlErrorCode(E::RemoteHostClosedError, {}), -1005);
+    EXPECT_EQ(platform::RequestOperation::urlErrorCode(E::ProtocolFailure, {}), -1017);
+    EXPECT_EQ(platform::RequestOperation::urlErrorCode(E::TooManyRedirectsError, {}), -1007);
+    EXPECT_EQ(platform::RequestOperation::urlErrorCode(E::InsecureRedirectError, {}), -1022);
 }
 
 TEST_F(RequestTest, ARequestWithoutProgressTimesOut)
@@ -225,10 +229,10 @@ TEST_F(RequestTest, RepliesOverTheMaximumFailWithoutBeingKept)
 
 TEST_F(RequestTest, BlocksRunInTheOrderRepliesEndedAlsoWhenALargeOneIsDecodedAside)
 {
-    // Both answers come from memory in the order asked; the first is large enough to be
-    // decoded on a worker while the second, small one is decoded at once.
+    // Both answers come from memory in the order asked and are decoded on workers; the
+    // first takes far longer than the second.
     QByteArray large = "[";
-    while (large.size() < 16 * platform::RequestOperation::kDecodeOnWorkerLength)
+    while (large.size() < 256 * 1024)
         large += "{\"title\":\"\u5f71\u7247\",\"score\":\"8.5\"},";
     large += "{}]";
     const QUrl largeUrl(QStringLiteral("http://127.0.0.1:9/v3/order/large/"));

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QThread>
 
+#include <atomic>
 #include <optional>
 
 namespace {
@@ -90,10 +92,14 @@ TEST_F(ResponseCacheTest, RepliesCarryingAPassportGoWithItFromMemoryAndDisk)
     cache.storeCachedResponse(QUrl(kept[0]), entry("{}"));
     relaunch();
     platform::ResponseCache& again = platform::ResponseCache::shared();
-    // The others stored aside as the client does, possibly still on their way when the
-    // removal is asked for.
-    for (const QString& url : {gone[1], kept[1], kept[2]})
-        again.storeCachedResponseAside(QUrl(url), entry("{}"));
+    // The others stored once a worker decided to, as the client does, possibly still
+    // waiting for their decision when the removal is asked for.
+    for (const QString& url : {gone[1], kept[1], kept[2]}) {
+        again.storeCachedResponseIf(QUrl(url), [] {
+            QThread::msleep(20);
+            return std::optional(entry("{}"));
+        });
+    }
 
     again.removeCachedResponsesWithQueryItem(QStringLiteral("passport"), QStringLiteral("p+1"));
     for (const QString& url : gone)
@@ -139,6 +145,50 @@ TEST_F(ResponseCacheTest, ReadingLaterAnswersOnTheMainThreadAfterEarlierWritesAn
     fresh.flush();
     testsupport::spin(50);
     EXPECT_FALSE(calledAfterDeath);
+}
+
+TEST_F(ResponseCacheTest, AStoreWaitsForItsDecisionAndARefusedOneKeepsTheStoredReply)
+{
+    platform::ResponseCache& cache = platform::ResponseCache::shared();
+    const QUrl url(QStringLiteral("http://127.0.0.1:9/v3/decided/"));
+    cache.storeCachedResponse(url, entry("[1]"));
+    std::atomic<bool> thenRan{false};
+    cache.storeCachedResponseIf(url, [] { return std::optional<platform::ResponseCache::Entry>(); },
+                                [&] { thenRan = true; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return thenRan.load(); }));
+    EXPECT_EQ(cache.cachedResponse(url)->data, QByteArray("[1]"));
+
+    std::optional<QByteArray> seenInThen;
+    std::atomic<bool> stored{false};
+    cache.storeCachedResponseIf(url, [] { return std::optional(entry("[3]")); }, [&] {
+        seenInThen = platform::ResponseCache::shared().cachedResponse(url)->data;
+        stored = true;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stored.load(); }));
+    EXPECT_EQ(seenInThen, QByteArray("[3]"));
+    relaunch();
+    EXPECT_EQ(platform::ResponseCache::shared().cachedResponse(url)->data, QByteArray("[3]"));
+}
+
+TEST_F(ResponseCacheTest, EveryFolderOfTheDiskTierIsTheUsersAlone)
+{
+    platform::ResponseCache& cache = platform::ResponseCache::shared();
+    cache.storeCachedResponse(QUrl(QStringLiteral("http://127.0.0.1:9/v3/a/")), entry("{}"));
+    cache.flush();
+    // Made again after the caches folder was emptied under the client, too.
+    ASSERT_TRUE(QDir(cache.folder()).removeRecursively());
+    cache.storeCachedResponse(QUrl(QStringLiteral("http://127.0.0.1:9/v3/b/")), entry("{}"));
+    cache.flush();
+    QStringList folders{cache.folder()};
+    QDirIterator it(cache.folder(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        folders << it.next();
+    EXPECT_GT(folders.size(), 2);
+    for (const QString& folder : folders) {
+        EXPECT_EQ(QFile::permissions(folder) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+            << folder.toStdString();
+    }
 }
 
 TEST_F(ResponseCacheTest, ClearingRemovesEveryReplyFromMemoryAndDisk)

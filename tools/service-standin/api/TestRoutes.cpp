@@ -1,7 +1,8 @@
 // Routes for the client's own tests, under "_test/" of every root: an echo of the
 // request, a reply made to order, a reply of a chosen size, broken replies, a slow
-// reply and a redirect.
+// reply, a redirect and a compressed reply that decompresses to far more.
 
+#include "Compression.h"
 #include "Router.h"
 
 #include <QJsonArray>
@@ -125,6 +126,27 @@ void slow(Call& call)
     echo(call);
 }
 
+// A JSON reply of `bytes` zero bytes (at most 1 GB), gzip-encoded whatever the
+// request accepts, sent in chunks as it is made: about a thousandth of its size
+// on the wire.
+void gzipBomb(Call& call)
+{
+    const long long asked = std::atoll(call.req.get_param_value("bytes").c_str());
+    auto zeros = std::make_shared<standin::GzipZeros>(std::clamp(asked, 0LL, 1LL << 30));
+    call.res.status = 200;
+    call.res.set_header("Content-Encoding", "gzip");
+    // A type the server would not compress again.
+    call.res.set_chunked_content_provider("application/json; charset=utf-8",
+                                          [zeros](size_t, httplib::DataSink& sink) {
+                                              const std::string piece = zeros->next();
+                                              if (piece.empty()) {
+                                                  sink.done();
+                                                  return true;
+                                              }
+                                              return sink.write(piece.data(), piece.size());
+                                          });
+}
+
 }  // namespace
 
 STANDIN_AREA(test)
@@ -136,5 +158,6 @@ STANDIN_AREA(test)
         router.add("GET", root, "_test/sized/?", sized);
         router.add("GET", root, "_test/redirect/?", redirect);
         router.add("*", root, "_test/slow/?", slow, true);
+        router.add("GET", root, "_test/gzipbomb/?", gzipBomb, true);
     }
 }

@@ -1,0 +1,321 @@
+// What the road does with replies a careful client must not trust: malformed or cut
+// replies, framing that leaves the end in doubt, servers that stall or drip, replies
+// that decompress to far more than they weigh, and redirects that would carry the
+// caller's fields, cookies or body elsewhere.
+
+#include "platform/net/NetworkSession.h"
+#include "platform/net/OperationQueue.h"
+#include "platform/net/RequestManager.h"
+#include "tests/support/HostileServer.h"
+#include "tests/support/StandInTest.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <QSslConfiguration>
+#include <QTemporaryFile>
+
+#include <optional>
+
+namespace {
+
+using testsupport::HostileServer;
+
+struct Outcome {
+    bool done = false;
+    QJsonValue object;
+    platform::Error error;
+    platform::HTTPResponse response;
+};
+
+// The process's peak resident memory since the last reset, in KiB (0 when unknown).
+qint64 peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+class ReplyTest : public testsupport::StandInTest {
+protected:
+    Outcome send(platform::URLRequest request)
+    {
+        Outcome outcome;
+        platform::RequestManager manager;
+        manager.operationQueue()->addOperation(manager.HTTPRequestOperationWithRequest(
+            request,
+            [&](platform::RequestOperation* operation, const QJsonValue& object) {
+                outcome = {true, object, {}, operation->response()};
+            },
+            [&](platform::RequestOperation* operation, const platform::Error& error) {
+                outcome = {true, {}, error, operation->response()};
+            }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return outcome.done; }, 15000));
+        return outcome;
+    }
+    Outcome get(const QString& url) { return send(platform::URLRequest{QUrl(url)}); }
+    static void setTimeLimits(double withoutProgress, double whole)
+    {
+        platform::NetworkSession::Limits limits = platform::NetworkSession::shared().limits();
+        limits.timeoutIntervalForRequest = withoutProgress;
+        limits.timeoutIntervalForResource = whole;
+        platform::NetworkSession::shared().setLimits(limits);
+    }
+};
+
+constexpr char kJsonHead[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+
+TEST_F(ReplyTest, MalformedAndCutRepliesFailWithTheirOwnCodesAndEveryFramingOfAGoodOneIsRead)
+{
+    setTimeLimits(0.5, 10);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool close;
+        int code;  // 0: the reply {"a":1} arrives
+    };
+    const QByteArray json = kJsonHead;
+    const QByteArray deflated = qCompress(QByteArray("{\"a\":1}")).mid(4);  // a zlib stream
+    QByteArray varied;
+    for (int i = 0; i < 2000; ++i)
+        varied += QByteArray::number(i * 7919 % 1013);
+    QByteArray corrupt = qCompress(varied).mid(4);
+    for (qsizetype i = 10; i < 40; ++i)
+        corrupt[i] = char(0xff - i);
+    const Case cases[] = {
+        {"length", json + "Content-Length: 7\r\n\r\n{\"a\":1}", false, 0},
+        {"chunks with an extension and a trailer",
+         json + "Transfer-Encoding: chunked\r\n\r\n4;x=y\r\n{\"a\"\r\n3\r\n:1}\r\n0\r\nT: v\r\n\r\n", false, 0},
+        {"until the close", json + "\r\n{\"a\":1}", true, 0},
+        {"after an interim reply", "HTTP/1.1 100 Continue\r\n\r\n" + json + "Content-Length: 7\r\n\r\n{\"a\":1}", false, 0},
+        {"deflated", json + "Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(deflated.size()) +
+                         "\r\n\r\n" + deflated, false, 0},
+        {"a length and chunks", json + "Content-Length: 7\r\nTransfer-Encoding: chunked\r\n\r\n7\r\n{\"a\":1}\r\n0\r\n\r\n",
+         false, -1017},
+        {"lengths that disagree", json + "Content-Length: 7\r\nContent-Length: 8\r\n\r\n{\"a\":1}", false, -1017},
+        {"a negative length", json + "Content-Length: -7\r\n\r\n", false, -1017},
+        {"a length that is no number", json + "Content-Length: abc\r\n\r\n{\"a\":1}", true, -1017},
+        {"a transfer coding not asked for", json + "Transfer-Encoding: gzip\r\n\r\n", true, -1017},
+        {"gzip that is not", json + "Content-Encoding: gzip\r\nContent-Length: 7\r\n\r\n{\"a\":1}", false, -1016},
+        {"a broken stream", json + "Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(corrupt.size()) +
+                                "\r\n\r\n" + corrupt, false, -1016},
+        {"a coding not asked for", json + "Content-Encoding: zz\r\nContent-Length: 7\r\n\r\n{\"a\":1}", false, -1016},
+        {"declared over the maximum", json + "Content-Length: 99999999999\r\n\r\n", false, -1103},
+        {"truncated body", json + "Content-Length: 100\r\n\r\n{\"a\"", true, -1005},
+        {"truncated chunks", json + "Transfer-Encoding: chunked\r\n\r\n10\r\n{\"a\"", true, -1005},
+        {"closed in the headers", "HTTP/1.1 200 OK\r\nContent-", true, -1005},
+        {"closed without a word", "", true, -1005},
+        // Qt's stack reads a reply that is not HTTP at all as a connection closed early
+        // (after sending the request again), and waits for headers that never end.
+        {"not HTTP", "hello there\r\n\r\n", true, -1005},
+        {"headers that never end", "HTTP/1.1 200 OK\r\nX: " + QByteArray(70000, 'a') + "\r\n\r\n", false, -1001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileServer server;
+        // The same again for each try: a request that met a closed connection before any
+        // reply is sent once more.
+        for (int i = 0; i < 4; ++i)
+            server.replies.append({c.bytes, c.close});
+        const Outcome outcome = get(server.url(QStringLiteral("/x")));
+        if (c.code == 0) {
+            EXPECT_TRUE(outcome.error.isNull()) << outcome.error.code();
+            EXPECT_EQ(outcome.object[QStringLiteral("a")].toInt(), 1);
+            continue;
+        }
+        EXPECT_EQ(outcome.error.code(), c.code);
+        EXPECT_EQ(outcome.error.domain(), QString::fromLatin1(platform::ErrorDomain::kURL));
+        EXPECT_TRUE(outcome.error.hasOwnDescription());
+    }
+}
+
+TEST_F(ReplyTest, AConnectionIsKeptForTheNextRequestButNotAfterAReplyOfDoubtfulFraming)
+{
+    HostileServer server;
+    const QByteArray good = QByteArray(kJsonHead) + "Content-Length: 7\r\n\r\n{\"a\":1}";
+    server.replies = {{good, false},
+                      {good, false},
+                      {QByteArray(kJsonHead) + "Content-Length: 7\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                               "7\r\n{\"a\":1}\r\n0\r\n\r\n",
+                       false},
+                      {good, false}};
+    EXPECT_TRUE(get(server.url(QStringLiteral("/1"))).error.isNull());
+    EXPECT_TRUE(get(server.url(QStringLiteral("/2"))).error.isNull());
+    EXPECT_EQ(server.connections, 1);
+    EXPECT_EQ(get(server.url(QStringLiteral("/3"))).error.code(), -1017);
+    EXPECT_TRUE(get(server.url(QStringLiteral("/4"))).error.isNull());
+    EXPECT_EQ(server.connections, 2);
+}
+
+TEST_F(ReplyTest, ARequestEndsAtItsTimeLimitWhateverTheServerDoes)
+{
+    setTimeLimits(0.4, 1.5);
+    struct Case {
+        const char* name;
+        HostileServer::Reply reply;
+        const char* limit;  // the limit that ends it
+    };
+    const QByteArray head = QByteArray(kJsonHead) + "Content-Length: 400\r\n\r\n";
+    const QByteArray reply = head + QByteArray(400, ' ');
+    const Case cases[] = {
+        {"never answers", {{}, false, 0, 0, 0, true}, "progress"},
+        // Header bytes are no progress: a reply that never gets past them ends early.
+        {"drips its header", {reply, true, 1, 100}, "progress"},
+        // Every byte of the body is progress; the whole request still has its limit.
+        {"drips its body", {reply, true, 1, 50, head.size()}, "resource"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileServer server;
+        server.replies = {c.reply};
+        const Outcome outcome = get(server.url(QStringLiteral("/x")));
+        EXPECT_EQ(outcome.error.code(), -1001);
+        EXPECT_EQ(outcome.error.value(QString::fromLatin1(platform::ErrorKey::kTimeLimit)).toString(),
+                  QLatin1String(c.limit));
+    }
+}
+
+TEST_F(ReplyTest, CompressedRepliesAreAskedForAndBoundedAsTheyAreDecompressed)
+{
+    const Outcome sized = get(standIn().httpUrl(QStringLiteral("/v3/_test/sized?bytes=200000")));
+    ASSERT_TRUE(sized.error.isNull()) << sized.error.code();
+    EXPECT_GT(sized.object[QStringLiteral("data")][QStringLiteral("padding")].toString().size(), 190000);
+    EXPECT_TRUE(standIn().lastRequest(QStringLiteral("/v3/_test/sized"))[QStringLiteral("headers")]
+                    [QStringLiteral("accept-encoding")].toString().contains(QLatin1String("gzip")));
+    EXPECT_EQ(sized.response.headerValue("Content-Encoding"), QByteArray("gzip"));
+
+    // 200 MB of zeros in about 200 KB: the size error once the maximum is passed, with
+    // no more than that held on the way.
+    const bool measured = resetPeakResident();
+    const qint64 before = peakResidentKiB();
+    const Outcome bomb = get(standIn().httpUrl(QStringLiteral("/v3/_test/gzipbomb?bytes=209715200")));
+    EXPECT_EQ(bomb.error.code(), platform::URLError::kDataLengthExceedsMaximum);
+    if (measured) {
+        EXPECT_LT(peakResidentKiB() - before, 96 * 1024);
+    }
+}
+
+TEST_F(ReplyTest, ARedirectToAnotherOriginCarriesNoFieldOrCookieOfTheCallerAndNoBody)
+{
+    HostileServer first;
+    HostileServer other;
+    auto request = [](const QString& url, const QByteArray& method = "GET", const QByteArray& body = {}) {
+        platform::URLRequest r{QUrl(url), QString::fromLatin1(method)};
+        r.setValue(QByteArray("u-1"), QByteArray("uid"));
+        r.setValue(QByteArray("c=first"), QByteArray("Cookie"));
+        r.setValue(QByteArray("Bearer t0k"), QByteArray("Authorization"));
+        r.setValue(QByteArray("Tester"), QByteArray("User-Agent"));
+        if (!body.isEmpty()) {
+            r.setValue(QByteArray("application/x-www-form-urlencoded"), QByteArray("Content-Type"));
+            r.setHTTPBody(body);
+        }
+        return r;
+    };
+    const QByteArray ok = HostileServer::reply(200, "{\"a\":1}");
+    auto redirect = [](int status, const QString& to) {
+        return HostileServer::reply(status, {}, {}, {"Location: " + to.toUtf8()});
+    };
+
+    // Within the origin every field stays.
+    first.replies = {{redirect(302, QStringLiteral("/next")), false}, {ok, false}};
+    ASSERT_TRUE(send(request(first.url(QStringLiteral("/start")))).error.isNull());
+    ASSERT_EQ(first.requests.size(), 2);
+    EXPECT_EQ(HostileServer::field(first.requests[1], "uid"), QByteArray("u-1"));
+    EXPECT_EQ(HostileServer::field(first.requests[1], "Cookie"), QByteArray("c=first"));
+
+    // Another port is another origin: only the general fields go along.
+    first.replies = {{redirect(307, other.url(QStringLiteral("/landing"))), false}};
+    other.replies = {{ok, false}};
+    const Outcome moved = send(request(first.url(QStringLiteral("/away"))));
+    ASSERT_TRUE(moved.error.isNull()) << moved.error.code();
+    EXPECT_EQ(moved.response.url, QUrl(other.url(QStringLiteral("/landing"))));
+    ASSERT_EQ(other.requests.size(), 1);
+    for (const char* field : {"uid", "Cookie", "Authorization"})
+        EXPECT_TRUE(HostileServer::field(other.requests[0], field).isEmpty()) << field;
+    EXPECT_EQ(HostileServer::field(other.requests[0], "User-Agent"), QByteArray("Tester"));
+
+    // A form that would be sent again elsewhere is refused; a See Other is fetched.
+    first.replies = {{redirect(307, other.url(QStringLiteral("/form"))), false}};
+    const Outcome resent = send(request(first.url(QStringLiteral("/post")), "POST", "passport=p1&auth_token=t1"));
+    EXPECT_EQ(resent.error.code(), platform::URLError::kInsecureRedirect);
+    EXPECT_EQ(other.requests.size(), 1);
+    first.replies = {{redirect(303, other.url(QStringLiteral("/seen"))), false}};
+    other.replies = {{ok, false}};
+    ASSERT_TRUE(send(request(first.url(QStringLiteral("/post")), "POST", "passport=p1")).error.isNull());
+    ASSERT_EQ(other.requests.size(), 2);
+    EXPECT_TRUE(other.requests[1].startsWith("GET /seen "));
+    EXPECT_TRUE(HostileServer::field(other.requests[1], "Content-Type").isEmpty());
+}
+
+TEST_F(ReplyTest, RedirectsAreFollowedNeverFromHttpsToHttpAndInAnyCaseNotForever)
+{
+    const QString echo = QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("/v3/_test/echo?x=1")));
+    const Outcome relative = get(standIn().httpUrl(QStringLiteral("/v3/_test/redirect?code=301&to=") + echo));
+    ASSERT_TRUE(relative.error.isNull()) << relative.error.code();
+    EXPECT_EQ(relative.object[QStringLiteral("data")][QStringLiteral("path")].toString(), QStringLiteral("/v3/_test/echo"));
+    EXPECT_EQ(relative.response.url, QUrl(standIn().httpUrl(QStringLiteral("/v3/_test/echo?x=1"))));
+
+    // To https, with the configured CA trusted as for a direct request.
+    const QString secureEcho =
+        QString::fromLatin1(QUrl::toPercentEncoding(standIn().httpsUrl(QStringLiteral("/api/_test/echo"))));
+    const Outcome upgraded = get(standIn().httpUrl(QStringLiteral("/v3/_test/redirect?to=") + secureEcho));
+    ASSERT_TRUE(upgraded.error.isNull()) << upgraded.error.code();
+    EXPECT_EQ(upgraded.object[QStringLiteral("data")][QStringLiteral("scheme")].toString(), QStringLiteral("https"));
+
+    const QString plainEcho =
+        QString::fromLatin1(QUrl::toPercentEncoding(standIn().httpUrl(QStringLiteral("/v3/_test/echo"))));
+    const Outcome downgraded = get(standIn().httpsUrl(QStringLiteral("/api/_test/redirect?to=")) + plainEcho);
+    EXPECT_EQ(downgraded.error.code(), platform::URLError::kInsecureRedirect);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/_test/echo")), 1);
+
+    // A loop: the first request and 50 redirects, then a failure.
+    const Outcome loop = get(standIn().httpUrl(QStringLiteral("/v3/_test/redirect?code=308")));
+    EXPECT_EQ(loop.error.code(), platform::URLError::kHTTPTooManyRedirects);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/v3/_test/redirect")), 2 + 51);
+}
+
+TEST_F(ReplyTest, TheTrustIsBuiltOnceOffTheMainThreadAndAgainWhenTheExtraCaChanges)
+{
+    platform::NetworkSession& session = platform::NetworkSession::shared();
+    QObject context;
+    std::optional<QSslConfiguration> first;
+    session.withTrust(&context, [&](const QSslConfiguration& trust) { first = trust; });
+    EXPECT_FALSE(first.has_value());  // a worker builds it
+    ASSERT_TRUE(testsupport::waitUntil([&] { return first.has_value(); }));
+    bool again = false;
+    session.withTrust(&context, [&](const QSslConfiguration&) { again = true; });
+    EXPECT_TRUE(again);  // built once
+    EXPECT_TRUE(first->caCertificates().contains(QSslCertificate::fromPath(standIn().caFile()).value(0)));
+
+    // Requests under way when the trust narrows end; the next ones are checked anew.
+    const QString slow = standIn().httpsUrl(QStringLiteral("/api/_test/slow?ms=300"));
+    int ended = 0;
+    platform::RequestManager manager;
+    for (int i = 0; i < 3; ++i)
+        manager.GET(slow, {}, [&](platform::RequestOperation*, const QJsonValue&) { ++ended; },
+                    [&](platform::RequestOperation*, const platform::Error&) { ++ended; });
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return standIn().requestCount(QStringLiteral("/api/_test/slow")) == 3; }, 5000));
+    const QByteArray ca = qgetenv("KP_EXTRA_CA_FILE");
+    QTemporaryFile none;
+    ASSERT_TRUE(none.open());
+    qputenv("KP_EXTRA_CA_FILE", none.fileName().toUtf8());
+    const Outcome refused = get(standIn().httpsUrl(QStringLiteral("/api/_test/echo")));
+    qputenv("KP_EXTRA_CA_FILE", ca);
+    EXPECT_EQ(refused.error.code(), -1202);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ended == 3; }, 5000));
+    EXPECT_TRUE(get(standIn().httpsUrl(QStringLiteral("/api/_test/echo"))).error.isNull());
+}
+
+}  // namespace
