@@ -167,6 +167,10 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.makeMedia) {
+        // Stopped, it ends its encoder rather than leave it behind.
+        standin::Router::stopping() = false;
+        std::signal(SIGTERM, [](int) { standin::Router::stopping() = true; });
+        std::signal(SIGINT, [](int) { standin::Router::stopping() = true; });
         if (standin::makeMedia())
             return 0;
         std::fprintf(stderr, "service-standin: could not make the media (is gst-launch-1.0 with openh264enc there?)\n");

@@ -56,6 +56,7 @@
 #include <QString>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -228,8 +229,9 @@ struct Encoder {
         ::waitpid(pid, nullptr, 0);
         pid = -1;
     }
-    // Waits for the encoder's end; false when it failed or the stand-in stopped first.
-    bool wait()
+    // Waits for the encoder's end; false when it failed, outlasted the deadline or the
+    // stand-in stopped first.
+    bool wait(std::chrono::steady_clock::time_point deadline)
     {
         while (pid > 0) {
             int status = 0;
@@ -242,7 +244,7 @@ struct Encoder {
                 pid = -1;
                 return false;
             }
-            if (stopping()) {
+            if (stopping() || std::chrono::steady_clock::now() > deadline) {
                 kill();
                 return false;
             }
@@ -300,20 +302,25 @@ QString location(const QString& path)
 
 // Encodes the drawn frames and a tone into clip.mp4 and the HLS stream in folder. Each
 // muxer gets a parser of its own: the MP4 and the transport stream want different
-// stream formats. Gives up, ending the encoder, when the stand-in stops.
-bool encode(const QString& folder)
+// stream formats. The queues behind the tees are unbounded (the encoded clip is small):
+// with bounded ones, a muxer waiting for one stream while the other's queue is full
+// stalled the whole pipeline now and then. Gives up, ending the encoder, when the
+// stand-in stops, and at the deadline: the muxers' end-of-stream handling has been
+// seen to hang now and then, with every thread of the encoder waiting.
+bool encode(const QString& folder, std::chrono::steady_clock::time_point deadline)
 {
     const int audioBuffers = kSeconds * 25;  // 1920 samples at 48 kHz each
     QStringList words = QStringLiteral(
         "-q -e "
         "fdsrc fd=0 ! rawvideoparse width=%1 height=%2 format=bgrx framerate=%3/1 ! videoconvert ! "
         "video/x-raw,format=I420 ! openh264enc bitrate=900000 gop-size=%3 ! tee name=v "
-        "v. ! queue ! h264parse ! mux.video_0 v. ! queue ! h264parse ! hls.video "
+        "v. ! %5 ! h264parse ! mux.video_0 v. ! %5 ! h264parse ! hls.video "
         "audiotestsrc wave=sine freq=440 volume=0.08 num-buffers=%4 samplesperbuffer=1920 ! "
         "audio/x-raw,rate=48000,channels=2 ! audioconvert ! voaacenc ! tee name=a "
-        "a. ! queue ! aacparse ! mux.audio_0 a. ! queue ! aacparse ! hls.audio "
+        "a. ! %5 ! aacparse ! mux.audio_0 a. ! %5 ! aacparse ! hls.audio "
         "mp4mux name=mux faststart=true ! filesink")
                               .arg(kWidth).arg(kHeight).arg(kFps).arg(audioBuffers)
+                              .arg(QStringLiteral("queue max-size-buffers=0 max-size-bytes=0 max-size-time=0"))
                               .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     words << location(folder + QStringLiteral("/clip.mp4"))
           << QStringLiteral("hlssink2") << QStringLiteral("name=hls") << QStringLiteral("target-duration=2")
@@ -332,12 +339,22 @@ bool encode(const QString& folder)
         return false;
     }
     bool written = true;
-    for (int frame = 0; frame < kFps * kSeconds && written && !stopping(); ++frame) {
+    const auto late = [deadline] { return stopping() || std::chrono::steady_clock::now() > deadline; };
+    for (int frame = 0; frame < kFps * kSeconds && written && !late(); ++frame) {
         const QImage image = drawFrame(frame);
         for (int y = 0; y < kHeight && written; ++y) {
             const char* line = reinterpret_cast<const char*>(image.constScanLine(y));
             size_t left = size_t(kWidth) * 4;
             while (left > 0) {
+                // A stalled encoder stops reading: wait for room only until the deadline.
+                pollfd room{pipe[1], POLLOUT, 0};
+                if (::poll(&room, 1, 100) == 0) {
+                    if (late()) {
+                        written = false;
+                        break;
+                    }
+                    continue;
+                }
                 const ssize_t n = ::write(pipe[1], line, left);
                 if (n < 0 && errno == EINTR)
                     continue;
@@ -351,11 +368,11 @@ bool encode(const QString& folder)
         }
     }
     ::close(pipe[1]);
-    if (!written || stopping()) {
+    if (!written || late()) {
         encoder.kill();
         return false;
     }
-    return encoder.wait() && QFile::exists(folder + QStringLiteral("/clip.m3u8"));
+    return encoder.wait(deadline) && QFile::exists(folder + QStringLiteral("/clip.m3u8"));
 }
 
 QString mediaFolder()
@@ -390,10 +407,17 @@ void prepareMedia()
                                                                             QDir::Dirs | QDir::NoDotAndDotDot))
                 QDir(home.absolutePath() + QLatin1Char('/') + name).removeRecursively();
             const QString scratch = folder + QStringLiteral(".%1").arg(::getpid());
-            QDir().mkpath(scratch);
-            if (!encode(scratch) || !QDir().rename(scratch, folder))
+            // Seconds on a quiet machine; an encoder that hangs is ended and tried again.
+            for (int attempt = 0; attempt < 3 && !ok && !stopping(); ++attempt) {
                 QDir(scratch).removeRecursively();
-            ok = QFile::exists(playlist);
+                QDir().mkpath(scratch);
+                if (!encode(scratch, std::chrono::steady_clock::now() + std::chrono::seconds(45))
+                    || !QDir().rename(scratch, folder)) {
+                    QDir(scratch).removeRecursively();
+                    std::fprintf(stderr, "service-standin: making the media failed (try %d of 3)\n", attempt + 1);
+                }
+                ok = QFile::exists(playlist);
+            }
         }
         ::flock(lock, LOCK_UN);
         break;
