@@ -646,7 +646,8 @@ QString episodePlot(const QString& albumName, int episode)
         QStringLiteral("真相只差一步，却有人抢先销毁了证据。两人决定连夜出发，追回最后的线索。"),
         QStringLiteral("风波过后，每个人都回到了各自的生活，但一切已经不同。"),
     };
-    return plots.at((episode - 1) % plots.size()).arg(albumName);
+    const QString& plot = plots.at((episode - 1) % plots.size());
+    return plot.contains(QLatin1String("%1")) ? plot.arg(albumName) : plot;
 }
 
 QJsonObject videoObject(const Call& call, const QJsonObject& album, const QString& vid, int episode, bool trailer)
