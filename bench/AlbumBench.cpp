@@ -52,12 +52,7 @@ constexpr char kAlbum[] = "1031";
 
 void drain(int ms = 30)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
+    bench::drain(ms);
 }
 
 QJsonObject get(QNetworkAccessManager& network, const QString& url)

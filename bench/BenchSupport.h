@@ -8,8 +8,10 @@
 #include "platform/foundation/Services.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -74,6 +76,31 @@ inline void runUntilDone(const std::function<void(const std::function<void()>& d
     });
     if (!finished)
         loop.exec();
+}
+
+// Runs the event loop, in slices of at most sliceMs, until done() holds; false after
+// timeoutMs.
+inline bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000, int sliceMs = 5)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, sliceMs);
+    }
+    return true;
+}
+
+// Lets work of other threads land through the event loop for ms (picture loads, say).
+inline void drain(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
 }
 
 }  // namespace bench

@@ -47,28 +47,8 @@ namespace {
 constexpr int kSections = 12;
 constexpr double kScrollStep = 40;
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-// Lets picture loads finish (they run on other threads and land through the event loop).
-void drain(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
+using bench::drain;
+using bench::spinUntil;
 
 // The stand-in's home channel widened to twelve section rows (sections repeated
 // under new ids), as the cache would hold it.

@@ -54,27 +54,12 @@ namespace {
 
 constexpr char kAlbum[] = "1012";  // an album with a series
 
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 20000)
+// Short slices: the time a refresh ends is read after each.
+bool spinUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
+    return bench::spinUntil(done, 20000, 1);
 }
-
-void drain(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
+using bench::drain;
 
 // The stand-in, keeping its connections, behind the link; made once for the run.
 struct PhoneLink {

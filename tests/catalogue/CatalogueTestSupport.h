@@ -4,6 +4,11 @@
 // stand-in's switches, a session helper, and waiting that runs both the event loop and
 // the virtual clock.
 
+#include "catalogue/KPCatalogueItem.h"
+#include "catalogue/KPMyMovieListModel.h"
+#include "catalogue/KPRecommendController.h"
+#include "catalogue/KPRecommendViewController.h"
+#include "catalogue/KPSectionModel.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUserInfo.h"
@@ -122,6 +127,31 @@ protected:
 private:
     platform::Window* m_window = nullptr;
     KPNavigationController* m_navigation = nullptr;
+};
+
+// The home page in a window, and its rows read back.
+class HomeFixture : public CatalogueTest {
+protected:
+    KPRecommendViewController* showHome()
+    {
+        home = new KPRecommendViewController();
+        showRoot(home);
+        return home;
+    }
+    // Every row's template, in order, after the banner (the shelf's too).
+    [[nodiscard]] QList<int> rowTemplates() const
+    {
+        QList<int> templates;
+        for (const QVariant& row : home->recommendController()->arrayForCell().value_or(QVariantList())) {
+            if (const auto* section = KPCatalogueItem::as<KPSectionModel>(row))
+                templates.append(section->template_type);
+            else if (const auto* shelf = KPCatalogueItem::as<KPMyMovieListModel>(row))
+                templates.append(shelf->template_type);
+        }
+        return templates;
+    }
+
+    KPRecommendViewController* home = nullptr;
 };
 
 }  // namespace cataloguetest

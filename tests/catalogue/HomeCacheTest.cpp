@@ -23,26 +23,7 @@ namespace {
 const QString kChannel = QStringLiteral("/v3/channel/");
 const QList<int> kSectionTemplates{3, 2, 4, 3, 3, 3, 7};
 
-class HomeCacheTest : public CatalogueTest {
-protected:
-    KPRecommendViewController* showHome()
-    {
-        home = new KPRecommendViewController();
-        showRoot(home);
-        return home;
-    }
-    [[nodiscard]] QList<int> rowTemplates() const
-    {
-        QList<int> templates;
-        for (const QVariant& row : home->recommendController()->arrayForCell().value_or(QVariantList())) {
-            if (const auto* section = KPCatalogueItem::as<KPSectionModel>(row))
-                templates.append(section->template_type);
-        }
-        return templates;
-    }
-
-    KPRecommendViewController* home = nullptr;
-};
+class HomeCacheTest : public HomeFixture {};
 
 TEST_F(HomeCacheTest, ARefreshThePageCannotUseLeavesTheStoredPageForTheNextStart)
 {

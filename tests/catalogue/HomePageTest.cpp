@@ -44,25 +44,8 @@ const QString kShelf = QStringLiteral("/api/film/records");
 // The stand-in's channel: every row's template, in order, after the banner.
 const QList<int> kSectionTemplates{3, 2, 4, 3, 3, 3, 7};
 
-class HomeTest : public CatalogueTest {
+class HomeTest : public HomeFixture {
 protected:
-    KPRecommendViewController* showHome()
-    {
-        home = new KPRecommendViewController();
-        showRoot(home);
-        return home;
-    }
-    [[nodiscard]] QList<int> rowTemplates() const
-    {
-        QList<int> templates;
-        for (const QVariant& row : home->recommendController()->arrayForCell().value_or(QVariantList())) {
-            if (const auto* section = KPCatalogueItem::as<KPSectionModel>(row))
-                templates.append(section->template_type);
-            else if (const auto* shelf = KPCatalogueItem::as<KPMyMovieListModel>(row))
-                templates.append(shelf->template_type);
-        }
-        return templates;
-    }
     bool waitForRows(const QList<int>& templates) { return pump([&] { return rowTemplates() == templates; }); }
     [[nodiscard]] bool loading() const
     {
@@ -83,8 +66,6 @@ protected:
         navigation()->pushViewController(new KPViewController(), false);
         platform::TestDriver::layoutAll();
     }
-
-    KPRecommendViewController* home = nullptr;
 };
 
 TEST_F(HomeTest, ShowsTheCachedPageAtOnceAndTheNetworksAfterIt)
