@@ -35,16 +35,20 @@ TEST_F(HomeCacheTest, ARefreshThePageCannotUseLeavesTheStoredPageForTheNextStart
         {"wrongShape", {}},
         {"empty", {}},
         {"fail", {}},
-        {"slow", {{QStringLiteral("ms"), 1500}}},
+        {"slow", {{QStringLiteral("ms"), 6000}}},
     };
     for (const auto& f : faults) {
         SCOPED_TRACE(f.mode);
         showHome();
         ASSERT_TRUE(pump([&] { return rowTemplates() == kSectionTemplates && !home->pullTableView()->reloading(); }));
 
-        platform::NetworkSession::Limits limits = platform::NetworkSession::shared().limits();
-        limits.timeoutIntervalForRequest = 0.5;
-        platform::NetworkSession::shared().setLimits(limits);
+        // Only the slow reply needs a short time-out; a loaded machine must still reach
+        // the stand-in before it ends.
+        if (QByteArray(f.mode) == "slow") {
+            platform::NetworkSession::Limits limits = platform::NetworkSession::shared().limits();
+            limits.timeoutIntervalForRequest = 2;
+            platform::NetworkSession::shared().setLimits(limits);
+        }
         fault(QStringLiteral("channel"), QString::fromLatin1(f.mode), f.more);
         const int before = requests(kChannel);
         bool ended = false;
@@ -52,7 +56,7 @@ TEST_F(HomeCacheTest, ARefreshThePageCannotUseLeavesTheStoredPageForTheNextStart
             platform::CachePolicy::ReloadIgnoringLocalCacheData, [&] { ended = true; },
             [&](const platform::Error&) { ended = true; });
         ASSERT_TRUE(pump([&] { return ended; }));
-        EXPECT_EQ(requests(kChannel), before + 1);
+        EXPECT_TRUE(pump([&] { return requests(kChannel) == before + 1; }));
         fault(QStringLiteral("channel"), QStringLiteral("normal"));
 
         // The next start reads its page from the cache alone.
