@@ -1,4 +1,4 @@
-#include "shell/KPRouter.h"
+#include "ui/KPRouter.h"
 
 #include "account/KPLoginViewController.h"
 #include "account/KPSSOManager.h"
@@ -6,8 +6,8 @@
 #include "account/qr/KPQRCodeReaderViewController.h"
 #include "account/qr/KPSystemQRCodeReaderVC.h"
 
-#include "album/KPAlbumModel.h"
-#include "catalogue/KPSpecialTopicDetailsModel.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPSpecialTopicDetailsModel.h"
 #include "ui/KPSystemVersion.h"
 #include "ui/KPViewController.h"
 
@@ -116,6 +116,12 @@ void shareTopic(KPViewController* from, const KPSpecialTopicDetailsModel& topic)
     note(QStringLiteral("share"), {{QStringLiteral("kind"), QStringLiteral("topic")}});
     const KPShareSubject subject{2, topic.name, topic.tid, topic.background_image_640x360};
     showShareSheet(from, [subject](quint64 target, KPViewController* screen) { shareTo(target, subject, screen); });
+}
+
+void cancelShare()
+{
+    note(QStringLiteral("cancelShare"));
+    KPSSOManager::instance().cancel();
 }
 
 }  // namespace KPRouter

@@ -6,6 +6,8 @@
 #include "account/KPSSOManager.h"
 #include "account/qr/KPQRCodeKind.h"
 
+#include "purchase/KPPurchaseManager_SandBox.h"
+#include "purchase/KPRights.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPConfig.h"
 #include "service/KPJson.h"
@@ -14,7 +16,6 @@
 #include "service/KPUser.h"
 #include "service/KPUserDataSource.h"
 #include "service/KPUtility.h"
-#include "store/KPPurchaseManager_SandBox.h"
 #include "ui/KPHubView.h"
 #include "ui/KPWebViewController.h"
 
@@ -336,7 +337,7 @@ void KPAuthControl::bindOrRestorePassportInReviewStageIsSSO(bool isSSO)
                 return;
             const bool accountVip = std::any_of(account.begin(), account.end(),
                                                 [](const KPPrivileges& p) { return p.pid == QLatin1String("3"); });
-            if (!accountVip && KPUser::shareInstance().isVIP()) {
+            if (!accountVip && KPRights::isVIP()) {
                 self->m_store.requestBindPassport_SandBox(
                     [self, isSSO] { if (self) self->finishLoginWithIsSSO(isSSO); },
                     [self](const QString& message) { if (self) self->showTip(message); });

@@ -7,9 +7,9 @@
 // stage a plain log-in first binds or restores the store passport. Owned by its
 // screen (held weakly); every request dies with it. Main thread.
 
-#include "account/KPAccountStore.h"
 #include "account/KPAuthView.h"
 #include "account/KPSSOLoginView.h"
+#include "purchase/KPAccountStore.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPUserDataSource.h"
 

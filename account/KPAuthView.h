@@ -5,7 +5,7 @@
 // state, the forget-password button's visibility and the SMS-code countdown; the
 // control drives them. Owned by their screen; main thread.
 
-#include "account/KPTextField.h"
+#include "ui/KPTextField.h"
 
 #include "platform/ui/View.h"
 

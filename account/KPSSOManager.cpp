@@ -4,7 +4,7 @@
 #include "account/KPSWeiBoManager.h"
 #include "account/KPWeiXinManager.h"
 
-#include "album/KPAlbumModel.h"
+#include "common/KPAlbumModel.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPConfig.h"
 #include "service/KPError.h"

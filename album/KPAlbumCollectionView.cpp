@@ -2,7 +2,7 @@
 
 #include "album/KPAlbumCommonView.h"
 #include "album/KPStagephotoCollectionViewFlowLayout.h"
-#include "catalogue/KPCollectionViewFlowLayout.h"
+#include "common/KPCollectionViewFlowLayout.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"

@@ -4,7 +4,7 @@
 #include "album/KPSeriesCollectionViewCell.h"
 #include "album/KPStagephotoCollectionViewCell.h"
 #include "album/KPStarCollectionViewCell.h"
-#include "catalogue/KPClassRegistry.h"
+#include "common/KPClassRegistry.h"
 
 void KPAlbumCommonViewDelegate::tapMoreAction() {}
 

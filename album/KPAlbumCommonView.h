@@ -3,7 +3,7 @@
 // strip with the album page's cell classes, reporting a tapped poster to aDelegate.
 // Owned by its section; main thread.
 
-#include "catalogue/KPRecommendCollectionView.h"
+#include "common/KPRecommendCollectionView.h"
 #include "ui/KPWeakDelegate.h"
 
 class KPAlbumCommonView;

@@ -1,13 +1,17 @@
 #include "album/KPAlbumControl.h"
 
-#include "account/KPSSOManager.h"
 #include "album/KPAlbumCollectionView.h"
 #include "album/KPAlbumViewController.h"
 #include "album/KPFollowButton.h"
 #include "album/KPGridViewController.h"
 #include "album/KPStorylineViewController.h"
 #include "album/photos/KPAlbumPhotos.h"
-#include "catalogue/KPCatalogueLook.h"
+#include "common/KPCatalogueLook.h"
+#include "purchase/KPPurchaseManager.h"
+#include "purchase/KPPurchaseManager_SandBox.h"
+#include "purchase/KPRights.h"
+#include "purchase/KPStoreReplyModels.h"
+#include "purchase/KPStoreRequestModels.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPAppSetting.h"
 #include "service/KPError.h"
@@ -16,12 +20,8 @@
 #include "service/KPUser.h"
 #include "service/KPUserDataSource.h"
 #include "service/KPUtility.h"
-#include "shell/KPRouter.h"
-#include "store/KPPurchaseManager.h"
-#include "store/KPPurchaseManager_SandBox.h"
-#include "store/KPStoreReplyModels.h"
-#include "store/KPStoreRequestModels.h"
 #include "ui/ImageEffects.h"
+#include "ui/KPRouter.h"
 #include "ui/WebCache.h"
 
 #include "platform/analytics/Analytics.h"
@@ -78,7 +78,7 @@ KPAlbumControl::~KPAlbumControl()
     KPPurchaseManager_SandBox::shareInstance().cancelNetworkRequest(this);
     // A share the page started ends with it.
     if (m_sharing)
-        KPSSOManager::instance().cancel();
+        KPRouter::cancelShare();
 }
 
 KPUserDataSource* KPAlbumControl::userDataSource()
@@ -765,7 +765,7 @@ void KPAlbumControl::offerExchange()
             m_vc->showTipMessage(QStringLiteral("暂时无法兑换本片，请稍后再试"));
         return;
     }
-    const qint64 balance = KPUser::shareInstance().coinCount();
+    const qint64 balance = KPRights::coinCount();
     if (*price <= double(balance)) {
         auto* alert = new platform::AlertView(
             QStringLiteral("确定兑换本片?"),
@@ -784,7 +784,7 @@ void KPAlbumControl::offerExchange()
 void KPAlbumControl::reBuyMovieWhenInchargeTheCoin()
 {
     const std::optional<double> price = coinPrice();
-    if (price && *price <= double(KPUser::shareInstance().coinCount()))
+    if (price && *price <= double(KPRights::coinCount()))
         offerExchange();
 }
 

@@ -8,14 +8,14 @@
 // thread.
 
 #include "album/KPAlbumDetailsView.h"
-#include "album/KPAlbumModel.h"
 #include "album/KPAlbumRecommendModel.h"
 #include "album/KPAlbumScrollView.h"
 #include "album/KPFreeListModel.h"
-#include "album/KPMoviePurchaseUIModel.h"
 #include "album/KPSeriesModel.h"
 #include "album/KPStagephotoListModel.h"
-#include "player/KPVideoListModel.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPVideoListModel.h"
+#include "purchase/KPMoviePurchaseUIModel.h"
 #include "ui/KPNavigationBarView.h"
 
 #include "platform/ui/AlertView.h"

@@ -1,7 +1,7 @@
 #include "album/KPAlbumDetailsIntroView.h"
 
-#include "album/KPAlbumModel.h"
 #include "album/KPAttributedText.h"
+#include "common/KPAlbumModel.h"
 #include "service/KPUtility.h"
 
 #include "platform/ui/Font.h"

@@ -1,7 +1,7 @@
 #include "album/KPAlbumDetailsTitleView.h"
 
-#include "album/KPAlbumModel.h"
-#include "catalogue/KPCatalogueLook.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPCatalogueLook.h"
 #include "service/KPUtility.h"
 
 #include "platform/ui/Button.h"

@@ -3,7 +3,6 @@
 #include "album/KPAlbumCollectionView.h"
 #include "album/KPAlbumCommentView.h"
 #include "album/KPAlbumDetailsIntroView.h"
-#include "album/KPAlbumModel.h"
 #include "album/KPAlbumRecommendModel.h"
 #include "album/KPCollectionItems.h"
 #include "album/KPEditorRecommendsView.h"
@@ -11,7 +10,8 @@
 #include "album/KPSeriesModel.h"
 #include "album/KPStagephotoCollectionView.h"
 #include "album/KPStagephotoListModel.h"
-#include "catalogue/KPPosterView.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPPosterView.h"
 #include "service/KPJson.h"
 
 #include "platform/ui/TapGestureRecognizer.h"

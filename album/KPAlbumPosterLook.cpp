@@ -1,6 +1,6 @@
 #include "album/KPAlbumPosterLook.h"
 
-#include "catalogue/KPPosterView.h"
+#include "common/KPPosterView.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"

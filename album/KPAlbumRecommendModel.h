@@ -2,7 +2,7 @@
 // The related albums of an album, from the "data" of the related-albums reply.
 // A value held by the album page's controller; main thread.
 
-#include "album/KPAlbumModel.h"
+#include "common/KPAlbumModel.h"
 
 #include <QJsonObject>
 #include <QList>

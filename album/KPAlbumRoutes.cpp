@@ -1,7 +1,7 @@
-#include "shell/KPRouter.h"
+#include "ui/KPRouter.h"
 
-#include "album/KPAlbumModel.h"
 #include "album/KPAlbumViewController.h"
+#include "common/KPAlbumModel.h"
 #include "ui/KPViewController.h"
 
 #include "platform/ui/NavigationController.h"

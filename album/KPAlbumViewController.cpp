@@ -2,15 +2,16 @@
 
 #include "album/KPAlbumControl.h"
 #include "album/KPAlbumDetailsTitleView.h"
-#include "album/KPAlbumModel.h"
 #include "album/KPAlbumScrollView.h"
 #include "album/KPCollectionItems.h"
 #include "album/KPFollowButton.h"
-#include "catalogue/KPCatalogueLook.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPCatalogueLook.h"
+#include "purchase/KPRights.h"
+#include "purchase/KPStoreReplyModels.h"
 #include "service/KPCacheManage.h"
-#include "service/KPUtility.h"
-#include "store/KPStoreReplyModels.h"
 #include "service/KPUser.h"
+#include "service/KPUtility.h"
 #include "ui/KPNavigationBarView.h"
 #include "ui/KPNavigationController.h"
 
@@ -375,7 +376,7 @@ platform::View* KPAlbumViewController::purchaseBtnByModel(const KPVideoCommoditi
     const int status = standing ? standing->buy_status : 2;
     if (status == 0 || status == 1) {
         if (standing->buy_type == 1) {
-            if (KPUser::shareInstance().isVIP()) {
+            if (KPRights::isVIP()) {
                 constructPurchasedView(StyleExchangedStrip, container);
             } else {
                 addButton(container, StyleExchangedInactive, QStringLiteral("已兑换本片"));

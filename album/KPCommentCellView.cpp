@@ -1,7 +1,7 @@
 #include "album/KPCommentCellView.h"
 
 #include "album/KPAttributedText.h"
-#include "catalogue/KPCatalogueLook.h"
+#include "common/KPCatalogueLook.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"

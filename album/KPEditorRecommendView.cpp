@@ -1,7 +1,7 @@
 #include "album/KPEditorRecommendView.h"
 
 #include "album/KPAttributedText.h"
-#include "album/KPEditorRecommend.h"
+#include "common/KPEditorRecommend.h"
 #include "ui/WebCache.h"
 
 #include "platform/ui/Font.h"

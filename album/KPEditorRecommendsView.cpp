@@ -1,7 +1,7 @@
 #include "album/KPEditorRecommendsView.h"
 
-#include "album/KPEditorRecommend.h"
 #include "album/KPEditorRecommendView.h"
+#include "common/KPEditorRecommend.h"
 
 #include <QPainter>
 

@@ -1,5 +1,5 @@
 #include "album/KPEpisodeBtn.h"
-#include "catalogue/KPCatalogueLook.h"
+#include "common/KPCatalogueLook.h"
 
 
 #include "platform/ui/ImageView.h"

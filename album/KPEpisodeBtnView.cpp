@@ -2,7 +2,7 @@
 
 #include "album/KPEpisodeBtn.h"
 #include "album/KPFreeListModel.h"
-#include "player/KPVideoListModel.h"
+#include "common/KPVideoListModel.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,5 +1,5 @@
 #include "album/KPFollowButton.h"
-#include "catalogue/KPCatalogueLook.h"
+#include "common/KPCatalogueLook.h"
 
 
 #include "platform/ui/Font.h"

@@ -1,7 +1,7 @@
 #include "album/KPRecommendCollectionViewCell.h"
 
 #include "album/KPAlbumPosterLook.h"
-#include "catalogue/KPRecommendPosterView.h"
+#include "common/KPRecommendPosterView.h"
 
 KPRecommendCollectionViewCell::KPRecommendCollectionViewCell(const QRectF& frame, platform::View* superview)
     : KPCommonCollectionViewCell(frame, superview)

@@ -1,7 +1,7 @@
 #include "album/KPSeriesCollectionViewCell.h"
 
 #include "album/KPAlbumPosterLook.h"
-#include "catalogue/KPRecommendPosterView.h"
+#include "common/KPRecommendPosterView.h"
 
 KPSeriesCollectionViewCell::KPSeriesCollectionViewCell(const QRectF& frame, platform::View* superview)
     : KPCommonCollectionViewCell(frame, superview)

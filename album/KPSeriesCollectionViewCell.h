@@ -3,7 +3,7 @@
 // catalogue's album poster, whose tap the strip reports instead of the poster.
 // Owned by its strip; main thread.
 
-#include "catalogue/KPCommonCollectionViewCell.h"
+#include "common/KPCommonCollectionViewCell.h"
 
 class KPSeriesCollectionViewCell : public KPCommonCollectionViewCell {
     Q_OBJECT

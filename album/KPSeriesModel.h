@@ -2,7 +2,7 @@
 // A series: a named group of albums (the parts of a film series), from the "data" of
 // the series reply. A value held by the album page's controller; main thread.
 
-#include "album/KPAlbumModel.h"
+#include "common/KPAlbumModel.h"
 
 #include <QJsonObject>
 #include <QList>

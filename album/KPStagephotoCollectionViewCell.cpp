@@ -2,8 +2,8 @@
 
 #include "album/KPCollectionItems.h"
 #include "album/KPStagephotoModel.h"
-#include "catalogue/KPCatalogueLook.h"
-#include "catalogue/KPSpecialTopicPosterView.h"
+#include "common/KPCatalogueLook.h"
+#include "common/KPSpecialTopicPosterView.h"
 
 KPStagephotoCollectionViewCell::KPStagephotoCollectionViewCell(const QRectF& frame, platform::View* superview)
     : KPCollectionViewCell(frame, superview)

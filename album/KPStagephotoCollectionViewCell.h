@@ -2,7 +2,7 @@
 // A square of the album page's stills strip: the still's 350 x 350 picture on a
 // framed poster. Owned by its strip; main thread.
 
-#include "catalogue/KPCollectionViewCell.h"
+#include "common/KPCollectionViewCell.h"
 
 class KPSpecialTopicPosterView;
 

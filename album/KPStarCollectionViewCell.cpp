@@ -1,10 +1,10 @@
 #include "album/KPStarCollectionViewCell.h"
 
 #include "album/KPAlbumPosterLook.h"
-#include "album/KPCelebrity.h"
 #include "album/KPCollectionItems.h"
-#include "catalogue/KPCatalogueLook.h"
-#include "catalogue/KPRecommendPosterView.h"
+#include "common/KPCatalogueLook.h"
+#include "common/KPCelebrity.h"
+#include "common/KPRecommendPosterView.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

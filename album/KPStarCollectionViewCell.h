@@ -3,7 +3,7 @@
 // with the director badge at the avatar's top-right for a director. Owned by its
 // strip; main thread.
 
-#include "catalogue/KPCommonCollectionViewCell.h"
+#include "common/KPCommonCollectionViewCell.h"
 
 namespace platform {
 class ImageView;

@@ -6,7 +6,7 @@
 // page's logic object with the album's video lists (a copy); main thread.
 
 #include "album/KPStoryLinePicker.h"
-#include "player/KPVideoListModel.h"
+#include "common/KPVideoListModel.h"
 #include "ui/KPViewController.h"
 
 #include <QList>

@@ -20,8 +20,8 @@
 #include "album/KPFreeListModel.h"
 #include "album/KPSeriesModel.h"
 #include "album/KPStagephotoListModel.h"
-#include "player/KPVideoListModel.h"
-#include "store/KPStoreReplyModels.h"
+#include "common/KPVideoListModel.h"
+#include "purchase/KPStoreReplyModels.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPViewController.h"
 

@@ -19,10 +19,10 @@
 #include "BenchSupport.h"
 
 #include "album/KPAlbumControl.h"
-#include "album/KPAlbumModel.h"
 #include "album/KPAlbumViewController.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendViewController.h"
+#include "common/KPAlbumModel.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPProxyProtocol.h"
 #include "ui/KPNavigationController.h"

@@ -10,7 +10,7 @@
 
 #include "player/KPPlayerLayerView.h"
 #include "player/KPVideoPlayerViewController.h"
-#include "player/KPWatchingRecordManager.h"
+#include "service/KPWatchingRecordManager.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPViewController.h"
 

@@ -4,6 +4,7 @@
 
 #include "BenchSupport.h"
 
+#include "purchase/KPRights.h"
 #include "service/KPCacheManage.h"
 #include "service/KPMyRecordsModel.h"
 #include "service/KPUser.h"
@@ -160,7 +161,7 @@ void BM_RestoreSessionAtStartUp(benchmark::State& state)
         platform::Services::reset();
         KPUser& user = KPUser::shareInstance();
         user.initializeUserInfo();
-        if (!user.isLogin() || user.coinCount() != 12)
+        if (!user.isLogin() || KPRights::coinCount(user) != 12)
             state.SkipWithError("the session was not restored");
     }
 }

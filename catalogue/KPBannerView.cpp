@@ -1,6 +1,6 @@
 #include "catalogue/KPBannerView.h"
 
-#include "catalogue/KPCatalogueLook.h"
+#include "common/KPCatalogueLook.h"
 #include "ui/KPPageControl.h"
 
 #include "platform/ui/Font.h"

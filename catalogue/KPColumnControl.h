@@ -6,7 +6,7 @@
 // taps and shares a topic. Made and owned by its page, which it holds weakly. One load
 // at a time; its requests end with it. Main thread.
 
-#include "catalogue/KPColumnTableViewCell.h"
+#include "common/KPColumnTableViewCell.h"
 
 #include "platform/net/Error.h"
 #include "platform/ui/TableViewDelegate.h"

@@ -1,14 +1,15 @@
 #include "catalogue/KPColumnListViewController.h"
 
-#include "catalogue/KPCatalogueItem.h"
-#include "catalogue/KPCatalogueLook.h"
+#include "catalogue/KPCatalogueCells.h"
 #include "catalogue/KPCatalogueReply.h"
-#include "catalogue/KPClassRegistry.h"
 #include "catalogue/KPColumnControl.h"
 #include "catalogue/KPSectionModel.h"
-#include "catalogue/KPSpecialTopicDetailsModel.h"
 #include "catalogue/KPSpecialTopicModel.h"
-#include "catalogue/KPPosterView.h"
+#include "common/KPCatalogueItem.h"
+#include "common/KPCatalogueLook.h"
+#include "common/KPClassRegistry.h"
+#include "common/KPPosterView.h"
+#include "common/KPSpecialTopicDetailsModel.h"
 #include "service/KPError.h"
 #include "service/KPUser.h"
 #include "ui/KPStatusView.h"
@@ -24,6 +25,7 @@ KPColumnListViewController::KPColumnListViewController(const QVariant& source, Q
     : KPViewController(parent)
     , m_control(std::make_unique<KPColumnControl>(this))
 {
+    KPCatalogueCells::registerClasses();
     m_control->setListData(source);
     if (const auto* section = KPCatalogueItem::as<KPSectionModel>(source))
         setTitle(section->name);

@@ -1,8 +1,8 @@
 #include "catalogue/KPColumnModel.h"
 
-#include "album/KPAlbumModel.h"
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPSpecialTopicModel.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPCatalogueItem.h"
 #include "service/KPJson.h"
 
 #include <QJsonArray>

@@ -1,10 +1,10 @@
 #include "catalogue/KPCommonColumnTableViewCell.h"
 
-#include "album/KPAlbumModel.h"
-#include "catalogue/KPCatalogueItem.h"
-#include "catalogue/KPCatalogueLook.h"
-#include "catalogue/KPCommonPosterView.h"
 #include "catalogue/KPSpecialTopicModel.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPCatalogueItem.h"
+#include "common/KPCatalogueLook.h"
+#include "common/KPCommonPosterView.h"
 #include "service/KPUtility.h"
 #include "ui/Additions.h"
 

@@ -2,7 +2,7 @@
 // A row of a posters list: two portrait posters side by side, each with its title and
 // score; a row of one shows only the left poster. Owned by its table; main thread.
 
-#include "catalogue/KPColumnTableViewCell.h"
+#include "common/KPColumnTableViewCell.h"
 
 class KPCommonPosterView;
 

@@ -1,12 +1,14 @@
 #include "catalogue/KPHeaderCollectionView.h"
 
-#include "catalogue/KPCollectionViewFlowLayout.h"
+#include "catalogue/KPCatalogueCells.h"
 #include "catalogue/KPMyMoviesCollectionView.h"
+#include "common/KPCollectionViewFlowLayout.h"
 
 KPHeaderCollectionView::KPHeaderCollectionView(const QRectF& frame, platform::View* superview)
     : platform::View(frame, superview)
 {
     m_flowLayout = new KPMyMoviesCollectionViewFlowLayout();
+    KPCatalogueCells::registerClasses();
     m_strip = new KPMyMoviesCollectionView(QRectF(), m_flowLayout, QStringLiteral("KPMyMoviesCollectionViewCell"),
                                            QStringLiteral("KPMyMoviesCollectionViewCell"), this);
     m_strip->setBackgroundColor(QColor());

@@ -1,7 +1,7 @@
 #include "catalogue/KPMyMoviesCollectionView.h"
 
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPMyMoviesCollectionViewCell.h"
+#include "common/KPCatalogueItem.h"
 
 int KPMyMoviesCollectionView::numberOfSectionsInCollectionView(platform::CollectionView*)
 {

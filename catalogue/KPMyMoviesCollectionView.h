@@ -5,7 +5,7 @@
 // Owned by its row; main thread.
 
 #include "catalogue/KPMyMovieListModel.h"
-#include "catalogue/KPRecommendCollectionView.h"
+#include "common/KPRecommendCollectionView.h"
 
 class KPMyMoviesCollectionView : public KPRecommendCollectionView {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #include "catalogue/KPMyMoviesCollectionViewCell.h"
 
-#include "catalogue/KPCatalogueItem.h"
-#include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPRecommendController.h"
+#include "common/KPCatalogueItem.h"
+#include "common/KPCatalogueLook.h"
 #include "service/KPJson.h"
 #include "service/KPUtility.h"
 
@@ -35,7 +35,7 @@ void KPMyMoviesCollectionViewCell::updateData(const QVariant& item, bool showPla
 
 void KPMyMoviesCollectionViewCell::report(int pushType)
 {
-    if (KPRecommendController* controller = recommendController(); controller && m_myMovieModel)
+    if (auto* controller = qobject_cast<KPRecommendController*>(recommendController()); controller && m_myMovieModel)
         controller->tapCommonCollectionViewCellActionWithMyMovieModel(*m_myMovieModel, pushType);
 }
 

@@ -3,9 +3,9 @@
 // watch-history group; play starts the player and the poster opens the album, both
 // through the home controller. Owned by its strip; main thread.
 
-#include "catalogue/KPCollectionViewCell.h"
 #include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPRecommendMyMoviesPosterView.h"
+#include "common/KPCollectionViewCell.h"
 
 #include <optional>
 

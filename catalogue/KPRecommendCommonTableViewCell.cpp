@@ -1,7 +1,7 @@
 #include "catalogue/KPRecommendCommonTableViewCell.h"
 
-#include "catalogue/KPCollectionViewFlowLayout.h"
-#include "catalogue/KPRecommendCollectionView.h"
+#include "common/KPCollectionViewFlowLayout.h"
+#include "common/KPRecommendCollectionView.h"
 
 KPRecommendCommonTableViewCell::KPRecommendCommonTableViewCell(CellStyle style, const QString& reuseIdentifier)
     : KPRecommendTableViewCell(style, reuseIdentifier)

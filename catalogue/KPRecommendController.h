@@ -8,6 +8,7 @@
 // blocks then never run. Main thread.
 
 #include "catalogue/KPSectionModel.h"
+#include "common/KPStripController.h"
 #include "ui/KPPageView.h"
 
 #include "platform/net/Error.h"
@@ -31,7 +32,7 @@ struct KPAlbumModel;
 struct KPMyMovieModel;
 struct KPSpecialTopicModel;
 
-class KPRecommendController : public QObject,
+class KPRecommendController : public KPStripController,
                               public platform::TableViewDelegate,
                               public KPPageViewDelegate {
     Q_OBJECT
@@ -100,7 +101,7 @@ public:
     // The "more" of a row: a section, or none for the my-films shelf.
     void tapMoreButtonActionWithSectionModel(const KPSectionModel* section);
     void tapSpecialTopicCollectionViewCellActionWithSpecialTopicModel(const KPSpecialTopicModel& topic);
-    void tapCommonCollectionViewCellActionWithAlumModel(const KPAlbumModel& album);
+    void tapCommonCollectionViewCellActionWithAlumModel(const KPAlbumModel& album) override;
     // pushType: kPushPlay plays the film, kPushDetails opens its album; others nothing.
     void tapCommonCollectionViewCellActionWithMyMovieModel(const KPMyMovieModel& film, int pushType);
     // Opens the page that fits the item: a topic's or a section's list, an album (a

@@ -1,6 +1,6 @@
 #include "catalogue/KPRecommendFooterView.h"
 
-#include "catalogue/KPCatalogueLook.h"
+#include "common/KPCatalogueLook.h"
 #include "ui/Additions.h"
 
 #include "platform/ui/Font.h"

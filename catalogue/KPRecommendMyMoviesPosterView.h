@@ -3,7 +3,7 @@
 // play button in its middle and a detail button at its bottom right, reporting taps
 // to a delegate. Owned by its superview; the delegate is held weakly; main thread.
 
-#include "catalogue/KPRecommendPosterView.h"
+#include "common/KPRecommendPosterView.h"
 
 #include "ui/KPWeakDelegate.h"
 

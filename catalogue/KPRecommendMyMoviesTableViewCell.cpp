@@ -1,14 +1,18 @@
 #include "catalogue/KPRecommendMyMoviesTableViewCell.h"
 
-#include "catalogue/KPCatalogueItem.h"
-#include "catalogue/KPCollectionViewFlowLayout.h"
+#include "catalogue/KPCatalogueCells.h"
+#include "catalogue/KPRecommendController.h"
+
 #include "catalogue/KPMyMoviesCollectionView.h"
 #include "catalogue/KPSectionHeadersView.h"
+#include "common/KPCatalogueItem.h"
+#include "common/KPCollectionViewFlowLayout.h"
 
 KPRecommendMyMoviesTableViewCell::KPRecommendMyMoviesTableViewCell(CellStyle style, const QString& reuseIdentifier)
     : KPRecommendTableViewCell(style, reuseIdentifier)
 {
     m_flowLayout = new KPMyMoviesCollectionViewFlowLayout();
+    KPCatalogueCells::registerClasses();
     m_strip = new KPMyMoviesCollectionView(QRectF(), m_flowLayout, QStringLiteral("KPMyMoviesCollectionViewCell"),
                                            QStringLiteral("KPMyMoviesCollectionViewCell"));
     m_strip->setBackgroundColor(QColor());

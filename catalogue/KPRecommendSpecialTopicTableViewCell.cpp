@@ -1,11 +1,13 @@
 #include "catalogue/KPRecommendSpecialTopicTableViewCell.h"
 
-#include "catalogue/KPCollectionViewFlowLayout.h"
+#include "catalogue/KPCatalogueCells.h"
 #include "catalogue/KPSpecialTopicCollectionView.h"
+#include "common/KPCollectionViewFlowLayout.h"
 
 KPRecommendSpecialTopicTableViewCell::KPRecommendSpecialTopicTableViewCell(CellStyle style, const QString& reuseIdentifier)
     : KPRecommendTableViewCell(style, reuseIdentifier)
 {
+    KPCatalogueCells::registerClasses();
     m_strip = new KPSpecialTopicCollectionView(QRectF(), new KPSpecialTopicCollectionViewFlowLayout(), QStringLiteral("KPSpecialTopicCollectionViewCell"), QStringLiteral("KPSpecialTopicCollectionViewCell"));
     contentView()->addSubview(m_strip);
 }

@@ -1,9 +1,9 @@
 #include "catalogue/KPRecommendTableViewCell.h"
 
-#include "catalogue/KPCatalogueItem.h"
-#include "catalogue/KPCatalogueLook.h"
-#include "catalogue/KPRecommendCollectionView.h"
 #include "catalogue/KPRecommendController.h"
+#include "common/KPCatalogueItem.h"
+#include "common/KPCatalogueLook.h"
+#include "common/KPRecommendCollectionView.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"

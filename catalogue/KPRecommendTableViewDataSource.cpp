@@ -1,11 +1,12 @@
 #include "catalogue/KPRecommendTableViewDataSource.h"
 
-#include "catalogue/KPCatalogueItem.h"
-#include "catalogue/KPClassRegistry.h"
+#include "catalogue/KPCatalogueCells.h"
 #include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPSectionModel.h"
+#include "common/KPCatalogueItem.h"
+#include "common/KPClassRegistry.h"
 
 #include "platform/ui/TableView.h"
 
@@ -15,6 +16,7 @@ KPRecommendTableViewDataSource::KPRecommendTableViewDataSource(const QList<QVari
     : KPTableViewDataSource(items, cellIdentifier, configureCellBlock)
     , m_configure(std::move(configureCellBlock))
 {
+    KPCatalogueCells::registerClasses();
 }
 
 KPRecommendController* KPRecommendTableViewDataSource::recommendController() const

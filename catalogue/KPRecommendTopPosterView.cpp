@@ -1,6 +1,6 @@
 #include "catalogue/KPRecommendTopPosterView.h"
 
-#include "catalogue/KPRecommendPosterView.h"
+#include "common/KPRecommendPosterView.h"
 #include "ui/Additions.h"
 
 #include "platform/ui/ImageView.h"

@@ -2,7 +2,7 @@
 // The poster of the home ranking strip: the home poster with a place badge at its top
 // right. Owned by its superview; main thread.
 
-#include "catalogue/KPCommonPosterView.h"
+#include "common/KPCommonPosterView.h"
 
 class KPRecommendTopPosterView : public KPCommonPosterView {
     Q_OBJECT

@@ -1,11 +1,13 @@
 #include "catalogue/KPRecommendTopsTableViewCell.h"
 
-#include "catalogue/KPCollectionViewFlowLayout.h"
+#include "catalogue/KPCatalogueCells.h"
 #include "catalogue/KPTopCollectionView.h"
+#include "common/KPCollectionViewFlowLayout.h"
 
 KPRecommendTopsTableViewCell::KPRecommendTopsTableViewCell(CellStyle style, const QString& reuseIdentifier)
     : KPRecommendTableViewCell(style, reuseIdentifier)
 {
+    KPCatalogueCells::registerClasses();
     m_strip = new KPTopCollectionView(QRectF(), new KPCommonCollectionViewFlowLayout(), QStringLiteral("KPTopCollectionViewCell"), QStringLiteral("KPTopCollectionViewCell"));
     contentView()->addSubview(m_strip);
 }

@@ -1,10 +1,10 @@
 #include "catalogue/KPRecommendViewController.h"
 
 #include "catalogue/KPBannerView.h"
-#include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPCatalogueReply.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendFooterView.h"
+#include "common/KPCatalogueLook.h"
 #include "service/KPError.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"

@@ -1,7 +1,7 @@
 #include "catalogue/KPSectionHeaderView.h"
 
-#include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPMyMovieListModel.h"
+#include "common/KPCatalogueLook.h"
 
 #include "platform/ui/Font.h"
 

@@ -1,7 +1,7 @@
 #include "catalogue/KPSectionHeadersView.h"
 
-#include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPSectionHeaderView.h"
+#include "common/KPCatalogueLook.h"
 #include "ui/Additions.h"
 
 #include "platform/ui/Font.h"

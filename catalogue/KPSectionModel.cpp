@@ -1,8 +1,8 @@
 #include "catalogue/KPSectionModel.h"
 
-#include "album/KPAlbumModel.h"
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPSpecialTopicModel.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPCatalogueItem.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPJson.h"
 

@@ -1,6 +1,6 @@
 #include "catalogue/KPSpecialTopicCollectionView.h"
 
-#include "catalogue/KPCollectionViewCell.h"
+#include "common/KPCollectionViewCell.h"
 
 int KPSpecialTopicCollectionView::numberOfItemsInSection(platform::CollectionView*, int)
 {

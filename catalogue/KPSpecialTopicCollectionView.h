@@ -2,7 +2,7 @@
 // The home special-topic strip: two topics per cell, the last cell holding one when
 // the count is odd. Owned by its row; main thread.
 
-#include "catalogue/KPRecommendCollectionView.h"
+#include "common/KPRecommendCollectionView.h"
 
 class KPSpecialTopicCollectionView : public KPRecommendCollectionView {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #include "catalogue/KPSpecialTopicCollectionViewCell.h"
 
-#include "catalogue/KPCatalogueItem.h"
-#include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPRecommendController.h"
+#include "common/KPCatalogueItem.h"
+#include "common/KPCatalogueLook.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -58,7 +58,7 @@ void KPSpecialTopicCollectionViewCell::updateData(const QVariant& item)
 
 void KPSpecialTopicCollectionViewCell::report(const std::optional<KPSpecialTopicModel>& topic)
 {
-    if (KPRecommendController* controller = recommendController(); controller && topic)
+    if (auto* controller = qobject_cast<KPRecommendController*>(recommendController()); controller && topic)
         controller->tapSpecialTopicCollectionViewCellActionWithSpecialTopicModel(*topic);
 }
 

@@ -3,8 +3,8 @@
 // either opens that topic's list through the home controller. Owned by its strip;
 // main thread.
 
-#include "catalogue/KPCollectionViewCell.h"
 #include "catalogue/KPSpecialTopicModel.h"
+#include "common/KPCollectionViewCell.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
 #include "catalogue/KPSpecialTopicColumnTableViewCell.h"
 
-#include "catalogue/KPCatalogueItem.h"
-#include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPSpecialTopicModel.h"
-#include "catalogue/KPSpecialTopicPosterView.h"
+#include "common/KPCatalogueItem.h"
+#include "common/KPCatalogueLook.h"
+#include "common/KPSpecialTopicPosterView.h"
 
 KPSpecialTopicColumnTableViewCell::KPSpecialTopicColumnTableViewCell(CellStyle style,
                                                                      const QString& reuseIdentifier)

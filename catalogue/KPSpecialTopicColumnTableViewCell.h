@@ -1,7 +1,7 @@
 #pragma once
 // A row of a topics list: one wide framed topic picture. Owned by its table; main thread.
 
-#include "catalogue/KPColumnTableViewCell.h"
+#include "common/KPColumnTableViewCell.h"
 
 class KPSpecialTopicPosterView;
 

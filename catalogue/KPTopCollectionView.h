@@ -2,7 +2,7 @@
 // The home ranking strip: one ranked album per cell, each with its place badge.
 // Owned by its row; main thread.
 
-#include "catalogue/KPRecommendCollectionView.h"
+#include "common/KPRecommendCollectionView.h"
 
 class KPTopCollectionView : public KPRecommendCollectionView {
     Q_OBJECT

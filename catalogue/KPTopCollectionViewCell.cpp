@@ -1,9 +1,9 @@
 #include "catalogue/KPTopCollectionViewCell.h"
 
-#include "catalogue/KPCatalogueItem.h"
-#include "catalogue/KPCatalogueLook.h"
-#include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendTopPosterView.h"
+#include "common/KPCatalogueItem.h"
+#include "common/KPCatalogueLook.h"
+#include "common/KPStripController.h"
 #include "service/KPUtility.h"
 
 #include "platform/ui/ImageView.h"
@@ -35,7 +35,7 @@ void KPTopCollectionViewCell::updateData(const QVariant& item, int index)
 
 void KPTopCollectionViewCell::tapPosterViewAction(platform::GestureRecognizer*)
 {
-    if (KPRecommendController* controller = recommendController(); controller && m_albumModel)
+    if (KPStripController* controller = recommendController(); controller && m_albumModel)
         controller->tapCommonCollectionViewCellActionWithAlumModel(*m_albumModel);
 }
 

@@ -2,9 +2,9 @@
 // A cell of the home ranking strip: an album poster with its place badge; a tap opens
 // the album through the home controller. Owned by its strip; main thread.
 
-#include "catalogue/KPCollectionViewCell.h"
+#include "common/KPCollectionViewCell.h"
 
-#include "album/KPAlbumModel.h"
+#include "common/KPAlbumModel.h"
 
 #include <optional>
 

@@ -3,7 +3,7 @@
 // header with a tall shade, the title in gold, the score and the year with categories
 // beside it, and the big first-place badge. Owned by its superview; main thread.
 
-#include "catalogue/KPTopPosterView.h"
+#include "common/KPTopPosterView.h"
 
 class KPTopHeaderPosterView : public KPTopPosterView {
     Q_OBJECT

@@ -8,8 +8,8 @@
 // the page, which it holds weakly; its requests end with it. Main thread.
 
 #include "personal/KPProfileSegmentView.h"
+#include "purchase/KPStoreReplyModels.h"
 #include "service/KPMyRecordsModel.h"
-#include "store/KPStoreReplyModels.h"
 #include "ui/KPPulledTableView.h"
 #include "ui/LumoRefreshTableFooterView.h"
 #include "ui/LumoRefreshTableHeaderView.h"

@@ -1,9 +1,9 @@
 #include "personal/KPMyRecordsFollowCell.h"
 
+#include "common/KPCatalogueItem.h"
+#include "common/KPCatalogueLook.h"
+#include "common/KPTopPosterView.h"
 #include "service/KPAFDataSource.h"
-#include "catalogue/KPCatalogueItem.h"
-#include "catalogue/KPCatalogueLook.h"
-#include "catalogue/KPTopPosterView.h"
 #include "service/KPHistoryModel.h"
 
 #include "platform/ui/ImageView.h"

@@ -4,7 +4,7 @@
 // Its delete button sits inside the row's frame, 10 points in from its top, bottom
 // and right. Owned by its table; main thread.
 
-#include "catalogue/KPTopColumnTableViewCell.h"
+#include "common/KPTopColumnTableViewCell.h"
 
 struct KPHistoryModel;
 

@@ -1,6 +1,5 @@
-#include "shell/KPRouter.h"
+#include "ui/KPRouter.h"
 
-#include "service/KPAFDataSource.h"
 #include "personal/KPMyMoviesViewController.h"
 #include "personal/KPProfileViewController.h"
 #include "service/KPAFDataSource.h"

@@ -1,7 +1,8 @@
 #include "personal/KPProfileTableViewCell.h"
 
-#include "service/KPAFDataSource.h"
 #include "personal/KPProfileViewController.h"
+#include "purchase/KPRights.h"
+#include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
 
@@ -39,9 +40,9 @@ QString KPProfileTableViewCell::detailForKey(const QString& key)
 {
     KPUser& user = KPUser::shareInstance();
     if (key == QLatin1String(KPProfileViewController::kVip))
-        return user.expirationTime();
+        return KPRights::expirationTime(user);
     if (key == QLatin1String(KPProfileViewController::kMovieCoins)) {
-        const qint64 coins = user.coinCount();
+        const qint64 coins = KPRights::coinCount(user);
         return coins >= 1 ? QStringLiteral("剩余%1个影币").arg(coins) : QString();
     }
     return QString();

@@ -1,15 +1,14 @@
 #include "personal/KPProfileViewController.h"
 
-#include "service/KPAFDataSource.h"
 #include "personal/KPMyMoviesViewController.h"
 #include "personal/KPProfileInfoViewController.h"
 #include "personal/KPProfileTableViewCell.h"
 #include "personal/KPSettingViewController.h"
+#include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
-#include "shell/KPRouter.h"
-#include "store/KPPurchasedRecordsViewController.h"
 #include "ui/KPNavigationController.h"
+#include "ui/KPRouter.h"
 #include "ui/KPSystemVersion.h"
 #include "ui/WebCache.h"
 
@@ -187,9 +186,7 @@ void KPProfileViewController::openKey(const QString& key)
     } else if (key == QLatin1String(kMovieCoins)) {
         KPRouter::openCoins(this, 0);
     } else if (key == QLatin1String(kPurchaseRecord)) {
-        auto* page = new KPPurchasedRecordsViewController();
-        page->setTitle(QStringLiteral("购买记录"));
-        push(page);
+        KPRouter::openPurchasedRecords(this);
     } else if (key == QLatin1String(kActivateCard)) {
         if (KPUser::shareInstance().isLogin())
             KPRouter::openActivateCard(this, 0);

@@ -1,7 +1,7 @@
 #include "player/KPDefinitionMenu.h"
 
+#include "common/KPVideoPlayModel.h"
 #include "player/KPPlayerColors.h"
-#include "player/KPVideoPlayModel.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"

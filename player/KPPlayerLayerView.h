@@ -9,7 +9,7 @@
 // Only http and https URLs are played: a stream URL comes from the service, which
 // must never make the player open a file of the device.
 
-#include "player/KPVideoPlayModel.h"
+#include "common/KPVideoPlayModel.h"
 #include "ui/KPWeakDelegate.h"
 
 #include "platform/media/MediaTime.h"

@@ -1,6 +1,6 @@
-#include "shell/KPRouter.h"
+#include "ui/KPRouter.h"
 
-#include "player/KPVideoPlayModel.h"
+#include "common/KPVideoPlayModel.h"
 #include "player/KPVideoPlayerViewController.h"
 
 namespace KPRouter {

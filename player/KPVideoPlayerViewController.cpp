@@ -1,8 +1,7 @@
 #include "player/KPVideoPlayerViewController.h"
 
+#include "common/KPVideoListModel.h"
 #include "player/KPPlayerSwipeProgressView.h"
-#include "player/KPVideoListModel.h"
-#include "player/KPWatchingRecordManager.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPAppSetting.h"
 #include "service/KPError.h"
@@ -11,6 +10,7 @@
 #include "service/KPUser.h"
 #include "service/KPUserInfo.h"
 #include "service/KPUtility.h"
+#include "service/KPWatchingRecordManager.h"
 #include "ui/KPHubView.h"
 
 #include "platform/analytics/Analytics.h"

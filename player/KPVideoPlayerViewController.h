@@ -8,11 +8,11 @@
 // cycle. It owns its views and timers, and each presentation owns its own request.
 // Main thread.
 
+#include "common/KPVideoPlayModel.h"
 #include "player/KPDefinitionMenu.h"
 #include "player/KPPlayerBottomView.h"
 #include "player/KPPlayerLayerView.h"
 #include "player/KPPlayerTitleView.h"
-#include "player/KPVideoPlayModel.h"
 #include "ui/KPViewController.h"
 
 #include "platform/foundation/Clock.h"

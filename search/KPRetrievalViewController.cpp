@@ -4,8 +4,8 @@
 #include "search/KPRetrievalManager.h"
 #include "search/KPRetrievalStyle.h"
 #include "search/KPRetrievalView.h"
-#include "shell/KPRouter.h"
 #include "ui/KPPulledTableView.h"
+#include "ui/KPRouter.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/Services.h"

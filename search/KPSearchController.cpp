@@ -7,7 +7,7 @@
 #include "service/KPJson.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPUtility.h"
-#include "shell/KPRouter.h"
+#include "ui/KPRouter.h"
 
 #include "platform/net/RequestOperation.h"
 #include "platform/ui/TableView.h"

@@ -1,4 +1,4 @@
-#include "shell/KPRouter.h"
+#include "ui/KPRouter.h"
 
 #include "search/KPRetrievalViewController.h"
 #include "search/KPSearchViewController.h"

@@ -2,7 +2,7 @@
 // One watch or follow record of the store's record pages: an album and, for watch
 // records, the episode and the position reached. A value; main thread.
 
-#include "album/KPCategory.h"
+#include "service/KPCategory.h"
 
 #include <QJsonObject>
 #include <QList>

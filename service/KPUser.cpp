@@ -6,7 +6,6 @@
 #include "service/KPJson.h"
 #include "service/KPProxyProtocol.h"
 #include "service/UIDeviceHardware.h"
-#include "store/KPPurchaseManager_SandBox.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/KeyedArchive.h"
@@ -213,54 +212,6 @@ void KPUser::setIsReviewStage(bool isReviewStage)
     emit isReviewStageChanged(isReviewStage);
 }
 
-// --- rights
-
-const QList<KPPrivileges>& KPUser::rightsSource() const
-{
-    static const QList<KPPrivileges> none;
-    if (m_isReviewStage)
-        return KPPurchaseManager_SandBox::shareInstance().privileges_sandbox();
-    return m_userInfo ? m_userInfo->privileges : none;
-}
-
-bool KPUser::isVIP() const
-{
-    const QList<KPPrivileges>& rights = rightsSource();
-    return std::any_of(rights.begin(), rights.end(), [](const KPPrivileges& p) { return p.pid == QLatin1String("3"); });
-}
-
-bool KPUser::isVIPInReviewStageUsingRealPassport() const
-{
-    if (!m_userInfo)
-        return false;
-    const QList<KPPrivileges>& rights = m_userInfo->privileges;
-    return std::any_of(rights.begin(), rights.end(), [](const KPPrivileges& p) { return p.pid == QLatin1String("3"); });
-}
-
-qint64 KPUser::coinCount() const
-{
-    qint64 count = 0;
-    for (const KPPrivileges& right : rightsSource()) {
-        if (KPJson::integerValue(right.pid) == 4)
-            count = KPJson::integerValue(right.count);
-    }
-    return count;
-}
-
-QString KPUser::expirationTime() const
-{
-    for (const KPPrivileges& right : rightsSource()) {
-        if (right.pid != QLatin1String("3"))
-            continue;
-        if (KPJson::integerValue(right.expire_in) < 1)
-            return QStringLiteral("已过期");
-        const qint64 seconds = KPJson::integerValue(right.time) / 1000;
-        return QDateTime::fromSecsSinceEpoch(seconds).toLocalTime().toString(QStringLiteral("yyyy-MM-dd"))
-            + QStringLiteral("到期");
-    }
-    return QStringLiteral("未开通");
-}
-
 // --- requests
 
 KPAFDataSource* KPUser::client()
@@ -268,16 +219,11 @@ KPAFDataSource* KPUser::client()
     return KPAFDataSource::transient(this);
 }
 
-QString KPUser::storePassportFromKeychain()
-{
-    return KPPurchaseManager_SandBox::storePassport();
-}
-
-void KPUser::checkIfInReviewStage()
+void KPUser::checkIfInReviewStage(std::function<void()> inReview)
 {
     client()->GET(
         KPProxyProtocol::isReviewStageWithVersion(platform::Bundle::shortVersion()),
-        [this](platform::RequestOperation*, const QJsonValue& reply) {
+        [this, inReview = std::move(inReview)](platform::RequestOperation*, const QJsonValue& reply) {
             if (!isStatus200(reply)) {
                 setIsReviewStage(false);
                 emit reviewStageChecked(false);
@@ -291,18 +237,8 @@ void KPUser::checkIfInReviewStage()
                 refreshTokenForServerWithBlock();
                 return;
             }
-            KPPurchaseManager_SandBox& store = KPPurchaseManager_SandBox::shareInstance();
-            if (defaults().boolForKey(QString::fromLatin1(kFirstLaunchKey))) {
-                const QString passport = storePassportFromKeychain();
-                if (!passport.isEmpty())
-                    client()->GET(KPProxyProtocol::userRefreshPrivileges__SandBox(passport, true), {}, {});
-            } else if (m_userInfo && !m_userInfo->passport_sandbox.isEmpty()) {
-                store.refreshPrivileges_SandBoxPassport(m_userInfo->passport_sandbox, {}, {}, false);
-            } else if (KPPurchaseManager_SandBox::isRestored() || KPPurchaseManager_SandBox::isPurchased()) {
-                const QString passport = storePassportFromKeychain();
-                if (!passport.isEmpty())
-                    store.refreshPrivileges_SandBoxPassport(passport, {}, {}, false);
-            }
+            if (inReview)
+                inReview();
         },
         [this](platform::RequestOperation*, const platform::Error&) {
             setIsReviewStage(false);

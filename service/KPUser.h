@@ -1,7 +1,7 @@
 #pragma once
 // The session singleton of the process (a service of platform::Services): the
 // device identifier, the current user record and whether a user is signed in, the
-// user's rights as the store needs them, the review-stage flag, the push device token
+// review-stage flag, the push device token
 // and its registration, and the token refresh that keeps a stored session valid.
 // Main thread.
 //
@@ -70,17 +70,10 @@ public:
     // record. Sends nothing; "lastUserId" stays.
     void logout();
 
-    // Rights, from the review-stage store's in-memory list while the review stage is
-    // reported, else from the record.
-    [[nodiscard]] bool isVIP() const;
-    [[nodiscard]] bool isVIPInReviewStageUsingRealPassport() const;
-    [[nodiscard]] qint64 coinCount() const;
-    // "未开通", "已过期" or the membership's end date (device time zone) with "到期".
-    [[nodiscard]] QString expirationTime() const;
-
-    // Asks the service whether this version is in store review, then refreshes the
-    // review-stage rights or renews the token. Once at the end of start-up.
-    void checkIfInReviewStage();
+    // Asks the service whether this version is in store review, then calls inReview
+    // (the review-stage rights' refresh, see KPRights) or renews the token. Once at
+    // the end of start-up.
+    void checkIfInReviewStage(std::function<void()> inReview = {});
     // Renews a signed-in session with the service. Status 200 installs and saves the
     // new record (keeping the review-stage store passport) and answers YES; another
     // status answers NO, or without a block signs out. A transport failure changes
@@ -106,9 +99,6 @@ public:
     [[nodiscard]] bool isReviewStage() const { return m_isReviewStage; }
     void setIsReviewStage(bool isReviewStage);
 
-    // The review-stage store passport of this device's keychain ("" when none).
-    [[nodiscard]] static QString storePassportFromKeychain();
-
 signals:
     // The record was replaced (log-in, log-out, refresh, restore).
     void userInfoChanged(std::shared_ptr<KPUserInfo> oldInfo, std::shared_ptr<KPUserInfo> newInfo);
@@ -117,7 +107,6 @@ signals:
     void reviewStageChecked(bool isReviewStage);
 
 private:
-    [[nodiscard]] const QList<KPPrivileges>& rightsSource() const;
     [[nodiscard]] KPAFDataSource* client();
     bool writeSecrets(const KPUserInfo& info);
     bool removeSecretsItem(const QString& passport);

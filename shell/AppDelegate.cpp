@@ -2,16 +2,17 @@
 
 #include "account/KPSSOManager.h"
 #include "catalogue/KPRecommendViewController.h"
-#include "player/KPWatchingRecordManager.h"
+#include "purchase/KPPurchaseManager.h"
+#include "purchase/KPRights.h"
 #include "search/KPRetrievalManager.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPAppSetting.h"
 #include "service/KPConfig.h"
 #include "service/KPUser.h"
+#include "service/KPWatchingRecordManager.h"
 #include "service/UIDeviceHardware.h"
 #include "shell/KPAPNSManager.h"
 #include "shell/KPLauncherImageViewController.h"
-#include "store/KPPurchaseManager.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPSystemVersion.h"
 
@@ -128,7 +129,7 @@ void AppDelegate::endStartDidFinishLaunchingWithOptions(const KPLaunchOptions& o
         step("softUpdate");
         KPAppSetting::checkSoftUpdate();
     }, Qt::SingleShotConnection);
-    user.checkIfInReviewStage();
+    KPRights::checkIfInReviewStage(user);
     step("reviewStage");
 
     KPRetrievalManager::shareInstance().requestRetrievalCondition();

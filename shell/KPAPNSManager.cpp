@@ -6,9 +6,9 @@
 #include "service/KPAppSetting.h"
 #include "service/KPJson.h"
 #include "service/KPUser.h"
-#include "shell/KPRouter.h"
 #include "shell/KPShellLinks.h"
 #include "store/KPVIPListViewController.h"
+#include "ui/KPRouter.h"
 #include "ui/KPViewController.h"
 
 #include "platform/application/IconBadge.h"

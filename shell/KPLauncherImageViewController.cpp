@@ -5,8 +5,8 @@
 #include "service/KPJson.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPUtility.h"
-#include "shell/KPRouter.h"
 #include "shell/KPShellLinks.h"
+#include "ui/KPRouter.h"
 #include "ui/KPWebViewController.h"
 
 #include "platform/foundation/Bundle.h"

@@ -1,14 +1,14 @@
 #include "store/KPActivateCardController.h"
 
+#include "purchase/KPPurchaseManager.h"
+#include "purchase/KPStoreRequestModels.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
-#include "shell/KPRouter.h"
 #include "store/KPActivateCardVC.h"
-#include "store/KPPurchaseManager.h"
 #include "store/KPStorePage.h"
-#include "store/KPStoreRequestModels.h"
 #include "ui/KPHubView.h"
+#include "ui/KPRouter.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"

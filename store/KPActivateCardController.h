@@ -5,9 +5,9 @@
 // the keyboard's window, else to the page, else to the application's window once the
 // page is gone. Owned by the page, which it holds weakly; main thread.
 
-#include "store/KPStoreReplyModels.h"
+#include "purchase/KPStoreReplyModels.h"
 
-#include "account/KPTextField.h"
+#include "ui/KPTextField.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "store/KPActivateCardVC.h"
 
 #include "service/KPAFDataSource.h"
-#include "account/KPTextField.h"
 #include "service/KPUtility.h"
 #include "store/KPActivateCardController.h"
 #include "store/KPStorePage.h"
+#include "ui/KPTextField.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/ui/BarButtonItem.h"

@@ -1,7 +1,7 @@
 #include "store/KPCoinListController.h"
 
+#include "purchase/KPPurchaseManager.h"
 #include "store/KPCoinListViewController.h"
-#include "store/KPPurchaseManager.h"
 
 const QString KPCoinListController::kDialRefusedText = QStringLiteral("不是有效的电话号码");
 

@@ -1,13 +1,12 @@
 #include "store/KPMoviePurchaseController.h"
 
+#include "purchase/KPPurchaseManager.h"
+#include "purchase/KPPurchaseManager_SandBox.h"
 #include "service/KPAFDataSource.h"
-#include "album/KPAlbumViewController.h"
 #include "service/KPUser.h"
-#include "shell/KPRouter.h"
 #include "store/KPMoviePurchaseVC.h"
-#include "store/KPPurchaseManager.h"
-#include "store/KPPurchaseManager_SandBox.h"
 #include "store/KPStorePage.h"
+#include "ui/KPRouter.h"
 
 #include "platform/ui/NavigationController.h"
 
@@ -79,8 +78,8 @@ void KPMoviePurchaseController::playBtnAction()
     KPMoviePurchaseVC* page = m_moviePurchaseVC;
     if (!page)
         return;
-    if (KPAlbumViewController* album = page->albumVC())
-        album->setPurchaseRefeshType(KPAlbumViewController::RefreshBarAndPlay);
+    if (page->playRequested())
+        page->playRequested()();
     if (page->navigationController())
         page->navigationController()->popViewController(true);
 }

@@ -1,7 +1,7 @@
 #include "store/KPMoviePurchaseVC.h"
 
+#include "purchase/KPRights.h"
 #include "service/KPAFDataSource.h"
-#include "album/KPAlbumViewController.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
 #include "store/KPMoviePurchaseController.h"
@@ -43,9 +43,12 @@ platform::Label* label(const QRectF& frame, const QFont& font, const QColor& col
 
 }  // namespace
 
-KPMoviePurchaseVC::KPMoviePurchaseVC(KPAlbumViewController* albumVC, const KPMoviePurchaseUIModel& model,
+KPMoviePurchaseVC::KPMoviePurchaseVC(std::function<void()> playRequested, const KPMoviePurchaseUIModel& model,
                                      QObject* parent)
-    : KPViewController(parent), m_UIModel(model), m_albumVC(albumVC), m_controller(new KPMoviePurchaseController(this))
+    : KPViewController(parent)
+    , m_UIModel(model)
+    , m_playRequested(std::move(playRequested))
+    , m_controller(new KPMoviePurchaseController(this))
 {
     m_controller->setMoviePurchaseVC(this);
 }
@@ -65,7 +68,7 @@ bool KPMoviePurchaseVC::isTallScreen()
 
 bool KPMoviePurchaseVC::canAfford() const
 {
-    return m_UIModel.coinNum.toLongLong() <= KPUser::shareInstance().coinCount();
+    return m_UIModel.coinNum.toLongLong() <= KPRights::coinCount();
 }
 
 void KPMoviePurchaseVC::viewDidLoad()
@@ -94,7 +97,7 @@ void KPMoviePurchaseVC::createTitleLabel()
     if (user.isLogin()) {
         auto* badge = new platform::ImageView(QRectF(line->frame().right() + 10, top() + 16, 18.5, 11.5));
         badge->setContentMode(platform::ContentMode::ScaleAspectFill);
-        badge->setImage(KPUtility::imageWithName(user.isVIP() ? QStringLiteral("vip_small@2x")
+        badge->setImage(KPUtility::imageWithName(KPRights::isVIP(user) ? QStringLiteral("vip_small@2x")
                                                               : QStringLiteral("vip_small_n@2x")));
         view()->addSubview(badge);
     }
@@ -177,7 +180,7 @@ void KPMoviePurchaseVC::refreshBalance()
 {
     if (!m_coinLabel)
         return;
-    const QString count = QString::number(KPUser::shareInstance().coinCount());
+    const QString count = QString::number(KPRights::coinCount());
     const QString text = QStringLiteral("影币余额 : ") + count;
     platform::TextAttributeRange gold;
     gold.start = int(text.size() - count.size());

@@ -6,13 +6,14 @@
 // client opens it yet: a caller pushes it with the album page and the offer. Main
 // thread.
 
-#include "album/KPAlbumViewController.h"
-#include "album/KPMoviePurchaseUIModel.h"
+#include "purchase/KPMoviePurchaseUIModel.h"
 #include "ui/KPViewController.h"
 
 #include "platform/ui/Button.h"
 
 #include <QPointer>
+
+#include <functional>
 
 class KPMoviePurchaseController;
 
@@ -26,11 +27,14 @@ class KPMoviePurchaseVC final : public KPViewController {
 public:
     static constexpr char kPageName[] = "ConisBuyMovieView";
 
-    KPMoviePurchaseVC(KPAlbumViewController* albumVC, const KPMoviePurchaseUIModel& model, QObject* parent = nullptr);
+    // playRequested: what the opener does when the buyer asks to play the bought film
+    // (an album page refreshes its bar and plays once it shows again); may be empty.
+    KPMoviePurchaseVC(std::function<void()> playRequested, const KPMoviePurchaseUIModel& model,
+                      QObject* parent = nullptr);
     ~KPMoviePurchaseVC() override;
 
     [[nodiscard]] const KPMoviePurchaseUIModel& UIModel() const { return m_UIModel; }
-    [[nodiscard]] KPAlbumViewController* albumVC() const { return m_albumVC; }
+    [[nodiscard]] const std::function<void()>& playRequested() const { return m_playRequested; }
     [[nodiscard]] KPMoviePurchaseController* moviePurchaseController() const { return m_controller; }
     [[nodiscard]] platform::View* parentView() const { return m_parentView; }
     [[nodiscard]] platform::View* refreshView() const { return m_refreshView; }
@@ -55,7 +59,7 @@ private:
     [[nodiscard]] static bool isTallScreen();
 
     KPMoviePurchaseUIModel m_UIModel;
-    QPointer<KPAlbumViewController> m_albumVC;
+    std::function<void()> m_playRequested;
     KPMoviePurchaseController* m_controller = nullptr;
     platform::View* m_parentView = nullptr;
     platform::View* m_refreshView = nullptr;

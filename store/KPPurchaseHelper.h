@@ -5,7 +5,7 @@
 // own bar; this helper is kept for other screens. One instance per process (a
 // service); main thread.
 
-#include "store/KPStoreReplyModels.h"
+#include "purchase/KPStoreReplyModels.h"
 
 #include "ui/KPWeakDelegate.h"
 

@@ -1,7 +1,7 @@
 #include "store/KPPurchasedRecordsTableViewCell.h"
 
+#include "purchase/KPStoreReplyModels.h"
 #include "service/KPJson.h"
-#include "store/KPStoreReplyModels.h"
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"

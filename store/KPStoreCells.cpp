@@ -1,5 +1,6 @@
 #include "store/KPStoreCells.h"
 
+#include "purchase/KPRights.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
 
@@ -63,7 +64,7 @@ void KPVIPListTitleCell::loadDataByVIP(bool isVIP)
 {
     m_title->setText(isVIP ? QStringLiteral("会员") : QStringLiteral("非会员"));
     m_vipIcon->setImage(KPUtility::imageWithName(isVIP ? QStringLiteral("vip_icon@2x") : QStringLiteral("vip_icon_n@2x")));
-    m_detail->setText(isVIP ? KPUser::shareInstance().expirationTime() : QStringLiteral("未开通"));
+    m_detail->setText(isVIP ? KPRights::expirationTime() : QStringLiteral("未开通"));
 }
 
 void KPVIPListTitleCell::layoutSubviews()
@@ -80,7 +81,7 @@ KPCoinListTitleCell::KPCoinListTitleCell(CellStyle style, const QString& reuseId
     darken(this);
     m_title = label(contentView(), platform::Font::systemFont(15), kLightGrey);
     const QString lead = QStringLiteral("影币余额 : ");
-    const QString count = QString::number(KPUser::shareInstance().coinCount());
+    const QString count = QString::number(KPRights::coinCount());
     platform::TextAttributeRange gold;
     gold.start = int(lead.size());
     gold.length = int(count.size());

@@ -1,11 +1,11 @@
 #include "store/KPStoreListController.h"
 
+#include "purchase/KPPurchaseManager.h"
+#include "purchase/KPPurchaseManager_SandBox.h"
 #include "service/KPUser.h"
-#include "shell/KPRouter.h"
-#include "store/KPPurchaseManager.h"
-#include "store/KPPurchaseManager_SandBox.h"
 #include "store/KPStoreListViewController.h"
 #include "store/KPStorePage.h"
+#include "ui/KPRouter.h"
 
 #include "platform/ui/TableView.h"
 

@@ -5,7 +5,7 @@
 // the agreement, the hotline dial and the redeem-code flow. Owned by its page, which
 // it reaches weakly; its requests belong to the page and end with it. Main thread.
 
-#include "store/KPStoreReplyModels.h"
+#include "purchase/KPStoreReplyModels.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // picture, section headers, footer links), the text of the user's section, the store
 // agreement page and the hotline dial. Stateless helpers; main thread.
 
-#include "store/KPStoreReplyModels.h"
+#include "purchase/KPStoreReplyModels.h"
 
 #include <QString>
 #include <QUrl>

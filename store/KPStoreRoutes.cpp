@@ -1,7 +1,8 @@
-#include "shell/KPRouter.h"
+#include "ui/KPRouter.h"
 
 #include "store/KPActivateCardVC.h"
 #include "store/KPCoinListViewController.h"
+#include "store/KPPurchasedRecordsViewController.h"
 #include "store/KPVIPListViewController.h"
 
 #include "platform/ui/NavigationController.h"
@@ -27,6 +28,16 @@ void openActivateCard(KPViewController* from, int type)
     note(QStringLiteral("activateCard"), {{QStringLiteral("type"), type}});
     if (from && from->navigationController())
         from->navigationController()->pushViewController(new KPActivateCardVC(type), true);
+}
+
+void openPurchasedRecords(KPViewController* from)
+{
+    note(QStringLiteral("purchasedRecords"));
+    if (!from || !from->navigationController())
+        return;
+    auto* page = new KPPurchasedRecordsViewController();
+    page->setTitle(QStringLiteral("购买记录"));
+    from->navigationController()->pushViewController(page, true);
 }
 
 }  // namespace KPRouter

@@ -1,11 +1,12 @@
 #include "store/KPVIPListController.h"
 
+#include "purchase/KPPurchaseManager.h"
+#include "purchase/KPPurchaseManager_SandBox.h"
+#include "purchase/KPRights.h"
 #include "service/KPUser.h"
-#include "shell/KPRouter.h"
-#include "store/KPPurchaseManager.h"
-#include "store/KPPurchaseManager_SandBox.h"
 #include "store/KPStorePage.h"
 #include "store/KPVIPListViewController.h"
+#include "ui/KPRouter.h"
 
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TableView.h"
@@ -64,7 +65,7 @@ void KPVIPListController::restoreBtnAction()
         }
     };
     if (user.isLogin()) {
-        if (user.isVIP()) {
+        if (KPRights::isVIP(user)) {
             showTip(QStringLiteral("恢复购买成功"));
             return;
         }

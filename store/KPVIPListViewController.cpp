@@ -1,5 +1,6 @@
 #include "store/KPVIPListViewController.h"
 
+#include "purchase/KPRights.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
 #include "store/KPStoreCells.h"
@@ -24,7 +25,7 @@ KPVIPListViewController::KPVIPListViewController(int lunchType, QObject* parent)
     : KPStoreListViewController(lunchType, kPageName, parent), m_controller(new KPVIPListController(this))
 {
     m_controller->setVIPListViewController(this);
-    m_controller->setIsVIP(KPUser::shareInstance().isVIP());
+    m_controller->setIsVIP(KPRights::isVIP());
     connect(&KPUser::shareInstance(), &KPUser::userInfoChanged, this, [this] { m_type = 1; });
 }
 
@@ -48,7 +49,7 @@ void KPVIPListViewController::viewWillAppear(bool animated)
 {
     KPViewController::viewWillAppear(animated);
     if (m_type == 1 || m_type == 3) {
-        m_controller->setIsVIP(KPUser::shareInstance().isVIP());
+        m_controller->setIsVIP(KPRights::isVIP());
         refreshTableView();
         m_tableView->reloadData();
         m_type = 0;

@@ -7,8 +7,8 @@
 // and nothing is sent. While a step runs, further codes are ignored; a refusal lets the
 // scanner read again. Owned by its scanner screen (held weakly); main thread.
 
-#include "account/KPAccountStore.h"
 #include "account/qr/KPQRCodeKind.h"
+#include "purchase/KPAccountStore.h"
 
 #include <QObject>
 #include <QPointer>

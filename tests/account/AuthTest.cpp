@@ -7,10 +7,11 @@
 #include "account/KPLoginViewController.h"
 #include "account/KPRegistViewController.h"
 #include "account/KPSSOLoginView.h"
+#include "purchase/KPRights.h"
 #include "tests/account/AccountFixture.h"
 
+#include "purchase/KPPurchaseManager_SandBox.h"
 #include "service/KPPrivileges.h"
-#include "store/KPPurchaseManager_SandBox.h"
 #include "ui/KPUnderlinedButton.h"
 #include "ui/KPWebViewController.h"
 
@@ -289,7 +290,7 @@ TEST_F(AuthTest, ScannedCardIsRedeemedThroughTheStoreAfterTheLogIn)
     EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/card/active")).value(QStringLiteral("params")).toObject().value(
                   QStringLiteral("card_no")),
               QStringLiteral("C-77"));
-    EXPECT_TRUE(KPUser::shareInstance().isVIP());
+    EXPECT_TRUE(KPRights::isVIP());
     alert->tapButtonAtIndex(0);
     ASSERT_TRUE(waitForTop(profile));
 

@@ -3,14 +3,15 @@
 // the prepaid card; signed-out users log in first; unusable codes get one tip and
 // send nothing. The confirmation screen, the scan box and the camera's life cycle.
 
-#include "account/KPAccountStore.h"
 #include "account/KPAuthControl.h"
 #include "account/KPLoginViewController.h"
 #include "account/qr/KPQRCodeKind.h"
 #include "account/qr/KPQRCodeReaderViewController.h"
 #include "account/qr/KPQRConfirmViewController.h"
 #include "account/qr/KPSystemQRCodeReaderVC.h"
-#include "store/KPPurchaseManager.h"
+#include "purchase/KPAccountStore.h"
+#include "purchase/KPPurchaseManager.h"
+#include "purchase/KPRights.h"
 #include "tests/account/AccountFixture.h"
 
 #include "ui/KPWebViewController.h"
@@ -265,7 +266,7 @@ TEST_F(QRTest, ARedeemedCardWhoseRightsWaitSaysSoAndLoadsThemLater)
         EXPECT_EQ(platform::AlertView::topAlert()->message(),
                   QStringLiteral("您以获得以下特权:\nVIP会员7天\r\n\n"
                                  "特权信息暂未更新，稍后会自动刷新，刷新后可在个人中心查看相应特权"));
-        EXPECT_FALSE(KPUser::shareInstance().isVIP());
+        EXPECT_FALSE(KPRights::isVIP());
         platform::AlertView::topAlert()->tapButtonAtIndex(0);
         platform::TestDriver::settle();
         m_navigation->popToRootViewController(false);
@@ -274,7 +275,7 @@ TEST_F(QRTest, ARedeemedCardWhoseRightsWaitSaysSoAndLoadsThemLater)
 
         // Later, with no screen of the redemption left, the rights are asked for again.
         platform::Clock::advance(qint64(KPPurchaseManager::kRefreshRetryDelays[0] * 1000) + 100);
-        ASSERT_TRUE(testsupport::waitUntil([] { return KPUser::shareInstance().isVIP(); }));
+        ASSERT_TRUE(testsupport::waitUntil([] { return KPRights::isVIP(); }));
         EXPECT_EQ(standIn().requestCount(rights), 2);
         platform::Clock::advance(700 * 1000);
         testsupport::spin(100);

@@ -4,9 +4,9 @@
 #include "account/KPSharePopupMenuView.h"
 #include "tests/account/AccountFixture.h"
 
-#include "album/KPAlbumModel.h"
-#include "catalogue/KPSpecialTopicDetailsModel.h"
-#include "shell/KPRouter.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPSpecialTopicDetailsModel.h"
+#include "ui/KPRouter.h"
 
 namespace {
 

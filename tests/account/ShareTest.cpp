@@ -6,7 +6,7 @@
 #include "account/KPShareItem.h"
 #include "tests/account/AccountFixture.h"
 
-#include "album/KPAlbumModel.h"
+#include "common/KPAlbumModel.h"
 
 #include "platform/image/ImageDownloader.h"
 

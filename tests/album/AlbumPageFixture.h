@@ -4,14 +4,14 @@
 // script the stand-in and wait for the page's sections.
 
 #include "album/KPAlbumControl.h"
-#include "album/KPAlbumModel.h"
 #include "album/KPAlbumViewController.h"
+#include "common/KPAlbumModel.h"
 #include "service/KPUser.h"
 #include "service/KPUserInfo.h"
-#include "shell/KPRouter.h"
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/KPNavigationController.h"
+#include "ui/KPRouter.h"
 #include "ui/KPViewController.h"
 
 #include "platform/foundation/Bundle.h"

@@ -10,7 +10,8 @@
 #include "album/KPStagephotoCollectionView.h"
 #include "album/KPStorylineViewController.h"
 #include "player/KPVideoPlayerViewController.h"
-#include "store/KPPurchaseManager_SandBox.h"
+#include "purchase/KPPurchaseManager_SandBox.h"
+#include "purchase/KPRights.h"
 #include "tests/album/AlbumPageFixture.h"
 
 #include "platform/analytics/Analytics.h"
@@ -271,7 +272,7 @@ TEST_F(AlbumBarTest, ExchangeForCoinsThenTheBarSaysTheFilmIsHeld)
     confirm->tapButtonAtIndex(1);
     ASSERT_TRUE(waitForAnotherBar(before));
     EXPECT_EQ(tipOf(album), QString::fromUtf8(KPAlbumControl::kExchangedText));
-    EXPECT_EQ(KPUser::shareInstance().coinCount(), 70);
+    EXPECT_EQ(KPRights::coinCount(), 70);
     EXPECT_TRUE(textsOf(album->purchaseBtnView()).startsWith(QStringLiteral("已兑换本片")));
     const QJsonObject order = standIn().lastRequest(QStringLiteral("/api/order/prepay"));
     EXPECT_EQ(order.value(QStringLiteral("params")).toObject().value(QStringLiteral("pay_method")).toString(),
@@ -411,7 +412,7 @@ TEST_F(AlbumBarTest, InTheReviewStageTheExchangeNeedsNoLogIn)
     const QJsonObject order = standIn().lastRequest(QStringLiteral("/api/sandbox/order/prepay"));
     EXPECT_EQ(order.value(QStringLiteral("params")).toObject().value(QStringLiteral("passport")).toString(), passport);
     EXPECT_FALSE(order.value(QStringLiteral("params")).toObject().contains(QStringLiteral("auth_token")));
-    EXPECT_EQ(KPUser::shareInstance().coinCount(), 40);
+    EXPECT_EQ(KPRights::coinCount(), 40);
     KPUser::shareInstance().setIsReviewStage(false);
 }
 

@@ -1,9 +1,9 @@
-#include "album/KPAlbumModel.h"
 #include "album/KPAlbumRecommendModel.h"
 #include "album/KPFreeListModel.h"
 #include "album/KPSeriesModel.h"
 #include "album/KPStagephotoListModel.h"
 #include "album/KPStagephotoModel.h"
+#include "common/KPAlbumModel.h"
 
 #include <QJsonDocument>
 

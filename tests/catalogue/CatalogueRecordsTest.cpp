@@ -2,13 +2,13 @@
 // the text, integer and flag rules, the shelf's kept groups, and the column and topic
 // pages.
 
-#include "album/KPAlbumModel.h"
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPColumnModel.h"
 #include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPSectionModel.h"
-#include "catalogue/KPSpecialTopicDetailsModel.h"
 #include "catalogue/KPSpecialTopicModel.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPCatalogueItem.h"
+#include "common/KPSpecialTopicDetailsModel.h"
 
 #include <QJsonDocument>
 

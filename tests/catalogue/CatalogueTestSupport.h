@@ -4,17 +4,17 @@
 // stand-in's switches, a session helper, and waiting that runs both the event loop and
 // the virtual clock.
 
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendViewController.h"
 #include "catalogue/KPSectionModel.h"
+#include "common/KPCatalogueItem.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUserInfo.h"
-#include "shell/KPRouter.h"
 #include "tests/support/StandInTest.h"
 #include "ui/KPNavigationController.h"
+#include "ui/KPRouter.h"
 #include "ui/KPViewController.h"
 
 #include "platform/foundation/Clock.h"

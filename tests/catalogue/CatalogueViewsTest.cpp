@@ -3,11 +3,7 @@
 // cells filled from records with their badges and taps, section rows, the banner and
 // the footer's pull-up progress.
 
-#include "album/KPAlbumModel.h"
 #include "catalogue/KPBannerView.h"
-#include "catalogue/KPCatalogueItem.h"
-#include "catalogue/KPCommonCollectionViewCell.h"
-#include "catalogue/KPCommonPosterView.h"
 #include "catalogue/KPHeaderCollectionView.h"
 #include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPMyMoviesCollectionView.h"
@@ -17,7 +13,6 @@
 #include "catalogue/KPRecommendFooterView.h"
 #include "catalogue/KPRecommendMyMoviesPosterView.h"
 #include "catalogue/KPRecommendMyMoviesTableViewCell.h"
-#include "catalogue/KPRecommendPosterView.h"
 #include "catalogue/KPRecommendSpecialTopicTableViewCell.h"
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPRecommendTopPosterView.h"
@@ -30,10 +25,15 @@
 #include "catalogue/KPSpecialTopicModel.h"
 #include "catalogue/KPTopCollectionViewCell.h"
 #include "catalogue/KPTopHeaderPosterView.h"
-#include "catalogue/KPTopPosterView.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPCatalogueItem.h"
+#include "common/KPCommonCollectionViewCell.h"
+#include "common/KPCommonPosterView.h"
+#include "common/KPRecommendPosterView.h"
+#include "common/KPTopPosterView.h"
 #include "service/KPUtility.h"
-#include "shell/KPRouter.h"
 #include "tests/support/StandInTest.h"
+#include "ui/KPRouter.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"

@@ -4,9 +4,7 @@
 
 #include "tests/catalogue/CatalogueTestSupport.h"
 
-#include "album/KPAlbumModel.h"
 #include "catalogue/KPBannerView.h"
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPColumnListViewController.h"
 #include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPRecommendCachedPage.h"
@@ -15,6 +13,8 @@
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPRecommendViewController.h"
 #include "catalogue/KPSectionModel.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPCatalogueItem.h"
 #include "service/KPProxyProtocol.h"
 #include "ui/KPPageControl.h"
 #include "ui/KPStatusView.h"

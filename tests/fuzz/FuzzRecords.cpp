@@ -5,12 +5,12 @@
 
 #include "tests/fuzz/FuzzRecordSet.h"
 
-#include "album/KPAlbumModel.h"
 #include "album/KPAlbumRecommendModel.h"
 #include "album/KPFreeListModel.h"
 #include "album/KPSeriesModel.h"
 #include "album/KPStagephotoListModel.h"
 #include "album/KPStagephotoModel.h"
+#include "common/KPAlbumModel.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "service/KPMyRecordsModel.h"
 #include "service/KPUserInfo.h"

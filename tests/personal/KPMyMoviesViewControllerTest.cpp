@@ -4,13 +4,13 @@
 
 #include "tests/personal/PersonalFixture.h"
 
+#include "common/KPPurchasedTableViewCell.h"
+#include "common/KPTopPosterView.h"
 #include "personal/KPMyMoviesControl.h"
 #include "personal/KPMyMoviesViewController.h"
 #include "personal/KPMyRecordsFollowCell.h"
 #include "personal/KPProfileSegmentView.h"
-#include "catalogue/KPTopPosterView.h"
 #include "service/KPUser.h"
-#include "store/KPPurchasedTableViewCell.h"
 #include "ui/KPPulledTableView.h"
 #include "ui/KPSegmentButton.h"
 #include "ui/KPStatusView.h"

@@ -13,8 +13,8 @@
 #include "personal/KPProfileInfoTableViewCell.h"
 #include "personal/KPProfileInfoViewController.h"
 #include "personal/KPProfileViewController.h"
+#include "purchase/KPPurchaseManager_SandBox.h"
 #include "service/KPUser.h"
-#include "store/KPPurchaseManager_SandBox.h"
 #include "ui/KPDataPickerView.h"
 
 #include "platform/foundation/Pasteboard.h"

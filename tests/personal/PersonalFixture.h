@@ -5,8 +5,8 @@
 
 #include "tests/store/StoreFixture.h"
 
-#include "shell/KPRouter.h"
 #include "ui/KPHubView.h"
+#include "ui/KPRouter.h"
 #include "ui/KPViewController.h"
 
 #include "platform/foundation/Clock.h"

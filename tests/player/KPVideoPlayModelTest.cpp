@@ -1,5 +1,5 @@
-#include "player/KPVideoListModel.h"
-#include "player/KPVideoPlayModel.h"
+#include "common/KPVideoListModel.h"
+#include "common/KPVideoPlayModel.h"
 
 #include <QJsonDocument>
 

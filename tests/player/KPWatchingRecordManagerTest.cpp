@@ -1,5 +1,5 @@
-#include "player/KPWatchingRecordArchive.h"
-#include "player/KPWatchingRecordManager.h"
+#include "service/KPWatchingRecordArchive.h"
+#include "service/KPWatchingRecordManager.h"
 #include "tests/player/PlayerFixture.h"
 
 #include "service/KPCacheManage.h"

@@ -10,10 +10,10 @@
 #include "search/KPRetrievalManager.h"
 #include "search/KPRetrievalView.h"
 #include "search/KPRetrievalViewController.h"
-#include "shell/KPRouter.h"
 #include "tests/search/SearchTestSupport.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPPulledTableView.h"
+#include "ui/KPRouter.h"
 #include "ui/KPStatusView.h"
 
 #include "platform/analytics/Analytics.h"

@@ -10,7 +10,7 @@
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPRecommendViewController.h"
 #include "catalogue/KPSectionModel.h"
-#include "catalogue/KPCatalogueItem.h"
+#include "common/KPCatalogueItem.h"
 #include "search/KPRetrievalController.h"
 #include "search/KPRetrievalLabel.h"
 #include "search/KPRetrievalManager.h"

@@ -12,10 +12,10 @@
 #include "search/KPSearchNoResultView.h"
 #include "search/KPSearchRecordManager.h"
 #include "search/KPSearchViewController.h"
-#include "shell/KPRouter.h"
 #include "tests/search/SearchTestSupport.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPPulledTableView.h"
+#include "ui/KPRouter.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/ui/Button.h"

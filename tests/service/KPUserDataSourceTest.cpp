@@ -1,7 +1,7 @@
+#include "purchase/KPPurchaseManager_SandBox.h"
 #include "service/KPAppSetting.h"
 #include "service/KPUser.h"
 #include "service/KPUserDataSource.h"
-#include "store/KPPurchaseManager_SandBox.h"
 #include "tests/service/SessionFixture.h"
 
 #include "platform/foundation/Bundle.h"

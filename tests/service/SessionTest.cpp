@@ -1,7 +1,8 @@
+#include "purchase/KPPurchaseManager_SandBox.h"
+#include "purchase/KPRights.h"
 #include "service/KPAppSetting.h"
 #include "service/KPCacheManage.h"
 #include "service/KPUser.h"
-#include "store/KPPurchaseManager_SandBox.h"
 #include "tests/service/SessionFixture.h"
 
 #include "platform/foundation/KeyedArchive.h"
@@ -65,12 +66,12 @@ TEST_F(SessionTest, SignedInSessionSurvivesARestartIsRenewedAtStartUpAndLogOutCl
     EXPECT_EQ(restored.userInfo()->passport, kPassport);
     EXPECT_EQ(restored.userInfo()->authToken, firstToken);
     ASSERT_EQ(restored.userInfo()->privileges.size(), 3);
-    EXPECT_TRUE(restored.isVIP());
-    EXPECT_EQ(restored.coinCount(), 12);  // the later coin right
-    EXPECT_EQ(restored.expirationTime(), QStringLiteral("2030-01-01到期"));
+    EXPECT_TRUE(KPRights::isVIP(restored));
+    EXPECT_EQ(KPRights::coinCount(restored), 12);  // the later coin right
+    EXPECT_EQ(KPRights::expirationTime(restored), QStringLiteral("2030-01-01到期"));
 
     // The end of start-up: not in review, so the token is renewed.
-    restored.checkIfInReviewStage();
+    KPRights::checkIfInReviewStage(restored);
     ASSERT_TRUE(testsupport::waitUntil([&] { return user().userInfo()->authToken != firstToken; }, 8000));
     EXPECT_FALSE(user().isReviewStage());
     EXPECT_TRUE(user().isLogin());
@@ -79,7 +80,7 @@ TEST_F(SessionTest, SignedInSessionSurvivesARestartIsRenewedAtStartUpAndLogOutCl
 
     launch();
     EXPECT_EQ(user().userInfo()->authToken, renewed);
-    EXPECT_TRUE(user().isVIP());
+    EXPECT_TRUE(KPRights::isVIP(user()));
 
     auto answer = std::make_shared<Answer>();
     m_users->logoutWithCallBack(recorder(answer));
@@ -88,7 +89,7 @@ TEST_F(SessionTest, SignedInSessionSurvivesARestartIsRenewedAtStartUpAndLogOutCl
     EXPECT_TRUE(answer->success);
     EXPECT_EQ(answer->message(), QStringLiteral("退出成功"));
     EXPECT_FALSE(user().isLogin());
-    EXPECT_FALSE(user().isVIP());
+    EXPECT_FALSE(KPRights::isVIP(user()));
     EXPECT_FALSE(QFileInfo::exists(archivePath(kPassport)));
     EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId")), kPassport);
 
@@ -96,7 +97,7 @@ TEST_F(SessionTest, SignedInSessionSurvivesARestartIsRenewedAtStartUpAndLogOutCl
     EXPECT_FALSE(user().isLogin());
     ASSERT_NE(user().userInfo(), nullptr);
     EXPECT_TRUE(user().userInfo()->passport.isEmpty());
-    EXPECT_EQ(user().expirationTime(), QStringLiteral("未开通"));
+    EXPECT_EQ(KPRights::expirationTime(user()), QStringLiteral("未开通"));
 }
 
 TEST_F(SessionTest, SecretsAreKeptInTheKeychainAndNotInTheArchive)
@@ -372,25 +373,25 @@ TEST_F(SessionTest, RightsComeFromTheRecordOrWhileInReviewFromTheReviewStageStor
 {
     auto info = std::make_shared<KPUserInfo>();
     user().setUserInfo(info);
-    EXPECT_FALSE(user().isVIP());
-    EXPECT_EQ(user().coinCount(), 0);
-    EXPECT_EQ(user().expirationTime(), QStringLiteral("未开通"));
+    EXPECT_FALSE(KPRights::isVIP(user()));
+    EXPECT_EQ(KPRights::coinCount(user()), 0);
+    EXPECT_EQ(KPRights::expirationTime(user()), QStringLiteral("未开通"));
 
     info->privileges = {KPPrivileges(vip(kNoon2030, 0)), KPPrivileges(coins(3))};
-    EXPECT_TRUE(user().isVIP());  // an expired membership still counts
-    EXPECT_EQ(user().expirationTime(), QStringLiteral("已过期"));
-    EXPECT_EQ(user().coinCount(), 3);
+    EXPECT_TRUE(KPRights::isVIP(user()));  // an expired membership still counts
+    EXPECT_EQ(KPRights::expirationTime(user()), QStringLiteral("已过期"));
+    EXPECT_EQ(KPRights::coinCount(user()), 3);
 
     user().setIsReviewStage(true);
-    EXPECT_FALSE(user().isVIP());
-    EXPECT_TRUE(user().isVIPInReviewStageUsingRealPassport());
-    EXPECT_EQ(user().coinCount(), 0);
-    EXPECT_EQ(user().expirationTime(), QStringLiteral("未开通"));
+    EXPECT_FALSE(KPRights::isVIP(user()));
+    EXPECT_TRUE(KPRights::isVIPInReviewStageUsingRealPassport(user()));
+    EXPECT_EQ(KPRights::coinCount(user()), 0);
+    EXPECT_EQ(KPRights::expirationTime(user()), QStringLiteral("未开通"));
     KPPurchaseManager_SandBox::shareInstance().setPrivileges_sandbox(
         {KPPrivileges(coins(7)), KPPrivileges(vip(kNoon2030, 2)), KPPrivileges(coins(9))});
-    EXPECT_TRUE(user().isVIP());
-    EXPECT_EQ(user().coinCount(), 9);
-    EXPECT_EQ(user().expirationTime(), QStringLiteral("2030-01-01到期"));
+    EXPECT_TRUE(KPRights::isVIP(user()));
+    EXPECT_EQ(KPRights::coinCount(user()), 9);
+    EXPECT_EQ(KPRights::expirationTime(user()), QStringLiteral("2030-01-01到期"));
 }
 
 TEST_F(SessionTest, ReviewStageAnswerDecidesBetweenReviewRightsAndRenewal)
@@ -409,7 +410,7 @@ TEST_F(SessionTest, ReviewStageAnswerDecidesBetweenReviewRightsAndRenewal)
     // restore, and the answer is not read.
     control(QStringLiteral("review"), QJsonObject{{QStringLiteral("approved"), true}});
     setFirstLaunch(true);
-    user().checkIfInReviewStage();
+    KPRights::checkIfInReviewStage(user());
     ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(sandboxPath) == 1; }, 8000));
     EXPECT_TRUE(user().isReviewStage());
     EXPECT_EQ(standIn().lastRequest(reviewPath).value(QStringLiteral("params")).toObject().value(QStringLiteral("version")),
@@ -426,8 +427,8 @@ TEST_F(SessionTest, ReviewStageAnswerDecidesBetweenReviewRightsAndRenewal)
     user().userInfo()->passport_sandbox = QStringLiteral("store-a");
     user().saveUserInfo();
     launch();
-    user().checkIfInReviewStage();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return user().isVIP(); }, 8000));
+    KPRights::checkIfInReviewStage(user());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return KPRights::isVIP(user()); }, 8000));
     params = standIn().lastRequest(sandboxPath).value(QStringLiteral("params")).toObject();
     EXPECT_EQ(params.value(QStringLiteral("passport")), QStringLiteral("store-a"));
     EXPECT_EQ(params.value(QStringLiteral("is_restore")), QStringLiteral("0"));
@@ -436,20 +437,20 @@ TEST_F(SessionTest, ReviewStageAnswerDecidesBetweenReviewRightsAndRenewal)
     user().userInfo()->passport_sandbox = QString();
     user().saveUserInfo();
     launch();
-    user().checkIfInReviewStage();
+    KPRights::checkIfInReviewStage(user());
     testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/v3/app/version/ios/is_approved/")) == 3; });
     testsupport::spin(200);
     EXPECT_EQ(standIn().requestCount(sandboxPath), 2);
     KPPurchaseManager_SandBox::setIsPurchased(true);
     launch();
-    user().checkIfInReviewStage();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return user().coinCount() == 40; }, 8000));
+    KPRights::checkIfInReviewStage(user());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return KPRights::coinCount(user()) == 40; }, 8000));
     EXPECT_EQ(user().userInfo()->passport_sandbox, QStringLiteral("store-kc"));
 
     // Not in review: the session is renewed instead.
     control(QStringLiteral("review"), QJsonObject{{QStringLiteral("approved"), false}});
     launch();
-    user().checkIfInReviewStage();
+    KPRights::checkIfInReviewStage(user());
     ASSERT_TRUE(testsupport::waitUntil(
         [] { return standIn().requestCount(QStringLiteral("/api/user/login/token")) == 1; }, 8000));
     EXPECT_FALSE(user().isReviewStage());
@@ -461,7 +462,7 @@ TEST_F(SessionTest, FailedReviewStageCheckLeavesTheReviewOffAndRenews)
     ASSERT_TRUE(signIn(kPassport, kPassword));
     control(QStringLiteral("review"), QJsonObject{{QStringLiteral("approved"), true}});
     fault(QStringLiteral("app/version/ios/is_approved"), 500, QStringLiteral("busy"));
-    user().checkIfInReviewStage();
+    KPRights::checkIfInReviewStage(user());
     ASSERT_TRUE(testsupport::waitUntil(
         [] { return standIn().requestCount(QStringLiteral("/api/user/login/token")) == 1; }, 8000));
     EXPECT_FALSE(user().isReviewStage());
@@ -469,7 +470,7 @@ TEST_F(SessionTest, FailedReviewStageCheckLeavesTheReviewOffAndRenews)
     // A transport failure: the catalogue root leads nowhere.
     const QByteArray saved = qgetenv("KP_CATALOGUE_ROOT");
     qputenv("KP_CATALOGUE_ROOT", QStringLiteral("http://127.0.0.1:%1/v3/").arg(standIn().closingPort()).toUtf8());
-    user().checkIfInReviewStage();
+    KPRights::checkIfInReviewStage(user());
     const bool renewed = testsupport::waitUntil(
         [] { return standIn().requestCount(QStringLiteral("/api/user/login/token")) == 2; }, 8000);
     qputenv("KP_CATALOGUE_ROOT", saved);

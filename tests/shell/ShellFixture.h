@@ -6,8 +6,8 @@
 #include "service/KPUser.h"
 #include "service/KPUserInfo.h"
 #include "shell/AppDelegate.h"
-#include "shell/KPRouter.h"
 #include "tests/support/StandInTest.h"
+#include "ui/KPRouter.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/TestDriver.h"

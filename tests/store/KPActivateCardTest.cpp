@@ -4,12 +4,13 @@
 
 #include "tests/store/StoreFixture.h"
 
-#include "account/KPTextField.h"
+#include "purchase/KPPurchaseManager.h"
+#include "purchase/KPRights.h"
 #include "service/KPUser.h"
-#include "shell/KPRouter.h"
 #include "store/KPActivateCardController.h"
 #include "store/KPActivateCardVC.h"
-#include "store/KPPurchaseManager.h"
+#include "ui/KPRouter.h"
+#include "ui/KPTextField.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/AlertView.h"
@@ -63,7 +64,7 @@ TEST_F(KPActivateCardTest, GrantedRightsAreListedOnceTheyReloaded)
     EXPECT_EQ(alert->title(), QStringLiteral("兑换成功"));
     EXPECT_EQ(alert->message(), QStringLiteral("您以获得以下特权:\nVIP会员30天\r\n\n您可以在个人中心查看相应特权"));
     EXPECT_TRUE(page->activateBtn()->isEnabled());
-    EXPECT_TRUE(KPUser::shareInstance().isVIP());
+    EXPECT_TRUE(KPRights::isVIP());
     const QJsonObject form = standIn().lastRequest(QStringLiteral("/api/card/active")).value(QStringLiteral("params")).toObject();
     EXPECT_EQ(form.value(QStringLiteral("channel_id")).toString(), QStringLiteral("1004"));
     EXPECT_EQ(form.value(QStringLiteral("card_no")).toString(), QStringLiteral("VIP-0001"));
@@ -123,7 +124,7 @@ TEST_F(KPActivateCardTest, WhatEachCodeLeadsTo)
         while (platform::AlertView::topAlert())
             platform::AlertView::topAlert()->tapButtonAtIndex(0);
     }
-    EXPECT_EQ(KPUser::shareInstance().coinCount(), 50);
+    EXPECT_EQ(KPRights::coinCount(), 50);
 }
 
 TEST_F(KPActivateCardTest, SpentCardWhoseRightsFailToReloadIsToldSoAndReloadedLater)
@@ -152,7 +153,7 @@ TEST_F(KPActivateCardTest, SpentCardWhoseRightsFailToReloadIsToldSoAndReloadedLa
         platform::Clock::advance(qint64(KPPurchaseManager::kRefreshRetryDelays[0] * 1000) + 100);
         ASSERT_TRUE(testsupport::waitUntil(
             [asked] { return standIn().requestCount(QStringLiteral("/api/user/privileges")) > asked; }, 8000));
-        ASSERT_TRUE(testsupport::waitUntil([] { return KPUser::shareInstance().isVIP(); }, 8000));
+        ASSERT_TRUE(testsupport::waitUntil([] { return KPRights::isVIP(); }, 8000));
     }
 }
 

@@ -3,13 +3,14 @@
 
 #include "tests/store/StoreFixture.h"
 
+#include "purchase/KPRights.h"
 #include "service/KPUser.h"
-#include "shell/KPRouter.h"
 #include "store/KPMoviePurchaseController.h"
 #include "store/KPMoviePurchaseVC.h"
 #include "store/KPProfileMovieCoinsButton.h"
 #include "store/KPProfileVipButton.h"
 #include "store/KPPurchaseHelper.h"
+#include "ui/KPRouter.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -48,7 +49,7 @@ TEST_F(KPMoviePurchaseTest, ExchangeButtonFollowsTheBalance)
     ASSERT_NO_FATAL_FAILURE(signInBuyer());
     setCoins(30);
     KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock({}, {});
-    ASSERT_TRUE(testsupport::waitUntil([] { return KPUser::shareInstance().coinCount() == 30; }, 8000));
+    ASSERT_TRUE(testsupport::waitUntil([] { return KPRights::coinCount() == 30; }, 8000));
     KPMoviePurchaseVC* page = openPage(QStringLiteral("30"), false);
     EXPECT_EQ(page->title(), QStringLiteral("支付"));
     EXPECT_EQ(page->buyBtn()->currentTitle(), QStringLiteral("30影币兑换"));
@@ -74,7 +75,7 @@ TEST_F(KPMoviePurchaseTest, ExchangeEndsInItsResult)
     ASSERT_NO_FATAL_FAILURE(signInBuyer());
     setCoins(100);
     KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock({}, {});
-    ASSERT_TRUE(testsupport::waitUntil([] { return KPUser::shareInstance().coinCount() == 100; }, 8000));
+    ASSERT_TRUE(testsupport::waitUntil([] { return KPRights::coinCount() == 100; }, 8000));
     KPMoviePurchaseVC* page = openPage(QStringLiteral("50"), true);
     EXPECT_FALSE(page->vipBtn());
     page->moviePurchaseController()->buyBtnAction();

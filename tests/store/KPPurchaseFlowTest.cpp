@@ -3,9 +3,10 @@
 // receipt archive and its rules, the re-send of kept receipts, and transactions
 // that answer no running purchase.
 
+#include "purchase/KPRights.h"
 #include "tests/store/StoreFixture.h"
 
-#include "store/KPInAppPurchaseWrapper.h"
+#include "purchase/KPInAppPurchaseWrapper.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/KeyedArchive.h"
@@ -93,14 +94,14 @@ TEST_F(KPPurchaseFlowTest, CoinPackageFromPrepayToRefreshedRights)
     Outcome refreshed;
     store().refreshPrivilegesSuccessBlock([&] { ++refreshed.successes; }, [&](const QString& m) { refreshed.failures << m; });
     ASSERT_TRUE(testsupport::waitUntil([&] { return refreshed.calls() > 0; }, 8000));
-    EXPECT_EQ(KPUser::shareInstance().coinCount(), 65);
+    EXPECT_EQ(KPRights::coinCount(), 65);
 
     // A VIP package the same way.
     ASSERT_EQ(buy(QStringLiteral("302"), vc).successes, 1);
     refreshed = {};
     store().refreshPrivilegesSuccessBlock([&] { ++refreshed.successes; }, {});
     ASSERT_TRUE(testsupport::waitUntil([&] { return refreshed.calls() > 0; }, 8000));
-    EXPECT_TRUE(KPUser::shareInstance().isVIP());
+    EXPECT_TRUE(KPRights::isVIP());
 }
 
 TEST_F(KPPurchaseFlowTest, PaymentsThatDoNotGoThroughEndWithTheirTextAndUnlock)

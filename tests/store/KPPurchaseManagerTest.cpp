@@ -2,6 +2,7 @@
 // overlay, film offers by album, the film exchange, bought films, cards, the rights
 // refresh, failures, and requests that belong to their owner.
 
+#include "purchase/KPRights.h"
 #include "tests/store/StoreFixture.h"
 
 #include "service/KPError.h"
@@ -179,10 +180,10 @@ TEST_F(KPPurchaseManagerTest, FilmExchangeTakesCoinsOnceAndShowsItsLockOnTheAski
 
     // The refreshed balance is saved with the user record.
     ASSERT_EQ(refresh().successes, 1);
-    EXPECT_EQ(KPUser::shareInstance().coinCount(), 10);
+    EXPECT_EQ(KPRights::coinCount(), 10);
     relaunch();
     KPUser::shareInstance().initializeUserInfo();
-    EXPECT_EQ(KPUser::shareInstance().coinCount(), 10);
+    EXPECT_EQ(KPRights::coinCount(), 10);
 
     std::optional<KPPurchasedReturnModel> bought;
     store().requestPurchasedListWithVC(
@@ -228,7 +229,7 @@ TEST_F(KPPurchaseManagerTest, CardsAndRightsRefresh)
 {
     ASSERT_NO_FATAL_FAILURE(signInBuyer(rights({coins(5)})));
     ASSERT_EQ(refresh().successes, 1);
-    EXPECT_EQ(KPUser::shareInstance().coinCount(), 5);
+    EXPECT_EQ(KPRights::coinCount(), 5);
 
     auto redeem = [&](const QString& card) {
         std::optional<KPActivateCardReturnModel> granted;
@@ -254,14 +255,14 @@ TEST_F(KPPurchaseManagerTest, CardsAndRightsRefresh)
     EXPECT_EQ(redeem(QStringLiteral("  ")).second, QStringList{QStringLiteral("请输入兑换码")});
 
     ASSERT_EQ(refresh().successes, 1);
-    EXPECT_TRUE(KPUser::shareInstance().isVIP());
-    EXPECT_TRUE(KPUser::shareInstance().expirationTime().endsWith(QStringLiteral("到期")));
+    EXPECT_TRUE(KPRights::isVIP());
+    EXPECT_TRUE(KPRights::expirationTime().endsWith(QStringLiteral("到期")));
 
     // A refused refresh leaves the rights as they were.
     fault(QStringLiteral("user/privileges"), 500, QStringLiteral("稍后再试"));
     EXPECT_EQ(refresh().failures, QStringList{QStringLiteral("稍后再试")});
-    EXPECT_TRUE(KPUser::shareInstance().isVIP());
-    EXPECT_EQ(KPUser::shareInstance().coinCount(), 5);
+    EXPECT_TRUE(KPRights::isVIP());
+    EXPECT_EQ(KPRights::coinCount(), 5);
 }
 
 TEST_F(KPPurchaseManagerTest, EachOwnerCancelsOnlyItsOwnRequests)

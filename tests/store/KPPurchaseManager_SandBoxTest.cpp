@@ -1,4 +1,5 @@
-#include "store/KPPurchaseManager_SandBox.h"
+#include "purchase/KPPurchaseManager_SandBox.h"
+#include "purchase/KPRights.h"
 #include "service/KPError.h"
 #include "service/KPUser.h"
 #include "tests/service/SessionFixture.h"
@@ -119,7 +120,7 @@ TEST_F(KPPurchaseManager_SandBoxTest, StorePassportKeychainItemAndFlags)
               QStringLiteral("device-store"));
     relaunch();
     EXPECT_EQ(KPPurchaseManager_SandBox::storePassport(), QStringLiteral("device-store"));
-    EXPECT_EQ(KPUser::storePassportFromKeychain(), QStringLiteral("device-store"));
+    EXPECT_EQ(KPRights::storePassportFromKeychain(), QStringLiteral("device-store"));
     EXPECT_TRUE(KPPurchaseManager_SandBox::deleteStorePassport());
     EXPECT_EQ(KPPurchaseManager_SandBox::storePassport(), QStringLiteral(""));
 
@@ -186,7 +187,7 @@ TEST_F(ReviewStageStoreTest, PackageBoughtForTheDeviceIsKeptUntilCredited)
     EXPECT_TRUE(queueIsEmpty());
     const QString device = KPUser::shareInstance().userInfo()->passport_sandbox;
     EXPECT_TRUE(device.startsWith(QStringLiteral("sandbox-")));
-    ASSERT_TRUE(testsupport::waitUntil([] { return KPUser::shareInstance().isVIP(); }, 8000));
+    ASSERT_TRUE(testsupport::waitUntil([] { return KPRights::isVIP(); }, 8000));
 }
 
 TEST_F(ReviewStageStoreTest, FilmsAndExchangeForTheDevicePassport)
@@ -257,7 +258,7 @@ TEST_F(ReviewStageStoreTest, BindingRestoreAndClearing)
     int restored = 0;
     sandbox().restorePurchaseWithPassport(QStringLiteral("sandbox-5"), [&] { ++restored; }, {});
     ASSERT_TRUE(testsupport::waitUntil([&] { return restored > 0; }, 8000));
-    EXPECT_TRUE(KPUser::shareInstance().isVIP());
+    EXPECT_TRUE(KPRights::isVIP());
 
     // Clearing forgets the passport on disk too.
     KPUser::shareInstance().userInfo()->passport_sandbox = QStringLiteral("sandbox-5");

@@ -4,12 +4,12 @@
 
 #include "tests/store/StoreFixture.h"
 
+#include "common/KPPurchasedTableViewCell.h"
 #include "service/KPUser.h"
-#include "shell/KPRouter.h"
 #include "store/KPPurchasedRecordModel.h"
 #include "store/KPPurchasedRecordsTableViewCell.h"
 #include "store/KPPurchasedRecordsViewController.h"
-#include "store/KPPurchasedTableViewCell.h"
+#include "ui/KPRouter.h"
 #include "ui/KPStatusView.h"
 #include "ui/LumoRefreshTableFooterView.h"
 #include "ui/LumoRefreshTableHeaderView.h"

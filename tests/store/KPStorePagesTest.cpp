@@ -5,15 +5,16 @@
 
 #include "tests/store/StoreFixture.h"
 
+#include "purchase/KPPurchaseManager_SandBox.h"
+#include "purchase/KPRights.h"
 #include "service/KPUser.h"
-#include "shell/KPRouter.h"
 #include "store/KPCoinListController.h"
 #include "store/KPCoinListViewController.h"
-#include "store/KPPurchaseManager_SandBox.h"
 #include "store/KPStoreCells.h"
 #include "store/KPStorePage.h"
 #include "store/KPVIPListController.h"
 #include "store/KPVIPListViewController.h"
+#include "ui/KPRouter.h"
 #include "ui/KPWebViewController.h"
 
 #include "platform/analytics/Analytics.h"
@@ -224,7 +225,7 @@ TEST_F(KPStorePagesTest, VipPurchaseFromThePayButtonShowsTheNewMembership)
     ASSERT_TRUE(testsupport::waitUntil([&] { return refreshed.count() > 0; }, 8000));
     testsupport::spin(50);
     EXPECT_EQ(tipOf(page), QStringLiteral("支付成功授权成功"));
-    EXPECT_TRUE(KPUser::shareInstance().isVIP());
+    EXPECT_TRUE(KPRights::isVIP());
     EXPECT_EQ(qobject_cast<KPVIPListTitleCell*>(cell(table, 0, 0))->title()->text(), QStringLiteral("会员"));
     EXPECT_EQ(qobject_cast<KPVIPListContentCell*>(cell(table, 1, 0))->payBtn()->currentTitle(), QStringLiteral("续费"));
     EXPECT_EQ(credits(), 1);
@@ -261,9 +262,9 @@ TEST_F(KPStorePagesTest, APageClosedWhileItsPurchaseRunsStillLeavesTheNewRights)
         ASSERT_TRUE(testsupport::waitUntil([&] { return refreshed.count() > 0; }, 8000));
         EXPECT_EQ(credits(), creditsBefore + 1);
         if (vip) {
-            EXPECT_TRUE(KPUser::shareInstance().isVIP());
+            EXPECT_TRUE(KPRights::isVIP());
         } else {
-            EXPECT_GT(KPUser::shareInstance().coinCount(), 0);
+            EXPECT_GT(KPRights::coinCount(), 0);
         }
         ASSERT_TRUE(waitIdle());
     }
@@ -398,8 +399,8 @@ TEST_F(KPStorePagesTest, ReviewStageFootersAndRestore)
     ASSERT_TRUE(tapped(page->restoreBtn()));
     ASSERT_TRUE(testsupport::waitUntil([] { return KPPurchaseManager_SandBox::isRestored(); }, 8000));
     EXPECT_EQ(tipOf(page), QStringLiteral("恢复购买成功"));
-    EXPECT_TRUE(KPUser::shareInstance().isVIP());
-    EXPECT_EQ(KPUser::shareInstance().coinCount(), 3);
+    EXPECT_TRUE(KPRights::isVIP());
+    EXPECT_EQ(KPRights::coinCount(), 3);
     EXPECT_EQ(KPUser::shareInstance().userInfo()->passport_sandbox, QStringLiteral("sandbox-0042"));
     EXPECT_EQ(qobject_cast<KPVIPListTitleCell*>(cell(table, 0, 0))->title()->text(), QStringLiteral("会员"));
 
@@ -416,7 +417,7 @@ TEST_F(KPStorePagesTest, ReviewStageFootersAndRestore)
     ASSERT_TRUE(testsupport::waitUntil([&] { return completed; }, 8000));
     EXPECT_FALSE(restored);
     EXPECT_EQ(tipOf(page), QStringLiteral("您尚未开通会员，请开通"));
-    EXPECT_TRUE(KPUser::shareInstance().isVIP());
+    EXPECT_TRUE(KPRights::isVIP());
 }
 
 TEST_F(KPStorePagesTest, ReviewStagePurchaseKeepsOrBindsTheDevicePassport)
@@ -436,7 +437,7 @@ TEST_F(KPStorePagesTest, ReviewStagePurchaseKeepsOrBindsTheDevicePassport)
     EXPECT_TRUE(device.startsWith(QStringLiteral("sandbox-")));
     EXPECT_EQ(KPPurchaseManager_SandBox::storePassport(), device);
     EXPECT_TRUE(KPPurchaseManager_SandBox::isPurchased());
-    EXPECT_TRUE(KPUser::shareInstance().isVIP());
+    EXPECT_TRUE(KPRights::isVIP());
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/sandbox/user/binding")), 0);
     EXPECT_TRUE(store().archivedOrders().isEmpty());
 

@@ -1,9 +1,9 @@
 // The store's request and reply records: URLs, forms, the receipt archive form, the
 // order-number rule, and the computed texts of the replies.
 
+#include "purchase/KPStoreReplyModels.h"
+#include "purchase/KPStoreRequestModels.h"
 #include "service/KPProxyProtocol.h"
-#include "store/KPStoreReplyModels.h"
-#include "store/KPStoreRequestModels.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QJsonDocument>

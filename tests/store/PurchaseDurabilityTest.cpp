@@ -5,8 +5,8 @@
 
 #include "tests/store/StoreFixture.h"
 
+#include "purchase/KPPurchaseManager.h"
 #include "service/KPUserDataSource.h"
-#include "store/KPPurchaseManager.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Paths.h"

@@ -3,8 +3,8 @@
 // window for the overlays, the stand-in's store controls, and waits for the store's
 // answers and the platform store's queue.
 
+#include "purchase/KPPurchaseManager.h"
 #include "service/KPUser.h"
-#include "store/KPPurchaseManager.h"
 #include "tests/service/SessionFixture.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPViewController.h"

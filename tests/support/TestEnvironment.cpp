@@ -4,7 +4,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
-#include "shell/KPRouter.h"
+#include "ui/KPRouter.h"
 
 #include <QCoreApplication>
 #include <QDir>

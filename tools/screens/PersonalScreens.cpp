@@ -15,36 +15,37 @@
 #include "personal/KPProfileSegmentView.h"
 #include "personal/KPProfileViewController.h"
 #include "personal/KPSettingViewController.h"
+#include "purchase/KPPurchaseManager.h"
+#include "purchase/KPRights.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPAppSetting.h"
-#include "service/KPUtility.h"
 #include "service/KPUser.h"
 #include "service/KPUserDataSource.h"
-#include "shell/KPRouter.h"
+#include "service/KPUtility.h"
 #include "store/KPActivateCardController.h"
 #include "store/KPActivateCardVC.h"
 #include "store/KPMoviePurchaseVC.h"
 #include "store/KPProfileMovieCoinsButton.h"
 #include "store/KPProfileVipButton.h"
 #include "store/KPPurchaseHelper.h"
-#include "store/KPPurchaseManager.h"
 #include "store/KPPurchasedRecordsViewController.h"
 #include "ui/KPPulledTableView.h"
+#include "ui/KPRouter.h"
 #include "ui/KPWebViewController.h"
 #include "ui/LumoRefreshTableFooterView.h"
 #include "ui/LumoRefreshTableHeaderView.h"
 
-#include "account/KPTextField.h"
+#include "ui/KPTextField.h"
 
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WebView.h"
-#include "platform/ui/ProgressHUD.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -492,10 +493,10 @@ SCREENS_SET(personal)
         pushScreen(n, QStringLiteral("会员与影币"), [](FixtureScreen* screen) {
             platform::View* root = screen->view();
             auto* vip = new KPProfileVipButton(QRectF(10, kTop + 16, 147, 40));
-            vip->setVip(true, KPUser::shareInstance().expirationTime());
+            vip->setVip(true, KPRights::expirationTime());
             root->addSubview(vip);
             auto* coins = new KPProfileMovieCoinsButton(QRectF(163, kTop + 16, 147, 40));
-            coins->setMovieCoinsCount(int(KPUser::shareInstance().coinCount()));
+            coins->setMovieCoinsCount(int(KPRights::coinCount()));
             root->addSubview(coins);
             auto* other = new KPProfileVipButton(QRectF(10, kTop + 64, 147, 40));
             other->setVip(false, QString());

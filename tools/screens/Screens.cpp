@@ -1,9 +1,9 @@
 #include "Screens.h"
 
+#include "purchase/KPPurchaseManager.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUserDataSource.h"
-#include "store/KPPurchaseManager.h"
 
 #include "tests/support/StandIn.h"
 

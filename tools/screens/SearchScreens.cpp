@@ -9,8 +9,8 @@
 #include "search/KPRetrievalModel.h"
 #include "search/KPRetrievalViewController.h"
 #include "search/KPSearchViewController.h"
-#include "shell/KPRouter.h"
 #include "ui/KPPulledTableView.h"
+#include "ui/KPRouter.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/ImageView.h"

@@ -4,17 +4,17 @@
 
 #include "Screens.h"
 
+#include "purchase/KPPurchaseManager.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUserDataSource.h"
-#include "shell/KPRouter.h"
 #include "store/KPCoinListController.h"
 #include "store/KPCoinListViewController.h"
-#include "store/KPPurchaseManager.h"
 #include "store/KPStoreCells.h"
 #include "store/KPStorePage.h"
 #include "store/KPVIPListController.h"
 #include "store/KPVIPListViewController.h"
+#include "ui/KPRouter.h"
 
 #include "platform/store/PaymentQueue.h"
 #include "platform/store/StoreTesting.h"

@@ -5,11 +5,11 @@
 
 #include "tests/fuzz/FuzzRecordSet.h"
 
-#include "album/KPAlbumModel.h"
 #include "album/KPAlbumRecommendModel.h"
 #include "album/KPFreeListModel.h"
 #include "album/KPSeriesModel.h"
 #include "album/KPStagephotoListModel.h"
+#include "common/KPAlbumModel.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -5,15 +5,15 @@
 
 #include "tests/fuzz/FuzzRecordSet.h"
 
-#include "album/KPAlbumModel.h"
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCatalogueReply.h"
 #include "catalogue/KPColumnControl.h"
 #include "catalogue/KPColumnModel.h"
 #include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPSectionModel.h"
-#include "catalogue/KPSpecialTopicDetailsModel.h"
 #include "catalogue/KPSpecialTopicModel.h"
+#include "common/KPAlbumModel.h"
+#include "common/KPCatalogueItem.h"
+#include "common/KPSpecialTopicDetailsModel.h"
 
 #include <QJsonObject>
 

@@ -5,11 +5,11 @@
 
 #include "tests/fuzz/FuzzRecordSet.h"
 
+#include "common/KPPurchasedTableViewCell.h"
 #include "personal/KPChangeViewController.h"
+#include "purchase/KPStoreReplyModels.h"
 #include "store/KPPurchasedRecordModel.h"
 #include "store/KPPurchasedRecordsTableViewCell.h"
-#include "store/KPPurchasedTableViewCell.h"
-#include "store/KPStoreReplyModels.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -5,11 +5,11 @@
 
 #include "tests/fuzz/FuzzRecordSet.h"
 
-#include "player/KPVideoListModel.h"
-#include "player/KPVideoPlayModel.h"
+#include "common/KPVideoListModel.h"
+#include "common/KPVideoPlayModel.h"
 #include "player/KPVideoPlayerViewController.h"
-#include "player/KPWatchingRecordArchive.h"
-#include "player/KPWatchingRecordModel.h"
+#include "service/KPWatchingRecordArchive.h"
+#include "service/KPWatchingRecordModel.h"
 
 #include "platform/foundation/KeyedArchive.h"
 

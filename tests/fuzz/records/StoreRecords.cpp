@@ -5,8 +5,8 @@
 #include "tests/fuzz/FuzzRecordSet.h"
 
 #include "platform/foundation/KeyedArchive.h"
-#include "store/KPStoreReplyModels.h"
-#include "store/KPStoreRequestModels.h"
+#include "purchase/KPStoreReplyModels.h"
+#include "purchase/KPStoreRequestModels.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,0 +1,32 @@
+#include "common/KPVideoListModel.h"
+
+#include "service/KPJson.h"
+
+#include <QJsonArray>
+
+KPVideoListModel::KPVideoListModel(const QJsonObject& parameters)
+    : trailer_video(KPJson::records<KPVideoPlayModel>(parameters, QLatin1StringView("trailer_video")))
+    , video(KPJson::records<KPVideoPlayModel>(parameters, QLatin1StringView("video")))
+{
+}
+
+bool KPVideoListModel::isUsable(const QJsonValue& data)
+{
+    if (!data.isObject())
+        return false;
+    const QJsonObject lists = data.toObject();
+    for (const char* name : {"trailer_video", "video"}) {
+        const QJsonValue list = lists.value(QLatin1StringView(name));
+        if (list.isUndefined() || list.isNull())
+            continue;
+        if (!list.isArray())
+            return false;
+        for (const QJsonValue& video : list.toArray()) {
+            const QJsonValue vid = video.toObject().value(QLatin1StringView("vid"));
+            const bool hasId = (vid.isString() && !vid.toString().trimmed().isEmpty()) || vid.isDouble();
+            if (!video.isObject() || !hasId)
+                return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// An album's videos as play records: its trailers and its feature videos (the
+// episodes of a series, or the one film), each in the service's order; a list with
+// no entries is empty, never absent. A value; main thread.
+
+#include "common/KPVideoPlayModel.h"
+
+#include <QJsonObject>
+#include <QList>
+
+struct KPVideoListModel final {
+    QList<KPVideoPlayModel> trailer_video;
+    QList<KPVideoPlayModel> video;
+
+    KPVideoListModel() = default;
+    // From the "data" object of the album-videos reply.
+    explicit KPVideoListModel(const QJsonObject& parameters);
+
+    // Whether the "data" of an album-videos reply can be played from: an object whose
+    // two lists are missing, null or lists of video objects that each carry their
+    // video id (a text or a number). A list that is not is no list at all: a video
+    // without its id can only be asked for in vain.
+    [[nodiscard]] static bool isUsable(const QJsonValue& data);
+
+    bool operator==(const KPVideoListModel&) const = default;
+};

@@ -1,0 +1,63 @@
+#include "common/KPVideoPlayModel.h"
+
+#include "service/KPJson.h"
+
+#include <QJsonArray>
+
+namespace {
+
+// The truth value of a value read without going through its display text: a number
+// is true when it is not zero.
+bool truthOf(const QJsonValue& value)
+{
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble())
+        return value.toDouble() != 0;
+    if (value.isString())
+        return KPJson::boolValue(value.toString());
+    return false;
+}
+
+}  // namespace
+
+KPVideoPlayModel::KPVideoPlayModel(const QJsonObject& parameters)
+    : aid(KPJson::text(parameters, QLatin1StringView("album_id")))
+    , vid(KPJson::text(parameters, QLatin1StringView("vid")))
+    , playUrlDic(KPJson::object(parameters, QLatin1StringView("play_urls")))
+    , name(KPJson::text(parameters, QLatin1StringView("name")))
+    , intro(KPJson::text(parameters, QLatin1StringView("intro")))
+    , order(KPJson::text(parameters, QLatin1StringView("order")))
+    , runtime(KPJson::text(parameters, QLatin1StringView("runtime")))
+    , runtime_sec(KPJson::integer(parameters, QLatin1StringView("runtime_sec")))
+    , is_trailer(KPJson::flag(parameters, QLatin1StringView("is_trailer")))
+    , is_free(truthOf(parameters.value(QLatin1StringView("is_free"))))
+{
+    // A definition the player could not name or look up would only break the menu.
+    for (const QJsonValue& element : KPJson::array(parameters, QLatin1StringView("version_map_name"))) {
+        if (element.isObject() && !element.toObject().isEmpty())
+            definitionArray.append(element.toObject());
+    }
+}
+
+QString KPVideoPlayModel::formatRuntime() const
+{
+    const qint64 s = runtime_sec;
+    return QStringLiteral("%1:%2:%3").arg(s / 3600).arg((s / 60) % 60).arg(s % 60);
+}
+
+QString KPVideoPlayModel::definitionCode(const QJsonObject& entry)
+{
+    return entry.isEmpty() ? QStringLiteral("") : entry.constBegin().key();
+}
+
+QString KPVideoPlayModel::definitionName(const QJsonObject& entry)
+{
+    return entry.isEmpty() ? QStringLiteral("") : KPJson::text(entry.constBegin().value());
+}
+
+QString KPVideoPlayModel::playUrl(const QString& code) const
+{
+    const QJsonValue url = playUrlDic.value(code);
+    return url.isString() ? url.toString() : QStringLiteral("");
+}

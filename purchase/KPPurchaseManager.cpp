@@ -1,0 +1,780 @@
+#include "purchase/KPPurchaseManager.h"
+
+#include "purchase/KPInAppPurchaseWrapper.h"
+#include "purchase/KPPurchaseManager_SandBox.h"
+#include "purchase/KPStoreReplyReading.h"
+#include "service/KPAFDataSource.h"
+#include "service/KPCacheManage.h"
+#include "service/KPError.h"
+#include "service/KPJson.h"
+#include "service/KPProxyProtocol.h"
+#include "service/KPUser.h"
+#include "ui/KPViewController.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Services.h"
+#include "platform/net/OperationQueue.h"
+#include "platform/net/ReachabilityManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <iterator>
+
+using namespace KPStoreReplyReading;
+
+namespace {
+
+constexpr char kClientName[] = "KPPurchaseManager";
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+const QString kArchiveSuffix = QStringLiteral(".plist");
+
+std::function<void(const char*)>& probeHook()
+{
+    static std::function<void(const char*)> hook;
+    return hook;
+}
+
+}  // namespace
+
+const QString KPPurchaseManager::kPurchaseBusyText = QStringLiteral("上一笔支付正在进行，请稍候");
+const QString KPPurchaseManager::kDeferredText = QStringLiteral("购买请求已提交，等待批准，批准后自动到账");
+
+KPPurchaseManager::KPPurchaseManager() : m_wrapper(KPInAppPurchaseWrapper::shareInstance())
+{
+    QPointer<KPPurchaseManager> self(this);
+    m_wrapper.setUnclaimedTransactionBlock(
+        [self](const QString& receipt, const platform::PaymentTransaction& transaction) {
+            if (self)
+                self->onUnclaimed(receipt, transaction);
+        });
+    m_wrapper.setUnclaimedFailureBlock([self](const platform::PaymentTransaction& transaction) {
+        if (self)
+            self->dropUnpaidOrder(transaction.payment.applicationUsername);
+    });
+    registerNetWorkHandler();
+}
+
+KPPurchaseManager::~KPPurchaseManager() = default;
+
+KPPurchaseManager& KPPurchaseManager::shareInstance()
+{
+    return platform::Services::get<KPPurchaseManager>();
+}
+
+void KPPurchaseManager::setProbe(std::function<void(const char*)> probe)
+{
+    probeHook() = std::move(probe);
+}
+
+void KPPurchaseManager::probe(const char* step)
+{
+    if (probeHook())
+        probeHook()(step);
+}
+
+void KPPurchaseManager::startTransactionObserver()
+{
+    // Before the queue reports anything: what it still holds is known now.
+    sweepReceiptFolder();
+    m_wrapper.startTransactionObserver();
+}
+
+void KPPurchaseManager::sweepReceiptFolder()
+{
+    QDir folder(KPCacheManage::shareInstance().receiptPath());
+    // An archive write cut short leaves its temporary file ("<name>.plist.XXXXXX").
+    static const QRegularExpression temporary(QStringLiteral("\\.plist\\.[A-Za-z0-9]{6}$"));
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        if (temporary.match(name).hasMatch())
+            folder.remove(name);
+    }
+    const QStringList open = m_wrapper.openOrderReferences();
+    for (const QString& order : archivedOrders()) {
+        if (!open.contains(order))
+            dropUnpaidOrder(order);
+    }
+}
+
+void KPPurchaseManager::dropUnpaidOrder(const QString& order_sn)
+{
+    if (!KPReceiptRequestModel::isValidOrderNumber(order_sn) || (m_purchase && m_purchase->order_sn == order_sn))
+        return;
+    // An order with a receipt was paid: it stays until the service has answered it.
+    const std::optional<KPReceiptRequestModel> order = receiptModel(order_sn);
+    if (order && order->receipt_data.isEmpty())
+        deleteReceiptModel(*order);
+}
+
+void KPPurchaseManager::removeTransactionObserver()
+{
+    m_wrapper.removeTransactionObserver();
+}
+
+KPAFDataSource* KPPurchaseManager::clientFor(QObject* owner)
+{
+    KPAFDataSource* client = KPAFDataSource::transient(owner ? owner : this);
+    client->setObjectName(QLatin1String(kClientName));
+    return client;
+}
+
+void KPPurchaseManager::cancelNetworkRequest(QObject* owner)
+{
+    if (!owner)
+        return;
+    const auto clients = owner->findChildren<KPAFDataSource*>(QLatin1String(kClientName), Qt::FindDirectChildrenOnly);
+    for (KPAFDataSource* client : clients)
+        client->operationQueue()->cancelAllOperations();
+}
+
+void KPPurchaseManager::registerNetWorkHandler()
+{
+    if (m_networkHandlerInstalled)
+        return;
+    m_networkHandlerInstalled = true;
+    QPointer<KPPurchaseManager> self(this);
+    platform::ReachabilityManager::sharedManager().setReachabilityStatusChangeBlock(
+        [self](platform::ReachabilityManager::Status status) {
+            if (self && (status == platform::ReachabilityManager::ReachableViaWWAN
+                         || status == platform::ReachabilityManager::ReachableViaWiFi))
+                self->resendArchivedReceipts();
+        });
+}
+
+// --- offers and hotline
+
+void KPPurchaseManager::requestWithLoading(KPViewController* vc, const QString& url,
+                                           std::function<void(const QJsonObject& data)> onData, FailureBlock failure)
+{
+    QPointer<KPViewController> screen(vc);
+    if (vc)
+        vc->showLoadingView(QStringLiteral("加载中..."));
+    clientFor(vc)->GET(
+        url,
+        [screen, onData, failure](platform::RequestOperation*, const QJsonValue& reply) {
+            if (screen)
+                screen->hideLoadingView();
+            if (statusOf(reply) != 200) {
+                call(failure, statusTextOf(reply));
+                return;
+            }
+            onData(dataOf(reply));
+        },
+        [screen, failure](platform::RequestOperation*, const platform::Error& error) {
+            if (screen)
+                screen->hideLoadingView();
+            call(failure, errorText(error));
+        });
+}
+
+void KPPurchaseManager::requestList(KPViewController* vc, const QString& url, ListBlock success, FailureBlock failure)
+{
+    requestWithLoading(
+        vc, url,
+        [success](const QJsonObject& data) {
+            call(success, KPVIPListPurchaseReturnModel(KPJson::array(data, QLatin1StringView("commodities"))));
+        },
+        std::move(failure));
+}
+
+void KPPurchaseManager::requestVIPListWithWithVC(KPViewController* vc, ListBlock success, FailureBlock failure)
+{
+    requestList(vc, KPProxyProtocol::userVIPPurchaseList(), std::move(success), std::move(failure));
+}
+
+void KPPurchaseManager::requestCoinListWithWithVC(KPViewController* vc, ListBlock success, FailureBlock failure)
+{
+    requestList(vc, KPProxyProtocol::userCoinPurchaseList(), std::move(success), std::move(failure));
+}
+
+void KPPurchaseManager::requestContactInfoWithWithVC(KPViewController* vc, const QString& privilege_id,
+                                                     ContactBlock success, FailureBlock failure)
+{
+    requestWithLoading(
+        vc, KPProxyProtocol::userContactInfo(privilege_id),
+        [success](const QJsonObject& data) {
+            call(success, KPContactInfoModel(KPJson::object(data, QLatin1StringView("contact"))));
+        },
+        std::move(failure));
+}
+
+// --- package purchase
+
+void KPPurchaseManager::requestVIPPurchaseWithVC(KPViewController* vc, const KPPrePayRequestModel& model,
+                                                 SuccessBlock success, FailureBlock failure)
+{
+    purchasePackage(vc, model, false, std::move(success), std::move(failure));
+}
+
+void KPPurchaseManager::purchasePackage(KPViewController* vc, const KPPrePayRequestModel& model, bool sandbox,
+                                        SuccessBlock success, FailureBlock failure)
+{
+    if (m_purchase || m_wrapper.isPurchasing()) {
+        if (vc)
+            vc->showTipMessage(kPurchaseBusyText);
+        call(failure, kPurchaseBusyText);
+        return;
+    }
+    m_userViewController = vc;
+    m_purchase = Purchase{vc, model, sandbox, {}, std::move(success), std::move(failure)};
+    if (model.commodity_id.isEmpty()) {
+        endPurchase(false, QStringLiteral("商品信息有误，请刷新后重试"));
+        return;
+    }
+    showLock(QStringLiteral("生成支付订单..."));
+    QPointer<KPPurchaseManager> self(this);
+    clientFor(nullptr)->GET(
+        sandbox ? model.urlFromModel_Sandbox() : model.urlFromModel(),
+        [self](platform::RequestOperation*, const QJsonValue& reply) {
+            if (!self)
+                return;
+            if (statusOf(reply) != 200) {
+                self->endPurchase(false, statusTextOf(reply));
+                return;
+            }
+            self->onPrepaid(KPJson::text(dataOf(reply), QLatin1StringView("order_sn")));
+        },
+        [self, sandbox](platform::RequestOperation*, const platform::Error& error) {
+            if (self)
+                self->endPurchase(false, sandbox ? error.localizedDescription() : errorText(error));
+        });
+}
+
+void KPPurchaseManager::showLock(const QString& text)
+{
+    if (m_purchase && m_purchase->screen)
+        m_purchase->screen->showLockScreenLoadingView(text);
+    emit purchaseProgress(text);
+}
+
+void KPPurchaseManager::onPrepaid(const QString& order_sn)
+{
+    if (!m_purchase)
+        return;
+    if (!KPReceiptRequestModel::isValidOrderNumber(order_sn)) {
+        endPurchase(false, QStringLiteral("订单生成失败，请稍后重试"));
+        return;
+    }
+    m_purchase->order_sn = order_sn;
+    // The order is on disk before any money moves, so a payment that outlives this
+    // process still finds its buyer.
+    KPReceiptRequestModel order;
+    order.order_sn = order_sn;
+    order.passport = m_purchase->model.passport;
+    order.commodity_id = m_purchase->model.commodity_id;
+    order.sandbox = m_purchase->sandbox;
+    if (!saveReceiptModel(order)) {
+        endPurchase(false, QStringLiteral("无法保存订单，请检查存储空间后重试"));
+        return;
+    }
+    showLock(QStringLiteral("连接AppStore..."));
+    QPointer<KPPurchaseManager> self(this);
+    const bool started = m_wrapper.purchaseProduct(
+        order.commodity_id, order_sn,
+        [self](const QString& receipt, const platform::PaymentTransaction& transaction) {
+            if (self)
+                self->onPaid(receipt, transaction);
+        },
+        [self, order](const QString& message) {
+            if (!self)
+                return;
+            self->deleteReceiptModel(order);
+            self->endPurchase(false, message);
+        },
+        [self] {
+            if (self)
+                self->showLock(QStringLiteral("支付中..."));
+        },
+        [](const QString&) {},
+        [self](const platform::PaymentTransaction&) {
+            if (self)
+                self->endPurchase(false, kDeferredText);
+        });
+    if (!started) {
+        deleteReceiptModel(order);
+        endPurchase(false, kPurchaseBusyText);
+    }
+}
+
+void KPPurchaseManager::onPaid(const QString& receipt, const platform::PaymentTransaction& transaction)
+{
+    probe("paid");
+    if (!m_purchase) {
+        onUnclaimed(receipt, transaction);
+        return;
+    }
+    KPReceiptRequestModel model;
+    if (std::optional<KPReceiptRequestModel> archived = receiptModel(m_purchase->order_sn))
+        model = *archived;
+    model.order_sn = m_purchase->order_sn;
+    model.passport = m_purchase->model.passport;
+    model.sandbox = m_purchase->sandbox;
+    model.commodity_id = transaction.payment.productIdentifier;
+    model.receipt_data = receipt;
+    model.transaction_id = transaction.transactionIdentifier;
+    // A failed write leaves the transaction unfinished in the platform's queue, which
+    // then still holds the payment.
+    saveReceiptModel(model);
+    showLock(QStringLiteral("验证支付凭证..."));
+    QPointer<KPPurchaseManager> self(this);
+    deliver(
+        model,
+        [self] {
+            if (self)
+                self->endPurchase(true, QString());
+        },
+        [self](const QString& message) {
+            if (self)
+                self->endPurchase(false, message);
+        });
+}
+
+void KPPurchaseManager::endPurchase(bool succeeded, const QString& message)
+{
+    if (!m_purchase)
+        return;
+    Purchase purchase = std::move(*m_purchase);
+    m_purchase.reset();
+    if (KPViewController* screen = purchase.screen) {
+        screen->hideLockScreenLoadingView();
+        screen->showTipMessage(succeeded ? QStringLiteral("支付成功授权成功") : message);
+    }
+    emit purchaseProgress(QString());
+    if (succeeded)
+        call(purchase.success);
+    else
+        call(purchase.failure, message);
+}
+
+// --- receipts
+
+void KPPurchaseManager::onUnclaimed(const QString& receipt, const platform::PaymentTransaction& transaction)
+{
+    probe("paid");
+    const QString order_sn = transaction.payment.applicationUsername;
+    // A payment without an order of ours cannot be credited to anyone; the platform
+    // keeps it unfinished.
+    if (!KPReceiptRequestModel::isValidOrderNumber(order_sn))
+        return;
+    KPReceiptRequestModel model;
+    if (std::optional<KPReceiptRequestModel> archived = receiptModel(order_sn)) {
+        model = *archived;
+    } else {
+        KPUser& user = KPUser::shareInstance();
+        model.order_sn = order_sn;
+        model.sandbox = user.isReviewStage();
+        if (user.userInfo())
+            model.passport = model.sandbox ? user.userInfo()->reviewStagePassport() : user.userInfo()->passport;
+        if (!model.sandbox && !user.isLogin())
+            return;
+    }
+    model.receipt_data = receipt;
+    model.transaction_id = transaction.transactionIdentifier;
+    if (model.commodity_id.isEmpty())
+        model.commodity_id = transaction.payment.productIdentifier;
+    saveReceiptModel(model);
+    if (!canSendNow(model))
+        return;
+    QPointer<KPPurchaseManager> self(this);
+    deliver(
+        model,
+        [self, model] {
+            if (self)
+                self->afterUnclaimedDelivery(model);
+        },
+        {});
+}
+
+void KPPurchaseManager::afterUnclaimedDelivery(const KPReceiptRequestModel& model)
+{
+    // Nobody asked for this delivery: the rights are reloaded here so the pages show it.
+    if (model.sandbox) {
+        // A device without a passport got one with the credit: the record holds it now.
+        const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+        const QString passport =
+            model.passport.isEmpty() && info ? info->passport_sandbox : model.passport;
+        QPointer<KPPurchaseManager> self(this);
+        KPPurchaseManager_SandBox::shareInstance().refreshPrivileges_SandBoxPassport(
+            passport,
+            [self] {
+                if (self)
+                    emit self->privilegesRefreshed();
+            },
+            {}, false);
+    } else if (KPUser::shareInstance().isLogin()) {
+        refreshPrivilegesSuccessBlock({}, {});
+    }
+}
+
+bool KPPurchaseManager::canSendNow(const KPReceiptRequestModel& model) const
+{
+    if (model.receipt_data.isEmpty())
+        return false;
+    if (model.sandbox)
+        return true;
+    const KPUser& user = KPUser::shareInstance();
+    return user.isLogin() && user.userInfo()->passport == model.passport;
+}
+
+void KPPurchaseManager::validateReceipt(const KPReceiptRequestModel& model, SuccessBlock success,
+                                        FailureBlock failure)
+{
+    deliver(model, std::move(success), std::move(failure));
+}
+
+void KPPurchaseManager::deliver(const KPReceiptRequestModel& model, SuccessBlock success, FailureBlock failure)
+{
+    if (auto running = m_inFlight.find(model.order_sn); running != m_inFlight.end()) {
+        running->append({std::move(success), std::move(failure)});
+        return;
+    }
+    if (!canSendNow(model)) {
+        call(failure, model.receipt_data.isEmpty() ? QStringLiteral("支付凭证缺失")
+                                                   : QStringLiteral("请登录购买时的账号后重试"));
+        return;
+    }
+    m_inFlight.insert(model.order_sn, {{std::move(success), std::move(failure)}});
+
+    QString url;
+    QVariantMap form;
+    if (model.sandbox) {
+        KPReceiptRequestModel_SandBox request;
+        request.order_sn = model.order_sn;
+        request.passport = model.passport;
+        request.commodity_id = model.commodity_id;
+        request.receipt_data = model.receipt_data;
+        url = request.urlFromModel();
+        form = request.postDicFromModel();
+    } else {
+        KPReceiptRequestModel request = model;
+        request.auth_token = KPUser::shareInstance().userInfo()->authToken;
+        url = request.urlFromModel();
+        form = request.postDicFromModel();
+    }
+    QPointer<KPPurchaseManager> self(this);
+    clientFor(nullptr)->POST(
+        url, form,
+        [self, model](platform::RequestOperation*, const QJsonValue& reply) {
+            probe("posted");
+            if (self)
+                self->settleDelivery(model, self->interpret(model, reply));
+        },
+        [self, model](platform::RequestOperation*, const platform::Error& error) {
+            if (!self)
+                return;
+            Answer answer;
+            answer.message = model.sandbox ? error.localizedDescription() : errorText(error);
+            self->settleDelivery(model, answer);
+        });
+}
+
+KPPurchaseManager::Answer KPPurchaseManager::interpret(const KPReceiptRequestModel& model,
+                                                       const QJsonValue& reply) const
+{
+    Answer answer;
+    const int status = statusOf(reply);
+    if (status == 200) {
+        const QJsonObject data = dataOf(reply);
+        switch (KPJson::integer(data, QLatin1StringView("pay_status"))) {
+        case 4:
+            answer.kind = Answer::Credited;
+            answer.message = KPJson::text(data, QLatin1StringView("passport"));
+            break;
+        case 1:
+            answer.kind = Answer::Refused;
+            answer.message = QStringLiteral("支付失败");
+            break;
+        case 2:
+            answer.message = model.sandbox ? QStringLiteral("支付成功, 但授权失败") : QStringLiteral("未支付成功");
+            break;
+        case 0:
+            answer.message = QStringLiteral("未支付成功");
+            break;
+        default:
+            answer.message = QStringLiteral("发生未知错误");
+            break;
+        }
+        return answer;
+    }
+    answer.message = statusTextOf(reply);
+    if (status == kOrderUnknown || status == kReceiptInvalid || status == kReceiptOfAnotherOrder
+        || status == kOrderOfAnotherBuyer)
+        answer.kind = Answer::Refused;
+    return answer;
+}
+
+void KPPurchaseManager::settleDelivery(const KPReceiptRequestModel& model, const Answer& answer)
+{
+    if (answer.kind == Answer::Credited)
+        probe("accepted");
+    if (answer.kind != Answer::Kept) {
+        // Finished before the archive goes: should the process die in between, the
+        // archive is sent again and the service answers it as already credited.
+        if (!model.transaction_id.isEmpty())
+            m_wrapper.finishTransaction(model.transaction_id);
+        deleteReceiptModel(model);
+    }
+    if (answer.kind == Answer::Credited && model.sandbox) {
+        KPPurchaseManager_SandBox::setIsPurchased(true);
+        KPUser& user = KPUser::shareInstance();
+        if (!answer.message.isEmpty() && user.userInfo()) {
+            user.userInfo()->passport_sandbox = answer.message;
+            user.saveUserInfo();
+        }
+    }
+    const QList<Waiter> waiters = m_inFlight.take(model.order_sn);
+    if (answer.kind == Answer::Credited)
+        emit receiptDelivered(model.order_sn);
+    for (const Waiter& waiter : waiters) {
+        if (answer.kind == Answer::Credited)
+            call(waiter.first);
+        else
+            call(waiter.second, answer.message);
+    }
+}
+
+QString KPPurchaseManager::receiptFilePath(const QString& order_sn)
+{
+    return KPCacheManage::shareInstance().receiptPath() + QLatin1Char('/') + order_sn + kArchiveSuffix;
+}
+
+bool KPPurchaseManager::saveReceiptModel(const KPReceiptRequestModel& model)
+{
+    if (!model.isArchivable())
+        return false;
+    const QString path = receiptFilePath(model.order_sn);
+    const QByteArray bytes = platform::KeyedArchive::encode(model.encode());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // Narrowed before the receipt is written, so no moment exists with wider rights.
+    file.setPermissions(kOwnerOnly);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    probe(model.receipt_data.isEmpty() ? "order-written" : "archive-written");
+    if (!file.commit())
+        return false;
+    return QFile::setPermissions(path, kOwnerOnly);
+}
+
+void KPPurchaseManager::deleteReceiptModel(const KPReceiptRequestModel& model)
+{
+    if (KPReceiptRequestModel::isValidOrderNumber(model.order_sn))
+        QFile::remove(receiptFilePath(model.order_sn));
+}
+
+std::optional<KPReceiptRequestModel> KPPurchaseManager::receiptModel(const QString& order_sn)
+{
+    if (!KPReceiptRequestModel::isValidOrderNumber(order_sn))
+        return std::nullopt;
+    const QString path = receiptFilePath(order_sn);
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    const std::optional<QVariantMap> archive = platform::KeyedArchive::read(path);
+    std::optional<KPReceiptRequestModel> model = archive ? KPReceiptRequestModel::decode(*archive) : std::nullopt;
+    if (!model || model->order_sn != order_sn) {
+        // Kept aside for inspection, out of the re-send's way.
+        const QString aside = path + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        QFile::rename(path, aside);
+        return std::nullopt;
+    }
+    return model;
+}
+
+QStringList KPPurchaseManager::archivedOrders() const
+{
+    QStringList orders;
+    const QDir folder(KPCacheManage::shareInstance().receiptPath());
+    for (const QString& name : folder.entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name)) {
+        const QString order = name.chopped(kArchiveSuffix.size());
+        if (KPReceiptRequestModel::isValidOrderNumber(order))
+            orders.append(order);
+    }
+    return orders;
+}
+
+void KPPurchaseManager::resendArchivedReceipts()
+{
+    if (m_resending) {
+        m_resendAgain = true;
+        return;
+    }
+    m_resending = true;
+    m_resendQueue = archivedOrders();
+    resendNext();
+}
+
+void KPPurchaseManager::resendNext()
+{
+    while (!m_resendQueue.isEmpty()) {
+        const QString order = m_resendQueue.takeFirst();
+        if (m_inFlight.contains(order))
+            continue;
+        const std::optional<KPReceiptRequestModel> model = receiptModel(order);
+        if (!model || !canSendNow(*model))
+            continue;
+        QPointer<KPPurchaseManager> self(this);
+        auto next = [self] {
+            if (self)
+                platform::Dispatch::mainAsync(self, [self] { self->resendNext(); });
+        };
+        const KPReceiptRequestModel sent = *model;
+        deliver(
+            sent,
+            [self, sent, next] {
+                if (self)
+                    self->afterUnclaimedDelivery(sent);
+                next();
+            },
+            [next](const QString&) { next(); });
+        return;
+    }
+    m_resending = false;
+    if (m_resendAgain) {
+        m_resendAgain = false;
+        resendArchivedReceipts();
+    }
+}
+
+// --- film exchange, film offers, bought films, cards, rights
+
+void KPPurchaseManager::requestMoviePurchaseWithVC(KPViewController* vc, const KPPrePayRequestModel& model,
+                                                   SuccessBlock success, FailureBlock failure)
+{
+    QPointer<KPViewController> screen(vc);
+    if (vc)
+        vc->showLockScreenLoadingView(QStringLiteral("正在购买..."));
+    clientFor(vc)->GET(
+        model.urlFromModel(),
+        [screen, success, failure](platform::RequestOperation*, const QJsonValue& reply) {
+            if (screen)
+                screen->hideLockScreenLoadingView();
+            if (statusOf(reply) == 200)
+                call(success);
+            else
+                call(failure, statusTextOf(reply));
+        },
+        [screen, failure](platform::RequestOperation*, const platform::Error& error) {
+            if (screen)
+                screen->hideLockScreenLoadingView();
+            call(failure, errorText(error));
+        });
+}
+
+void KPPurchaseManager::requestViedoCommoditiesWithVC(QObject* owner, const KPVideoCommoditiesReqModel& model,
+                                                      CommoditiesBlock success, CodeFailureBlock failure)
+{
+    clientFor(owner)->GET(
+        model.urlFromModel(),
+        [success, failure](platform::RequestOperation*, const QJsonValue& reply) {
+            const int status = statusOf(reply);
+            if (status != 200)
+                call(failure, status, statusTextOf(reply));
+            else if (const QJsonValue data = reply.toObject().value(QLatin1String("data"));
+                     !KPVideoCommoditiesReturnModel::isReadable(data))
+                call(failure, -1, unreadableText());
+            else
+                call(success, KPVideoCommoditiesReturnModel(data.toObject()));
+        },
+        [failure](platform::RequestOperation*, const platform::Error& error) { call(failure, -1, errorText(error)); });
+}
+
+void KPPurchaseManager::requestPurchasedListWithVC(QObject* owner, const KPPurchasedReqModel& model,
+                                                   PurchasedBlock success, CodeFailureBlock failure)
+{
+    clientFor(owner)->GET(
+        model.urlFromModel(),
+        [success, failure](platform::RequestOperation*, const QJsonValue& reply) {
+            if (statusOf(reply) == 200)
+                call(success, KPPurchasedReturnModel(dataOf(reply)));
+            else
+                call(failure, -1, statusTextOf(reply));
+        },
+        [failure](platform::RequestOperation*, const platform::Error& error) {
+            call(failure, error.code(), errorText(error));
+        });
+}
+
+void KPPurchaseManager::activateCardWithWithVC(QObject* owner, const KPActivateCardModel& model, CardBlock success,
+                                               FailureBlock failure)
+{
+    if (model.card_no.trimmed().isEmpty()) {
+        call(failure, QStringLiteral("请输入兑换码"));
+        return;
+    }
+    clientFor(owner)->POST(
+        model.urlFromModel(), model.postDicFromModel(),
+        [success, failure](platform::RequestOperation*, const QJsonValue& reply) {
+            if (statusOf(reply) == 200)
+                call(success,
+                     KPActivateCardReturnModel(KPJson::array(dataOf(reply), QLatin1StringView("privileges"))));
+            else
+                call(failure, statusTextOf(reply));
+        },
+        [failure](platform::RequestOperation*, const platform::Error& error) { call(failure, errorText(error)); });
+}
+
+namespace {
+
+// The rights of passport asked for again after the delay of the given try.
+void refreshLater(const QString& passport, std::size_t attempt)
+{
+    if (attempt >= std::size(KPPurchaseManager::kRefreshRetryDelays))
+        return;
+    platform::Dispatch::after(
+        KPPurchaseManager::kRefreshRetryDelays[attempt], &KPPurchaseManager::shareInstance(), [passport, attempt] {
+            KPUser& user = KPUser::shareInstance();
+            if (!user.isLogin() || user.userInfo()->passport != passport)
+                return;
+            KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(
+                {}, [passport, attempt](const QString&) { refreshLater(passport, attempt + 1); });
+        });
+}
+
+}  // namespace
+
+void KPPurchaseManager::refreshPrivilegesAfterRedemption(std::function<void(bool refreshed)> done)
+{
+    const auto session = KPUser::shareInstance().userInfo();
+    const QString passport = session ? session->passport : QString();
+    refreshPrivilegesSuccessBlock([done] { done(true); },
+                                  [done, passport](const QString&) {
+                                      refreshLater(passport, 0);
+                                      done(false);
+                                  });
+}
+
+void KPPurchaseManager::refreshPrivilegesSuccessBlock(SuccessBlock success, FailureBlock failure, QObject* owner)
+{
+    KPUser& user = KPUser::shareInstance();
+    const std::shared_ptr<KPUserInfo> asked = user.userInfo();
+    const QString token = asked ? asked->authToken : QString();
+    const QString passport = asked ? asked->passport : QString();
+    const QString url = KPProxyProtocol::userRefreshPrivileges() + QStringLiteral("auth_token=")
+        + KPStoreQueryValue(token) + QStringLiteral("&passport=") + KPStoreQueryValue(passport);
+    QPointer<KPPurchaseManager> self(this);
+    clientFor(owner)->GET(
+        url,
+        [self, asked, success, failure](platform::RequestOperation*, const QJsonValue& reply) {
+            if (statusOf(reply) != 200) {
+                call(failure, statusTextOf(reply));
+                return;
+            }
+            KPUser& user = KPUser::shareInstance();
+            // Rights of a session that has since ended are not given to the next one.
+            if (asked && user.userInfo() == asked) {
+                asked->privileges = KPJson::records<KPPrivileges>(dataOf(reply), QLatin1StringView("privileges"));
+                user.saveUserInfo();
+            }
+            if (self)
+                emit self->privilegesRefreshed();
+            call(success);
+        },
+        [failure](platform::RequestOperation*, const platform::Error& error) { call(failure, errorText(error)); });
+}

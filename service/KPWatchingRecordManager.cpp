@@ -1,0 +1,437 @@
+#include "service/KPWatchingRecordManager.h"
+
+#include "service/KPWatchingRecordArchive.h"
+
+#include "service/KPAFDataSource.h"
+#include "service/KPCacheManage.h"
+#include "service/KPError.h"
+#include "service/KPJson.h"
+#include "service/KPMyRecordsModel.h"
+#include "service/KPProxyProtocol.h"
+#include "service/KPUser.h"
+#include "service/KPUserInfo.h"
+#include "service/KPUtility.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/Services.h"
+#include "platform/net/OperationQueue.h"
+#include "platform/net/ReachabilityManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QVariantList>
+
+namespace {
+
+const QString kRootKey = QStringLiteral("root");
+
+bool hasTime(const QString& playedTime)
+{
+    return !KPUtility::isEmptyString(playedTime) && playedTime != QLatin1String("0");
+}
+
+// The session's passport and token; empty ones before any session was installed.
+std::pair<QString, QString> credentials()
+{
+    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+    return info ? std::pair(info->passport, info->authToken) : std::pair(QString(), QString());
+}
+
+void removeKey(QList<KPWatchingRecordModel>& list, const KPWatchingRecordModel& record)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list.at(i).sameKey(record)) {
+            list.removeAt(i);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+KPWatchingRecordManager::KPWatchingRecordManager() : m_dataSource(KPAFDataSource::manager())
+{
+    m_folder = currentFolder();
+    resumeRecords();
+    resumeSyncRecords();
+    connect(&KPUser::shareInstance(), &KPUser::userInfoChanged, this,
+            [this](std::shared_ptr<KPUserInfo> oldInfo, std::shared_ptr<KPUserInfo> newInfo) {
+                sessionChanged();
+                if (oldInfo && newInfo && oldInfo->passport == newInfo->passport
+                    && oldInfo->authToken != newInfo->authToken)
+                    tokenRenewed();
+            });
+    connect(&platform::ReachabilityManager::sharedManager(), &platform::ReachabilityManager::statusChanged, this,
+            [this] { networkChanged(); });
+}
+
+KPWatchingRecordManager::~KPWatchingRecordManager() = default;
+
+KPWatchingRecordManager& KPWatchingRecordManager::shareInstance()
+{
+    return platform::Services::get<KPWatchingRecordManager>();
+}
+
+QString KPWatchingRecordManager::currentFolder()
+{
+    const QString folder = KPCacheManage::shareInstance().usersPath() + QStringLiteral("/WatchingRecordCache");
+    platform::Paths::ensureFolder(folder);
+    return folder;
+}
+
+void KPWatchingRecordManager::sessionChanged()
+{
+    const QString folder = currentFolder();
+    if (folder == m_folder)
+        return;
+    // Replies to the other user's requests must not touch this user's queues; what
+    // they carried stays queued in that user's folder.
+    m_dataSource->operationQueue()->cancelAllOperations();
+    m_sync.pending = m_sync.refused = m_sync.waitsForNetwork = false;
+    m_folder = folder;
+    resumeRecords();
+    resumeSyncRecords();
+    emit watchingArrayChanged();
+}
+
+QString KPWatchingRecordManager::pathOf(const char* fileName) const
+{
+    return m_folder + QLatin1Char('/') + QLatin1String(fileName);
+}
+
+QList<KPWatchingRecordModel> KPWatchingRecordManager::readList(const char* fileName) const
+{
+    const QString path = pathOf(fileName);
+    if (!QFile::exists(path))
+        return {};
+    const std::optional<QVariantMap> archive = platform::KeyedArchive::read(path);
+    const auto root = archive ? archive->constFind(kRootKey) : QVariantMap::const_iterator();
+    if (!archive || root == archive->constEnd() || root->typeId() != QMetaType::QVariantList) {
+        // Kept aside rather than overwritten by the next save.
+        const QString aside = path + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        QFile::rename(path, aside);
+        return {};
+    }
+    QList<KPWatchingRecordModel> list;
+    for (const QVariant& element : root->toList()) {
+        if (element.typeId() == QMetaType::QVariantMap)
+            list.append(KPWatchingRecordModel::decode(element.toMap()));
+    }
+    return list;
+}
+
+void KPWatchingRecordManager::writeList(const char* fileName, const QList<KPWatchingRecordModel>& list) const
+{
+    KPWatchingRecordArchive::write(pathOf(fileName), KPWatchingRecordArchive::encode(list));
+}
+
+void KPWatchingRecordManager::resumeRecords()
+{
+    // A write cut short by the end of the process leaves its temporary file.
+    QDir folder(m_folder);
+    for (const QString& stale : folder.entryList({QStringLiteral("*.tmp")}, QDir::Files))
+        folder.remove(stale);
+    m_watchingArray = readList(kRecordsFileName);
+}
+
+void KPWatchingRecordManager::resumeSyncRecords()
+{
+    m_syncAddArray = readList(kSyncAddFileName);
+    m_syncDeleteArray = readList(kSyncDeleteFileName);
+    m_syncAddDirty = m_syncDeleteDirty = false;
+}
+
+void KPWatchingRecordManager::saveRecords()
+{
+    // An empty list is written too, so a removed record never comes back.
+    writeList(kRecordsFileName, m_watchingArray);
+}
+
+void KPWatchingRecordManager::saveSyncRecords()
+{
+    if (m_syncAddDirty)
+        writeList(kSyncAddFileName, m_syncAddArray);
+    if (m_syncDeleteDirty)
+        writeList(kSyncDeleteFileName, m_syncDeleteArray);
+    m_syncAddDirty = m_syncDeleteDirty = false;
+}
+
+void KPWatchingRecordManager::unqueue(QList<KPWatchingRecordModel>& queue, const KPWatchingRecordModel& record,
+                                      bool sameTimeOnly)
+{
+    for (qsizetype i = 0; i < queue.size(); ++i) {
+        if (!queue.at(i).sameKey(record))
+            continue;
+        // A later position of the key queued meanwhile still waits for the service.
+        if (sameTimeOnly && queue.at(i).playedTime != record.playedTime)
+            return;
+        queue.removeAt(i);
+        (&queue == &m_syncAddArray ? m_syncAddDirty : m_syncDeleteDirty) = true;
+        return;
+    }
+}
+
+void KPWatchingRecordManager::syncOneAddRecord(const KPWatchingRecordModel& record)
+{
+    removeKey(m_syncAddArray, record);
+    m_syncAddArray.append(record);
+    m_syncAddDirty = true;
+    // Watched again: the position sent later replaces the one the delete was for.
+    unqueue(m_syncDeleteArray, record, false);
+    saveSyncRecords();
+}
+
+void KPWatchingRecordManager::syncOneDeleteRecord(const KPWatchingRecordModel& record)
+{
+    removeKey(m_syncDeleteArray, record);
+    m_syncDeleteArray.append(record);
+    m_syncDeleteDirty = true;
+    // An add still waiting would bring the record back on the service.
+    unqueue(m_syncAddArray, record, false);
+    saveSyncRecords();
+}
+
+void KPWatchingRecordManager::addOneRecord(const KPWatchingRecordModel& record)
+{
+    sessionChanged();
+    removeKey(m_watchingArray, record);
+    if (hasTime(record.playedTime))
+        m_watchingArray.prepend(record);
+    syncOneAddRecord(record);
+    emit watchingArrayChanged();
+}
+
+void KPWatchingRecordManager::removeRecordById(const QString& aid, const QString& vid)
+{
+    if (KPUtility::isEmptyString(aid) || KPUtility::isEmptyString(vid))
+        return;
+    sessionChanged();
+    for (qsizetype i = 0; i < m_watchingArray.size(); ++i) {
+        const KPWatchingRecordModel& record = m_watchingArray.at(i);
+        if (record.aid == aid && record.vid == vid) {
+            syncOneDeleteRecord(record);
+            m_watchingArray.removeAt(i);
+            saveRecords();
+            emit watchingArrayChanged();
+            return;
+        }
+    }
+}
+
+void KPWatchingRecordManager::removeAllRecords()
+{
+    sessionChanged();
+    m_watchingArray.clear();
+    m_syncAddArray.clear();
+    m_syncDeleteArray.clear();
+    m_syncAddDirty = m_syncDeleteDirty = false;
+    for (const char* name : {kRecordsFileName, kSyncAddFileName, kSyncDeleteFileName})
+        QFile::remove(pathOf(name));
+    emit watchingArrayChanged();
+}
+
+void KPWatchingRecordManager::uploadWatchingRecordToServer(const KPWatchingRecordModel& record)
+{
+    KPUser& user = KPUser::shareInstance();
+    if (!user.isLogin() || KPUtility::isEmptyString(record.aid) || KPUtility::isEmptyString(record.vid)
+        || KPUtility::isEmptyString(record.playedTime))
+        return;
+    const qint64 seconds = KPJson::integerValue(record.playedTime);
+    if (seconds < 1)
+        return;
+    sessionChanged();
+    const auto [passport, token] = credentials();
+    // Ids go as the text they are: the service's ids need not be numbers.
+    const QVariantMap form{{QStringLiteral("aid"), record.aid},
+                           {QStringLiteral("vid"), record.vid},
+                           {QStringLiteral("time"), QString::number(seconds)},
+                           {QStringLiteral("passport"), passport},
+                           {QStringLiteral("auth_token"), token}};
+    m_dataSource->POST(
+        KPProxyProtocol::uploadWatchingRecordURL(), form,
+        [this, record](platform::RequestOperation*, const QJsonValue& reply) {
+            if (!KPAFDataSource::statusIsNormal(reply))
+                return;
+            unqueue(m_syncAddArray, record, true);
+            saveSyncRecords();
+        },
+        [](platform::RequestOperation*, const platform::Error&) {});
+}
+
+void KPWatchingRecordManager::deleteOneWatchingRecordFromServerRecordByAid(
+    const QString& aid, const QString& vid, std::function<void()> success,
+    std::function<void(const platform::Error&)> failure, QObject* requester)
+{
+    QObject* owner = requester ? requester : this;
+    if (KPUtility::isEmptyString(aid) || KPUtility::isEmptyString(vid)) {
+        platform::Dispatch::mainAsync(owner, [failure] {
+            if (failure)
+                failure(KPError::errorWithCode(1, QString()));
+        });
+        return;
+    }
+    const auto [passport, token] = credentials();
+    const QVariantMap form{{QStringLiteral("vs"), vid + QLatin1Char('|') + aid},
+                           {QStringLiteral("passport"), passport},
+                           {QStringLiteral("auth_token"), token}};
+    KPAFDataSource* dataSource = KPAFDataSource::transient(owner);
+    std::erase_if(m_requested, [](const Requested& r) { return !r.dataSource; });
+    m_requested.push_back({requester, dataSource});
+    QPointer<KPWatchingRecordManager> self(this);
+    dataSource->POST(
+        KPProxyProtocol::deleteWatchingRecordURL(), form,
+        [self, aid, vid, success, failure](platform::RequestOperation*, const QJsonValue& reply) {
+            const QJsonObject envelope = reply.toObject();
+            if (KPJson::integerValue(KPJson::text(envelope, QLatin1StringView("status"))) != 200) {
+                if (failure)
+                    failure(KPError::errorWithCode(6, KPJson::text(envelope, QLatin1StringView("statusText"))));
+                return;
+            }
+            if (self) {
+                const KPWatchingRecordModel key(aid, vid, QString());
+                self->removeRecordById(aid, vid);
+                self->unqueue(self->m_syncDeleteArray, key, false);
+                self->unqueue(self->m_syncAddArray, key, false);
+                self->saveSyncRecords();
+            }
+            if (success)
+                success();
+        },
+        [failure](platform::RequestOperation*, const platform::Error& error) {
+            if (failure)
+                failure(KPError::errorWithError(error));
+        });
+}
+
+void KPWatchingRecordManager::cancelNetworkRequestOperation(QObject* requester)
+{
+    for (const Requested& r : m_requested) {
+        if (r.dataSource && r.requester == requester)
+            r.dataSource->operationQueue()->cancelAllOperations();
+    }
+    std::erase_if(m_requested, [requester](const Requested& r) { return !r.dataSource || r.requester == requester; });
+}
+
+void KPWatchingRecordManager::updateWatchingRecordsFromServer()
+{
+    KPUser& user = KPUser::shareInstance();
+    if (!user.isLogin())
+        return;
+    sessionChanged();
+    const auto [passport, token] = credentials();
+    // Only the newest sync is heard: one asked again replaces the one before.
+    const quint64 number = ++m_sync.number;
+    m_sync.token = token;
+    m_sync.pending = true;
+    m_sync.refused = false;
+    m_sync.waitsForNetwork = false;
+    m_dataSource->GET(
+        KPProxyProtocol::userRecordsWithType(1, passport, token, 1, kSyncPageSize),
+        [this, number](platform::RequestOperation*, const QJsonValue& reply) {
+            if (number != m_sync.number)
+                return;
+            m_sync.pending = false;
+            if (!KPAFDataSource::statusIsNormal(reply)) {
+                // Refused for a token the start's renewal has replaced meanwhile: asked
+                // again with the new one (a renewal still to come asks when it lands).
+                m_sync.refused = true;
+                if (isRenewedSince(m_sync.token))
+                    updateWatchingRecordsFromServer();
+                return;
+            }
+            const KPMyRecordsModel page(KPJson::object(reply.toObject(), QLatin1StringView("data")));
+            QList<KPWatchingRecordModel> list;
+            for (const KPHistoryModel& video : page.videos) {
+                if (list.size() == kSyncPageSize)
+                    break;
+                list.append(KPWatchingRecordModel(video.aid, video.vid, video.episode_time_position));
+            }
+            // What the device did and the service has not confirmed yet is newer.
+            for (const KPWatchingRecordModel& deleted : m_syncDeleteArray)
+                removeKey(list, deleted);
+            for (const KPWatchingRecordModel& added : m_syncAddArray) {
+                removeKey(list, added);
+                if (hasTime(added.playedTime))
+                    list.prepend(added);
+            }
+            m_watchingArray = list;
+            saveRecords();
+            emit watchingArrayChanged();
+            sendPendingRecords();
+        },
+        [this, number](platform::RequestOperation*, const platform::Error& error) {
+            if (number != m_sync.number)
+                return;
+            m_sync.pending = false;
+            // Asked again at the next report of a reachable network.
+            m_sync.waitsForNetwork = isNetworkFailure(error);
+        });
+}
+
+bool KPWatchingRecordManager::isRenewedSince(const QString& token)
+{
+    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+    return KPUser::shareInstance().isLogin() && info && info->authToken != token;
+}
+
+bool KPWatchingRecordManager::isNetworkFailure(const platform::Error& error)
+{
+    if (error.domain() != QLatin1String(platform::ErrorDomain::kURL))
+        return false;
+    switch (error.code()) {
+    case platform::URLError::kTimedOut:
+    case platform::URLError::kCannotFindHost:
+    case platform::URLError::kCannotConnectToHost:
+    case platform::URLError::kNetworkConnectionLost:
+    case platform::URLError::kNotConnectedToInternet:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void KPWatchingRecordManager::tokenRenewed()
+{
+    // A sync still out is judged when it answers.
+    if (!m_sync.pending && m_sync.refused && isRenewedSince(m_sync.token))
+        updateWatchingRecordsFromServer();
+}
+
+void KPWatchingRecordManager::networkChanged()
+{
+    if (m_sync.waitsForNetwork && !m_sync.pending && platform::ReachabilityManager::sharedManager().isReachable())
+        updateWatchingRecordsFromServer();
+}
+
+void KPWatchingRecordManager::sendPendingRecords()
+{
+    if (!KPUser::shareInstance().isLogin())
+        return;
+    const QList<KPWatchingRecordModel> adds = m_syncAddArray;
+    for (const KPWatchingRecordModel& record : adds) {
+        if (KPJson::integerValue(record.playedTime) < 1)
+            unqueue(m_syncAddArray, record, true);  // nothing the service would keep
+        else
+            uploadWatchingRecordToServer(record);
+    }
+    saveSyncRecords();
+    const auto [passport, token] = credentials();
+    for (const KPWatchingRecordModel& record : m_syncDeleteArray) {
+        const QVariantMap form{{QStringLiteral("vs"), record.vid + QLatin1Char('|') + record.aid},
+                               {QStringLiteral("passport"), passport},
+                               {QStringLiteral("auth_token"), token}};
+        m_dataSource->POST(
+            KPProxyProtocol::deleteWatchingRecordURL(), form,
+            [this, record](platform::RequestOperation*, const QJsonValue& reply) {
+                if (KPJson::integerValue(KPJson::text(reply.toObject(), QLatin1StringView("status"))) != 200)
+                    return;
+                unqueue(m_syncDeleteArray, record, false);
+                saveSyncRecords();
+            },
+            [](platform::RequestOperation*, const platform::Error&) {});
+    }
+}

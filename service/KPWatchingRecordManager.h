@@ -1,0 +1,128 @@
+#pragma once
+// The process-wide store of watch progress (a service of platform::Services): per
+// album and video the position reached, newest first, kept in the signed-in user's
+// folder (the device's folder when signed out) and followed to the new user's folder
+// whenever the session changes. Two queues keep, per key, the adds and deletes made
+// on the device that the service has not confirmed yet; they are sent again at the
+// start-up sync and leave the queue once the service took them. Main thread.
+//
+// Files (keyed archives whose "root" is a list of records, written atomically):
+// "watchingRecord.plist" (the list), "syncAddRecord.plist" and
+// "syncDeleteRecord.plist" (the queues), in <user folder>/WatchingRecordCache. A file
+// that cannot be read is moved aside (".damaged") and counts as empty.
+
+#include "service/KPWatchingRecordModel.h"
+
+#include "platform/net/Error.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class KPAFDataSource;
+struct KPUserInfo;
+
+class KPWatchingRecordManager : public QObject {
+    Q_OBJECT
+public:
+    static constexpr char kRecordsFileName[] = "watchingRecord.plist";
+    static constexpr char kSyncAddFileName[] = "syncAddRecord.plist";
+    static constexpr char kSyncDeleteFileName[] = "syncDeleteRecord.plist";
+    // How many records the start-up sync asks for.
+    static constexpr int kSyncPageSize = 20;
+
+    // Made by the services container; everyone else goes through shareInstance().
+    KPWatchingRecordManager();
+    ~KPWatchingRecordManager() override;
+
+    [[nodiscard]] static KPWatchingRecordManager& shareInstance();
+
+    // Newest first.
+    [[nodiscard]] const QList<KPWatchingRecordModel>& watchingArray() const { return m_watchingArray; }
+    [[nodiscard]] const QList<KPWatchingRecordModel>& syncAddArray() const { return m_syncAddArray; }
+    [[nodiscard]] const QList<KPWatchingRecordModel>& syncDeleteArray() const { return m_syncDeleteArray; }
+    // The folder of the three files for the current session.
+    [[nodiscard]] QString folder() const { return m_folder; }
+
+    // Puts record in front, replacing its key; a time that is empty or "0" only
+    // removes the key. Queues the add (saved at once); the list is saved by saveRecords().
+    void addOneRecord(const KPWatchingRecordModel& record);
+    void saveRecords();
+    // Removes one key from the list (saved at once) and queues its delete.
+    void removeRecordById(const QString& aid, const QString& vid);
+    // Empties the list and both queues and deletes their files.
+    void removeAllRecords();
+
+    // Sends one position of the signed-in user to the service; nothing when signed
+    // out or when the position is below one second. Once the service took it, the
+    // key's queued add goes.
+    void uploadWatchingRecordToServer(const KPWatchingRecordModel& record);
+    // Deletes a record on the service, then locally. Ends in exactly one call of
+    // success or failure unless cancelled: empty ids fail at once (code 1), a reply
+    // whose status is not 200 fails with its text (code 6). The request belongs to
+    // requester: it is cancelled with it or by cancelNetworkRequestOperation(requester).
+    void deleteOneWatchingRecordFromServerRecordByAid(const QString& aid, const QString& vid,
+                                                      std::function<void()> success,
+                                                      std::function<void(const platform::Error&)> failure,
+                                                      QObject* requester = nullptr);
+    // Start-up: the first page of the service's records replaces the list, with the
+    // positions and deletes not yet confirmed laid over it; then the queues are sent
+    // again. A failure changes nothing; a sync refused for a token renewed meanwhile is
+    // asked again with the new one, and one that failed for the network when the
+    // network is next reported reachable.
+    void updateWatchingRecordsFromServer();
+    // Cancels the requests requester started (a cancelled request calls nothing).
+    void cancelNetworkRequestOperation(QObject* requester);
+
+signals:
+    // The list changed (an add, a removal, a sync or a change of user).
+    void watchingArrayChanged();
+
+private:
+    void resumeRecords();
+    void resumeSyncRecords();
+    void saveSyncRecords();
+    void syncOneAddRecord(const KPWatchingRecordModel& record);
+    void syncOneDeleteRecord(const KPWatchingRecordModel& record);
+    void sendPendingRecords();
+    void sessionChanged();
+    void tokenRenewed();
+    void networkChanged();
+    [[nodiscard]] static bool isRenewedSince(const QString& token);
+    [[nodiscard]] static bool isNetworkFailure(const platform::Error& error);
+    void unqueue(QList<KPWatchingRecordModel>& queue, const KPWatchingRecordModel& record, bool sameTimeOnly);
+
+    [[nodiscard]] QString pathOf(const char* fileName) const;
+    [[nodiscard]] QList<KPWatchingRecordModel> readList(const char* fileName) const;
+    void writeList(const char* fileName, const QList<KPWatchingRecordModel>& list) const;
+    [[nodiscard]] static QString currentFolder();
+
+    QList<KPWatchingRecordModel> m_watchingArray;
+    QList<KPWatchingRecordModel> m_syncAddArray;
+    QList<KPWatchingRecordModel> m_syncDeleteArray;
+    bool m_syncAddDirty = false;
+    bool m_syncDeleteDirty = false;
+    QString m_folder;
+    // The start-up sync's state: the token it went with, whether it is out, refused,
+    // or waiting for the network.
+    struct Sync {
+        quint64 number = 0;
+        QString token;
+        bool pending = false;
+        bool refused = false;
+        bool waitsForNetwork = false;
+    };
+    Sync m_sync;
+    // Uploads and the start-up sync: the store's own requests.
+    std::unique_ptr<KPAFDataSource> m_dataSource;
+    struct Requested {
+        QPointer<QObject> requester;
+        QPointer<KPAFDataSource> dataSource;
+    };
+    std::vector<Requested> m_requested;
+};
