@@ -7,7 +7,7 @@
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPSectionModel.h"
 
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 KPRecommendTableViewDataSource::KPRecommendTableViewDataSource(const QList<QVariant>& items,
                                                                const QString& cellIdentifier,

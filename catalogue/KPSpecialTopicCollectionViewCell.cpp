@@ -4,8 +4,8 @@
 #include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPRecommendController.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/views/ImageView.h"
 
 namespace {
 

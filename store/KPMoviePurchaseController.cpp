@@ -9,7 +9,7 @@
 #include "store/KPPurchaseManager_SandBox.h"
 #include "store/KPStorePage.h"
 
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 KPMoviePurchaseController::KPMoviePurchaseController(QObject* parent) : QObject(parent) {}
 

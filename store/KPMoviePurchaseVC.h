@@ -10,7 +10,7 @@
 #include "album/KPMoviePurchaseUIModel.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/Button.h"
+#include "platform/ui/views/Button.h"
 
 #include <QPointer>
 

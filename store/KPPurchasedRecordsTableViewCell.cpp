@@ -3,8 +3,8 @@
 #include "service/KPJson.h"
 #include "store/KPStoreReplyModels.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

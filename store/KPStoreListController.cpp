@@ -7,7 +7,7 @@
 #include "store/KPStoreListViewController.h"
 #include "store/KPStorePage.h"
 
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 KPStoreListController::KPStoreListController(Kind kind, QObject* parent) : QObject(parent), m_kind(std::move(kind))
 {

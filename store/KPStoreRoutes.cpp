@@ -4,7 +4,7 @@
 #include "store/KPCoinListViewController.h"
 #include "store/KPVIPListViewController.h"
 
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace KPRouter {
 

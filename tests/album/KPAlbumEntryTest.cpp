@@ -17,7 +17,7 @@
 #include "tests/album/AlbumPageFixture.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/views/Label.h"
 
 #include <gtest/gtest.h>
 

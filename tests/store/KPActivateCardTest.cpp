@@ -12,8 +12,8 @@
 #include "store/KPPurchaseManager.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/views/Button.h"
 
 namespace {
 
