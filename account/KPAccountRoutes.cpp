@@ -11,7 +11,7 @@
 #include "ui/KPSystemVersion.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 #include <QPointer>
 

@@ -21,8 +21,8 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Services.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/overlays/AlertView.h"
 
 #include <QJsonObject>
 

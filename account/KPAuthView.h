@@ -7,7 +7,7 @@
 
 #include "ui/KPTextField.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QPointer>
 

@@ -6,8 +6,8 @@
 #include "ui/KPSystemVersion.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/text/TextField.h"
 
 KPBaseAuthViewController::KPBaseAuthViewController(QObject* parent)
     : KPViewController(parent)

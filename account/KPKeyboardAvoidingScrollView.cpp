@@ -1,7 +1,7 @@
 #include "account/KPKeyboardAvoidingScrollView.h"
 
-#include "platform/ui/Responder.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/views/Responder.h"
 
 #include <algorithm>
 

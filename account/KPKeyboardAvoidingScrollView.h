@@ -4,7 +4,7 @@
 // machine has no on-screen keyboard, so only the scrolling to the edited field
 // remains). Owned by its screen's view; main thread.
 
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/lists/ScrollView.h"
 
 class KPKeyboardAvoidingScrollView final : public platform::ScrollView {
     Q_OBJECT

@@ -4,8 +4,8 @@
 // its delegate; with the equal-width strip that draws its separators and the
 // image-over-title button that the share sheet uses too. Views; main thread.
 
-#include "platform/ui/Button.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/View.h"
 
 #include <QList>
 

@@ -19,7 +19,7 @@
 #include "platform/foundation/Services.h"
 #include "platform/image/ImageDownloader.h"
 #include "platform/social/OutsideApp.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 #include <QBuffer>
 #include <QJsonObject>

@@ -4,8 +4,8 @@
 #include "album/KPStagephotoCollectionViewFlowLayout.h"
 #include "common/KPCollectionViewFlowLayout.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 #include <QPainter>
 

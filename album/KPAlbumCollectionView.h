@@ -4,7 +4,7 @@
 // line under the section. 0 high, title hidden, until it gets a non-empty list.
 // Owned by the body; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QVariantList>
 

@@ -1,7 +1,7 @@
 #include "album/KPAlbumCommentView.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 KPAlbumCommentView::KPAlbumCommentView(const QRectF& frame, platform::View* superview)
     : platform::View(frame, superview)

@@ -3,7 +3,7 @@
 // nothing fills it, so it keeps height 0 and the body skips it. Owned by the body;
 // main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class Label;

@@ -29,9 +29,9 @@
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/RequestOperation.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/LayerAnimation.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/LayerAnimation.h"
 
 #include <QCache>
 #include <QJsonObject>

@@ -18,7 +18,7 @@
 #include "purchase/KPMoviePurchaseUIModel.h"
 #include "ui/KPNavigationBarView.h"
 
-#include "platform/ui/AlertView.h"
+#include "platform/ui/overlays/AlertView.h"
 
 #include <QImage>
 #include <QList>

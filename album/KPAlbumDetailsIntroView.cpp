@@ -4,8 +4,8 @@
 #include "common/KPAlbumModel.h"
 #include "service/KPUtility.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 #include <QPainter>
 

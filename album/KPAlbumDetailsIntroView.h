@@ -3,7 +3,7 @@
 // first producing company) above the album's introduction, shown whole; the section
 // grows to fit it. Owned by the body; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class Label;

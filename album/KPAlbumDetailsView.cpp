@@ -14,8 +14,8 @@
 #include "common/KPPosterView.h"
 #include "service/KPJson.h"
 
-#include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/Touch.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/views/Touch.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "album/KPAlbumDetailsTitleView.h"
 #include "album/KPEpisodeView.h"
 
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/View.h"
+#include "platform/ui/gestures/GestureRecognizer.h"
+#include "platform/ui/views/View.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,9 +2,9 @@
 
 #include "common/KPPosterView.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/gestures/GestureRecognizer.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 namespace KPAlbumPosterLook {
 

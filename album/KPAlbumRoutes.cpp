@@ -4,7 +4,7 @@
 #include "common/KPAlbumModel.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace KPRouter {
 

@@ -1,6 +1,6 @@
 #include "album/KPAlbumScrollView.h"
 
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
 
 #include <algorithm>
 

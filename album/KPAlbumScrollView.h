@@ -9,8 +9,8 @@
 
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/ScrollViewDelegate.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/lists/ScrollViewDelegate.h"
 
 class KPAlbumScrollView;
 

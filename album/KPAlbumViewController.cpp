@@ -17,10 +17,10 @@
 
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/KeyedArchive.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include <QJsonArray>
 

@@ -12,7 +12,7 @@
 #include "ui/KPNavigationBarView.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/ImageView.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "album/KPAttributedText.h"
 
-#include "platform/ui/Label.h"
+#include "platform/ui/views/Label.h"
 
 namespace KPAttributedText {
 

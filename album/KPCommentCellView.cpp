@@ -3,9 +3,9 @@
 #include "album/KPAttributedText.h"
 #include "common/KPCatalogueLook.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include <QVariant>
 

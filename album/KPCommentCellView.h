@@ -2,7 +2,7 @@
 // A review entry: a star icon inside the leading spaces of a review text. Built for
 // the review section, which nothing fills yet. Owned by its superview; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class ImageView;

@@ -4,9 +4,9 @@
 #include "common/KPEditorRecommend.h"
 #include "ui/WebCache.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include <QUrl>
 

@@ -2,7 +2,7 @@
 // One editor's recommendation line of the album page: a small remote icon beside a
 // text of at most two lines. Owned by the recommendations section; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class ImageView;

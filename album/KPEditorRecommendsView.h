@@ -3,7 +3,7 @@
 // one row each, 33.5 points apart. Takes no room (height 0) without a line. Owned by
 // the body; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QList>
 

@@ -2,7 +2,7 @@
 #include "common/KPCatalogueLook.h"
 
 
-#include "platform/ui/ImageView.h"
+#include "platform/ui/views/ImageView.h"
 
 const QColor KPEpisodeBtn::kNormalBackground(55, 57, 59);
 const QColor KPEpisodeBtn::kGold(195, 160, 96);

@@ -4,7 +4,7 @@
 // started, and a small badge in its top-right corner when the episode is free.
 // Owned by the grid; main thread.
 
-#include "platform/ui/Button.h"
+#include "platform/ui/views/Button.h"
 
 namespace platform {
 class ImageView;

@@ -4,7 +4,7 @@
 // the tag 1000 + i and the title i + 1. Marks free episodes and the one last started.
 // Owned by the episode section; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <functional>
 

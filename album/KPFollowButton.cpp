@@ -2,7 +2,7 @@
 #include "common/KPCatalogueLook.h"
 
 
-#include "platform/ui/Font.h"
+#include "platform/ui/text/Font.h"
 
 KPFollowButton::KPFollowButton(const QRectF& frame, std::function<void(platform::Control*)> action, QObject* context,
                                platform::View* superview)

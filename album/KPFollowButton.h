@@ -3,7 +3,7 @@
 // followed), "取消关注" with a cancel icon, on a stretched pill background. Starts
 // hidden; its owner shows it and sets its state. Owned by the page's view; main thread.
 
-#include "platform/ui/Button.h"
+#include "platform/ui/views/Button.h"
 
 #include <functional>
 

@@ -2,8 +2,8 @@
 
 #include "album/KPAlbumCommonView.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Button.h"
 
 namespace {
 

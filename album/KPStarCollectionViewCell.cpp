@@ -6,8 +6,8 @@
 #include "common/KPCelebrity.h"
 #include "common/KPRecommendPosterView.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 KPStarCollectionViewCell::KPStarCollectionViewCell(const QRectF& frame, platform::View* superview)
     : KPCommonCollectionViewCell(frame, superview)

@@ -9,7 +9,7 @@
 #include "ui/KPPopupMenuBaseView.h"
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/PickerView.h"
+#include "platform/ui/views/PickerView.h"
 
 #include <QPointer>
 

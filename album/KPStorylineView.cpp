@@ -3,9 +3,9 @@
 #include "album/KPAttributedText.h"
 
 #include "platform/foundation/DeviceProfile.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "album/KPStorylineModel.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class Label;

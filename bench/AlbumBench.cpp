@@ -26,8 +26,8 @@
 #include "ui/KPViewController.h"
 
 #include "platform/image/ImageDownloader.h"
-#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/views/View.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -26,8 +26,8 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/net/ResponseCache.h"
-#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/views/View.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 #include "BenchSupport.h"
 
 #include "platform/image/ImageDownloader.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/views/ImageView.h"
 #include "ui/WebCache.h"
 
 #include <QBuffer>

@@ -8,10 +8,10 @@
 // for a view that only groups others). Read from a screen once, outside any timing;
 // building the scene from it is what a benchmark times.
 
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/views/View.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>

@@ -12,9 +12,9 @@
 #include "album/photos/YqZoomingScrollView.h"
 
 #include "platform/foundation/Dispatch.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/lists/ScrollView.h"
 
 #include <QCoreApplication>
 #include <QGraphicsView>

@@ -4,10 +4,10 @@
 
 #include "BenchSupport.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/views/View.h"
 
 #include <QCoreApplication>
 #include <QGraphicsView>

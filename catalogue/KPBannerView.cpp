@@ -3,9 +3,9 @@
 #include "common/KPCatalogueLook.h"
 #include "ui/KPPageControl.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 KPBannerView::KPBannerView(const QRectF& frame, platform::View* superview) : KPPageView(frame, superview)
 {

@@ -20,11 +20,11 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/net/OperationQueue.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include <QJsonObject>
 

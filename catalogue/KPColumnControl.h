@@ -9,7 +9,7 @@
 #include "common/KPColumnTableViewCell.h"
 
 #include "platform/net/Error.h"
-#include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/lists/TableViewDelegate.h"
 
 #include <QObject>
 #include <QPointer>

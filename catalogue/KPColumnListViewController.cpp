@@ -16,10 +16,10 @@
 #include "ui/KPSystemVersion.h"
 #include "ui/KPTableViewDataSource.h"
 
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
 
 KPColumnListViewController::KPColumnListViewController(const QVariant& source, QObject* parent)
     : KPViewController(parent)

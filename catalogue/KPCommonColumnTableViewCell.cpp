@@ -8,7 +8,7 @@
 #include "service/KPUtility.h"
 #include "ui/Additions.h"
 
-#include "platform/ui/Label.h"
+#include "platform/ui/views/Label.h"
 
 namespace {
 

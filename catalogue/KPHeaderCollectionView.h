@@ -5,8 +5,8 @@
 
 #include "catalogue/KPMyMovieListModel.h"
 
-#include "platform/ui/CollectionViewDelegate.h"
-#include "platform/ui/View.h"
+#include "platform/ui/lists/CollectionViewDelegate.h"
+#include "platform/ui/views/View.h"
 
 #include <optional>
 

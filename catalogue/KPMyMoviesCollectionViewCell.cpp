@@ -6,9 +6,9 @@
 #include "service/KPJson.h"
 #include "service/KPUtility.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 KPMyMoviesCollectionViewCell::KPMyMoviesCollectionViewCell(const QRectF& frame, platform::View* superview)
     : KPCollectionViewCell(frame, superview)

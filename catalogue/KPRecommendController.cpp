@@ -24,12 +24,12 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/OperationQueue.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/LayerAnimation.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/LayerAnimation.h"
 
 #include <QJsonObject>
 

@@ -13,7 +13,7 @@
 
 #include "platform/net/Error.h"
 #include "platform/net/URLRequest.h"
-#include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/lists/TableViewDelegate.h"
 
 #include <QJsonValue>
 #include <QObject>

@@ -3,8 +3,8 @@
 #include "common/KPCatalogueLook.h"
 #include "ui/Additions.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 #include <QPointer>
 #include <QTransform>

@@ -4,7 +4,7 @@
 // brightness tells that letting go now opens the filter page. Owned by the home table;
 // main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class Label;

@@ -1,6 +1,6 @@
 #include "catalogue/KPRecommendSpecialTopicPosterView.h"
 
-#include "platform/ui/ImageView.h"
+#include "platform/ui/views/ImageView.h"
 
 KPRecommendSpecialTopicPosterView::KPRecommendSpecialTopicPosterView(const QRectF& frame, platform::View* superview)
     : platform::View(frame, superview)

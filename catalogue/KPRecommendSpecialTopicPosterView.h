@@ -1,7 +1,7 @@
 #pragma once
 // Two landscape topic pictures, one above the other. Owned by its superview; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class ImageView;

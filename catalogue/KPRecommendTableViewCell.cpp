@@ -5,9 +5,9 @@
 #include "common/KPCatalogueLook.h"
 #include "common/KPRecommendCollectionView.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
 
 #include <QPainter>
 

@@ -6,7 +6,7 @@
 
 #include "catalogue/KPSectionModel.h"
 
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/lists/TableViewCell.h"
 
 #include <QPointer>
 #include <QVariant>

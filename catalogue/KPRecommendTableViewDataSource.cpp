@@ -8,7 +8,7 @@
 #include "common/KPCatalogueItem.h"
 #include "common/KPClassRegistry.h"
 
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 KPRecommendTableViewDataSource::KPRecommendTableViewDataSource(const QList<QVariant>& items,
                                                                const QString& cellIdentifier,

@@ -3,8 +3,8 @@
 #include "common/KPRecommendPosterView.h"
 #include "ui/Additions.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 KPRecommendTopPosterView::KPRecommendTopPosterView(const QRectF& frame, platform::View* superview)
     : KPCommonPosterView(frame, superview)

@@ -3,7 +3,7 @@
 #include "catalogue/KPMyMovieListModel.h"
 #include "common/KPCatalogueLook.h"
 
-#include "platform/ui/Font.h"
+#include "platform/ui/text/Font.h"
 
 #include <QPainter>
 

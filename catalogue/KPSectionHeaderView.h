@@ -3,7 +3,7 @@
 // hairline from just after the title to its right edge. Owned by the headers view;
 // main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QColor>
 #include <QFont>

@@ -4,8 +4,8 @@
 #include "common/KPCatalogueLook.h"
 #include "ui/Additions.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/text/Font.h"
 
 namespace {
 

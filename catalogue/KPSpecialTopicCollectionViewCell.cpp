@@ -4,8 +4,8 @@
 #include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/views/ImageView.h"
 
 namespace {
 

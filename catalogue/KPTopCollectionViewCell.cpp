@@ -6,9 +6,9 @@
 #include "common/KPStripController.h"
 #include "service/KPUtility.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 KPTopCollectionViewCell::KPTopCollectionViewCell(const QRectF& frame, platform::View* superview)
     : KPCollectionViewCell(frame, superview)

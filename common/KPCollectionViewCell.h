@@ -3,7 +3,7 @@
 // none, and then its taps report nothing) and fills itself from an item. Owned by its
 // strip; main thread.
 
-#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/lists/CollectionViewCell.h"
 
 #include <QPointer>
 #include <QVariant>

@@ -3,8 +3,8 @@
 // 3.5 points before and after each section, and the item size of each strip kind.
 // Owned by their strip; main thread.
 
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/CollectionViewFlowLayout.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/lists/CollectionViewFlowLayout.h"
 
 class KPCollectionViewFlowLayout : public platform::CollectionViewFlowLayout {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #include "common/KPColumnTableViewCell.h"
 
-#include "platform/ui/Touch.h"
+#include "platform/ui/views/Touch.h"
 
 void KPColumnTableViewCellDelegate::didTapSelectedView(const QVariant&) {}
 

@@ -6,7 +6,7 @@
 
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/lists/TableViewCell.h"
 
 #include <QPointF>
 #include <QVariant>

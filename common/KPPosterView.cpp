@@ -2,10 +2,10 @@
 
 #include "ui/Additions.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Geometry.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 KPPosterView::KPPosterView(const QRectF& frame, platform::View* superview) : platform::View(frame, superview)
 {

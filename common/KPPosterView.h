@@ -4,7 +4,7 @@
 // picture. Subclasses add views and adjust this layout after it has run. Owned by its
 // superview; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class ImageView;

@@ -7,7 +7,7 @@
 
 #include "purchase/KPStoreReplyModels.h"
 
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/lists/TableViewCell.h"
 
 #include <QColor>
 #include <QString>

@@ -4,9 +4,9 @@
 // home controller and lets it fill itself. The base of the home strips and of the
 // album page's strips. Owned by its superview; main thread.
 
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/CollectionViewDataSource.h"
-#include "platform/ui/CollectionViewDelegate.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/lists/CollectionViewDataSource.h"
+#include "platform/ui/lists/CollectionViewDelegate.h"
 
 #include <QPointer>
 #include <QVariantList>

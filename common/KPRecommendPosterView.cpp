@@ -2,9 +2,9 @@
 
 #include "ui/Additions.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 KPRecommendPosterView::KPRecommendPosterView(const QRectF& frame, platform::View* superview)
     : KPCommonPosterView(frame, superview)

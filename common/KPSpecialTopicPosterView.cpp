@@ -1,6 +1,6 @@
 #include "common/KPSpecialTopicPosterView.h"
 
-#include "platform/ui/ImageView.h"
+#include "platform/ui/views/ImageView.h"
 
 KPSpecialTopicPosterView::KPSpecialTopicPosterView(const QRectF& frame, platform::View* superview)
     : KPPosterView(frame, superview)

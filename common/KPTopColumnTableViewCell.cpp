@@ -5,8 +5,8 @@
 #include "common/KPCatalogueLook.h"
 #include "common/KPTopPosterView.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 KPTopColumnTableViewCell::KPTopColumnTableViewCell(CellStyle style, const QString& reuseIdentifier)
     : KPColumnTableViewCell(style, reuseIdentifier)

@@ -2,7 +2,7 @@
 // A picture shown as the ellipse inscribed in its bounds, with an optional ring in
 // a colour of its own. Owned by its superview; main thread.
 
-#include "platform/ui/ImageView.h"
+#include "platform/ui/views/ImageView.h"
 
 class KPAvatarImageView final : public platform::ImageView {
     Q_OBJECT

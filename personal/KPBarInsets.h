@@ -3,7 +3,7 @@
 // translucent navigation bar, as the platform does for a screen's first scroll view.
 // Main thread.
 
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/lists/ScrollView.h"
 
 namespace KPBarInsets {
 

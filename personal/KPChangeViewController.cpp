@@ -6,13 +6,13 @@
 #include "service/KPUtility.h"
 #include "ui/KPHubView.h"
 
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/views/Button.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -3,10 +3,10 @@
 #include "service/KPAFDataSource.h"
 #include "service/KPUtility.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Geometry.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 int KPKeyedRowCount(const KPKeyedRows& rows, int section)
 {

@@ -8,8 +8,8 @@
 // A keyed row table is a list of sections, each a list of rows, each row one
 // key -> title pair, in screen order.
 
-#include "platform/ui/IndexPath.h"
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/lists/IndexPath.h"
+#include "platform/ui/lists/TableViewCell.h"
 
 #include <QList>
 #include <QPair>

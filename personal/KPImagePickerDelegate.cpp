@@ -1,7 +1,7 @@
 #include "personal/KPImagePickerDelegate.h"
 
 #include "service/KPAFDataSource.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
 
 KPImagePickerDelegate::KPImagePickerDelegate(QObject* parent) : QObject(parent) {}
 

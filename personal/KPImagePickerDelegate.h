@@ -5,7 +5,7 @@
 // picture the picker could not read reaches the failure block with its message.
 // Owned by the screen that uses it; main thread.
 
-#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/controllers/ImagePickerController.h"
 
 #include <QImage>
 #include <QObject>

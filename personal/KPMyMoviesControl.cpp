@@ -13,7 +13,7 @@
 #include "ui/LumoRefreshTableFooterView.h"
 #include "ui/LumoRefreshTableHeaderView.h"
 
-#include "platform/ui/Label.h"
+#include "platform/ui/views/Label.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "ui/LumoRefreshTableHeaderView.h"
 
 #include "platform/foundation/DeviceProfile.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Label.h"
 
 KPMyMoviesViewController::KPMyMoviesViewController(QObject* parent) : KPViewController(parent) {}
 

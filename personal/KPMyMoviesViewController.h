@@ -7,8 +7,8 @@
 
 #include "ui/KPViewController.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/lists/TableViewDataSource.h"
+#include "platform/ui/views/Button.h"
 
 class KPMyMoviesControl;
 class KPProfileSegmentView;

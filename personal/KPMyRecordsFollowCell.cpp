@@ -6,8 +6,8 @@
 #include "service/KPAFDataSource.h"
 #include "service/KPHistoryModel.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 KPMyRecordsFollowCell::KPMyRecordsFollowCell(CellStyle style, const QString& reuseIdentifier)
     : KPTopColumnTableViewCell(style, reuseIdentifier)

@@ -5,8 +5,8 @@
 #include "service/KPAFDataSource.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/views/Button.h"
 
 namespace KPRouter {
 

@@ -7,8 +7,8 @@
 #include "service/KPUtility.h"
 #include "ui/WebCache.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 #include <QUrl>
 

@@ -16,13 +16,13 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Pasteboard.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/DatePicker.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/DatePicker.h"
+#include "platform/ui/views/Label.h"
 
 #include <QBuffer>
 

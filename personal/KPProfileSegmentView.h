@@ -6,7 +6,7 @@
 
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 class KPSegmentButton;
 

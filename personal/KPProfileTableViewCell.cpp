@@ -6,8 +6,8 @@
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 KPProfileTableViewCell::KPProfileTableViewCell(CellStyle style, const QString& reuseIdentifier)
     : KPCommonTableViewCell(style, reuseIdentifier, Deferred{})

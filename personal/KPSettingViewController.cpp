@@ -12,9 +12,9 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/image/ImageDownloader.h"
 #include "platform/net/ResponseCache.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/views/Label.h"
 
 #include <QPointer>
 

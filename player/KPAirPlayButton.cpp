@@ -3,8 +3,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/media/AudioRoute.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
 
 KPAirPlayButton::KPAirPlayButton(const QRectF& frame, platform::View* superview) : platform::View(frame, superview)
 {

@@ -3,9 +3,9 @@
 #include "common/KPVideoPlayModel.h"
 #include "player/KPPlayerColors.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
 
 #include <QPainter>
 

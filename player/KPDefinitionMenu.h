@@ -5,7 +5,7 @@
 
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -7,7 +7,7 @@
 #include "player/KPPlayerProgressSlider.h"
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class Button;

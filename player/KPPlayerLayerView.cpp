@@ -9,8 +9,8 @@
 #include "platform/media/MediaError.h"
 #include "platform/media/QueuePlayer.h"
 #include "platform/media/UrlAsset.h"
-#include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/Touch.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/views/Touch.h"
 
 #include <QUrl>
 

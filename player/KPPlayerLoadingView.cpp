@@ -2,8 +2,8 @@
 
 #include "service/KPUtility.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/LayerAnimation.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/LayerAnimation.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // The player surface's buffering indicator: a picture turning once every 1.6 s in
 // the middle of the surface while it waits for data. Owned by the surface; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class ImageView;

@@ -3,8 +3,8 @@
 #include "player/KPPlayerColors.h"
 #include "service/KPUtility.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Touch.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Touch.h"
 
 #include <algorithm>
 #include <cmath>

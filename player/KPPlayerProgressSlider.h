@@ -6,7 +6,7 @@
 
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/Control.h"
+#include "platform/ui/views/Control.h"
 
 namespace platform {
 class Button;

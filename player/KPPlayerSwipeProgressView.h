@@ -3,7 +3,7 @@
 // backward picture over the target time and the total time. Driven by the player
 // screen, which owns it; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class ImageView;

@@ -6,7 +6,7 @@
 #include "player/KPAirPlayButton.h"
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class Button;

@@ -1,7 +1,7 @@
 #include "player/KPSloganLoadingView.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/views/ImageView.h"
 
 KPSloganLoadingView::KPSloganLoadingView(const QRectF& frame, platform::View* superview)
     : platform::View(frame, superview)

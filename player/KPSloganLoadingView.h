@@ -3,7 +3,7 @@
 // prepared: sixty pictures ("00001" to "00060") in 1.2 s, repeated until stopped.
 // Owned by the surface; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class ImageView;

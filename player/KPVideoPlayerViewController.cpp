@@ -20,9 +20,9 @@
 #include "platform/media/SystemVolume.h"
 #include "platform/net/ReachabilityManager.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include <QUrl>
 

@@ -19,7 +19,7 @@
 #include "platform/media/MediaTime.h"
 #include "platform/media/QueuePlayer.h"
 #include "platform/net/Error.h"
-#include "platform/ui/AlertView.h"
+#include "platform/ui/overlays/AlertView.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "search/KPAttributedLabel.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 namespace kpattributed {
 

@@ -6,7 +6,7 @@
 #include "search/KPRetrievalPosterView.h"
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/lists/TableViewCell.h"
 
 struct KPRetrievalCellModel;
 

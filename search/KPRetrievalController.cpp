@@ -8,8 +8,8 @@
 #include "service/KPJson.h"
 
 #include "platform/net/RequestOperation.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/gestures/SwipeGestureRecognizer.h"
+#include "platform/ui/lists/ScrollView.h"
 
 namespace {
 constexpr int kGoodStatus = 200;

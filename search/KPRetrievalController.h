@@ -15,8 +15,8 @@
 #include "ui/LumoRefreshTableFooterView.h"
 #include "ui/LumoRefreshTableHeaderView.h"
 
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/gestures/GestureRecognizer.h"
+#include "platform/ui/lists/TableViewDelegate.h"
 
 #include <QObject>
 #include <QPointer>

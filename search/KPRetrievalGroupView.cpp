@@ -6,8 +6,8 @@
 #include "service/KPJson.h"
 #include "service/KPUtility.h"
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <cmath>
 

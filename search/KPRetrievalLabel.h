@@ -4,7 +4,7 @@
 // framed look of the selected value. Its tag is the value's running number. Owned by
 // its row; main thread.
 
-#include "platform/ui/Label.h"
+#include "platform/ui/views/Label.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "search/KPRetrievalTableModel.h"
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class ImageView;

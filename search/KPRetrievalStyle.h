@@ -1,7 +1,7 @@
 #pragma once
 // The colours and fonts the filter page's views share.
 
-#include "platform/ui/Font.h"
+#include "platform/ui/text/Font.h"
 
 #include <QColor>
 

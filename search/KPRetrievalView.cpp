@@ -5,8 +5,8 @@
 #include "search/KPRetrievalStyle.h"
 #include "service/KPJson.h"
 
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/lists/ScrollView.h"
 
 #include <QPointer>
 

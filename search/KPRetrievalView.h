@@ -8,7 +8,7 @@
 #include "search/KPRetrievalModel.h"
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QHash>
 #include <QList>

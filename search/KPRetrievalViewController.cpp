@@ -11,12 +11,12 @@
 #include "platform/foundation/Services.h"
 #include "platform/net/Error.h"
 #include "platform/net/URLRequest.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/SwipeGestureRecognizer.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/gestures/SwipeGestureRecognizer.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include "service/KPUtility.h"
 

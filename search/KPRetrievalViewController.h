@@ -9,8 +9,8 @@
 #include "search/KPRetrievalController.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/SwipeGestureRecognizer.h"
-#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/gestures/SwipeGestureRecognizer.h"
+#include "platform/ui/lists/TableViewDataSource.h"
 
 #include <QPointer>
 

@@ -7,8 +7,8 @@
 
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/TextField.h"
-#include "platform/ui/View.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/views/View.h"
 
 #include <QString>
 

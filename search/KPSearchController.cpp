@@ -10,7 +10,7 @@
 #include "ui/KPRouter.h"
 
 #include "platform/net/RequestOperation.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 namespace {
 

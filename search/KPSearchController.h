@@ -18,7 +18,7 @@
 #include "ui/LumoRefreshTableFooterView.h"
 #include "ui/LumoRefreshTableHeaderView.h"
 
-#include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/lists/TableViewDelegate.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,10 +2,10 @@
 
 #include "service/KPUtility.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 KPSearchHotCell::KPSearchHotCell(CellStyle style, const QString& reuseIdentifier)
     : platform::TableViewCell(style, reuseIdentifier)

@@ -6,7 +6,7 @@
 
 #include "search/KPSearchListModel.h"
 
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/lists/TableViewCell.h"
 
 #include <QColor>
 #include <QList>

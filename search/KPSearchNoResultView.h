@@ -3,7 +3,7 @@
 // was searched and a hint to try another. It keeps its last message; before any it
 // says that nothing was found. Owned by the search page; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QJsonObject>
 

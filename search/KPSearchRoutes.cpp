@@ -4,8 +4,8 @@
 #include "search/KPSearchViewController.h"
 #include "ui/KPNavigationController.h"
 
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace KPRouter {
 

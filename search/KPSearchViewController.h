@@ -13,8 +13,8 @@
 #include "ui/KPPulledTableView.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/lists/TableViewDataSource.h"
+#include "platform/ui/views/Button.h"
 
 #include <QList>
 #include <QPointer>

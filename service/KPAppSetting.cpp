@@ -9,8 +9,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/SystemBrowser.h"
+#include "platform/ui/overlays/AlertView.h"
 
 #include <QJsonObject>
 #include <QObject>

@@ -27,9 +27,9 @@
 #include "platform/net/ReachabilityManager.h"
 #include "platform/push/PushRegistrar.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/views/Label.h"
 
 #include <QTimer>
 

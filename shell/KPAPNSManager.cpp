@@ -12,9 +12,9 @@
 #include "ui/KPViewController.h"
 
 #include "platform/application/IconBadge.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/overlays/AlertView.h"
 
 #include <QJsonObject>
 #include <QPointer>

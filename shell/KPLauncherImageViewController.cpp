@@ -17,11 +17,11 @@
 #include "platform/image/ImageOperation.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/RequestOperation.h"
-#include "platform/ui/ImageBands.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TapGestureRecognizer.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/views/ImageBands.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <QPainter>
 

@@ -9,7 +9,7 @@
 #include "shell/KPLauncherImageViewModel.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 #include <QImage>
 #include <QPointer>

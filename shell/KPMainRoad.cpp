@@ -27,15 +27,15 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Services.h"
 #include "platform/media/QueuePlayer.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TestDriver.h"
-#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/lists/TableViewCell.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/views/Label.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,8 +10,8 @@
 #include "ui/KPHubView.h"
 #include "ui/KPRouter.h"
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/views/Button.h"
 
 KPActivateCardController::KPActivateCardController(QObject* parent) : QObject(parent) {}
 

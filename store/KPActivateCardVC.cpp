@@ -7,10 +7,10 @@
 #include "ui/KPTextField.h"
 
 #include "platform/analytics/Analytics.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Button.h"
 
 KPActivateCardVC::KPActivateCardVC(int type, QObject* parent)
     : KPViewController(parent), m_controller(new KPActivateCardController(this))

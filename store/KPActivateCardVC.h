@@ -7,7 +7,7 @@
 #include "ui/KPUnderlinedButton.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/Button.h"
+#include "platform/ui/views/Button.h"
 
 #include <QPointer>
 

@@ -7,10 +7,10 @@
 #include "ui/KPUnderlinedButton.h"
 
 #include "platform/analytics/Analytics.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 KPCoinListViewController::KPCoinListViewController(int lunchType, QObject* parent)
     : KPStoreListViewController(lunchType, kPageName, parent), m_controller(new KPCoinListController(this))

@@ -8,7 +8,7 @@
 #include "store/KPStorePage.h"
 #include "ui/KPRouter.h"
 
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 KPMoviePurchaseController::KPMoviePurchaseController(QObject* parent) : QObject(parent) {}
 

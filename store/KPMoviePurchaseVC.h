@@ -9,7 +9,7 @@
 #include "purchase/KPMoviePurchaseUIModel.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/Button.h"
+#include "platform/ui/views/Button.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 // A button showing the coin balance: an icon, "影币" and "金额：N". Owned by whoever
 // adds it; main thread.
 
-#include "platform/ui/Button.h"
+#include "platform/ui/views/Button.h"
 
 namespace platform {
 class ImageView;

@@ -2,7 +2,7 @@
 // A button showing the membership state: an icon, "会员" or "非会员", and the expiry
 // or "未开通". Owned by whoever adds it; main thread.
 
-#include "platform/ui/Button.h"
+#include "platform/ui/views/Button.h"
 
 namespace platform {
 class ImageView;

@@ -4,8 +4,8 @@
 #include "store/KPPurchaseBtn.h"
 
 #include "platform/foundation/Services.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 namespace {
 

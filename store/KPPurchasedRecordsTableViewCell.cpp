@@ -3,8 +3,8 @@
 #include "purchase/KPStoreReplyModels.h"
 #include "service/KPJson.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -5,7 +5,7 @@
 
 #include "store/KPPurchasedRecordModel.h"
 
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/lists/TableViewCell.h"
 
 #include <QColor>
 

@@ -12,9 +12,9 @@
 #include "ui/LumoRefreshTableFooterView.h"
 #include "ui/LumoRefreshTableHeaderView.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
 
 #include <QJsonObject>
 #include <QPointer>

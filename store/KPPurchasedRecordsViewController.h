@@ -12,8 +12,8 @@
 #include "ui/LumoRefreshTableHeaderView.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/lists/TableViewDataSource.h"
+#include "platform/ui/views/Button.h"
 
 #include <QPointer>
 

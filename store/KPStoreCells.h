@@ -8,7 +8,7 @@
 
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/lists/TableViewCell.h"
 
 namespace platform {
 class Button;

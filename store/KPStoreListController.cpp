@@ -7,7 +7,7 @@
 #include "store/KPStorePage.h"
 #include "ui/KPRouter.h"
 
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 KPStoreListController::KPStoreListController(Kind kind, QObject* parent) : QObject(parent), m_kind(std::move(kind))
 {

@@ -5,7 +5,7 @@
 #include "store/KPStorePage.h"
 
 #include "platform/analytics/Analytics.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 KPStoreListViewController::KPStoreListViewController(int lunchType, const char* pageName, QObject* parent)
     : KPViewController(parent), m_type(lunchType), m_pageName(pageName)

@@ -8,8 +8,8 @@
 #include "ui/KPUnderlinedButton.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/TableViewDataSource.h"
-#include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/lists/TableViewDataSource.h"
+#include "platform/ui/lists/TableViewDelegate.h"
 
 #include <QPointer>
 

@@ -8,14 +8,14 @@
 #include "ui/KPViewController.h"
 #include "ui/KPWebViewController.h"
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/PhoneDialer.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TableViewHeaderFooterView.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/lists/TableViewHeaderFooterView.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 namespace KPStorePage {
 

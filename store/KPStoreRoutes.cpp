@@ -5,7 +5,7 @@
 #include "store/KPPurchasedRecordsViewController.h"
 #include "store/KPVIPListViewController.h"
 
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 namespace KPRouter {
 

@@ -8,8 +8,8 @@
 #include "store/KPVIPListViewController.h"
 #include "ui/KPRouter.h"
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/overlays/AlertView.h"
 
 const QString KPVIPListController::kDialRefusedText = QStringLiteral("此设备不支持拨打电话或号码无效");
 

@@ -9,7 +9,7 @@
 
 #include "store/KPStoreListViewController.h"
 
-#include "platform/ui/Label.h"
+#include "platform/ui/views/Label.h"
 
 class KPVIPListController;
 

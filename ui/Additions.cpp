@@ -1,8 +1,8 @@
 #include "ui/Additions.h"
 
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/View.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/views/View.h"
 
 using platform::View;
 

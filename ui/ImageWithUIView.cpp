@@ -1,6 +1,6 @@
 #include "ui/ImageWithUIView.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QPainter>
 

@@ -2,7 +2,7 @@
 // A table cell carrying drawn backgrounds for its normal and selected states; its
 // owner sets their style from the row's place in its section. Main thread only.
 
-#include "platform/ui/TableViewCell.h"
+#include "platform/ui/lists/TableViewCell.h"
 
 class KPCustomCellBGView;
 

@@ -5,8 +5,8 @@
 // for a redraw; owners changing colours, widths or insets ask for one themselves.
 // Main thread only.
 
-#include "platform/ui/Geometry.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/Geometry.h"
+#include "platform/ui/views/View.h"
 
 class QPainterPath;
 

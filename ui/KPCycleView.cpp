@@ -2,7 +2,7 @@
 
 #include "ui/KPPageControl.h"
 
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/lists/ScrollView.h"
 
 int KPCycleViewDelegate::numberOfCycleView()
 {

@@ -5,8 +5,8 @@
 // Pages count from 1 to the delegate's count; data indices from 0. Owned by its
 // superview; the delegate is held weakly. Main thread only.
 
-#include "platform/ui/ScrollViewDelegate.h"
-#include "platform/ui/View.h"
+#include "platform/ui/lists/ScrollViewDelegate.h"
+#include "platform/ui/views/View.h"
 
 #include "ui/KPWeakDelegate.h"
 

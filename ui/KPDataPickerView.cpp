@@ -1,11 +1,11 @@
 #include "ui/KPDataPickerView.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/DatePicker.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/Touch.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/DatePicker.h"
+#include "platform/ui/views/Touch.h"
 
 #include <QLocale>
 

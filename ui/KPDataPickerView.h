@@ -6,8 +6,8 @@
 // sheet up (the owner calls hidden when done); cancel and a tap on the dimmed area
 // close it. Owned by the owner's view; kept there between showings. Main thread only.
 
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/View.h"
+#include "platform/ui/gestures/GestureRecognizer.h"
+#include "platform/ui/views/View.h"
 
 #include <QDateTime>
 #include <QString>

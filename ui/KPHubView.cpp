@@ -1,7 +1,7 @@
 #include "ui/KPHubView.h"
 
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include "ui/KPModalWebViewController.h"
 
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/controllers/NavigationItem.h"
 
 KPModalWebViewController::KPModalWebViewController(const QString& address, QObject* parent)
     : KPModalWebViewController(QUrl(address, QUrl::StrictMode), parent)

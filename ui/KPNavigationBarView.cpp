@@ -3,8 +3,8 @@
 #include "ui/KPSystemVersion.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
 
 namespace {
 

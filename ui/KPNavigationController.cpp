@@ -2,9 +2,9 @@
 
 #include "ui/KPSystemVersion.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/PanGestureRecognizer.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/gestures/PanGestureRecognizer.h"
+#include "platform/ui/text/Font.h"
 
 KPNavigationController::KPNavigationController(platform::ViewController* rootViewController, QObject* parent)
     : platform::NavigationController(rootViewController, parent)

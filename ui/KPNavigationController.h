@@ -4,8 +4,8 @@
 // off while a push runs and on the root screen, and rotates as its top screen says.
 // It is its own navigation delegate. Main thread only.
 
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/gestures/GestureRecognizer.h"
 
 #include <QSet>
 #include <QString>

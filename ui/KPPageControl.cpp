@@ -2,7 +2,7 @@
 
 #include "service/KPUtility.h"
 
-#include "platform/ui/Geometry.h"
+#include "platform/ui/views/Geometry.h"
 
 #include <QPainter>
 

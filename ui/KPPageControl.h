@@ -4,7 +4,7 @@
 // every change of the number of dots (the bar then goes back to the origin). Main
 // thread only.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QImage>
 

@@ -3,9 +3,9 @@
 #include "ui/KPPageControl.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 // Owned by its superview; the delegate is held weakly; the auto-scroll timer is the
 // carousel's child and never keeps it alive. Main thread only.
 
-#include "platform/ui/ScrollViewDelegate.h"
-#include "platform/ui/View.h"
+#include "platform/ui/lists/ScrollViewDelegate.h"
+#include "platform/ui/views/View.h"
 
 #include "ui/KPWeakDelegate.h"
 

@@ -1,6 +1,6 @@
 #include "ui/KPPopupMenuBaseView.h"
 
-#include "platform/ui/TapGestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
 
 namespace {
 constexpr double kSlideSeconds = 0.25;

@@ -7,7 +7,7 @@
 // turns, so owners keep a QPointer. Data source and delegate are held weakly. Main
 // thread only.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include "ui/KPWeakDelegate.h"
 

@@ -11,8 +11,8 @@
 #include "ui/KPWeakDelegate.h"
 #include "ui/LumoRefreshTableDelegate.h"
 
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/ScrollViewDelegate.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/lists/ScrollViewDelegate.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "ui/KPPullViews.h"
 
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/lists/ScrollView.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "ui/LumoRefreshTableFooterView.h"
 #include "ui/LumoRefreshTableHeaderView.h"
 
-#include "platform/ui/Geometry.h"
+#include "platform/ui/views/Geometry.h"
 
 #include <QPointer>
 

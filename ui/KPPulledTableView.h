@@ -11,8 +11,8 @@
 #include "ui/KPWeakDelegate.h"
 #include "ui/LumoRefreshTableDelegate.h"
 
-#include "platform/ui/TableView.h"
-#include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/lists/TableViewDelegate.h"
 
 #include <QPointer>
 

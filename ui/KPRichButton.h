@@ -3,7 +3,7 @@
 // picture's size. The caption is a label of its own; the platform button's title label
 // stays unused. Main thread only.
 
-#include "platform/ui/Button.h"
+#include "platform/ui/views/Button.h"
 
 namespace platform {
 class ImageView;

@@ -7,8 +7,8 @@
 
 #include "ui/KPWeakDelegate.h"
 
-#include "platform/ui/ScrollViewDelegate.h"
-#include "platform/ui/TableViewDelegate.h"
+#include "platform/ui/lists/ScrollViewDelegate.h"
+#include "platform/ui/lists/TableViewDelegate.h"
 
 template <class Base>
 class KPScrollForwardingDelegate : public Base {

@@ -2,7 +2,7 @@
 // A segment of a row of segments: an icon over a small caption and a hairline along
 // the bottom edge, gold on the selected segment. Main thread only.
 
-#include "platform/ui/Button.h"
+#include "platform/ui/views/Button.h"
 
 namespace platform {
 class ImageView;

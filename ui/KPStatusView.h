@@ -3,7 +3,7 @@
 // an error code, and a reload button. Made and placed by the base screen, which also
 // receives the reload tap. Main thread only.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include "ui/KPWeakDelegate.h"
 

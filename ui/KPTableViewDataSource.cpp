@@ -1,6 +1,6 @@
 #include "ui/KPTableViewDataSource.h"
 
-#include "platform/ui/TableView.h"
+#include "platform/ui/lists/TableView.h"
 
 KPTableViewDataSource::KPTableViewDataSource(const QList<QVariant>& items, const QString& cellIdentifier,
                                              ConfigureCellBlock configureCellBlock)

@@ -4,7 +4,7 @@
 // keeps it (the table does not), replaces items as its model changes and reloads.
 // Main thread only.
 
-#include "platform/ui/TableViewDataSource.h"
+#include "platform/ui/lists/TableViewDataSource.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "ui/KPSystemVersion.h"
 
-#include "platform/ui/Font.h"
+#include "platform/ui/text/Font.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 // text paddings, a placeholder colour and a custom placeholder placement) and the
 // text field with inset text of the search bar. Views; main thread.
 
-#include "platform/ui/TextField.h"
+#include "platform/ui/text/TextField.h"
 
 #include <QColor>
 

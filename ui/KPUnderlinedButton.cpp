@@ -1,7 +1,7 @@
 #include "ui/KPUnderlinedButton.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 #include <QPainter>
 #include <QPainterPath>

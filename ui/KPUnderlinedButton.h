@@ -3,7 +3,7 @@
 // are estimated from the characters (a Chinese character one font size wide, any other
 // character 0.56 of it) rather than measured. Main thread only.
 
-#include "platform/ui/Button.h"
+#include "platform/ui/views/Button.h"
 
 #include <optional>
 

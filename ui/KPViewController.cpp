@@ -8,11 +8,11 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/net/OperationQueue.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/views/Button.h"
 
 namespace {
 constexpr double kLoadingMinSide = 105;

@@ -8,8 +8,8 @@
 #include "ui/KPStatusView.h"
 
 #include "platform/net/Error.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 
 #include <QPointer>
 

@@ -5,13 +5,13 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/net/NetworkActivityIndicator.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/NavigationBar.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/SystemBrowser.h"
-#include "platform/ui/Toolbar.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/controllers/Toolbar.h"
+#include "platform/ui/overlays/ActionSheet.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "ui/KPViewController.h"
 
 #include "platform/net/URLRequest.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/web/WebView.h"
 
 #include <QPointer>
 #include <QUrl>

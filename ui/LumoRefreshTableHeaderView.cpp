@@ -2,9 +2,9 @@
 
 #include "ui/KPSystemVersion.h"
 
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Label.h"
 
 #include <algorithm>
 #include <numbers>

@@ -8,8 +8,8 @@
 #include "ui/KPWeakDelegate.h"
 #include "ui/LumoRefreshTableDelegate.h"
 
-#include "platform/ui/Geometry.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/Geometry.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class ActivityIndicatorView;

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Paths.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QPainter>
 #include <QSaveFile>

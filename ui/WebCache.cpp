@@ -2,9 +2,9 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/image/ImageLoadSlots.h"
-#include "platform/ui/ImageBands.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/LayerAnimation.h"
+#include "platform/ui/views/ImageBands.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/LayerAnimation.h"
 
 #include <QObject>
 #include <QPointer>

@@ -12,8 +12,8 @@
 #include "ui/KPWebViewController.h"
 
 #include "platform/net/OperationQueue.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/overlays/AlertView.h"
 
 #include <QJsonObject>
 

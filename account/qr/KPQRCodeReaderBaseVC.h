@@ -7,7 +7,7 @@
 
 #include "ui/KPViewController.h"
 
-#include "platform/ui/ImageView.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <QPointer>
 

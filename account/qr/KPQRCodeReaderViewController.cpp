@@ -6,9 +6,9 @@
 
 #include "platform/camera/QRDecoder.h"
 #include "platform/foundation/DeviceProfile.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Button.h"
 
 KPQRCodeReaderController::KPQRCodeReaderController(KPQRCodeReaderViewController* screen)
     : KPQRCodeDispatch(screen)

@@ -6,7 +6,7 @@
 
 #include "ui/KPViewController.h"
 
-#include "platform/ui/Button.h"
+#include "platform/ui/views/Button.h"
 
 #include <QObject>
 #include <QPointer>

@@ -7,9 +7,9 @@
 #include "service/KPJson.h"
 #include "ui/KPViewController.h"
 
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/views/Label.h"
 
 #include <QUrl>
 

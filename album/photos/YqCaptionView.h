@@ -7,7 +7,7 @@
 
 #include "album/photos/YqPhoto.h"
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "album/photos/YqGridCell.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/views/ImageView.h"
 
 YqGridCell::YqGridCell(const QRectF& frame, platform::View* superview) : CollectionViewCell(frame, superview)
 {

@@ -6,7 +6,7 @@
 
 #include "album/photos/YqPhoto.h"
 
-#include "platform/ui/CollectionViewCell.h"
+#include "platform/ui/lists/CollectionViewCell.h"
 
 #include <limits>
 #include <memory>

@@ -19,13 +19,13 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/net/Error.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/ScrollViewDelegate.h"
-#include "platform/ui/Toolbar.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/Toolbar.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/lists/ScrollViewDelegate.h"
+#include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 
 #include <QList>
 #include <QPointer>

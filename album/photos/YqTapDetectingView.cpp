@@ -1,6 +1,6 @@
 #include "album/photos/YqTapDetectingView.h"
 
-#include "platform/ui/Touch.h"
+#include "platform/ui/views/Touch.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // pass the touch on up the responder chain. User interaction is on. Owned by their
 // superview; main thread.
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/View.h"
 
 namespace platform {
 class Touch;

@@ -6,11 +6,11 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/CircularProgressView.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Touch.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/CircularProgressView.h"
+#include "platform/ui/views/Geometry.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Touch.h"
 
 #include <algorithm>
 #include <cmath>

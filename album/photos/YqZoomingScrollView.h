@@ -13,9 +13,9 @@
 #include "album/photos/YqPhoto.h"
 #include "album/photos/YqTapDetectingView.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/ScrollViewDelegate.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/lists/ScrollViewDelegate.h"
+#include "platform/ui/views/Button.h"
 
 #include <QPointer>
 

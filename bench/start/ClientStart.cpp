@@ -4,8 +4,8 @@
 
 #include "PeakMemory.h"
 
-#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/views/View.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 #include "platform/application/DesktopWindow.h"
 
 #include "platform/application/IconBadge.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/lists/ScrollView.h"
 
 #include <QGraphicsView>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/text/Font.h"
 
 #include <QFont>
 #include <QPainter>

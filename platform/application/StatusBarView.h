@@ -6,7 +6,7 @@
 // player and the photo browser hide it) and keeps itself above the window's other
 // views. Owned by its window; main thread.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <functional>
 

@@ -11,7 +11,7 @@
 // Main thread.
 
 #include "platform/camera/QRDecoder.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QImage>
 #include <QList>

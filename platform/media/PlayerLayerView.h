@@ -6,7 +6,7 @@
 
 #include "platform/media/QueuePlayer.h"
 #include "platform/media/VideoFrame.h"
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QImage>
 #include <QPointer>

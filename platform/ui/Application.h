@@ -11,7 +11,7 @@
 // (followSystemApplicationState()) or when tests call the four entry points; turning a
 // window leaves its root controller's view as it was (it is covered meanwhile).
 
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
 
 #include <QObject>
 

@@ -1,13 +1,13 @@
 #include "platform/ui/TestDriver.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/ui/AnimationEngine.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/ScrollViewDelegate.h"
-#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/lists/ScrollViewDelegate.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/views/AnimationEngine.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
 
 #include <QCoreApplication>
 #include <QGraphicsScene>

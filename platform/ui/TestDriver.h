@@ -4,7 +4,7 @@
 // exercise the real touch path (hit testing, gesture recognizers, controls).
 // Layout runs before each search and action. Main thread only.
 
-#include "platform/ui/View.h"
+#include "platform/ui/views/View.h"
 
 #include <QList>
 #include <QPointF>

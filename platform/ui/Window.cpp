@@ -2,11 +2,11 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/GestureRecognizer.h"
-#include "platform/ui/TapGestureRecognizer.h"
-#include "platform/ui/ViewController.h"
-#include "platform/ui/ViewOcclusion.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/gestures/GestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ViewOcclusion.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>

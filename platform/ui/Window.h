@@ -9,9 +9,9 @@
 // application draws its own). As on the phone, a tap on an enabled button goes to the
 // button, not to a single-tap recognizer of a view around it.
 
-#include "platform/ui/Touch.h"
-#include "platform/ui/View.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/views/Touch.h"
+#include "platform/ui/views/View.h"
 
 #include <QPointer>
 

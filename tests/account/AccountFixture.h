@@ -9,9 +9,9 @@
 #include "service/KPUser.h"
 
 #include "platform/social/OutsideApp.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 #include "tests/support/StandInTest.h"
 
 #include <QCoreApplication>

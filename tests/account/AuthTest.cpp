@@ -17,9 +17,9 @@
 
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/Clock.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
 
 #include <QJsonArray>
 

@@ -22,8 +22,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/views/Button.h"
 #include "tools/qr-pictures/QRCodeImage.h"
 
 #include <QJsonArray>

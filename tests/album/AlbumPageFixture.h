@@ -15,9 +15,9 @@
 #include "ui/KPViewController.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

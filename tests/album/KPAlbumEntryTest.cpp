@@ -17,7 +17,7 @@
 #include "ui/KPPulledTableView.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/views/Label.h"
 
 #include <gtest/gtest.h>
 

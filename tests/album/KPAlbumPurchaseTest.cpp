@@ -16,9 +16,9 @@
 
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/KeyedArchive.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
 
 #include <QDateTime>
 

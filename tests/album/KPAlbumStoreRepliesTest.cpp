@@ -6,9 +6,9 @@
 #include "album/KPAlbumDetailsTitleView.h"
 #include "tests/album/AlbumPageFixture.h"
 
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
 
 #include <QDateTime>
 

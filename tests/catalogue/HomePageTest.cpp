@@ -22,12 +22,12 @@
 
 #include "platform/analytics/Analytics.h"
 #include "platform/net/ResponseCache.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/ScrollView.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/overlays/ProgressHUD.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "personal/KPChangeViewController.h"
 #include "service/KPUser.h"
 
-#include "platform/ui/TextField.h"
+#include "platform/ui/text/TextField.h"
 
 namespace {
 

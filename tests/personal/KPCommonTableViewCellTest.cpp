@@ -7,7 +7,7 @@
 #include "personal/KPProfileTableViewCell.h"
 #include "personal/KPProfileViewController.h"
 
-#include "platform/ui/ImageView.h"
+#include "platform/ui/views/ImageView.h"
 
 namespace {
 

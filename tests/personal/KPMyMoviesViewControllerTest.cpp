@@ -18,7 +18,7 @@
 #include "ui/LumoRefreshTableHeaderView.h"
 
 #include "platform/foundation/DeviceProfile.h"
-#include "platform/ui/ImageView.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <QJsonDocument>
 #include <QUrl>

@@ -5,7 +5,7 @@
 
 #include "tests/personal/PersonalFixture.h"
 
-#include "platform/ui/DatePicker.h"
+#include "platform/ui/views/DatePicker.h"
 
 #include "personal/KPAvatarImageView.h"
 #include "personal/KPChangeViewController.h"
@@ -18,9 +18,9 @@
 #include "ui/KPDataPickerView.h"
 
 #include "platform/foundation/Pasteboard.h"
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/controllers/ImagePickerController.h"
+#include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/views/Button.h"
 
 #include <QFile>
 #include <QPainter>

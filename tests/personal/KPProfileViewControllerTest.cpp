@@ -14,9 +14,9 @@
 #include "store/KPPurchasedRecordsViewController.h"
 
 #include "platform/analytics/Analytics.h"
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/views/ImageView.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/image/ImageDownloader.h"
-#include "platform/ui/Switch.h"
 #include "platform/ui/SystemBrowser.h"
+#include "platform/ui/views/Switch.h"
 
 #include <QDir>
 #include <QFile>

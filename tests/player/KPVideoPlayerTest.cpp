@@ -20,12 +20,12 @@
 #include "platform/media/QueuePlayer.h"
 #include "platform/media/SystemVolume.h"
 #include "platform/net/ReachabilityManager.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ProgressHUD.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/overlays/ProgressHUD.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -19,10 +19,10 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/overlays/ProgressHUD.h"
+#include "platform/ui/views/Button.h"
 
 #include <QJsonArray>
 

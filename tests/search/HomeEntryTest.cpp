@@ -21,9 +21,9 @@
 #include "search/KPSearchViewController.h"
 #include "ui/KPPulledTableView.h"
 
-#include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationItem.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/views/Button.h"
 
 #include <gtest/gtest.h>
 

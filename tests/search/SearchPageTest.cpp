@@ -18,13 +18,13 @@
 #include "ui/KPRouter.h"
 
 #include "platform/analytics/Analytics.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
-#include "platform/ui/TextField.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/overlays/ProgressHUD.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 #include "tests/service/SessionFixture.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/overlays/AlertView.h"
 
 #include "platform/ui/SystemBrowser.h"
 

@@ -11,8 +11,8 @@
 #include "ui/KPWebViewController.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <gtest/gtest.h>
 

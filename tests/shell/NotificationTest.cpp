@@ -16,12 +16,12 @@
 
 #include "platform/application/ApplicationLifecycle.h"
 #include "platform/application/IconBadge.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/application/UrlHandBack.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/push/PushChannel.h"
 #include "platform/push/PushRegistrar.h"
-#include "platform/ui/AlertView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/overlays/AlertView.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -13,8 +13,8 @@
 #include "ui/KPTextField.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/views/Button.h"
 
 namespace {
 

@@ -20,13 +20,13 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/Clock.h"
 #include "platform/store/StoreTesting.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/PhoneDialer.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TableViewHeaderFooterView.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/lists/TableViewHeaderFooterView.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include <QPointer>
 #include <QSignalSpy>

@@ -11,9 +11,9 @@
 
 #include "platform/store/PaymentQueue.h"
 #include "platform/store/StoreTesting.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // A shown window with one clipping image view of a frame and content mode over a dark
 // background: where the picture tests draw a picture directly and from its copies.
 
-#include "platform/ui/ImageView.h"
-#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <QColor>
 #include <QRectF>

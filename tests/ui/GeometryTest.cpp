@@ -6,9 +6,9 @@
 #include "ui/TQImage.h"
 
 #include "platform/foundation/Paths.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ScrollView.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/views/Label.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <QDir>

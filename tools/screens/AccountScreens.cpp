@@ -21,9 +21,9 @@
 #include "platform/camera/CameraAuthorization.h"
 #include "platform/camera/Capture.h"
 #include "platform/camera/QRDecoder.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/views/ImageView.h"
 #include "tools/qr-pictures/QRCodeImage.h"
 
 #include <QJsonObject>

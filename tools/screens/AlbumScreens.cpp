@@ -14,9 +14,9 @@
 #include "service/KPUserInfo.h"
 
 #include "platform/image/ImageDownloader.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

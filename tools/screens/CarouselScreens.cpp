@@ -8,13 +8,13 @@
 #include "ui/KPPageView.h"
 #include "ui/KPPopupMenuBaseView.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/DatePicker.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/DatePicker.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include <QLinearGradient>
 #include <QPainter>

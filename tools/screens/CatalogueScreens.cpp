@@ -20,8 +20,8 @@
 #include "ui/LumoRefreshTableFooterView.h"
 #include "ui/LumoRefreshTableHeaderView.h"
 
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/lists/ScrollView.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -14,12 +14,12 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationBar.h"
 #include "platform/ui/TestDriver.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include <QPainter>
 

@@ -37,15 +37,15 @@
 
 #include "ui/KPTextField.h"
 
-#include "platform/ui/ActionSheet.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ProgressHUD.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/controllers/ImagePickerController.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/overlays/ProgressHUD.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/web/WebView.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,8 +12,8 @@
 #include "tests/support/StandIn.h"
 
 #include "platform/media/QueuePlayer.h"
-#include "platform/ui/ProgressHUD.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

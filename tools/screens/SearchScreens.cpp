@@ -13,8 +13,8 @@
 #include "ui/KPRouter.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -16,8 +16,8 @@
 #include "tests/support/StandIn.h"
 
 #include "platform/application/StatusBarView.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

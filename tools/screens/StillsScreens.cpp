@@ -17,13 +17,13 @@
 
 #include "platform/image/ImageDownloader.h"
 #include "platform/photos/PhotoAlbum.h"
-#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/CircularProgressView.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/CircularProgressView.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

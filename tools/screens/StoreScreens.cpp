@@ -18,11 +18,11 @@
 
 #include "platform/store/PaymentQueue.h"
 #include "platform/store/StoreTesting.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/lists/TableView.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

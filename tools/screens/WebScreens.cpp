@@ -8,9 +8,9 @@
 #include "ui/KPModalWebViewController.h"
 #include "ui/KPWebViewController.h"
 
-#include "platform/ui/ActionSheet.h"
 #include "platform/ui/TestDriver.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/web/WebView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,10 +11,10 @@
 #include "album/photos/YqGridCell.h"
 #include "service/KPUtility.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/CollectionView.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/lists/CollectionView.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <gtest/gtest.h>
 

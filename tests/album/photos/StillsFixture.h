@@ -9,7 +9,7 @@
 #include "tests/album/AlbumPageFixture.h"
 
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/NavigationController.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

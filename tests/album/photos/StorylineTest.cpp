@@ -10,11 +10,11 @@
 #include "album/KPStorylineView.h"
 #include "album/KPStorylineViewController.h"
 
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/PickerView.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
+#include "platform/ui/views/PickerView.h"
 
 #include <gtest/gtest.h>
 

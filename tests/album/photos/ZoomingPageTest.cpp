@@ -10,10 +10,10 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/CircularProgressView.h"
-#include "platform/ui/Geometry.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/views/CircularProgressView.h"
+#include "platform/ui/views/Geometry.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "tests/ui/UiTestSupport.h"
 
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <QImage>
 

@@ -3,8 +3,8 @@
 #include "ui/KPCycleView.h"
 #include "ui/KPPageControl.h"
 
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/lists/ScrollView.h"
 #include "tests/ui/carousel/CarouselTestSupport.h"
 
 #include <QHash>

@@ -4,11 +4,11 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/DatePicker.h"
-#include "platform/ui/PickerView.h"
-#include "platform/ui/PickerViewWheel.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/DatePicker.h"
+#include "platform/ui/views/PickerView.h"
+#include "platform/ui/views/PickerViewWheel.h"
 #include "tests/ui/carousel/CarouselTestSupport.h"
 
 #include <QTimeZone>

@@ -4,9 +4,9 @@
 #include "ui/KPPageView.h"
 
 #include "platform/foundation/Clock.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/views/ImageView.h"
 #include "tests/ui/carousel/CarouselTestSupport.h"
 
 #include <QHash>

@@ -4,8 +4,8 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/views/Button.h"
 #include "tests/ui/carousel/CarouselTestSupport.h"
 
 #include <QCoreApplication>

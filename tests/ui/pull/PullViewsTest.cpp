@@ -6,11 +6,11 @@
 #include "tests/ui/pull/PullTestSupport.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/lists/ScrollView.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/ActivityIndicatorView.h"
+#include "platform/ui/views/ImageView.h"
 
 #include <QLocale>
 

@@ -1,7 +1,0 @@
-#include "platform/ui/CollectionReusableView.h"
-
-namespace platform {
-
-CollectionReusableView::CollectionReusableView(const QRectF& frame, View* superview) : View(frame, superview) {}
-
-}  // namespace platform

@@ -1,0 +1,7 @@
+#include "platform/ui/lists/CollectionReusableView.h"
+
+namespace platform {
+
+CollectionReusableView::CollectionReusableView(const QRectF& frame, View* superview) : View(frame, superview) {}
+
+}  // namespace platform

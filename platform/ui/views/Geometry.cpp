@@ -1,0 +1,121 @@
+#include "platform/ui/views/Geometry.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+QSizeF imageSizeInPoints(const QImage& image)
+{
+    if (image.isNull())
+        return QSizeF(0, 0);
+    const double scale = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    return QSizeF(image.width() / scale, image.height() / scale);
+}
+
+QRectF contentRect(const QRectF& bounds, const QSizeF& size, ContentMode mode)
+{
+    const double w = size.width();
+    const double h = size.height();
+    const double bw = bounds.width();
+    const double bh = bounds.height();
+    switch (mode) {
+    case ContentMode::ScaleToFill:
+    case ContentMode::Redraw:
+        return bounds;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+        if (w <= 0 || h <= 0)
+            return bounds;
+        const double sx = bw / w;
+        const double sy = bh / h;
+        const double s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+        const QSizeF drawn(w * s, h * s);
+        return QRectF(bounds.x() + (bw - drawn.width()) / 2, bounds.y() + (bh - drawn.height()) / 2,
+                      drawn.width(), drawn.height());
+    }
+    case ContentMode::Center:
+        return QRectF(bounds.x() + (bw - w) / 2, bounds.y() + (bh - h) / 2, w, h);
+    case ContentMode::Top:
+        return QRectF(bounds.x() + (bw - w) / 2, bounds.y(), w, h);
+    case ContentMode::Bottom:
+        return QRectF(bounds.x() + (bw - w) / 2, bounds.bottom() - h, w, h);
+    case ContentMode::Left:
+        return QRectF(bounds.x(), bounds.y() + (bh - h) / 2, w, h);
+    case ContentMode::Right:
+        return QRectF(bounds.right() - w, bounds.y() + (bh - h) / 2, w, h);
+    case ContentMode::TopLeft:
+        return QRectF(bounds.x(), bounds.y(), w, h);
+    case ContentMode::TopRight:
+        return QRectF(bounds.right() - w, bounds.y(), w, h);
+    case ContentMode::BottomLeft:
+        return QRectF(bounds.x(), bounds.bottom() - h, w, h);
+    case ContentMode::BottomRight:
+        return QRectF(bounds.right() - w, bounds.bottom() - h, w, h);
+    }
+    return bounds;
+}
+
+namespace {
+
+// Fills target with the source part of image, tiling or stretching.
+void fillPart(QPainter* painter, const QRectF& target, const QImage& image, const QRectF& sourcePixels,
+              ImageResizingMode mode, double scale)
+{
+    if (target.width() <= 0 || target.height() <= 0 || sourcePixels.width() <= 0 || sourcePixels.height() <= 0)
+        return;
+    if (mode == ImageResizingMode::Stretch) {
+        painter->drawImage(target, image, sourcePixels);
+        return;
+    }
+    const double tileW = sourcePixels.width() / scale;
+    const double tileH = sourcePixels.height() / scale;
+    painter->save();
+    painter->setClipRect(target, Qt::IntersectClip);
+    for (double y = target.top(); y < target.bottom() - 1e-9; y += tileH) {
+        for (double x = target.left(); x < target.right() - 1e-9; x += tileW)
+            painter->drawImage(QRectF(x, y, tileW, tileH), image, sourcePixels);
+    }
+    painter->restore();
+}
+
+}  // namespace
+
+void drawImage(QPainter* painter, const QRectF& target, const QImage& image, const EdgeInsets& caps,
+               ImageResizingMode mode)
+{
+    if (image.isNull() || target.isEmpty())
+        return;
+    if (caps.isZero()) {
+        painter->drawImage(target, image, QRectF(0, 0, image.width(), image.height()));
+        return;
+    }
+    const double s = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    const double iw = image.width();
+    const double ih = image.height();
+    // Caps in pixels of the image and in points of the target.
+    const double l = caps.left * s, r = caps.right * s, t = caps.top * s, b = caps.bottom * s;
+    const double xs[4] = {0, l, iw - r, iw};
+    const double ys[4] = {0, t, ih - b, ih};
+    const double tl = std::min(caps.left, target.width()), tr = std::min(caps.right, target.width() - tl);
+    const double tt = std::min(caps.top, target.height()), tb = std::min(caps.bottom, target.height() - tt);
+    const double xd[4] = {target.left(), target.left() + tl, target.right() - tr, target.right()};
+    const double yd[4] = {target.top(), target.top() + tt, target.bottom() - tb, target.bottom()};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QRectF src(xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]);
+            const QRectF dst(xd[col], yd[row], xd[col + 1] - xd[col], yd[row + 1] - yd[row]);
+            const bool corner = row != 1 && col != 1;
+            fillPart(painter, dst, image, src, corner ? ImageResizingMode::Stretch : mode, s);
+        }
+    }
+}
+
+void drawImage(QPainter* painter, const QRectF& target, const ResizableImage& image)
+{
+    drawImage(painter, target, image.image, image.capInsets, image.mode);
+}
+
+}  // namespace platform

@@ -1,0 +1,277 @@
+#include "platform/ui/views/ImageView.h"
+
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Services.h"
+#include "platform/ui/views/ImageBands.h"
+
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// Scaled copies shared by every view, by picture and piece, most recently used first: a
+// cell bound again to a picture another cell showed finds the copy made there. A
+// service of the container; main thread.
+class SharedCopies {
+public:
+    static SharedCopies& instance() { return Services::get<SharedCopies>(); }
+    QImage find(qint64 image, const ScaledPiece& piece)
+    {
+        for (auto it = m_copies.begin(); it != m_copies.end(); ++it) {
+            if (it->image == image && it->piece == piece) {
+                m_copies.splice(m_copies.begin(), m_copies, it);
+                return it->copy;
+            }
+        }
+        return {};
+    }
+    void insert(qint64 image, const ScaledPiece& piece, const QImage& copy)
+    {
+        if (!find(image, piece).isNull())
+            return;
+        m_copies.push_front({image, piece, copy});
+        m_bytes += copy.sizeInBytes();
+        while (m_bytes > kMaxBytes && !m_copies.empty()) {
+            m_bytes -= m_copies.back().copy.sizeInBytes();
+            m_copies.pop_back();
+        }
+    }
+
+private:
+    // About two screens of posters.
+    static constexpr qint64 kMaxBytes = 8LL * 1024 * 1024;
+    struct Entry {
+        qint64 image;
+        ScaledPiece piece;
+        QImage copy;
+    };
+    std::list<Entry> m_copies;
+    qint64 m_bytes = 0;
+};
+
+}  // namespace
+
+ImageView::ImageView(const QRectF& frame, View* superview) : View(frame, superview)
+{
+    setUserInteractionEnabled(false);
+}
+
+ImageView::ImageView(const QImage& image, View* superview)
+    : View(QRectF(QPointF(0, 0), imageSizeInPoints(image)), superview)
+{
+    setUserInteractionEnabled(false);
+    m_image.image = image;
+}
+
+ImageView::~ImageView()
+{
+    delete m_frameTimer;
+}
+
+void ImageView::setImage(const QImage& image)
+{
+    // A scaled copy stays: it stands only for the picture it was made from, which a
+    // rebound cell may show again.
+    m_image = ResizableImage{image, {}, ImageResizingMode::Stretch};
+    update();
+}
+
+void ImageView::setImage(const QImage& image, const ScaledPiece& piece, const QImage& scaled)
+{
+    setImage(image);
+    if (image.isNull() || piece.isNull() || scaled.size() != piece.pixels)
+        return;
+    m_scaled = scaled;
+    m_scaledFrom = image.cacheKey();
+    m_scaledPiece = piece;
+    SharedCopies::instance().insert(image.cacheKey(), piece, scaled);
+}
+
+ScaledPiece ImageView::scaledPieceForImage(const QImage& image) const
+{
+    if (image.isNull() || bounds().isEmpty() || m_image.isResizable())
+        return {};
+    const double scale = DeviceProfile::current().scale;
+    const auto onDevice = [&](const QRectF& rect) {
+        const QRectF inWindow = convertRectToView(rect, nullptr);
+        return QRectF(inWindow.topLeft() * scale, inWindow.size() * scale);
+    };
+    const QRectF picture = onDevice(contentRect(bounds(), imageSizeInPoints(image), contentMode()));
+    return scaledPiece(image.size(), picture, clipsToBounds() ? onDevice(bounds()) : QRectF());
+}
+
+void ImageView::setImage(const ResizableImage& image)
+{
+    m_image = image;
+    update();
+}
+
+void ImageView::setHighlightedImage(const QImage& image)
+{
+    m_highlightedImage = image;
+    update();
+}
+
+void ImageView::setHighlighted(bool highlighted)
+{
+    m_highlighted = highlighted;
+    update();
+}
+
+void ImageView::setAnimationImages(const QList<QImage>& images)
+{
+    stopAnimating();
+    m_animationImages = images;
+}
+
+void ImageView::startAnimating()
+{
+    if (m_animationImages.isEmpty())
+        return;
+    if (!m_frameTimer) {
+        m_frameTimer = new Timer();
+        connect(m_frameTimer, &Timer::fired, this, [this] { advanceFrame(); });
+    }
+    m_animating = true;
+    m_frame = 0;
+    m_loops = 0;
+    const double duration = m_animationDuration > 0 ? m_animationDuration : m_animationImages.size() / 30.0;
+    m_frameTimer->start(duration / m_animationImages.size(), true);
+    update();
+}
+
+void ImageView::stopAnimating()
+{
+    if (m_frameTimer) {
+        m_frameTimer->stop();
+        m_frameTimer->deleteLater();
+        m_frameTimer = nullptr;
+    }
+    m_animating = false;
+    update();
+}
+
+void ImageView::advanceFrame()
+{
+    if (m_animationImages.isEmpty()) {
+        stopAnimating();
+        return;
+    }
+    ++m_frame;
+    if (m_frame >= m_animationImages.size()) {
+        m_frame = 0;
+        ++m_loops;
+        if (m_repeatCount > 0 && m_loops >= m_repeatCount) {
+            stopAnimating();
+            return;
+        }
+    }
+    update();
+}
+
+QSizeF ImageView::sizeThatFits(const QSizeF&) const
+{
+    if (m_image.isNull())
+        return QSizeF(0, 0);
+    return imageSizeInPoints(m_image.image);
+}
+
+QSizeF ImageView::intrinsicContentSize() const
+{
+    if (m_image.isNull())
+        return QSizeF(-1, -1);
+    return imageSizeInPoints(m_image.image);
+}
+
+void ImageView::drawRect(QPainter* painter, const QRectF& rect)
+{
+    QImage image = m_image.image;
+    if (m_animating && !m_animationImages.isEmpty())
+        image = m_animationImages.value(m_frame);
+    else if (m_highlighted && !m_highlightedImage.isNull())
+        image = m_highlightedImage;
+    if (image.isNull())
+        return;
+    if (!m_animating && !(m_highlighted && !m_highlightedImage.isNull()) && m_image.isResizable()) {
+        drawImage(painter, rect, m_image);
+        return;
+    }
+    const QRectF target = contentRect(rect, imageSizeInPoints(image), contentMode());
+    painter->save();
+    if (target.width() > rect.width() + 0.01 || target.height() > rect.height() + 0.01) {
+        if (clipsToBounds())
+            painter->setClipRect(rect, Qt::IntersectClip);
+    }
+    const bool ownImage = !m_animating && !(m_highlighted && !m_highlightedImage.isNull());
+    if (!ownImage || !drawScaledOnce(painter, target, clipsToBounds() ? rect : QRectF(), image))
+        drawImageInBands(painter, target, image, QRectF(0, 0, image.width(), image.height()));
+    painter->restore();
+}
+
+namespace {
+
+// Whether the raster engine, drawing a picture directly over pixels, draws every row of
+// it from the left edge to the right edge of pixels. It steps along a row from where the
+// row's drawing starts, and its last pixels take another path than the rest, so a row
+// cut on either side (by a clip or the device's edge) may differ in its last bit from a
+// copy of the whole piece.
+bool drawnWhole(QPainter* painter, const QRect& pixels)
+{
+    const QPaintDevice* device = painter->device();
+    const double ratio = device->devType() == QInternal::Image ? 1.0 : device->devicePixelRatio();
+    QRegion shown = QRegion(0, 0, qRound(device->width() * ratio), qRound(device->height() * ratio)) & pixels;
+    if (painter->hasClipping())
+        shown &= painter->deviceTransform().map(painter->clipRegion());
+    return std::all_of(shown.begin(), shown.end(), [&](const QRect& r) {
+        return r.left() == pixels.left() && r.right() == pixels.right();
+    });
+}
+
+}  // namespace
+
+// Smooth scaling in the raster engine costs more than the rest of a poster's cell, and
+// it was done again at every frame: the piece of a picture a view shows on whole device
+// pixels is scaled once for its place and then copied.
+bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QRectF& clip, const QImage& image)
+{
+    const QTransform device = painter->deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0
+        || !painter->testRenderHint(QPainter::SmoothPixmapTransform))
+        return false;
+    const QRectF picture = device.mapRect(target);
+    const ScaledPiece piece = scaledPiece(image.size(), picture, clip.isNull() ? QRectF() : device.mapRect(clip));
+    if (piece.isNull())
+        return false;
+    const QRect pixels((picture.topLeft() - piece.picture.topLeft()).toPoint(), piece.pixels);
+    const std::pair drawn(image.cacheKey(), piece);
+    const bool first = std::exchange(m_drawnAt, drawn) != drawn;
+    if (m_scaled.isNull() || m_scaledFrom != image.cacheKey() || m_scaledPiece != piece) {
+        QImage copy = SharedCopies::instance().find(image.cacheKey(), piece);
+        if (copy.isNull()) {
+            // A first drawing at a place is drawn directly: a start's first frame would
+            // otherwise pay for the copies of every picture on it.
+            if (first)
+                return false;
+            copy = scaledAsDrawn(image, piece);
+            SharedCopies::instance().insert(image.cacheKey(), piece, copy);
+        }
+        m_scaled = copy;
+        m_scaledFrom = image.cacheKey();
+        m_scaledPiece = piece;
+    }
+    // A copy made before the picture's first drawing at its place stands for it only
+    // where it lands on the same pixels.
+    if (first && !drawnWhole(painter, pixels))
+        return false;
+    drawOnDevicePixels(painter, pixels, m_scaled);
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,472 @@
+#include "platform/ui/web/WebView.h"
+
+#include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/views/Touch.h"
+#include "platform/ui/web/WebViewEngine.h"
+
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+namespace platform {
+
+bool WebViewDelegate::webViewShouldStartLoad(WebView*, const URLRequest&, NavigationType)
+{
+    return true;
+}
+void WebViewDelegate::webViewDidStartLoad(WebView*) {}
+void WebViewDelegate::webViewDidFinishLoad(WebView*) {}
+void WebViewDelegate::webViewDidFailLoad(WebView*, const Error&) {}
+
+namespace {
+
+// Settles before a finished page is grabbed: the engine paints a frame after it
+// reports the load.
+constexpr int kSnapshotDelayMs = 120;
+
+// The engine writes an address in its own canonical form ("http://host" becomes
+// "http://host/").
+bool sameAddress(const QUrl& a, const QUrl& b)
+{
+    constexpr auto form = QUrl::NormalizePathSegments | QUrl::StripTrailingSlash;
+    return a.adjusted(form) == b.adjusted(form);
+}
+
+bool isWebScheme(const QString& scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// Schemes the engine loads by itself inside pages (frames of pages made here).
+bool isEngineScheme(const QString& scheme)
+{
+    return isWebScheme(scheme) || scheme == QLatin1String("about") || scheme == QLatin1String("data") ||
+           scheme == QLatin1String("blob");
+}
+
+WebViewDelegate::NavigationType navigationType(WebViewEnginePage::Navigation type)
+{
+    switch (type) {
+    case WebViewEnginePage::Navigation::LinkClicked: return WebViewDelegate::NavigationType::LinkClicked;
+    case WebViewEnginePage::Navigation::FormSubmitted: return WebViewDelegate::NavigationType::FormSubmitted;
+    case WebViewEnginePage::Navigation::BackForward: return WebViewDelegate::NavigationType::BackForward;
+    case WebViewEnginePage::Navigation::Reload: return WebViewDelegate::NavigationType::Reload;
+    default: return WebViewDelegate::NavigationType::Other;
+    }
+}
+
+Error makeError(int code, const QUrl& url, const QString& description, int statusCode = 0)
+{
+    QVariantMap info{{QLatin1String(ErrorKey::kFailingURL), url.toString()}};
+    if (statusCode > 0)
+        info.insert(QLatin1String(ErrorKey::kStatusCode), statusCode);
+    return Error(QLatin1String(ErrorDomain::kURL), code, description, info);
+}
+
+}  // namespace
+
+QWebEngineProfile* WebView::sharedProfile()
+{
+    WebViewEngine* engine = WebViewEngine::shared();
+    return engine ? static_cast<QWebEngineProfile*>(engine->profile()) : nullptr;
+}
+
+WebView::WebView(const QRectF& frame, View* superview) : View(frame, superview)
+{
+    setBackgroundColor(Qt::white);
+    setClipsToBounds(true);
+    setFlag(QGraphicsItem::ItemSendsScenePositionChanges, true);
+
+    WebViewEngine* engine = WebViewEngine::shared();
+    if (!engine)
+        return;
+    WebViewEnginePage::Client client;
+    client.acceptNavigation = [this](const QUrl& url, WebViewEnginePage::Navigation type, bool isMainFrame) {
+        return acceptNavigation(url, int(type), isMainFrame);
+    };
+    client.loadingChanged = [this](const WebViewEnginePage::Loading& loading) {
+        loadingChanged(int(loading.status), loading.url, loading.urlErrorCode, loading.httpStatus,
+                       loading.errorString);
+    };
+    m_page = engine->makePage(std::move(client));
+    m_view = m_page->widget();
+    syncWidget();
+}
+
+WebView::~WebView()
+{
+    m_delegate = nullptr;
+    ++m_loadSerial;
+    if (m_page)
+        m_page->detach();
+}
+
+QWebEngineView* WebView::engineView() const
+{
+    return m_page ? static_cast<QWebEngineView*>(m_page->engineView()) : nullptr;
+}
+
+void WebView::loadRequest(const URLRequest& request)
+{
+    if (m_delegate && !m_delegate->webViewShouldStartLoad(this, request, WebViewDelegate::NavigationType::Other))
+        return;
+    m_loadedRequest = request;
+    if (!m_page) {
+        failWithoutEngine(request.url());
+        return;
+    }
+    m_approvedUrl = request.url();
+    QList<QPair<QByteArray, QByteArray>> headers;
+    for (const auto& [name, value] : request.allHTTPHeaderFields())
+        headers.append({name, value});
+    m_page->load(request.url(), headers);
+}
+
+void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl)
+{
+    if (m_delegate &&
+        !m_delegate->webViewShouldStartLoad(this, URLRequest(baseUrl), WebViewDelegate::NavigationType::Other))
+        return;
+    m_loadedRequest = URLRequest(baseUrl);
+    if (!m_page) {
+        failWithoutEngine(baseUrl);
+        return;
+    }
+    // The engine navigates to a data address carrying the page.
+    m_approvedUrl = QUrl();
+    m_approvedData = true;
+    m_page->setHtml(html, baseUrl);
+}
+
+void WebView::failWithoutEngine(const QUrl& url)
+{
+    QPointer<WebView> self(this);
+    QTimer::singleShot(0, this, [self, url] {
+        if (self)
+            self->failLoad(makeError(URLError::kResourceUnavailable, url, QStringLiteral("No browser engine")));
+    });
+}
+
+URLRequest WebView::request() const
+{
+    const QUrl url = m_page ? m_page->url() : QUrl();
+    if (url.isEmpty())
+        return m_loadedRequest;
+    if (sameAddress(url, m_loadedRequest.url()))
+        return m_loadedRequest;
+    return URLRequest(url);
+}
+
+bool WebView::canGoBack() const
+{
+    return m_page && m_page->canGoBack();
+}
+
+bool WebView::canGoForward() const
+{
+    return m_page && m_page->canGoForward();
+}
+
+void WebView::goBack()
+{
+    if (m_page)
+        m_page->goBack();
+}
+
+void WebView::goForward()
+{
+    if (m_page)
+        m_page->goForward();
+}
+
+void WebView::reload()
+{
+    if (m_page)
+        m_page->reload();
+}
+
+void WebView::stopLoading()
+{
+    if (m_page)
+        m_page->stop();
+}
+
+void WebView::evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> result)
+{
+    if (!m_page)
+        return;
+    QPointer<WebView> self(this);
+    m_page->runJavaScript(script, [self, result = std::move(result)](const QVariant& value) {
+        if (self && result)
+            result(value);
+    });
+}
+
+bool WebView::acceptNavigation(const QUrl& url, int engineType, bool isMainFrame)
+{
+    if (!isMainFrame)
+        return isEngineScheme(url.scheme());
+    if (m_approvedData && url.scheme() == QLatin1String("data")) {
+        m_approvedData = false;
+        return true;
+    }
+    if (!m_approvedUrl.isEmpty() && sameAddress(url, m_approvedUrl)) {
+        m_approvedUrl = QUrl();
+        m_refusedUrl = QUrl();
+        return true;
+    }
+    m_approvedUrl = QUrl();
+    m_approvedData = false;
+    const auto type = navigationType(WebViewEnginePage::Navigation(engineType));
+    if (m_delegate && !m_delegate->webViewShouldStartLoad(this, URLRequest(url), type)) {
+        m_refusedUrl = url;
+        return false;
+    }
+    m_refusedUrl = QUrl();
+    return true;
+}
+
+void WebView::applyZoom()
+{
+    // Offscreen the page is drawn at the device scale, laid out at the view's width.
+    // The engine forgets the factor when a new document comes.
+    const double zoom = m_hostViewport ? 1.0 : DeviceProfile::current().scale;
+    if (m_page && !qFuzzyCompare(m_page->zoomFactor(), zoom))
+        m_page->setZoomFactor(zoom);
+}
+
+void WebView::loadingChanged(int status, const QUrl& url, int urlErrorCode, int httpStatus,
+                             const QString& errorString)
+{
+    using Status = WebViewEnginePage::Loading::Status;
+    applyZoom();
+    switch (Status(status)) {
+    case Status::Started:
+        if (!m_refusedUrl.isEmpty() && url == m_refusedUrl)
+            return;
+        if (!isEngineScheme(url.scheme())) {
+            // The engine does not load it, but the delegate sees where the page wanted to go.
+            m_refusedUrl = url;
+            if (m_delegate)
+                m_delegate->webViewShouldStartLoad(this, URLRequest(url), WebViewDelegate::NavigationType::LinkClicked);
+            return;
+        }
+        ++m_loadSerial;
+        m_loading = true;
+        m_currentUrl = url;
+        if (m_delegate)
+            m_delegate->webViewDidStartLoad(this);
+        return;
+    case Status::Stopped:
+        if (!m_refusedUrl.isEmpty() && url == m_refusedUrl) {
+            m_refusedUrl = QUrl();
+            return;
+        }
+        // A load overtaken by the one now running is not this view's news.
+        if (!m_loading || url != m_currentUrl)
+            return;
+        m_loading = false;
+        failLoad(makeError(URLError::kCancelled, url, errorString));
+        return;
+    case Status::Failed:
+        m_loading = false;
+        failLoad(makeError(urlErrorCode, url, httpStatus > 0 ? QStringLiteral("HTTP %1").arg(httpStatus) : errorString,
+                           httpStatus));
+        return;
+    case Status::Succeeded: {
+        m_loading = false;
+        const quint64 serial = m_loadSerial;
+        QPointer<WebView> self(this);
+        m_page->runJavaScript(QStringLiteral("document.title"), [self, serial](const QVariant& value) {
+            if (!self || self->m_loadSerial != serial)
+                return;
+            QString title = value.toString();
+            if (title.isNull())
+                title = QLatin1String("");
+            self->m_documentTitle = title;
+            self->finishLoad(serial);
+        });
+        return;
+    }
+    }
+}
+
+void WebView::finishLoad(quint64 serial)
+{
+    if (!m_hostViewport) {
+        QTimer::singleShot(kSnapshotDelayMs, this, [this, serial] {
+            if (m_loadSerial == serial)
+                updateSnapshot();
+        });
+    }
+    if (m_delegate)
+        m_delegate->webViewDidFinishLoad(this);
+}
+
+void WebView::failLoad(const Error& error)
+{
+    if (m_delegate)
+        m_delegate->webViewDidFailLoad(this, error);
+}
+
+QImage WebView::updateSnapshot()
+{
+    if (!m_view)
+        return m_snapshot;
+    if (!m_view->isVisible())
+        syncWidget();
+    m_snapshot = m_view->grab().toImage();
+    update();
+    return m_snapshot;
+}
+
+void WebView::setPageInsets(const EdgeInsets& insets)
+{
+    if (insets == m_pageInsets)
+        return;
+    m_pageInsets = insets;
+    update();
+    scheduleWidgetSync();
+}
+
+QRectF WebView::pageRect() const
+{
+    const QRectF r = m_pageInsets.inset(QRectF(QPointF(0, 0), bounds().size()));
+    return QRectF(r.topLeft(), r.size().expandedTo(QSizeF(1, 1)));
+}
+
+void WebView::setFrame(const QRectF& frame)
+{
+    View::setFrame(frame);
+    scheduleWidgetSync();
+}
+
+void WebView::drawRect(QPainter* painter, const QRectF& rect)
+{
+    View::drawRect(painter, rect);
+    if (!m_snapshot.isNull())
+        painter->drawImage(pageRect().translated(bounds().topLeft()), m_snapshot);
+}
+
+void WebView::sendMouse(int type, const QPointF& viewPoint)
+{
+    const double scale = m_hostViewport ? 1.0 : DeviceProfile::current().scale;
+    const QPointF local = (viewPoint - bounds().topLeft() - pageRect().topLeft()) * scale;
+    if (!m_page)
+        return;
+    QWidget* target = m_page->mouseTarget();
+    const QPointF global = target->mapToGlobal(local);
+    const auto eventType = QEvent::Type(type);
+    const Qt::MouseButtons buttons = eventType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButton button = eventType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(eventType, local, global, button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void WebView::touchesBegan(const Touch& touch)
+{
+    m_mouseDown = true;
+    sendMouse(QEvent::MouseButtonPress, touch.locationInView(this));
+}
+
+void WebView::touchesMoved(const Touch& touch)
+{
+    if (m_mouseDown)
+        sendMouse(QEvent::MouseMove, touch.locationInView(this));
+}
+
+void WebView::touchesEnded(const Touch& touch)
+{
+    if (!m_mouseDown)
+        return;
+    m_mouseDown = false;
+    sendMouse(QEvent::MouseButtonRelease, touch.locationInView(this));
+}
+
+void WebView::touchesCancelled(const Touch&)
+{
+    if (!m_mouseDown)
+        return;
+    m_mouseDown = false;
+    // Released outside the page, so that nothing counts as a click.
+    sendMouse(QEvent::MouseButtonRelease, QPointF(-1, -1));
+}
+
+QVariant WebView::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemVisibleHasChanged || change == ItemSceneHasChanged || change == ItemScenePositionHasChanged)
+        scheduleWidgetSync();
+    return View::itemChange(change, value);
+}
+
+void WebView::scheduleWidgetSync()
+{
+    if (m_syncScheduled || !m_view)
+        return;
+    m_syncScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_syncScheduled = false;
+        syncWidget();
+    });
+}
+
+void WebView::syncWidget()
+{
+    if (!m_view)
+        return;
+    Window* host = window();
+    QGraphicsView* graphicsView = host ? host->graphicsView() : nullptr;
+    QWidget* viewport = graphicsView ? graphicsView->viewport() : nullptr;
+    if (viewport != m_hostViewport || (!viewport && m_view->parentWidget())) {
+        m_hostViewport = viewport;
+        m_view->hide();
+        m_view->setParent(viewport);
+        m_view->setAttribute(Qt::WA_DontShowOnScreen, viewport == nullptr);
+        applyZoom();
+        if (viewport) {
+            QObject::connect(scene(), &QGraphicsScene::changed, this, [this] { scheduleWidgetSync(); },
+                             Qt::UniqueConnection);
+        }
+    }
+    if (!viewport) {
+        const QSize size = (pageRect().size() * DeviceProfile::current().scale).toSize();
+        if (m_view->size() != size)
+            m_view->resize(size.expandedTo(QSize(1, 1)));
+        if (!m_view->isVisible())
+            m_view->show();
+        return;
+    }
+    if (!isVisible() || !scene()) {
+        m_view->hide();
+        return;
+    }
+    const QRectF sceneRect =
+        mapRectToScene(pageRect().translated(bounds().topLeft())).intersected(host->mapRectToScene(host->bounds()));
+    const QRect widgetRect = graphicsView->mapFromScene(sceneRect).boundingRect();
+    m_view->setGeometry(widgetRect);
+    // Views above the page in the scene (bars, overlays, sheets) cut it away.
+    QRegion visible(QRect(QPoint(0, 0), widgetRect.size()));
+    for (QGraphicsItem* item : scene()->items(sceneRect, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
+        if (item == this)
+            break;
+        if (!item->isVisible() || item->effectiveOpacity() <= 0 || item->isAncestorOf(this))
+            continue;
+        const QRect covered = graphicsView->mapFromScene(item->sceneBoundingRect()).boundingRect();
+        visible -= covered.translated(-widgetRect.topLeft());
+    }
+    if (visible.isEmpty()) {
+        m_view->hide();
+        return;
+    }
+    m_view->setMask(visible);
+    if (!m_view->isVisible())
+        m_view->show();
+    m_view->raise();
+}
+
+}  // namespace platform

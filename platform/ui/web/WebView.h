@@ -1,0 +1,146 @@
+#pragma once
+// An in-app web page on the browser engine: loads a request (with extra header
+// fields), asks its delegate before every page navigation, reports start, finish and
+// failure with the platform's URL error codes, and offers back, forward, reload, stop
+// and the document title. Every web view of the process shares one engine profile
+// that keeps nothing on disk. Main thread only.
+//
+// Differences from the phone:
+// - The page is a widget, not a drawn view. With a display it lies over the view's
+//   frame inside the window's graphics view, cut away where other views lie above it
+//   (bars, overlays, sheets). Offscreen it is an unmapped widget drawing the page at
+//   the device scale: touches on the view are passed to it, and the view draws the
+//   page's last snapshot (updateSnapshot()) so that window pictures show the content.
+// - Only main-frame navigations reach the delegate. Addresses of schemes the engine
+//   does not know are shown to the delegate and never loaded nor handed to the system.
+// - A main-frame reply with an HTTP status of 400 or more fails the load with
+//   URLError::kBadServerResponse (the page's own body is still shown).
+// - A load that is stopped, or overtaken by another, fails with URLError::kCancelled.
+// - didFinishLoad comes once the document title is known (documentTitle()).
+// - Pages asking for a new window load in this view.
+// - The engine is loaded when the first web view is made (WebViewEngine); without its
+//   module a web view stays blank and every load fails with URLError::kResourceUnavailable.
+
+#include "platform/net/Error.h"
+#include "platform/net/URLRequest.h"
+#include "platform/ui/views/View.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QWebEngineProfile;
+class QWebEngineView;
+class QWidget;
+
+namespace platform {
+
+class WebView;
+class WebViewEnginePage;
+
+class WebViewDelegate {
+public:
+    enum class NavigationType { LinkClicked, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+    virtual ~WebViewDelegate() = default;
+    // Whether the view may load this request. Default: yes.
+    virtual bool webViewShouldStartLoad(WebView* webView, const URLRequest& request, NavigationType type);
+    virtual void webViewDidStartLoad(WebView* webView);
+    virtual void webViewDidFinishLoad(WebView* webView);
+    // error: domain ErrorDomain::kURL, a URLError code, the failing URL in userInfo.
+    virtual void webViewDidFailLoad(WebView* webView, const Error& error);
+};
+
+class WebView : public View {
+    Q_OBJECT
+public:
+    explicit WebView(const QRectF& frame = QRectF(), View* superview = nullptr);
+    ~WebView() override;
+
+    // The request's header fields go with this one navigation only; links followed
+    // from the page are ordinary requests of the engine.
+    void loadRequest(const URLRequest& request);
+    // Shows html as if it came from baseUrl (links and the title work as usual).
+    void loadHTMLString(const QString& html, const QUrl& baseUrl);
+    // The main document's request: the one given when the page is the one loaded by
+    // loadRequest, else a plain request for the page's address. Empty before any load.
+    [[nodiscard]] URLRequest request() const;
+    [[nodiscard]] bool isLoading() const { return m_loading; }
+    [[nodiscard]] bool canGoBack() const;
+    [[nodiscard]] bool canGoForward() const;
+    void goBack();
+    void goForward();
+    void reload();
+    void stopLoading();
+
+    // The title of the last document that finished loading ("" when it has none).
+    [[nodiscard]] QString documentTitle() const { return m_documentTitle; }
+    // Runs script in the page; result gets its value later (never after the view is gone).
+    void evaluateJavaScript(const QString& script, std::function<void(const QVariant&)> result = {});
+
+    // The page keeps clear of this much of the view's edges (bars lying over the view),
+    // as the phone's automatic scroll-view insets do; the view shows its background there.
+    [[nodiscard]] EdgeInsets pageInsets() const { return m_pageInsets; }
+    void setPageInsets(const EdgeInsets& insets);
+
+    // Kept for callers; pages always lay out at the view's width.
+    [[nodiscard]] bool scalesPageToFit() const { return m_scalesPageToFit; }
+    void setScalesPageToFit(bool on) { m_scalesPageToFit = on; }
+
+    [[nodiscard]] WebViewDelegate* delegate() const { return m_delegate; }
+    void setDelegate(WebViewDelegate* delegate) { m_delegate = delegate; }
+
+    // Grabs what the page shows now into the picture the view draws offscreen; also
+    // done after every finished load. Returns the picture.
+    QImage updateSnapshot();
+    [[nodiscard]] QImage snapshot() const { return m_snapshot; }
+
+    // The engine's widget (for tests: keys, focus) and the profile every web view shares;
+    // null without the engine. A caller using their API links Qt WebEngine itself.
+    [[nodiscard]] QWebEngineView* engineView() const;
+    [[nodiscard]] static QWebEngineProfile* sharedProfile();
+
+    void setFrame(const QRectF& frame) override;
+    void drawRect(QPainter* painter, const QRectF& rect) override;
+    void touchesBegan(const Touch& touch) override;
+    void touchesMoved(const Touch& touch) override;
+    void touchesEnded(const Touch& touch) override;
+    void touchesCancelled(const Touch& touch) override;
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    bool acceptNavigation(const QUrl& url, int engineType, bool isMainFrame);
+    void loadingChanged(int status, const QUrl& url, int urlErrorCode, int httpStatus, const QString& errorString);
+    void finishLoad(quint64 serial);
+    void failLoad(const Error& error);
+    void failWithoutEngine(const QUrl& url);
+    [[nodiscard]] QRectF pageRect() const;
+    void sendMouse(int type, const QPointF& viewPoint);
+    void applyZoom();
+    void scheduleWidgetSync();
+    void syncWidget();
+
+    std::unique_ptr<WebViewEnginePage> m_page;  // null without the engine
+    QWidget* m_view = nullptr;                   // the page's widget, owned by m_page
+    WebViewDelegate* m_delegate = nullptr;
+    URLRequest m_loadedRequest;        // the last request given to loadRequest
+    QUrl m_approvedUrl;                // asked already by loadRequest
+    bool m_approvedData = false;       // the data address loadHTMLString makes
+    QUrl m_currentUrl;                 // of the load running now
+    QUrl m_refusedUrl;                 // the engine still reports its start and stop
+    bool m_loading = false;
+    quint64 m_loadSerial = 0;
+    QString m_documentTitle;
+    bool m_scalesPageToFit = false;
+    EdgeInsets m_pageInsets;
+    QImage m_snapshot;
+    bool m_syncScheduled = false;
+    bool m_mouseDown = false;
+    QPointer<QWidget> m_hostViewport;
+};
+
+}  // namespace platform

@@ -1,0 +1,285 @@
+// View controllers: the appearance calls in the platform's order through push, pop,
+// present and dismiss, the navigation delegate's place in them, animated transitions
+// on the clock, and the memory warning that releases an off-screen view.
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationBar.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/controllers/Toolbar.h"
+#include "platform/ui/gestures/PanGestureRecognizer.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/View.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+QStringList g_log;
+
+class Screen : public ViewController {
+public:
+    explicit Screen(const QString& name) : m_name(name) {}
+    void viewDidLoad() override { g_log << m_name + QStringLiteral(" load"); }
+    void viewWillAppear(bool) override { g_log << m_name + QStringLiteral(" willAppear"); }
+    void viewDidAppear(bool) override { g_log << m_name + QStringLiteral(" didAppear"); }
+    void viewWillDisappear(bool) override { g_log << m_name + QStringLiteral(" willDisappear"); }
+    void viewDidDisappear(bool) override { g_log << m_name + QStringLiteral(" didDisappear"); }
+
+private:
+    QString m_name;
+};
+
+class NavRecorder : public NavigationControllerDelegate {
+public:
+    void navigationControllerWillShowViewController(NavigationController*, ViewController* vc, bool) override
+    {
+        g_log << QStringLiteral("willShow ") + static_cast<QObject*>(vc)->objectName();
+    }
+    void navigationControllerDidShowViewController(NavigationController*, ViewController* vc, bool) override
+    {
+        g_log << QStringLiteral("didShow ") + static_cast<QObject*>(vc)->objectName();
+    }
+};
+
+class ViewControllerTest : public testsupport::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::Test::SetUp();
+        g_log.clear();
+        a = new Screen(QStringLiteral("A"));
+        a->setObjectName(QStringLiteral("A"));
+        b = new Screen(QStringLiteral("B"));
+        b->setObjectName(QStringLiteral("B"));
+        nav = new NavigationController(a);
+        nav->setDelegate(&recorder);
+        window = std::make_unique<Window>();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::processEvents();
+        // A test that never pushed B still owns it.
+        if (b && !b->parent())
+            delete b.data();
+        testsupport::Test::TearDown();
+    }
+
+    NavRecorder recorder;
+    std::unique_ptr<Window> window;
+    NavigationController* nav = nullptr;
+    Screen* a = nullptr;
+    QPointer<Screen> b;
+};
+
+TEST_F(ViewControllerTest, TheRootAppearsWhenTheWindowShows)
+{
+    EXPECT_EQ(g_log, (QStringList{"A load", "A willAppear", "A didAppear"}));
+    EXPECT_TRUE(a->isVisible());
+    EXPECT_EQ(a->navigationController(), nav);
+    EXPECT_EQ(a->view()->window(), window.get());
+}
+
+TEST_F(ViewControllerTest, PushAndPopFollowThePlatformOrder)
+{
+    g_log.clear();
+    nav->pushViewController(b, true);
+    EXPECT_EQ(g_log, (QStringList{"B load", "A willDisappear", "B willAppear", "willShow B", "A didDisappear",
+                                  "B didAppear", "didShow B"}));
+    EXPECT_EQ(nav->topViewController(), b);
+    EXPECT_EQ(b->view()->window(), window.get());
+    EXPECT_EQ(a->view()->window(), nullptr);  // the covered screen leaves the window
+
+    g_log.clear();
+    ViewController* popped = nav->popViewController(true);
+    EXPECT_EQ(popped, b);
+    EXPECT_EQ(g_log, (QStringList{"B willDisappear", "A willAppear", "willShow A", "B didDisappear", "A didAppear",
+                                  "didShow A"}));
+    EXPECT_EQ(nav->viewControllers(), QList<ViewController*>{a});
+    EXPECT_EQ(nav->popViewController(true), nullptr);  // never below the root
+
+    // The popped screen goes once the event loop turns.
+    QPointer<ViewController> gone(b);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST_F(ViewControllerTest, PresentAndDismissFollowThePlatformOrder)
+{
+    auto* c = new Screen(QStringLiteral("C"));
+    g_log.clear();
+    bool presented = false;
+    a->presentViewController(c, true, [&] { g_log << QStringLiteral("presented"); presented = true; });
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(g_log, (QStringList{"C load", "A willDisappear", "C willAppear", "C didAppear", "A didDisappear",
+                                  "presented"}));
+    EXPECT_EQ(a->presentedViewController(), c);
+    EXPECT_EQ(c->presentingViewController(), nav);
+    EXPECT_EQ(c->view()->window(), window.get());
+    EXPECT_EQ(nav->view()->window(), nullptr);
+    EXPECT_EQ(nav->visibleViewController(), c);
+
+    g_log.clear();
+    c->dismissViewController(true, [] { g_log << QStringLiteral("dismissed"); });
+    EXPECT_EQ(g_log, (QStringList{"C willDisappear", "A willAppear", "A didAppear", "C didDisappear", "dismissed"}));
+    EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_EQ(nav->view()->window(), window.get());
+}
+
+TEST_F(ViewControllerTest, AnimatedPushCompletesOnTheClock)
+{
+    Testing::setInstantAnimations(false);
+    g_log.clear();
+    nav->pushViewController(b, true);
+    EXPECT_TRUE(nav->isTransitioning());
+    EXPECT_EQ(g_log, (QStringList{"B load", "A willDisappear", "B willAppear", "willShow B"}));
+    Clock::advance(200);
+    EXPECT_FALSE(g_log.contains(QStringLiteral("B didAppear")));
+    Clock::advance(200);
+    EXPECT_EQ(g_log.mid(4), (QStringList{"A didDisappear", "B didAppear", "didShow B"}));
+    EXPECT_FALSE(nav->isTransitioning());
+    EXPECT_EQ(b->view()->frame(), QRectF(0, 0, 320, 568));
+}
+
+TEST_F(ViewControllerTest, MemoryWarningReleasesOnlyOffScreenViewsWhichComeBackOnDemand)
+{
+    nav->pushViewController(b, false);
+    QPointer<View> oldView(a->view());
+    g_log.clear();
+    ViewController::simulateMemoryWarning();
+    EXPECT_FALSE(a->isViewLoaded());
+    EXPECT_TRUE(oldView.isNull());
+    EXPECT_TRUE(b->isViewLoaded());  // on screen: kept
+    EXPECT_TRUE(nav->isViewLoaded());
+    EXPECT_TRUE(g_log.isEmpty());
+
+    nav->popViewController(false);
+    EXPECT_TRUE(a->isViewLoaded());
+    // As in a push, the incoming view is built before any appearance call.
+    EXPECT_EQ(g_log, (QStringList{"A load", "B willDisappear", "A willAppear", "willShow A", "B didDisappear",
+                                  "A didAppear", "didShow A"}));
+    EXPECT_EQ(a->view()->window(), window.get());
+}
+
+TEST_F(ViewControllerTest, MemoryWarningUnderAPresentedScreenRebuildsTheStackOnDismiss)
+{
+    auto* c = new Screen(QStringLiteral("C"));
+    a->presentViewController(c, false);
+    ViewController::simulateMemoryWarning();
+    EXPECT_FALSE(nav->isViewLoaded());
+    EXPECT_FALSE(a->isViewLoaded());
+    EXPECT_TRUE(c->isViewLoaded());
+    g_log.clear();
+    c->dismissViewController(false);
+    EXPECT_TRUE(a->isViewLoaded());
+    EXPECT_EQ(a->view()->window(), window.get());
+    EXPECT_TRUE(g_log.contains(QStringLiteral("A load")));
+    EXPECT_EQ(g_log.last(), QStringLiteral("C didDisappear"));
+    // The rebuilt stack still has its bar.
+    EXPECT_EQ(nav->navigationBar()->window(), window.get());
+}
+
+TEST_F(ViewControllerTest, ChildControllersHearTheirMovesAndTheirParentsAppearance)
+{
+    auto* child = new Screen(QStringLiteral("K"));
+    g_log.clear();
+    a->addChildViewController(child);
+    a->view()->addSubview(child->view());
+    child->didMoveToParentViewController(a);
+    // A child's view entering the window of a shown parent appears.
+    EXPECT_EQ(g_log, (QStringList{"K load", "K willAppear", "K didAppear"}));
+    EXPECT_EQ(child->parentViewController(), a);
+    EXPECT_EQ(child->navigationController(), nav);
+    nav->pushViewController(b, false);
+    EXPECT_TRUE(g_log.contains(QStringLiteral("K willDisappear")));
+    EXPECT_TRUE(g_log.contains(QStringLiteral("K didDisappear")));
+    child->removeFromParentViewController();
+    EXPECT_EQ(child->parentViewController(), nullptr);
+    EXPECT_FALSE(a->childViewControllers().contains(child));
+    delete child;
+}
+
+TEST_F(ViewControllerTest, TheBarShowsTheTopTitleAndBacksOutWithItsButton)
+{
+    a->setTitle(QStringLiteral("首页"));
+    b->setTitle(QStringLiteral("详情"));
+    nav->pushViewController(b, false);
+    NavigationBar* bar = nav->navigationBar();
+    EXPECT_EQ(bar->topItem(), b->navigationItem());
+    EXPECT_NE(TestDriver::findViewByText(QStringLiteral("详情"), bar), nullptr);
+    ASSERT_NE(bar->backButton(), nullptr);
+    EXPECT_TRUE(TestDriver::tap(bar->backButton()));
+    EXPECT_EQ(nav->topViewController(), a);
+}
+
+TEST_F(ViewControllerTest, TheBarsTintReachesItsItemsWhenEverTheyWereMade)
+{
+    const QColor gold(195, 160, 96);
+    const QColor red(255, 0, 0);
+    auto titleColour = [](BarButtonItem* item) {
+        auto* button = qobject_cast<Button*>(item->barView());
+        return button ? button->currentTitleColor() : QColor();
+    };
+    // Made and shown before the tint is set, one with a tint of its own.
+    auto* done = new BarButtonItem(BarButtonItem::SystemItem::Done);
+    auto* own = new BarButtonItem(QStringLiteral("编辑"), BarButtonItem::Style::Plain);
+    own->setTintColor(red);
+    a->navigationItem()->setRightBarButtonItem(done);
+    a->navigationItem()->setLeftBarButtonItem(own);
+    auto* refresh = new BarButtonItem(BarButtonItem::SystemItem::Refresh, {}, a);
+    Toolbar* toolbar = nav->toolbar();
+    toolbar->setItems({refresh});
+    ASSERT_NE(titleColour(done), gold);
+
+    nav->navigationBar()->setTintColor(gold);
+    toolbar->setTintColor(gold);
+    EXPECT_EQ(titleColour(done), gold);
+    EXPECT_EQ(titleColour(own), red);
+    EXPECT_EQ(titleColour(refresh), gold);
+
+    // Items that arrive later take the tint too.
+    auto* later = new BarButtonItem(QStringLiteral("完成"), BarButtonItem::Style::Done);
+    b->navigationItem()->setRightBarButtonItem(later);
+    nav->pushViewController(b, false);
+    EXPECT_EQ(titleColour(later), gold);
+    EXPECT_EQ(nav->navigationBar()->backButton()->currentTitleColor(), gold);
+}
+
+TEST_F(ViewControllerTest, HiddenBarGivesItsPlaceBack)
+{
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    nav->setNavigationBarHidden(true, true);
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_FALSE(TestDriver::isShown(nav->navigationBar()));
+    nav->setNavigationBarHidden(false, false);
+    EXPECT_TRUE(TestDriver::isShown(nav->navigationBar()));
+}
+
+TEST_F(ViewControllerTest, EdgeSwipePopsWhenEnabled)
+{
+    nav->pushViewController(b, false);
+    TestDriver::drag(window.get(), QPointF(5, 300), QPointF(250, 300), 10, 0.3);
+    EXPECT_EQ(nav->topViewController(), a);
+
+    nav->pushViewController(b, false);
+    nav->interactivePopGestureRecognizer()->setEnabled(false);
+    TestDriver::drag(window.get(), QPointF(5, 300), QPointF(250, 300), 10, 0.3);
+    EXPECT_EQ(nav->topViewController(), b);
+}
+
+}  // namespace

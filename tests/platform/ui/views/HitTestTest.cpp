@@ -1,0 +1,244 @@
+// Hit testing and touch delivery: which view a point finds, what skips a view, and
+// taps and gestures arriving through the window's scene.
+
+#include "platform/foundation/Clock.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/gestures/LongPressGestureRecognizer.h"
+#include "platform/ui/gestures/PanGestureRecognizer.h"
+#include "platform/ui/gestures/SwipeGestureRecognizer.h"
+#include "platform/ui/gestures/TapGestureRecognizer.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Touch.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+class TouchLog : public View {
+public:
+    using View::View;
+    QStringList log;
+    void touchesBegan(const Touch& t) override { log << QStringLiteral("began %1").arg(t.tapCount()); }
+    void touchesEnded(const Touch&) override { log << QStringLiteral("ended"); }
+    void touchesCancelled(const Touch&) override { log << QStringLiteral("cancelled"); }
+};
+
+class HitTestTest : public testsupport::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::Test::SetUp();
+        window = std::make_unique<Window>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        testsupport::Test::TearDown();
+    }
+    std::unique_ptr<Window> window;
+};
+
+TEST_F(HitTestTest, PointsFindTheFrontmostInteractiveView)
+{
+    auto* a = new View(QRectF(10, 10, 100, 100), window.get());
+    auto* b = new View(QRectF(50, 50, 100, 100), a);  // reaches outside a
+    auto* c = new View(QRectF(0, 0, 20, 20), b);
+    EXPECT_EQ(window->hitTestWindowPoint(QPointF(100, 100)), b);
+    EXPECT_EQ(window->hitTestWindowPoint(QPointF(65, 65)), c);
+    // Outside a, b is not found even where it draws.
+    EXPECT_EQ(window->hitTestWindowPoint(QPointF(140, 140)), window.get());
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    const QList<Case> cases{
+        {"hidden", [c] { c->setHidden(true); }, [c] { c->setHidden(false); }},
+        {"transparent", [c] { c->setAlpha(0.005); }, [c] { c->setAlpha(1); }},
+        {"not interactive", [c] { c->setUserInteractionEnabled(false); }, [c] { c->setUserInteractionEnabled(true); }},
+    };
+    for (const Case& k : cases) {
+        k.change();
+        EXPECT_EQ(window->hitTestWindowPoint(QPointF(65, 65)), b) << k.name;
+        k.undo();
+    }
+    // A non-interactive parent hides its children from touches.
+    b->setUserInteractionEnabled(false);
+    EXPECT_EQ(window->hitTestWindowPoint(QPointF(65, 65)), a);
+    EXPECT_EQ(window->hitTestWindowPoint(QPointF(2, 2)), window.get());
+}
+
+TEST_F(HitTestTest, TransformsAndBoundsOriginsMoveWhatIsHit)
+{
+    auto* v = new View(QRectF(100, 100, 40, 40), window.get());
+    v->setTransform(QTransform::fromScale(2, 2));  // about the centre: covers 80..160
+    EXPECT_EQ(v->frame(), QRectF(80, 80, 80, 80));
+    EXPECT_EQ(window->hitTestWindowPoint(QPointF(85, 85)), v);
+    EXPECT_EQ(v->convertPointFromView(QPointF(80, 80), nullptr), QPointF(0, 0));
+
+    auto* scroller = new View(QRectF(0, 300, 320, 100), window.get());
+    auto* inside = new View(QRectF(0, 200, 50, 50), scroller);
+    scroller->setBounds(QRectF(0, 200, 320, 100));  // scrolled down by 200
+    EXPECT_EQ(inside->convertPointToView(QPointF(0, 0), nullptr), QPointF(0, 300));
+    EXPECT_EQ(window->hitTestWindowPoint(QPointF(10, 310)), inside);
+}
+
+TEST_F(HitTestTest, ButtonsFireOnTouchUpInsideOnlyWhenReachable)
+{
+    auto* button = new Button(QRectF(20, 20, 100, 44), window.get());
+    button->setTitle(QStringLiteral("确定"));
+    QStringList events;
+    button->addTarget(ControlEventTouchDown, [&](Control*) { events << QStringLiteral("down"); });
+    button->addTarget(ControlEventTouchUpInside, [&](Control*) { events << QStringLiteral("up"); });
+    EXPECT_TRUE(TestDriver::tap(TestDriver::findViewByText(QStringLiteral("确定"))));
+    EXPECT_EQ(events, (QStringList{"down", "up"}));
+
+    // Dragged far away, the lift is outside.
+    events.clear();
+    TestDriver::drag(window.get(), QPointF(70, 40), QPointF(300, 500), 5, 0.1);
+    EXPECT_EQ(events, (QStringList{"down"}));
+
+    // Covered, it receives nothing.
+    events.clear();
+    new View(QRectF(0, 0, 320, 100), window.get());
+    EXPECT_FALSE(TestDriver::tap(button));
+    EXPECT_TRUE(events.isEmpty());
+
+    // Disabled, it takes no touch.
+    auto* other = new Button(QRectF(20, 200, 100, 44), window.get());
+    bool tapped = false;
+    other->addTarget(ControlEventTouchUpInside, [&](Control*) { tapped = true; });
+    other->setEnabled(false);
+    TestDriver::tapWindow(window.get(), QPointF(50, 220));
+    EXPECT_FALSE(tapped);
+}
+
+TEST_F(HitTestTest, TouchesGoUpTheResponderChainAndCountTaps)
+{
+    auto* target = new TouchLog(QRectF(0, 0, 200, 200), window.get());
+    auto* label = new View(QRectF(10, 10, 50, 50), target);
+    label->setUserInteractionEnabled(false);
+    TestDriver::tapWindow(window.get(), QPointF(20, 20));
+    TestDriver::tapWindow(window.get(), QPointF(22, 22));
+    EXPECT_EQ(target->log, (QStringList{"began 1", "ended", "began 2", "ended"}));
+    Clock::advance(1000);
+    TestDriver::tapWindow(window.get(), QPointF(20, 20));
+    EXPECT_EQ(target->log.mid(4), (QStringList{"began 1", "ended"}));
+}
+
+TEST_F(HitTestTest, SingleTapWaitsForTheDoubleTapToFail)
+{
+    auto* target = new TouchLog(QRectF(0, 0, 320, 568), window.get());
+    int singles = 0;
+    int doubles = 0;
+    auto* single = new TapGestureRecognizer([&](GestureRecognizer*) { ++singles; });
+    auto* dbl = new TapGestureRecognizer([&](GestureRecognizer*) { ++doubles; });
+    dbl->setNumberOfTapsRequired(2);
+    single->requireGestureRecognizerToFail(dbl);
+    target->addGestureRecognizer(single);
+    target->addGestureRecognizer(dbl);
+
+    TestDriver::tapWindow(window.get(), QPointF(100, 100));
+    EXPECT_EQ(singles, 0);
+    Clock::advance(400);
+    EXPECT_EQ(singles, 1);
+    EXPECT_EQ(doubles, 0);
+
+    TestDriver::tapWindow(window.get(), QPointF(100, 100));
+    Clock::advance(100);
+    TestDriver::tapWindow(window.get(), QPointF(100, 100));
+    Clock::advance(400);
+    EXPECT_EQ(doubles, 1);
+    EXPECT_EQ(singles, 1);
+    // Recognized taps cancel the touches in the view.
+    EXPECT_TRUE(target->log.contains(QStringLiteral("cancelled")));
+}
+
+TEST_F(HitTestTest, PanSwipeAndLongPressReportTheirGestures)
+{
+    auto* target = new TouchLog(QRectF(0, 0, 320, 568), window.get());
+    auto* pan = new PanGestureRecognizer();
+    QList<GestureRecognizer::State> states;
+    QPointF lastTranslation;
+    pan->addTarget([&](GestureRecognizer* r) {
+        states << r->state();
+        lastTranslation = static_cast<PanGestureRecognizer*>(r)->translationInView(target);
+    });
+    target->addGestureRecognizer(pan);
+    TestDriver::drag(window.get(), QPointF(50, 300), QPointF(150, 300), 10, 0.5);
+    ASSERT_GE(states.size(), 3);
+    EXPECT_EQ(states.first(), GestureRecognizer::State::Began);
+    EXPECT_EQ(states.last(), GestureRecognizer::State::Ended);
+    EXPECT_EQ(lastTranslation, QPointF(100, 0));
+    EXPECT_EQ(pan->state(), GestureRecognizer::State::Possible);  // reset for the next touch
+    target->removeGestureRecognizer(pan);
+
+    int swipes = 0;
+    auto* swipe = new SwipeGestureRecognizer([&](GestureRecognizer*) { ++swipes; });
+    swipe->setDirection(SwipeGestureRecognizer::Up);
+    target->addGestureRecognizer(swipe);
+    TestDriver::drag(window.get(), QPointF(100, 300), QPointF(100, 360), 5, 0.1);  // down: not ours
+    EXPECT_EQ(swipes, 0);
+    TestDriver::drag(window.get(), QPointF(100, 300), QPointF(100, 240), 5, 0.1);
+    EXPECT_EQ(swipes, 1);
+    target->removeGestureRecognizer(swipe);
+
+    QList<GestureRecognizer::State> pressStates;
+    auto* press = new LongPressGestureRecognizer([&](GestureRecognizer* r) { pressStates << r->state(); });
+    target->addGestureRecognizer(press);
+    TestDriver::longPress(target, 0.3);
+    EXPECT_TRUE(pressStates.isEmpty());
+    TestDriver::longPress(target, 0.6);
+    EXPECT_EQ(pressStates, (QList<GestureRecognizer::State>{GestureRecognizer::State::Began,
+                                                             GestureRecognizer::State::Ended}));
+}
+
+class Refuser : public GestureRecognizerDelegate {
+public:
+    bool gestureRecognizerShouldReceiveTouch(GestureRecognizer*, const Touch& touch) override
+    {
+        return touch.locationInView(nullptr).y() > 100;
+    }
+};
+
+TEST_F(HitTestTest, ADelegateCanKeepTouchesFromARecognizer)
+{
+    auto* target = new TouchLog(QRectF(0, 0, 320, 568), window.get());
+    int taps = 0;
+    auto* tap = new TapGestureRecognizer([&](GestureRecognizer*) { ++taps; });
+    Refuser refuser;
+    tap->setDelegate(&refuser);
+    target->addGestureRecognizer(tap);
+    TestDriver::tapWindow(window.get(), QPointF(50, 50));
+    EXPECT_EQ(taps, 0);
+    Clock::advance(1000);
+    TestDriver::tapWindow(window.get(), QPointF(50, 200));
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(HitTestTest, TypingReachesTheFocusedFieldThroughTheScene)
+{
+    auto* field = new TextField(QRectF(20, 100, 280, 30), window.get());
+    field->setPlaceholder(QStringLiteral("手机号"));
+    int changes = 0;
+    field->addTarget(ControlEventEditingChanged, [&](Control*) { ++changes; });
+    TestDriver::typeText(field, QStringLiteral("138a"));
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(field->text(), QStringLiteral("138a"));
+    EXPECT_EQ(changes, 4);
+    TestDriver::pressBackspace(field);
+    EXPECT_EQ(field->text(), QStringLiteral("138"));
+    EXPECT_TRUE(window->endEditing(true));
+    EXPECT_FALSE(field->isEditing());
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// Rendering: a window draws itself at the device scale, Chinese text included, in the
+// CJK font.
+
+#include "platform/ui/Window.h"
+#include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/text/Font.h"
+#include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
+#include "tests/support/ImageScene.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+class RenderTest : public testsupport::Test {};
+
+int darkPixels(const QImage& image, const QRect& area)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ++n;
+    return n;
+}
+
+TEST_F(RenderTest, AWindowDrawsChineseTextInTheCjkFontAtScaleTwo)
+{
+    EXPECT_EQ(Font::systemFamily(), QStringLiteral("WenQuanYi Micro Hei"));
+    Window window;
+    auto* root = new ViewController();
+    window.setRootViewController(root);
+    window.makeKeyAndVisible();
+    root->view()->setBackgroundColor(Qt::white);
+    auto* label = new Label(QRectF(20, 100, 280, 40), root->view());
+    label->setFont(Font::systemFont(24));
+    label->setTextColor(Qt::black);
+    label->setText(QStringLiteral("中文测试"));
+
+    const QImage image = window.renderImage();
+    EXPECT_EQ(image.size(), QSize(640, 1136));
+    EXPECT_DOUBLE_EQ(image.devicePixelRatio(), 2.0);
+    // Strokes of the glyphs inside the label; white everywhere else on its row.
+    const int inLabel = darkPixels(image, QRect(40, 200, 560, 80));
+    EXPECT_GT(inLabel, 500);
+    EXPECT_EQ(darkPixels(image, QRect(40, 300, 560, 80)), 0);
+    // Text is drawn from the left edge of the label.
+    EXPECT_GT(darkPixels(image, QRect(40, 200, 60, 80)), 0);
+    EXPECT_EQ(darkPixels(image, QRect(500, 200, 100, 80)), 0);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("window.png"));
+    ASSERT_TRUE(window.savePNG(path));
+    QImage saved(path);
+    EXPECT_EQ(saved.size(), QSize(640, 1136));
+    EXPECT_EQ(darkPixels(saved, QRect(40, 200, 560, 80)), inLabel);
+
+    // A single view renders alone at its own size.
+    const QImage part = label->renderToImage();
+    EXPECT_EQ(part.size(), QSize(560, 80));
+}
+
+TEST_F(RenderTest, HiddenAndTransparentViewsDoNotDraw)
+{
+    Window window;
+    window.makeKeyAndVisible();
+    window.setBackgroundColor(Qt::white);
+    auto* a = new View(QRectF(0, 0, 100, 100), &window);
+    a->setBackgroundColor(Qt::black);
+    auto* b = new View(QRectF(100, 0, 100, 100), &window);
+    b->setBackgroundColor(Qt::black);
+    b->setHidden(true);
+    auto* c = new View(QRectF(200, 0, 100, 100), &window);
+    c->setBackgroundColor(Qt::black);
+    c->setAlpha(0);
+    const QImage image = window.renderImage();
+    EXPECT_EQ(darkPixels(image, QRect(0, 0, 200, 200)), 200 * 200);
+    EXPECT_EQ(darkPixels(image, QRect(200, 0, 200, 200)), 0);
+    EXPECT_EQ(darkPixels(image, QRect(400, 0, 200, 200)), 0);
+}
+
+// The largest difference of a channel between two frames of the same size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int shift : {0, 8, 16, 24})
+                largest = std::max(largest, std::abs(int((p >> shift) & 0xff) - int((q >> shift) & 0xff)));
+        }
+    return largest;
+}
+
+TEST_F(RenderTest, APictureDrawnAgainAtAnotherSizeLandsOnTheSamePixels)
+{
+    // A gradient with a see-through half, so that a shift or a lost edge shows.
+    const auto picture = [](QSize size, int blue = 90) {
+        QImage image(size, QImage::Format_ARGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixelColor(x, y, QColor(x * 255 / size.width(), y * 255 / size.height(), blue,
+                                                 x < size.width() / 2 ? 255 : 110));
+        return image;
+    };
+    const struct {
+        const char* name;
+        QSize picture;
+        QRectF frame;
+        ContentMode mode;
+    } cases[] = {
+        {"scaled up, uneven", {50, 80}, {5.5, 7, 93, 128}, ContentMode::ScaleToFill},
+        {"scaled down", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill},
+        {"filled and clipped", {300, 100}, {30, 250, 100, 80}, ContentMode::ScaleAspectFill},
+        {"on half device pixels", {50, 80}, {3.25, 400, 70, 90}, ContentMode::ScaleToFill},
+        {"at its own size", {120, 100}, {100, 20, 60, 50}, ContentMode::ScaleToFill},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        auto* root = new ViewController();
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        root->view()->setBackgroundColor(QColor(20, 30, 40));
+        auto* holder = new View(QRectF(4, 9, 300, 520), root->view());
+        auto* view = new ImageView(c.frame, holder);
+        view->setContentMode(c.mode);
+        view->setClipsToBounds(true);
+        view->setImage(picture(c.picture));
+        const QImage direct = window.renderImage();
+        // Drawn again: from the copy scaled once where the place allows it.
+        EXPECT_LE(largestDifference(window.renderImage(), direct), 1);
+        EXPECT_LE(largestDifference(window.renderImage(), direct), 1);
+        // Another picture and another size are not drawn from the old copy.
+        view->setImage(picture(c.picture, 220));
+        const QImage other = window.renderImage();
+        EXPECT_GT(largestDifference(other, direct), 20);
+        EXPECT_LE(largestDifference(window.renderImage(), other), 1);
+        view->setFrame(c.frame.adjusted(0, 0, -10, 6));
+        const QImage resized = window.renderImage();
+        EXPECT_LE(largestDifference(window.renderImage(), resized), 1);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtItsPlace)
+{
+    // A gradient, so that a sample taken a fraction of a pixel off shows.
+    const auto picture = [](QSize size) {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixelColor(x, y, QColor(x * 255 / size.width(), y * 255 / size.height(), (x * 7 + y * 3) % 256));
+        return image;
+    };
+    const QColor mark(255, 0, 255);
+    const struct {
+        const char* name;
+        QSize picture;
+        QRectF frame;
+        ContentMode mode;
+        QSize piece;      // the piece shown, on whole device pixels (empty: none)
+        bool elsewhere;   // the copy given is for another place
+        bool fromCopy;
+    } cases[] = {
+        {"scaled down to fill", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false, true},
+        {"fitted, bands above and below", {300, 150}, {10, 40, 100, 80}, ContentMode::ScaleAspectFit, {200, 100}, false,
+         true},
+        {"filled, cut on every side off whole pixels", {240, 330}, {10, 20, 93, 128}, ContentMode::ScaleAspectFill,
+         {186, 256}, false, true},
+        {"filled, cut above and below", {50, 150}, {20, 150, 100, 80}, ContentMode::ScaleAspectFill, {200, 160}, false,
+         true},
+        {"a copy for another place", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, true, false},
+        {"on half device pixels", {400, 300}, {3.25, 150, 60, 45}, ContentMode::ScaleToFill, {}, false, false},
+        {"past the window's left edge", {400, 300}, {-10, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false,
+         false},
+        {"past the window's right edge", {400, 300}, {290, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = picture(c.picture);
+        testsupport::ImageScene direct(c.frame, c.mode);
+        direct.view->setImage(image);
+        const QImage expected = direct.window.renderImage();
+
+        testsupport::ImageScene marked(c.frame, c.mode);
+        ScaledPiece piece = marked.view->scaledPieceForImage(image);
+        EXPECT_EQ(piece.pixels, c.piece);
+        if (piece.isNull())
+            piece = {QSize(120, 90), QRectF(0, 0, 120, 90)};
+        QImage copy(piece.pixels, QImage::Format_RGB32);
+        copy.fill(mark);
+        marked.view->setImage(image, c.elsewhere ? ScaledPiece{piece.pixels, piece.picture.translated(0.25, 0)} : piece,
+                              copy);
+        const QImage drawn = marked.window.renderImage();
+        if (c.fromCopy) {
+            const QPoint middle = (c.frame.intersected(QRectF(0, 0, 320, 568)).center() * 2).toPoint();
+            EXPECT_EQ(drawn.pixelColor(middle), mark);
+            // Another picture meanwhile, then this one again, as a rebound cell shows it:
+            // still from the copy, and so is another view showing it at the same place.
+            marked.view->setImage(picture(QSize(30, 30)));
+            marked.view->setImage(image);
+            EXPECT_EQ(marked.window.renderImage().pixelColor(middle), mark);
+            testsupport::ImageScene other(c.frame, c.mode);
+            other.view->setImage(image);
+            EXPECT_EQ(other.window.renderImage().pixelColor(middle), mark);
+            // The copy as made for that place lands on the pixels of the direct drawing.
+            testsupport::ImageScene given(c.frame, c.mode);
+            given.view->setImage(image, piece, scaledAsDrawn(image, piece));
+            EXPECT_EQ(given.window.renderImage(), expected);
+            EXPECT_EQ(given.window.renderImage(), expected);
+        } else {
+            EXPECT_EQ(drawn, expected);
+        }
+        // Drawn at another size later: the picture itself again.
+        direct.view->setFrame(c.frame.adjusted(0, 0, 10, 6));
+        marked.view->setFrame(c.frame.adjusted(0, 0, 10, 6));
+        EXPECT_EQ(marked.window.renderImage(), direct.window.renderImage());
+    }
+}
+
+TEST_F(RenderTest, AScaledCopyBelongsToTheLaunchThatMadeIt)
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    const QRectF frame(20, 150, 60, 45);
+    const QColor mark(255, 0, 255);
+    const QPoint middle = (frame.center() * 2).toPoint();
+    {
+        testsupport::ImageScene marked(frame, ContentMode::ScaleToFill);
+        const ScaledPiece piece = marked.view->scaledPieceForImage(image);
+        ASSERT_FALSE(piece.isNull());
+        QImage copy(piece.pixels, QImage::Format_RGB32);
+        copy.fill(mark);
+        marked.view->setImage(image, piece, copy);
+        testsupport::ImageScene other(frame, ContentMode::ScaleToFill);
+        other.view->setImage(image);
+        ASSERT_EQ(other.window.renderImage().pixelColor(middle), mark);
+    }
+    relaunch();
+    testsupport::ImageScene later(frame, ContentMode::ScaleToFill);
+    later.view->setImage(image);
+    EXPECT_EQ(later.window.renderImage().pixelColor(middle), QColor(40, 90, 160));
+}
+
+}  // namespace
