@@ -4,11 +4,11 @@
 #include "album/KPAlbumDetailsTitleView.h"
 #include "album/KPAlbumModel.h"
 #include "album/KPAlbumScrollView.h"
-#include "album/KPCollectionItems.h"
 #include "album/KPFollowButton.h"
 #include "catalogue/KPCatalogueLook.h"
 #include "service/KPCacheManage.h"
 #include "service/KPUtility.h"
+#include "service/KPVariantList.h"
 #include "store/KPStoreReplyModels.h"
 #include "service/KPUser.h"
 #include "ui/KPNavigationBarView.h"
@@ -34,7 +34,7 @@ constexpr double kRestShown = KPAlbumScrollView::kRestShown;
 KPAlbumViewController::KPAlbumViewController(const QVariant& dataSource, QObject* parent)
     : KPViewController(parent), m_control(new KPAlbumControl(this))
 {
-    if (const auto* album = KPCollectionItems::as<KPAlbumModel>(dataSource))
+    if (const auto* album = KPVariantList::as<KPAlbumModel>(dataSource))
         m_control->setAlbumModel(*album);
     else if (dataSource.metaType() == QMetaType::fromType<QString>())
         m_control->setAlbumId(dataSource.toString());

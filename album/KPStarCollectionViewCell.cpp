@@ -2,9 +2,9 @@
 
 #include "album/KPAlbumPosterLook.h"
 #include "album/KPCelebrity.h"
-#include "album/KPCollectionItems.h"
 #include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPRecommendPosterView.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -18,7 +18,7 @@ KPStarCollectionViewCell::KPStarCollectionViewCell(const QRectF& frame, platform
 
 void KPStarCollectionViewCell::updateData(const QVariant& item)
 {
-    const KPCelebrity* person = KPCollectionItems::as<KPCelebrity>(item);
+    const KPCelebrity* person = KPVariantList::as<KPCelebrity>(item);
     if (!person)
         return;
     KPRecommendPosterView* poster = posterView();

@@ -1,6 +1,5 @@
 #include "catalogue/KPColumnListViewController.h"
 
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPCatalogueReply.h"
 #include "catalogue/KPClassRegistry.h"
@@ -11,6 +10,7 @@
 #include "catalogue/KPPosterView.h"
 #include "service/KPError.h"
 #include "service/KPUser.h"
+#include "service/KPVariantList.h"
 #include "ui/KPStatusView.h"
 #include "ui/KPSystemVersion.h"
 #include "ui/KPTableViewDataSource.h"
@@ -25,9 +25,9 @@ KPColumnListViewController::KPColumnListViewController(const QVariant& source, Q
     , m_control(std::make_unique<KPColumnControl>(this))
 {
     m_control->setListData(source);
-    if (const auto* section = KPCatalogueItem::as<KPSectionModel>(source))
+    if (const auto* section = KPVariantList::as<KPSectionModel>(source))
         setTitle(section->name);
-    else if (const auto* topic = KPCatalogueItem::as<KPSpecialTopicModel>(source))
+    else if (const auto* topic = KPVariantList::as<KPSpecialTopicModel>(source))
         setTitle(topic->topic_name);
     else
         setTitle(QString());
@@ -56,8 +56,8 @@ void KPColumnListViewController::viewDidLoad()
 void KPColumnListViewController::createRightButton()
 {
     const QVariant& source = m_control->listData();
-    const bool details = KPCatalogueItem::is<KPSpecialTopicDetailsModel>(source);
-    if (!details && !KPCatalogueItem::is<KPSpecialTopicModel>(source))
+    const bool details = KPVariantList::is<KPSpecialTopicDetailsModel>(source);
+    if (!details && !KPVariantList::is<KPSpecialTopicModel>(source))
         return;
     const double e = KPSystemVersion::compareWith(QStringLiteral("7.0")) > 0 ? 0 : 9;
     auto* button = new platform::Button(platform::Button::Type::Custom);

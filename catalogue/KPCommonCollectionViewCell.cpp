@@ -1,10 +1,10 @@
 #include "catalogue/KPCommonCollectionViewCell.h"
 
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendPosterView.h"
 #include "service/KPUtility.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -22,7 +22,7 @@ KPCommonCollectionViewCell::KPCommonCollectionViewCell(const QRectF& frame, plat
 
 void KPCommonCollectionViewCell::updateData(const QVariant& item)
 {
-    const auto* album = KPCatalogueItem::as<KPAlbumModel>(item);
+    const auto* album = KPVariantList::as<KPAlbumModel>(item);
     if (!album)
         return;
     m_albumModel = *album;

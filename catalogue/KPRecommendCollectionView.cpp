@@ -2,8 +2,8 @@
 
 #include "catalogue/KPClassRegistry.h"
 #include "catalogue/KPCollectionViewCell.h"
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPRecommendController.h"
+#include "service/KPVariantList.h"
 
 #include <QtDebug>
 
@@ -47,7 +47,7 @@ void KPRecommendCollectionView::setRecommendController(KPRecommendController* co
 
 void KPRecommendCollectionView::setCollectionArray(const QVariantList& items)
 {
-    if (KPCatalogueItem::isSameList(items, m_itemsArray))
+    if (KPVariantList::isSameList(items, m_itemsArray))
         return;
     m_itemsArray = items;
     reloadData();

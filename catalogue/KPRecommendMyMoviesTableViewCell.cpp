@@ -1,9 +1,9 @@
 #include "catalogue/KPRecommendMyMoviesTableViewCell.h"
 
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCollectionViewFlowLayout.h"
 #include "catalogue/KPMyMoviesCollectionView.h"
 #include "catalogue/KPSectionHeadersView.h"
+#include "service/KPVariantList.h"
 
 KPRecommendMyMoviesTableViewCell::KPRecommendMyMoviesTableViewCell(CellStyle style, const QString& reuseIdentifier)
     : KPRecommendTableViewCell(style, reuseIdentifier)
@@ -19,7 +19,7 @@ KPRecommendMyMoviesTableViewCell::KPRecommendMyMoviesTableViewCell(CellStyle sty
 
 void KPRecommendMyMoviesTableViewCell::updateViewWithModel(const QVariant& item)
 {
-    const auto* shelf = KPCatalogueItem::as<KPMyMovieListModel>(item);
+    const auto* shelf = KPVariantList::as<KPMyMovieListModel>(item);
     if (!shelf)
         return;
     m_myMovieListModel = *shelf;

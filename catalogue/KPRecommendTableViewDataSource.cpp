@@ -1,11 +1,11 @@
 #include "catalogue/KPRecommendTableViewDataSource.h"
 
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPClassRegistry.h"
 #include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPSectionModel.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/TableView.h"
 
@@ -29,9 +29,9 @@ void KPRecommendTableViewDataSource::setRecommendController(KPRecommendControlle
 
 int KPRecommendTableViewDataSource::templateOf(const QVariant& item)
 {
-    if (const auto* section = KPCatalogueItem::as<KPSectionModel>(item))
+    if (const auto* section = KPVariantList::as<KPSectionModel>(item))
         return section->template_type;
-    if (const auto* shelf = KPCatalogueItem::as<KPMyMovieListModel>(item))
+    if (const auto* shelf = KPVariantList::as<KPMyMovieListModel>(item))
         return shelf->template_type;
     return 0;
 }

@@ -1,8 +1,8 @@
 #include "catalogue/KPSpecialTopicCollectionViewCell.h"
 
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPRecommendController.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TapGestureRecognizer.h"
@@ -26,7 +26,7 @@ std::optional<KPSpecialTopicModel> topicAt(const QVariantList& topics, qsizetype
 {
     if (index >= topics.size())
         return std::nullopt;
-    if (const auto* topic = KPCatalogueItem::as<KPSpecialTopicModel>(topics.at(index)))
+    if (const auto* topic = KPVariantList::as<KPSpecialTopicModel>(topics.at(index)))
         return *topic;
     return std::nullopt;
 }

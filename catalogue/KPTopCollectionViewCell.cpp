@@ -1,10 +1,10 @@
 #include "catalogue/KPTopCollectionViewCell.h"
 
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendTopPosterView.h"
 #include "service/KPUtility.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -21,7 +21,7 @@ KPTopCollectionViewCell::KPTopCollectionViewCell(const QRectF& frame, platform::
 
 void KPTopCollectionViewCell::updateData(const QVariant& item, int index)
 {
-    const auto* album = KPCatalogueItem::as<KPAlbumModel>(item);
+    const auto* album = KPVariantList::as<KPAlbumModel>(item);
     if (!album)
         return;
     m_albumModel = *album;

@@ -1,9 +1,9 @@
 #include "catalogue/KPTopColumnTableViewCell.h"
 
 #include "album/KPAlbumModel.h"
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCatalogueLook.h"
 #include "catalogue/KPTopPosterView.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -16,7 +16,7 @@ KPTopColumnTableViewCell::KPTopColumnTableViewCell(CellStyle style, const QStrin
 
 void KPTopColumnTableViewCell::updateViewWithModel(const QVariant& item)
 {
-    const auto* album = KPCatalogueItem::as<KPAlbumModel>(item);
+    const auto* album = KPVariantList::as<KPAlbumModel>(item);
     if (!album)
         return;
     m_posterView->title()->setText(album->name);

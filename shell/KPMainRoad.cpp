@@ -4,7 +4,6 @@
 #include "album/KPAlbumDetailsTitleView.h"
 #include "album/KPAlbumDetailsView.h"
 #include "album/KPAlbumViewController.h"
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPColumnListViewController.h"
 #include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPRecommendController.h"
@@ -18,6 +17,7 @@
 #include "search/KPSearchViewController.h"
 #include "service/KPUser.h"
 #include "service/KPUserInfo.h"
+#include "service/KPVariantList.h"
 #include "shell/AppDelegate.h"
 #include "shell/KPRouter.h"
 #include "ui/KPNavigationBarView.h"
@@ -104,7 +104,7 @@ int shelfFilmCount(KPRecommendViewController* home)
     const auto rows = home ? home->recommendController()->arrayForCell() : std::nullopt;
     int count = 0;
     for (const QVariant& row : rows.value_or(QVariantList())) {
-        if (const auto* shelf = KPCatalogueItem::as<KPMyMovieListModel>(row)) {
+        if (const auto* shelf = KPVariantList::as<KPMyMovieListModel>(row)) {
             for (const KPMyMovieGroup& group : shelf->myMoviesDic.value_or(KPMyMoviesDic()))
                 count += int(group.films.size());
         }

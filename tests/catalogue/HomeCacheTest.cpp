@@ -4,10 +4,10 @@
 
 #include "tests/catalogue/CatalogueTestSupport.h"
 
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendViewController.h"
 #include "catalogue/KPSectionModel.h"
+#include "service/KPVariantList.h"
 #include "ui/KPPulledTableView.h"
 
 #include "platform/net/Error.h"

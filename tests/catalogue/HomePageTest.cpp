@@ -6,7 +6,6 @@
 
 #include "album/KPAlbumModel.h"
 #include "catalogue/KPBannerView.h"
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPColumnListViewController.h"
 #include "catalogue/KPMyMovieListModel.h"
 #include "catalogue/KPRecommendCachedPage.h"
@@ -16,6 +15,7 @@
 #include "catalogue/KPRecommendViewController.h"
 #include "catalogue/KPSectionModel.h"
 #include "service/KPProxyProtocol.h"
+#include "service/KPVariantList.h"
 #include "ui/KPPageControl.h"
 #include "ui/KPStatusView.h"
 #include "ui/KPWebViewController.h"

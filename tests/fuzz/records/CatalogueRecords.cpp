@@ -6,7 +6,6 @@
 #include "tests/fuzz/FuzzRecordSet.h"
 
 #include "album/KPAlbumModel.h"
-#include "catalogue/KPCatalogueItem.h"
 #include "catalogue/KPCatalogueReply.h"
 #include "catalogue/KPColumnControl.h"
 #include "catalogue/KPColumnModel.h"
@@ -14,6 +13,7 @@
 #include "catalogue/KPSectionModel.h"
 #include "catalogue/KPSpecialTopicDetailsModel.h"
 #include "catalogue/KPSpecialTopicModel.h"
+#include "service/KPVariantList.h"
 
 #include <QJsonObject>
 
@@ -21,7 +21,7 @@ namespace {
 
 bool isCatalogueItem(const QVariant& item)
 {
-    return KPCatalogueItem::is<KPAlbumModel>(item) || KPCatalogueItem::is<KPSpecialTopicModel>(item);
+    return KPVariantList::is<KPAlbumModel>(item) || KPVariantList::is<KPSpecialTopicModel>(item);
 }
 
 void checkSection(const KPSectionModel& section)
