@@ -4,7 +4,6 @@
 #include "album/KPAlbumCommentView.h"
 #include "album/KPAlbumDetailsIntroView.h"
 #include "album/KPAlbumRecommendModel.h"
-#include "album/KPCollectionItems.h"
 #include "album/KPEditorRecommendsView.h"
 #include "album/KPFreeListModel.h"
 #include "album/KPSeriesModel.h"
@@ -13,6 +12,7 @@
 #include "common/KPAlbumModel.h"
 #include "common/KPPosterView.h"
 #include "service/KPJson.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/views/Touch.h"
@@ -89,40 +89,40 @@ void KPAlbumDetailsView::configViewWithDataSource(const KPAlbumModel& album)
     }
 
     KPAlbumModel people = album;
-    m_starView->updateViewWithModel(KPCollectionItems::of(people.serializeCelebritys()));
+    m_starView->updateViewWithModel(KPVariantList::items(people.serializeCelebritys()));
     restack();
 }
 
 void KPAlbumDetailsView::configViewWithDataSource(const KPSeriesModel& series)
 {
     show();
-    m_seriesView->updateViewWithModel(KPCollectionItems::of(series.albums));
+    m_seriesView->updateViewWithModel(KPVariantList::items(series.albums));
     restack();
 }
 
 void KPAlbumDetailsView::configViewWithDataSource(const KPAlbumRecommendModel& recommend)
 {
     show();
-    m_recommendView->updateViewWithModel(KPCollectionItems::of(recommend.results));
+    m_recommendView->updateViewWithModel(KPVariantList::items(recommend.results));
     restack();
 }
 
 void KPAlbumDetailsView::configViewWithDataSource(const KPStagephotoListModel& stills)
 {
     show();
-    m_stagephotoView->updateViewWithModel(KPCollectionItems::of(stills.results.mid(0, kMaxStills)));
+    m_stagephotoView->updateViewWithModel(KPVariantList::items(stills.results.mid(0, kMaxStills)));
     restack();
 }
 
 void KPAlbumDetailsView::configViewWithDataSource(const QVariant& record)
 {
-    if (const auto* album = KPCollectionItems::as<KPAlbumModel>(record))
+    if (const auto* album = KPVariantList::as<KPAlbumModel>(record))
         configViewWithDataSource(*album);
-    else if (const auto* series = KPCollectionItems::as<KPSeriesModel>(record))
+    else if (const auto* series = KPVariantList::as<KPSeriesModel>(record))
         configViewWithDataSource(*series);
-    else if (const auto* recommend = KPCollectionItems::as<KPAlbumRecommendModel>(record))
+    else if (const auto* recommend = KPVariantList::as<KPAlbumRecommendModel>(record))
         configViewWithDataSource(*recommend);
-    else if (const auto* stills = KPCollectionItems::as<KPStagephotoListModel>(record))
+    else if (const auto* stills = KPVariantList::as<KPStagephotoListModel>(record))
         configViewWithDataSource(*stills);
     else {
         show();

@@ -3,7 +3,6 @@
 #include "album/KPAlbumControl.h"
 #include "album/KPAlbumDetailsTitleView.h"
 #include "album/KPAlbumScrollView.h"
-#include "album/KPCollectionItems.h"
 #include "album/KPFollowButton.h"
 #include "common/KPAlbumModel.h"
 #include "common/KPCatalogueLook.h"
@@ -12,6 +11,7 @@
 #include "service/KPCacheManage.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
+#include "service/KPVariantList.h"
 #include "ui/KPNavigationBarView.h"
 #include "ui/KPNavigationController.h"
 
@@ -35,7 +35,7 @@ constexpr double kRestShown = KPAlbumScrollView::kRestShown;
 KPAlbumViewController::KPAlbumViewController(const QVariant& dataSource, QObject* parent)
     : KPViewController(parent), m_control(new KPAlbumControl(this))
 {
-    if (const auto* album = KPCollectionItems::as<KPAlbumModel>(dataSource))
+    if (const auto* album = KPVariantList::as<KPAlbumModel>(dataSource))
         m_control->setAlbumModel(*album);
     else if (dataSource.metaType() == QMetaType::fromType<QString>())
         m_control->setAlbumId(dataSource.toString());

@@ -1,9 +1,9 @@
 #include "album/KPStagephotoCollectionViewCell.h"
 
-#include "album/KPCollectionItems.h"
 #include "album/KPStagephotoModel.h"
 #include "common/KPCatalogueLook.h"
 #include "common/KPSpecialTopicPosterView.h"
+#include "service/KPVariantList.h"
 
 KPStagephotoCollectionViewCell::KPStagephotoCollectionViewCell(const QRectF& frame, platform::View* superview)
     : KPCollectionViewCell(frame, superview)
@@ -13,7 +13,7 @@ KPStagephotoCollectionViewCell::KPStagephotoCollectionViewCell(const QRectF& fra
 
 void KPStagephotoCollectionViewCell::updateData(const QVariant& item)
 {
-    if (const KPStagephotoModel* still = KPCollectionItems::as<KPStagephotoModel>(item))
+    if (const KPStagephotoModel* still = KPVariantList::as<KPStagephotoModel>(item))
         KPCatalogueLook::bindPicture(m_posterView->imageView(), still->image_350x350,
                                      QStringLiteral("placeholer_93_128@2x"));
 }

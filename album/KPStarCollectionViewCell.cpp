@@ -1,10 +1,10 @@
 #include "album/KPStarCollectionViewCell.h"
 
 #include "album/KPAlbumPosterLook.h"
-#include "album/KPCollectionItems.h"
 #include "common/KPCatalogueLook.h"
 #include "common/KPCelebrity.h"
 #include "common/KPRecommendPosterView.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
@@ -18,7 +18,7 @@ KPStarCollectionViewCell::KPStarCollectionViewCell(const QRectF& frame, platform
 
 void KPStarCollectionViewCell::updateData(const QVariant& item)
 {
-    const KPCelebrity* person = KPCollectionItems::as<KPCelebrity>(item);
+    const KPCelebrity* person = KPVariantList::as<KPCelebrity>(item);
     if (!person)
         return;
     KPRecommendPosterView* poster = posterView();

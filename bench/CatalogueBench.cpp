@@ -16,9 +16,9 @@
 #include "catalogue/KPRecommendViewController.h"
 #include "catalogue/KPSectionModel.h"
 #include "common/KPAlbumModel.h"
-#include "common/KPCatalogueItem.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPProxyProtocol.h"
+#include "service/KPVariantList.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPPulledTableView.h"
 #include "ui/LumoRefreshTableFooterView.h"
@@ -299,10 +299,10 @@ void BM_ColumnListScrollFrame(benchmark::State& state)
     ranking.template_type = KPSectionModel::TemplateRanking;
     ranking.gid = QStringLiteral("none");
     for (int i = 0; !albums.isEmpty() && i < state.range(0) + 1; ++i)
-        ranking.contents.append(KPCatalogueItem::of(KPAlbumModel(albums.at(i % albums.size()).toObject())));
+        ranking.contents.append(KPVariantList::item(KPAlbumModel(albums.at(i % albums.size()).toObject())));
 
     Screen screen;
-    auto* page = new KPColumnListViewController(KPCatalogueItem::of(ranking));
+    auto* page = new KPColumnListViewController(KPVariantList::item(ranking));
     auto* navigation = new KPNavigationController(page);
     screen.window.setRootViewController(navigation);
     screen.frame();

@@ -7,7 +7,6 @@
 #include "catalogue/KPSpecialTopicModel.h"
 #include "catalogue/KPTopHeaderPosterView.h"
 #include "common/KPAlbumModel.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
 #include "common/KPSpecialTopicDetailsModel.h"
 #include "service/KPAFDataSource.h"
@@ -15,6 +14,7 @@
 #include "service/KPJson.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPUtility.h"
+#include "service/KPVariantList.h"
 #include "ui/KPRouter.h"
 #include "ui/KPTableViewDataSource.h"
 
@@ -34,7 +34,7 @@ constexpr double kHeaderHeight = 180;
 
 bool isTopicSource(const QVariant& listData)
 {
-    return KPCatalogueItem::is<KPSpecialTopicModel>(listData) || KPCatalogueItem::is<KPSpecialTopicDetailsModel>(listData);
+    return KPVariantList::is<KPSpecialTopicModel>(listData) || KPVariantList::is<KPSpecialTopicDetailsModel>(listData);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void KPColumnControl::setListData(const QVariant& listData)
     if (listData.metaType() == QMetaType::fromType<QString>())
         return;
     QVariantList items;
-    if (const auto* section = KPCatalogueItem::as<KPSectionModel>(listData))
+    if (const auto* section = KPVariantList::as<KPSectionModel>(listData))
         items = section->contents;
     initDataSourceWithArr(serializeData(items));
 }
@@ -78,7 +78,7 @@ int KPColumnControl::type()
 {
     if (m_type != TypeUndecided)
         return m_type;
-    if (const auto* section = KPCatalogueItem::as<KPSectionModel>(m_listData)) {
+    if (const auto* section = KPVariantList::as<KPSectionModel>(m_listData)) {
         const int templateType = section->template_type;
         if (templateType == TypeSpecialTopic || templateType == TypePoster || templateType == TypeRanking)
             m_type = templateType;
@@ -94,7 +94,7 @@ void KPColumnControl::decideTypeFromItems(const QVariantList& items)
         return;
     bool allTopics = true;
     for (const QVariant& item : items)
-        allTopics = allTopics && KPCatalogueItem::is<KPSpecialTopicModel>(item);
+        allTopics = allTopics && KPVariantList::is<KPSpecialTopicModel>(item);
     m_type = allTopics ? TypeSpecialTopic : TypePoster;
     m_classTypeString.clear();
 }
@@ -115,11 +115,11 @@ QString KPColumnControl::classTypeString()
 QString KPColumnControl::getAID()
 {
     if (m_aID.isEmpty()) {
-        if (const auto* section = KPCatalogueItem::as<KPSectionModel>(m_listData))
+        if (const auto* section = KPVariantList::as<KPSectionModel>(m_listData))
             m_aID = section->gid;
-        else if (const auto* topic = KPCatalogueItem::as<KPSpecialTopicModel>(m_listData))
+        else if (const auto* topic = KPVariantList::as<KPSpecialTopicModel>(m_listData))
             m_aID = topic->topic_id;
-        else if (const auto* details = KPCatalogueItem::as<KPSpecialTopicDetailsModel>(m_listData))
+        else if (const auto* details = KPVariantList::as<KPSpecialTopicDetailsModel>(m_listData))
             m_aID = details->tid;
         else if (m_listData.metaType() == QMetaType::fromType<QString>())
             m_aID = m_listData.toString();
@@ -133,7 +133,7 @@ platform::View* KPColumnControl::headerView()
     if (!m_headerView) {
         if (type() == TypeRanking && m_headerItem.isValid())
             makeRankingHeader(m_headerItem);
-        else if (KPCatalogueItem::is<KPSpecialTopicDetailsModel>(m_listData))
+        else if (KPVariantList::is<KPSpecialTopicDetailsModel>(m_listData))
             makeTopicHeader();
         else
             m_headerView = new platform::View(QRectF(0, 0, pageWidth(), 5));
@@ -200,9 +200,9 @@ QVariantList KPColumnControl::serializeData(const QJsonObject& data, int positio
     QVariantList items;
     if (isTopicSource(m_listData)) {
         const KPSpecialTopicDetailsModel details(data);
-        setListData(KPCatalogueItem::of(details));
+        setListData(KPVariantList::item(details));
         for (const KPAlbumModel& album : details.albums)
-            items.append(KPCatalogueItem::of(album));
+            items.append(KPVariantList::item(album));
         return items;
     }
     const KPColumnModel page(data);
@@ -228,7 +228,7 @@ QVariantList KPColumnControl::serializeData(const QJsonObject& data, int positio
 QVariantList KPColumnControl::serializeData(const QVariantList& items)
 {
     if (items.isEmpty()) {
-        if (KPCatalogueItem::is<KPSpecialTopicDetailsModel>(m_listData)) {
+        if (KPVariantList::is<KPSpecialTopicDetailsModel>(m_listData)) {
             makeTopicHeader();
             m_classTypeString = QStringLiteral("KPCommonColumnTableViewCell");
         }
@@ -237,7 +237,7 @@ QVariantList KPColumnControl::serializeData(const QVariantList& items)
     switch (type()) {
     case TypeRanking:
         // The first place is the header; a list that does not start with an album has none.
-        if (KPCatalogueItem::is<KPAlbumModel>(items.first())) {
+        if (KPVariantList::is<KPAlbumModel>(items.first())) {
             makeRankingHeader(items.first());
             return items.mid(1);
         }
@@ -251,7 +251,7 @@ QVariantList KPColumnControl::serializeData(const QVariantList& items)
 
 void KPColumnControl::makeRankingHeader(const QVariant& item)
 {
-    const auto* album = KPCatalogueItem::as<KPAlbumModel>(item);
+    const auto* album = KPVariantList::as<KPAlbumModel>(item);
     if (!album)
         return;
     m_headerItem = item;
@@ -278,7 +278,7 @@ void KPColumnControl::makeRankingHeader(const QVariant& item)
 
 void KPColumnControl::makeTopicHeader()
 {
-    const auto* details = KPCatalogueItem::as<KPSpecialTopicDetailsModel>(m_listData);
+    const auto* details = KPVariantList::as<KPSpecialTopicDetailsModel>(m_listData);
     if (!details)
         return;
     auto* header = new KPPosterView(QRectF(0, 0, pageWidth(), kHeaderHeight));
@@ -330,9 +330,9 @@ void KPColumnControl::openItem(const QVariant& item)
 {
     if (!m_vc)
         return;
-    if (const auto* album = KPCatalogueItem::as<KPAlbumModel>(item)) {
+    if (const auto* album = KPVariantList::as<KPAlbumModel>(item)) {
         KPRouter::openAlbum(m_vc, *album);
-    } else if (KPCatalogueItem::is<KPSpecialTopicModel>(item)) {
+    } else if (KPVariantList::is<KPSpecialTopicModel>(item)) {
         if (platform::NavigationController* navigation = m_vc->navigationController())
             navigation->pushViewController(new KPColumnListViewController(item), true);
     }
@@ -365,6 +365,6 @@ void KPColumnControl::shareAction()
 {
     if (!m_vc)
         return;
-    if (const auto* details = KPCatalogueItem::as<KPSpecialTopicDetailsModel>(m_listData))
+    if (const auto* details = KPVariantList::as<KPSpecialTopicDetailsModel>(m_listData))
         KPRouter::shareTopic(m_vc, *details);
 }

@@ -5,13 +5,13 @@
 #include "catalogue/KPColumnControl.h"
 #include "catalogue/KPSectionModel.h"
 #include "catalogue/KPSpecialTopicModel.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
 #include "common/KPClassRegistry.h"
 #include "common/KPPosterView.h"
 #include "common/KPSpecialTopicDetailsModel.h"
 #include "service/KPError.h"
 #include "service/KPUser.h"
+#include "service/KPVariantList.h"
 #include "ui/KPStatusView.h"
 #include "ui/KPSystemVersion.h"
 #include "ui/KPTableViewDataSource.h"
@@ -27,9 +27,9 @@ KPColumnListViewController::KPColumnListViewController(const QVariant& source, Q
 {
     KPCatalogueCells::registerClasses();
     m_control->setListData(source);
-    if (const auto* section = KPCatalogueItem::as<KPSectionModel>(source))
+    if (const auto* section = KPVariantList::as<KPSectionModel>(source))
         setTitle(section->name);
-    else if (const auto* topic = KPCatalogueItem::as<KPSpecialTopicModel>(source))
+    else if (const auto* topic = KPVariantList::as<KPSpecialTopicModel>(source))
         setTitle(topic->topic_name);
     else
         setTitle(QString());
@@ -58,8 +58,8 @@ void KPColumnListViewController::viewDidLoad()
 void KPColumnListViewController::createRightButton()
 {
     const QVariant& source = m_control->listData();
-    const bool details = KPCatalogueItem::is<KPSpecialTopicDetailsModel>(source);
-    if (!details && !KPCatalogueItem::is<KPSpecialTopicModel>(source))
+    const bool details = KPVariantList::is<KPSpecialTopicDetailsModel>(source);
+    if (!details && !KPVariantList::is<KPSpecialTopicModel>(source))
         return;
     const double e = KPSystemVersion::compareWith(QStringLiteral("7.0")) > 0 ? 0 : 9;
     auto* button = new platform::Button(platform::Button::Type::Custom);

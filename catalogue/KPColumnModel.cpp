@@ -2,8 +2,8 @@
 
 #include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
-#include "common/KPCatalogueItem.h"
 #include "service/KPJson.h"
+#include "service/KPVariantList.h"
 
 #include <QJsonArray>
 
@@ -21,8 +21,8 @@ KPColumnModel::KPColumnModel(const QJsonObject& parameters)
             continue;
         const QJsonObject element = value.toObject();
         if (KPJson::int32(element, QLatin1StringView("type")) == 3)
-            results.append(KPCatalogueItem::of(KPSpecialTopicModel(element)));
+            results.append(KPVariantList::item(KPSpecialTopicModel(element)));
         else
-            results.append(KPCatalogueItem::of(KPAlbumModel(element)));
+            results.append(KPVariantList::item(KPAlbumModel(element)));
     }
 }

@@ -2,10 +2,10 @@
 
 #include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
 #include "common/KPCommonPosterView.h"
 #include "service/KPUtility.h"
+#include "service/KPVariantList.h"
 #include "ui/Additions.h"
 
 #include "platform/ui/views/Label.h"
@@ -17,11 +17,11 @@ const QString kPlaceholder = QStringLiteral("placeholder_147_202.5@2x");
 void fill(KPCommonPosterView* poster, const QVariant& item)
 {
     poster->setHidden(false);
-    if (const auto* album = KPCatalogueItem::as<KPAlbumModel>(item)) {
+    if (const auto* album = KPVariantList::as<KPAlbumModel>(item)) {
         poster->title()->setText(album->name);
         KPCatalogueLook::setAttributedText(poster->subTitle(), KPUtility::IMDbScoreString(album->imdb_score));
         KPCatalogueLook::bindPicture(poster->imageView(), album->vert_image, kPlaceholder);
-    } else if (const auto* topic = KPCatalogueItem::as<KPSpecialTopicModel>(item)) {
+    } else if (const auto* topic = KPVariantList::as<KPSpecialTopicModel>(item)) {
         poster->title()->setText(topic->topic_name);
         poster->subTitle()->setText(QString());
         KPCatalogueLook::bindPicture(poster->imageView(), topic->vert_image, kPlaceholder);

@@ -1,7 +1,7 @@
 #include "catalogue/KPMyMoviesCollectionView.h"
 
 #include "catalogue/KPMyMoviesCollectionViewCell.h"
-#include "common/KPCatalogueItem.h"
+#include "service/KPVariantList.h"
 
 int KPMyMoviesCollectionView::numberOfSectionsInCollectionView(platform::CollectionView*)
 {
@@ -22,7 +22,7 @@ platform::CollectionViewCell* KPMyMoviesCollectionView::cellForItemAtIndexPath(p
         return cell;
     const KPMyMovieGroup& group = m_itemsDic.at(indexPath.section);
     if (indexPath.item() < group.films.size())
-        shelfCell->updateData(KPCatalogueItem::of(group.films.at(indexPath.item())),
+        shelfCell->updateData(KPVariantList::item(group.films.at(indexPath.item())),
                               group.key == QLatin1String(KPMyMovieListModel::kHistory));
     return cell;
 }

@@ -1,10 +1,10 @@
 #include "catalogue/KPMyMoviesCollectionViewCell.h"
 
 #include "catalogue/KPRecommendController.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
 #include "service/KPJson.h"
 #include "service/KPUtility.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/ImageView.h"
@@ -20,7 +20,7 @@ KPMyMoviesCollectionViewCell::KPMyMoviesCollectionViewCell(const QRectF& frame, 
 
 void KPMyMoviesCollectionViewCell::updateData(const QVariant& item, bool showPlayButton)
 {
-    const auto* film = KPCatalogueItem::as<KPMyMovieModel>(item);
+    const auto* film = KPVariantList::as<KPMyMovieModel>(item);
     if (!film)
         return;
     m_myMovieModel = *film;

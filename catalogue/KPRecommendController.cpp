@@ -11,13 +11,13 @@
 #include "catalogue/KPRecommendViewController.h"
 #include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPJson.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
+#include "service/KPVariantList.h"
 #include "ui/KPRouter.h"
 #include "ui/KPWebViewController.h"
 
@@ -215,7 +215,7 @@ void KPRecommendController::placeMyMoviesRows(const QVariantList& shelfRows)
         return;
     QVariantList rows = shelfRows;
     for (const QVariant& row : *m_arrayForCell) {
-        if (!KPCatalogueItem::is<KPMyMovieListModel>(row))
+        if (!KPVariantList::is<KPMyMovieListModel>(row))
             rows.append(row);
     }
     m_arrayForCell = rows;
@@ -230,7 +230,7 @@ void KPRecommendController::handleMyMoviesResponseData(const QJsonValue& reply, 
         return;
     const KPMyMovieListModel shelf(reply.toObject());
     if (shelf.myMoviesDic && !shelf.myMoviesDic->isEmpty())
-        load.rows.append(KPCatalogueItem::of(shelf));
+        load.rows.append(KPVariantList::item(shelf));
 }
 
 void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Load>& load)
@@ -294,13 +294,13 @@ void KPRecommendController::handleRecommendResponseData(const KPRecommendModel& 
         if (section.template_type == KPSectionModel::TemplateBanner)
             m_bannerModel = section;
         else
-            sections.append(KPCatalogueItem::of(section));
+            sections.append(KPVariantList::item(section));
     }
     // A reply without sections keeps the sections shown, so a poorer reply never
     // empties the page; the shelf row still follows this load.
     if (sections.isEmpty() && m_arrayForCell) {
         for (const QVariant& row : *m_arrayForCell) {
-            if (!KPCatalogueItem::is<KPMyMovieListModel>(row))
+            if (!KPVariantList::is<KPMyMovieListModel>(row))
                 sections.append(row);
         }
     }
@@ -317,7 +317,7 @@ void KPRecommendController::removeMyMoviesRow()
         return;
     QVariantList rows;
     for (const QVariant& row : *m_arrayForCell) {
-        if (!KPCatalogueItem::is<KPMyMovieListModel>(row))
+        if (!KPVariantList::is<KPMyMovieListModel>(row))
             rows.append(row);
     }
     if (rows.size() == m_arrayForCell->size())
@@ -395,10 +395,10 @@ void KPRecommendController::pageView_loadImageForImageView_index(KPPageView* pag
     const QVariant& item = m_bannerModel->contents.at(index);
     QString picture;
     QString name;
-    if (const auto* topic = KPCatalogueItem::as<KPSpecialTopicModel>(item)) {
+    if (const auto* topic = KPVariantList::as<KPSpecialTopicModel>(item)) {
         picture = topic->focus_image;
         name = topic->topic_name;
-    } else if (const auto* album = KPCatalogueItem::as<KPAlbumModel>(item)) {
+    } else if (const auto* album = KPVariantList::as<KPAlbumModel>(item)) {
         picture = album->focus_image;
         name = album->name;
     }
@@ -418,10 +418,10 @@ void KPRecommendController::pushViewControllerWithModel(const QVariant& item)
 {
     if (!m_vc)
         return;
-    if (KPCatalogueItem::is<KPSpecialTopicModel>(item) || KPCatalogueItem::is<KPSectionModel>(item)) {
+    if (KPVariantList::is<KPSpecialTopicModel>(item) || KPVariantList::is<KPSectionModel>(item)) {
         if (platform::NavigationController* navigation = m_vc->navigationController())
             navigation->pushViewController(new KPColumnListViewController(item), true);
-    } else if (const auto* album = KPCatalogueItem::as<KPAlbumModel>(item)) {
+    } else if (const auto* album = KPVariantList::as<KPAlbumModel>(item)) {
         KPRouter::openAlbum(m_vc, *album);
     } else if (item.metaType() == QMetaType::fromType<QString>()) {
         KPRouter::openAlbumId(m_vc, item.toString());
@@ -459,12 +459,12 @@ void KPRecommendController::tapMoreButtonActionWithSectionModel(const KPSectionM
 void KPRecommendController::tapSpecialTopicCollectionViewCellActionWithSpecialTopicModel(
     const KPSpecialTopicModel& topic)
 {
-    pushViewControllerWithModel(KPCatalogueItem::of(topic));
+    pushViewControllerWithModel(KPVariantList::item(topic));
 }
 
 void KPRecommendController::tapCommonCollectionViewCellActionWithAlumModel(const KPAlbumModel& album)
 {
-    pushViewControllerWithModel(KPCatalogueItem::of(album));
+    pushViewControllerWithModel(KPVariantList::item(album));
 }
 
 void KPRecommendController::tapCommonCollectionViewCellActionWithMyMovieModel(const KPMyMovieModel& film,
@@ -492,7 +492,7 @@ void KPRecommendController::tapMoreButtonWithSectionModel(const KPSectionModel& 
         break;
     }
     case KPSectionModel::MoreColumn:
-        pushViewControllerWithModel(KPCatalogueItem::of(section));
+        pushViewControllerWithModel(KPVariantList::item(section));
         break;
     case KPSectionModel::MoreWebPage: {
         // Only a web address of http or https opens, and in the in-app page.

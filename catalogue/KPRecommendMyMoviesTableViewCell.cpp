@@ -5,8 +5,8 @@
 
 #include "catalogue/KPMyMoviesCollectionView.h"
 #include "catalogue/KPSectionHeadersView.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCollectionViewFlowLayout.h"
+#include "service/KPVariantList.h"
 
 KPRecommendMyMoviesTableViewCell::KPRecommendMyMoviesTableViewCell(CellStyle style, const QString& reuseIdentifier)
     : KPRecommendTableViewCell(style, reuseIdentifier)
@@ -23,7 +23,7 @@ KPRecommendMyMoviesTableViewCell::KPRecommendMyMoviesTableViewCell(CellStyle sty
 
 void KPRecommendMyMoviesTableViewCell::updateViewWithModel(const QVariant& item)
 {
-    const auto* shelf = KPCatalogueItem::as<KPMyMovieListModel>(item);
+    const auto* shelf = KPVariantList::as<KPMyMovieListModel>(item);
     if (!shelf)
         return;
     m_myMovieListModel = *shelf;

@@ -1,9 +1,9 @@
 #include "catalogue/KPRecommendTableViewCell.h"
 
 #include "catalogue/KPRecommendController.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
 #include "common/KPRecommendCollectionView.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/text/Font.h"
 #include "platform/ui/views/Button.h"
@@ -47,7 +47,7 @@ void KPRecommendTableViewCell::setRecommendController(KPRecommendController* con
 
 void KPRecommendTableViewCell::updateViewWithModel(const QVariant& item)
 {
-    const auto* section = KPCatalogueItem::as<KPSectionModel>(item);
+    const auto* section = KPVariantList::as<KPSectionModel>(item);
     if (!section)
         return;
     m_sectionModel = *section;
@@ -91,7 +91,7 @@ void KPRecommendTableViewCell::drawRect(QPainter* painter, const QRectF&)
 
 void KPRecommendTableViewCell::fillStrip(KPRecommendCollectionView* strip, const QVariant& item)
 {
-    const auto* section = KPCatalogueItem::as<KPSectionModel>(item);
+    const auto* section = KPVariantList::as<KPSectionModel>(item);
     if (!section)
         return;
     strip->setRecommendController(recommendController());

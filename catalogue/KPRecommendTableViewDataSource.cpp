@@ -5,8 +5,8 @@
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPSectionModel.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPClassRegistry.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/lists/TableView.h"
 
@@ -31,9 +31,9 @@ void KPRecommendTableViewDataSource::setRecommendController(KPRecommendControlle
 
 int KPRecommendTableViewDataSource::templateOf(const QVariant& item)
 {
-    if (const auto* section = KPCatalogueItem::as<KPSectionModel>(item))
+    if (const auto* section = KPVariantList::as<KPSectionModel>(item))
         return section->template_type;
-    if (const auto* shelf = KPCatalogueItem::as<KPMyMovieListModel>(item))
+    if (const auto* shelf = KPVariantList::as<KPMyMovieListModel>(item))
         return shelf->template_type;
     return 0;
 }

@@ -2,9 +2,9 @@
 
 #include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
-#include "common/KPCatalogueItem.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPJson.h"
+#include "service/KPVariantList.h"
 
 #include <QJsonArray>
 
@@ -22,10 +22,10 @@ QVariantList contentsOf(const QJsonArray& elements)
         const QJsonObject element = value.toObject();
         switch (KPJson::int32(element, QLatin1StringView("type"))) {
         case 1:
-            items.append(KPCatalogueItem::of(KPAlbumModel(element)));
+            items.append(KPVariantList::item(KPAlbumModel(element)));
             break;
         case 3:
-            items.append(KPCatalogueItem::of(KPSpecialTopicModel(element)));
+            items.append(KPVariantList::item(KPSpecialTopicModel(element)));
             break;
         default:
             break;

@@ -1,8 +1,8 @@
 #include "catalogue/KPSpecialTopicCollectionViewCell.h"
 
 #include "catalogue/KPRecommendController.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/views/ImageView.h"
@@ -26,7 +26,7 @@ std::optional<KPSpecialTopicModel> topicAt(const QVariantList& topics, qsizetype
 {
     if (index >= topics.size())
         return std::nullopt;
-    if (const auto* topic = KPCatalogueItem::as<KPSpecialTopicModel>(topics.at(index)))
+    if (const auto* topic = KPVariantList::as<KPSpecialTopicModel>(topics.at(index)))
         return *topic;
     return std::nullopt;
 }

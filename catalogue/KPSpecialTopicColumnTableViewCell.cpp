@@ -1,9 +1,9 @@
 #include "catalogue/KPSpecialTopicColumnTableViewCell.h"
 
 #include "catalogue/KPSpecialTopicModel.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
 #include "common/KPSpecialTopicPosterView.h"
+#include "service/KPVariantList.h"
 
 KPSpecialTopicColumnTableViewCell::KPSpecialTopicColumnTableViewCell(CellStyle style,
                                                                      const QString& reuseIdentifier)
@@ -15,7 +15,7 @@ KPSpecialTopicColumnTableViewCell::KPSpecialTopicColumnTableViewCell(CellStyle s
 
 void KPSpecialTopicColumnTableViewCell::updateViewWithModel(const QVariant& item)
 {
-    const auto* topic = KPCatalogueItem::as<KPSpecialTopicModel>(item);
+    const auto* topic = KPVariantList::as<KPSpecialTopicModel>(item);
     if (!topic)
         return;
     KPCatalogueLook::bindPicture(m_posterView->imageView(), topic->horz_image,

@@ -1,10 +1,10 @@
 #include "catalogue/KPTopCollectionViewCell.h"
 
 #include "catalogue/KPRecommendTopPosterView.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
 #include "common/KPStripController.h"
 #include "service/KPUtility.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/views/ImageView.h"
@@ -21,7 +21,7 @@ KPTopCollectionViewCell::KPTopCollectionViewCell(const QRectF& frame, platform::
 
 void KPTopCollectionViewCell::updateData(const QVariant& item, int index)
 {
-    const auto* album = KPCatalogueItem::as<KPAlbumModel>(item);
+    const auto* album = KPVariantList::as<KPAlbumModel>(item);
     if (!album)
         return;
     m_albumModel = *album;

@@ -1,10 +1,10 @@
 #include "common/KPCommonCollectionViewCell.h"
 
-#include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
 #include "common/KPRecommendPosterView.h"
 #include "common/KPStripController.h"
 #include "service/KPUtility.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/views/ImageView.h"
@@ -22,7 +22,7 @@ KPCommonCollectionViewCell::KPCommonCollectionViewCell(const QRectF& frame, plat
 
 void KPCommonCollectionViewCell::updateData(const QVariant& item)
 {
-    const auto* album = KPCatalogueItem::as<KPAlbumModel>(item);
+    const auto* album = KPVariantList::as<KPAlbumModel>(item);
     if (!album)
         return;
     m_albumModel = *album;

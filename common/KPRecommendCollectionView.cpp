@@ -1,9 +1,9 @@
 #include "common/KPRecommendCollectionView.h"
 
-#include "common/KPCatalogueItem.h"
 #include "common/KPClassRegistry.h"
 #include "common/KPCollectionViewCell.h"
 #include "common/KPStripController.h"
+#include "service/KPVariantList.h"
 
 #include <QtDebug>
 
@@ -47,7 +47,7 @@ void KPRecommendCollectionView::setRecommendController(KPStripController* contro
 
 void KPRecommendCollectionView::setCollectionArray(const QVariantList& items)
 {
-    if (KPCatalogueItem::isSameList(items, m_itemsArray))
+    if (KPVariantList::isSameList(items, m_itemsArray))
         return;
     m_itemsArray = items;
     reloadData();

@@ -1,9 +1,9 @@
 #include "common/KPTopColumnTableViewCell.h"
 
 #include "common/KPAlbumModel.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
 #include "common/KPTopPosterView.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
@@ -16,7 +16,7 @@ KPTopColumnTableViewCell::KPTopColumnTableViewCell(CellStyle style, const QStrin
 
 void KPTopColumnTableViewCell::updateViewWithModel(const QVariant& item)
 {
-    const auto* album = KPCatalogueItem::as<KPAlbumModel>(item);
+    const auto* album = KPVariantList::as<KPAlbumModel>(item);
     if (!album)
         return;
     m_posterView->title()->setText(album->name);

@@ -1,6 +1,5 @@
 #include "personal/KPMyMoviesViewController.h"
 
-#include "common/KPCatalogueItem.h"
 #include "common/KPPurchasedTableViewCell.h"
 #include "personal/KPMyMoviesControl.h"
 #include "personal/KPMyRecordsFollowCell.h"
@@ -8,6 +7,7 @@
 #include "personal/KPWatchingRecordCell.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
+#include "service/KPVariantList.h"
 #include "ui/KPPulledTableView.h"
 #include "ui/KPStatusView.h"
 #include "ui/LumoRefreshTableFooterView.h"

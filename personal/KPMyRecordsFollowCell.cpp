@@ -1,10 +1,10 @@
 #include "personal/KPMyRecordsFollowCell.h"
 
-#include "common/KPCatalogueItem.h"
 #include "common/KPCatalogueLook.h"
 #include "common/KPTopPosterView.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPHistoryModel.h"
+#include "service/KPVariantList.h"
 
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
@@ -16,7 +16,7 @@ KPMyRecordsFollowCell::KPMyRecordsFollowCell(CellStyle style, const QString& reu
 
 void KPMyRecordsFollowCell::updateViewWithModel(const QVariant& item)
 {
-    if (const auto* record = KPCatalogueItem::as<KPHistoryModel>(item))
+    if (const auto* record = KPVariantList::as<KPHistoryModel>(item))
         updateViewWithRecord(*record);
 }
 

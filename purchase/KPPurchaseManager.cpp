@@ -644,14 +644,14 @@ void KPPurchaseManager::resendNext()
 
 // --- film exchange, film offers, bought films, cards, rights
 
-void KPPurchaseManager::requestMoviePurchaseWithVC(KPViewController* vc, const KPPrePayRequestModel& model,
-                                                   SuccessBlock success, FailureBlock failure)
+void KPPurchaseManager::exchangeFilm(KPAFDataSource* client, KPViewController* vc, const QString& url,
+                                     SuccessBlock success, FailureBlock failure)
 {
     QPointer<KPViewController> screen(vc);
     if (vc)
         vc->showLockScreenLoadingView(QStringLiteral("正在购买..."));
-    clientFor(vc)->GET(
-        model.urlFromModel(),
+    client->GET(
+        url,
         [screen, success, failure](platform::RequestOperation*, const QJsonValue& reply) {
             if (screen)
                 screen->hideLockScreenLoadingView();
@@ -667,11 +667,11 @@ void KPPurchaseManager::requestMoviePurchaseWithVC(KPViewController* vc, const K
         });
 }
 
-void KPPurchaseManager::requestViedoCommoditiesWithVC(QObject* owner, const KPVideoCommoditiesReqModel& model,
-                                                      CommoditiesBlock success, CodeFailureBlock failure)
+void KPPurchaseManager::requestCommodities(KPAFDataSource* client, const QString& url, CommoditiesBlock success,
+                                           CodeFailureBlock failure)
 {
-    clientFor(owner)->GET(
-        model.urlFromModel(),
+    client->GET(
+        url,
         [success, failure](platform::RequestOperation*, const QJsonValue& reply) {
             const int status = statusOf(reply);
             if (status != 200)
@@ -685,11 +685,11 @@ void KPPurchaseManager::requestViedoCommoditiesWithVC(QObject* owner, const KPVi
         [failure](platform::RequestOperation*, const platform::Error& error) { call(failure, -1, errorText(error)); });
 }
 
-void KPPurchaseManager::requestPurchasedListWithVC(QObject* owner, const KPPurchasedReqModel& model,
-                                                   PurchasedBlock success, CodeFailureBlock failure)
+void KPPurchaseManager::requestPurchased(KPAFDataSource* client, const QString& url, PurchasedBlock success,
+                                         CodeFailureBlock failure)
 {
-    clientFor(owner)->GET(
-        model.urlFromModel(),
+    client->GET(
+        url,
         [success, failure](platform::RequestOperation*, const QJsonValue& reply) {
             if (statusOf(reply) == 200)
                 call(success, KPPurchasedReturnModel(dataOf(reply)));
@@ -699,6 +699,24 @@ void KPPurchaseManager::requestPurchasedListWithVC(QObject* owner, const KPPurch
         [failure](platform::RequestOperation*, const platform::Error& error) {
             call(failure, error.code(), errorText(error));
         });
+}
+
+void KPPurchaseManager::requestMoviePurchaseWithVC(KPViewController* vc, const KPPrePayRequestModel& model,
+                                                   SuccessBlock success, FailureBlock failure)
+{
+    exchangeFilm(clientFor(vc), vc, model.urlFromModel(), std::move(success), std::move(failure));
+}
+
+void KPPurchaseManager::requestViedoCommoditiesWithVC(QObject* owner, const KPVideoCommoditiesReqModel& model,
+                                                      CommoditiesBlock success, CodeFailureBlock failure)
+{
+    requestCommodities(clientFor(owner), model.urlFromModel(), std::move(success), std::move(failure));
+}
+
+void KPPurchaseManager::requestPurchasedListWithVC(QObject* owner, const KPPurchasedReqModel& model,
+                                                   PurchasedBlock success, CodeFailureBlock failure)
+{
+    requestPurchased(clientFor(owner), model.urlFromModel(), std::move(success), std::move(failure));
 }
 
 void KPPurchaseManager::activateCardWithWithVC(QObject* owner, const KPActivateCardModel& model, CardBlock success,

@@ -180,6 +180,18 @@ private:
     };
     using Waiter = std::pair<SuccessBlock, FailureBlock>;
 
+    friend class KPPurchaseManager_SandBox;
+
+    // The requests both stores make alike, each on its store's client and at its
+    // store's address: a film exchanged for coins (the lock overlay on vc meanwhile),
+    // a film's offers, a page of bought films.
+    static void exchangeFilm(KPAFDataSource* client, KPViewController* vc, const QString& url, SuccessBlock success,
+                             FailureBlock failure);
+    static void requestCommodities(KPAFDataSource* client, const QString& url, CommoditiesBlock success,
+                                   CodeFailureBlock failure);
+    static void requestPurchased(KPAFDataSource* client, const QString& url, PurchasedBlock success,
+                                 CodeFailureBlock failure);
+
     [[nodiscard]] KPAFDataSource* clientFor(QObject* owner);
     void requestList(KPViewController* vc, const QString& url, ListBlock success, FailureBlock failure);
     // A GET under vc's loading view: onData gets the data of a status 200; anything

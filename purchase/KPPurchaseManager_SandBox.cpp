@@ -111,24 +111,8 @@ void KPPurchaseManager_SandBox::validateReceipt(const QString& receipt, const QS
 void KPPurchaseManager_SandBox::requestMoviePurchase_SandBox(KPViewController* vc, const KPPrePayRequestModel& model,
                                                              SuccessBlock success, FailureBlock failure)
 {
-    QPointer<KPViewController> screen(vc);
-    if (vc)
-        vc->showLockScreenLoadingView(QStringLiteral("正在购买..."));
-    clientFor(vc)->GET(
-        model.urlFromModel_Sandbox(),
-        [screen, success, failure](platform::RequestOperation*, const QJsonValue& reply) {
-            if (screen)
-                screen->hideLockScreenLoadingView();
-            if (statusOf(reply) == 200)
-                call(success);
-            else
-                call(failure, statusTextOf(reply));
-        },
-        [screen, failure](platform::RequestOperation*, const platform::Error& error) {
-            if (screen)
-                screen->hideLockScreenLoadingView();
-            call(failure, errorText(error));
-        });
+    KPPurchaseManager::exchangeFilm(clientFor(vc), vc, model.urlFromModel_Sandbox(), std::move(success),
+                                    std::move(failure));
 }
 
 // --- film offers and bought films
@@ -137,36 +121,16 @@ void KPPurchaseManager_SandBox::requestViedoCommodities_SandBox(
     QObject* owner, const KPVideoCommoditiesReqModel& model,
     std::function<void(const KPVideoCommoditiesReturnModel&)> success, CodeFailureBlock failure)
 {
-    clientFor(owner)->GET(
-        model.sandboxUrlFromModel(),
-        [success, failure](platform::RequestOperation*, const QJsonValue& reply) {
-            const int status = statusOf(reply);
-            if (status != 200)
-                call(failure, status, statusTextOf(reply));
-            else if (const QJsonValue data = reply.toObject().value(QLatin1String("data"));
-                     !KPVideoCommoditiesReturnModel::isReadable(data))
-                call(failure, -1, unreadableText());
-            else
-                call(success, KPVideoCommoditiesReturnModel(data.toObject()));
-        },
-        [failure](platform::RequestOperation*, const platform::Error& error) { call(failure, -1, errorText(error)); });
+    KPPurchaseManager::requestCommodities(clientFor(owner), model.sandboxUrlFromModel(), std::move(success),
+                                          std::move(failure));
 }
 
 void KPPurchaseManager_SandBox::requestPurchasedList_SandBox(
     QObject* owner, const KPPurchasedReqModel& model, std::function<void(const KPPurchasedReturnModel&)> success,
     CodeFailureBlock failure)
 {
-    clientFor(owner)->GET(
-        model.urlFromModel_Sandbox(),
-        [success, failure](platform::RequestOperation*, const QJsonValue& reply) {
-            if (statusOf(reply) == 200)
-                call(success, KPPurchasedReturnModel(dataOf(reply)));
-            else
-                call(failure, -1, statusTextOf(reply));
-        },
-        [failure](platform::RequestOperation*, const platform::Error& error) {
-            call(failure, error.code(), errorText(error));
-        });
+    KPPurchaseManager::requestPurchased(clientFor(owner), model.urlFromModel_Sandbox(), std::move(success),
+                                        std::move(failure));
 }
 
 // --- rights

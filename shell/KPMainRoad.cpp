@@ -9,7 +9,6 @@
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPRecommendViewController.h"
-#include "common/KPCatalogueItem.h"
 #include "personal/KPProfileViewController.h"
 #include "player/KPPlayerLayerView.h"
 #include "player/KPVideoPlayerViewController.h"
@@ -17,6 +16,7 @@
 #include "search/KPSearchViewController.h"
 #include "service/KPUser.h"
 #include "service/KPUserInfo.h"
+#include "service/KPVariantList.h"
 #include "service/KPWatchingRecordManager.h"
 #include "shell/AppDelegate.h"
 #include "ui/KPNavigationBarView.h"
@@ -104,7 +104,7 @@ int shelfFilmCount(KPRecommendViewController* home)
     const auto rows = home ? home->recommendController()->arrayForCell() : std::nullopt;
     int count = 0;
     for (const QVariant& row : rows.value_or(QVariantList())) {
-        if (const auto* shelf = KPCatalogueItem::as<KPMyMovieListModel>(row)) {
+        if (const auto* shelf = KPVariantList::as<KPMyMovieListModel>(row)) {
             for (const KPMyMovieGroup& group : shelf->myMoviesDic.value_or(KPMyMoviesDic()))
                 count += int(group.films.size());
         }

@@ -1,57 +1,196 @@
 #include "ui/KPPullViews.h"
 
 #include "platform/ui/lists/ScrollView.h"
+#include "ui/LumoRefreshTableFooterView.h"
+#include "ui/LumoRefreshTableHeaderView.h"
+
+#include "platform/foundation/Dispatch.h"
 
 #include <algorithm>
 
-namespace KPPullViews {
+namespace {
 
-LumoRefreshTableHeaderView* makeHeader(platform::ScrollView* host, LumoRefreshTableDelegate* delegate,
-                                       const platform::EdgeInsets& insets)
+// Forgets the pull view first, so nothing reaches it while it goes, then takes it out.
+template <class PullView>
+void discard(QPointer<PullView>& view)
 {
-    const double height = host->bounds().height();
-    auto* header = new LumoRefreshTableHeaderView(QRectF(0, -height, host->frame().width(), height));
+    if (PullView* going = view) {
+        view = nullptr;
+        if (going->superview())
+            going->removeFromSuperview();
+        going->deleteLater();
+    }
+}
+
+}  // namespace
+
+KPPullViews::KPPullViews(platform::ScrollView& host) : m_host(host) {}
+
+KPPullViews::~KPPullViews() = default;
+
+void KPPullViews::initPullViews()
+{
+    m_bHeader = true;
+    m_bFooter = true;
+    setHeaderView();
+    setFooterView();
+}
+
+LumoRefreshTableHeaderView* KPPullViews::refreshHeaderView() const
+{
+    return m_refreshHeaderView;
+}
+
+LumoRefreshTableFooterView* KPPullViews::refreshFooterView() const
+{
+    return m_refreshFooterView;
+}
+
+platform::EdgeInsets KPPullViews::restingInsets() const
+{
+    return {};
+}
+
+std::optional<platform::EdgeInsets> KPPullViews::footerInsets() const
+{
+    return std::nullopt;
+}
+
+void KPPullViews::setBHeader(bool on)
+{
+    m_bHeader = on;
+    if (on)
+        setHeaderView();
+    else
+        removeHeaderView();
+}
+
+void KPPullViews::setBFooter(bool on)
+{
+    m_bFooter = on;
+    if (on)
+        setFooterView();
+    else
+        removeFooterView();
+}
+
+void KPPullViews::setHeaderView()
+{
+    if (!m_bHeader)
+        return;
+    removeHeaderView();
+    const double height = m_host.bounds().height();
+    auto* header = new LumoRefreshTableHeaderView(QRectF(0, -height, m_host.frame().width(), height));
     header->setBackgroundColor(QColor());
-    header->setDelegate(delegate);
-    header->setInsets(insets);
+    header->setDelegate(this);
+    // A rebuilt header keeps the host's resting inset, so that a list kept clear of a
+    // see-through bar does not come to rest under it after its next load.
+    header->setInsets(restingInsets());
     // Shown by the first pull; at rest it would lie under a see-through bar.
     header->setHidden(true);
-    host->addSubview(header);
-    return header;
+    m_host.addSubview(header);
+    m_refreshHeaderView = header;
+    header->refreshLastUpdatedDate();
 }
 
-void placeFooter(platform::ScrollView* host, QPointer<LumoRefreshTableFooterView>& footer,
-                 LumoRefreshTableDelegate* delegate)
+void KPPullViews::removeHeaderView()
 {
-    const double y = std::max(host->contentSize().height(), host->frame().height());
-    const QRectF place(0, y, host->frame().width(), host->bounds().height());
-    if (footer && footer->superview() == host) {
-        footer->setFrame(place);
+    discard(m_refreshHeaderView);
+}
+
+void KPPullViews::setFooterView()
+{
+    if (!m_bFooter)
+        return;
+    const double y = std::max(m_host.contentSize().height(), m_host.frame().height());
+    const QRectF place(0, y, m_host.frame().width(), m_host.bounds().height());
+    if (m_refreshFooterView && m_refreshFooterView->superview() == &m_host) {
+        m_refreshFooterView->setFrame(place);
     } else {
-        discard(footer);
+        discard(m_refreshFooterView);
         auto* made = new LumoRefreshTableFooterView(place);
         made->setBackgroundColor(QColor());
-        made->setDelegate(delegate);
-        host->addSubview(made);
-        footer = made;
+        made->setDelegate(this);
+        m_host.addSubview(made);
+        m_refreshFooterView = made;
     }
-    footer->refreshLastUpdatedDate();
+    m_refreshFooterView->refreshLastUpdatedDate();
+    if (const std::optional<platform::EdgeInsets> insets = footerInsets())
+        m_refreshFooterView->setInsets(*insets);
 }
 
-void passScroll(platform::ScrollView* host, LumoRefreshView* header, LumoRefreshView* footer)
+void KPPullViews::removeFooterView()
 {
-    if (header)
-        header->lumoRefreshScrollViewDidScroll(host);
-    if (footer)
-        footer->lumoRefreshScrollViewDidScroll(host);
+    discard(m_refreshFooterView);
 }
 
-void passEndOfDrag(platform::ScrollView* host, LumoRefreshView* header, LumoRefreshView* footer)
+void KPPullViews::_scrollViewDidScroll()
 {
-    if (header)
-        header->lumoRefreshScrollViewDidEndDragging(host);
-    if (footer)
-        footer->lumoRefreshScrollViewDidEndDragging(host);
+    if (m_reloading)
+        return;
+    if (m_refreshHeaderView)
+        m_refreshHeaderView->lumoRefreshScrollViewDidScroll(&m_host);
+    if (m_refreshFooterView)
+        m_refreshFooterView->lumoRefreshScrollViewDidScroll(&m_host);
 }
 
-}  // namespace KPPullViews
+void KPPullViews::_scrollViewDidEndDragging()
+{
+    if (m_reloading)
+        return;
+    if (m_refreshHeaderView)
+        m_refreshHeaderView->lumoRefreshScrollViewDidEndDragging(&m_host);
+    if (m_refreshFooterView)
+        m_refreshFooterView->lumoRefreshScrollViewDidEndDragging(&m_host);
+}
+
+void KPPullViews::lumoRefreshTableDidTriggerRefresh(int position)
+{
+    m_reloading = true;
+    m_loadingDirection = position;
+    platform::Dispatch::mainAsync(&m_host, [this, position] { _beginToReloadData(position); });
+}
+
+bool KPPullViews::lumoRefreshTableDataSourceIsLoading(LumoRefreshView*)
+{
+    return m_reloading;
+}
+
+QDateTime KPPullViews::lumoRefreshTableDataSourceLastUpdated(LumoRefreshView*)
+{
+    return {};
+}
+
+void KPPullViews::finishReloading()
+{
+    if (m_refreshHeaderView)
+        m_refreshHeaderView->lumoRefreshScrollViewDataSourceDidFinishedLoading(&m_host);
+    if (m_refreshFooterView) {
+        m_refreshFooterView->lumoRefreshScrollViewDataSourceDidFinishedLoading(&m_host);
+        setFooterView();
+    }
+    m_reloading = false;
+    m_loadingDirection = -1;
+}
+
+void KPPullViews::didFinishStartPullToRefreshAnimation()
+{
+    _scrollViewDidEndDragging();
+}
+
+void KPPullViews::pullDown(double top, bool animated, std::function<void()> stopped)
+{
+    const QPointF pulled(0, -(top + kStartPullDistance));
+    if (!animated) {
+        m_host.setContentOffset(pulled);
+        _scrollViewDidEndDragging();
+        return;
+    }
+    QPointer<platform::ScrollView> host(&m_host);
+    platform::View::animate(
+        0.25, [&] { m_host.setContentOffset(pulled); },
+        [host, stopped = std::move(stopped)](bool) {
+            if (host)
+                stopped();
+        });
+}

@@ -1,11 +1,8 @@
 #include "ui/KPPulledTableView.h"
 
 #include "ui/KPSystemVersion.h"
-#include "ui/KPPullViews.h"
-
-#include "platform/foundation/Dispatch.h"
-
-#include <algorithm>
+#include "ui/LumoRefreshTableFooterView.h"
+#include "ui/LumoRefreshTableHeaderView.h"
 
 void LumoPulledTableViewDelegate::beginToLoadData(int) {}
 void LumoPulledTableViewDelegate::tableView_beginToLoadData(KPPulledTableView*, int) {}
@@ -15,18 +12,6 @@ void LumoPulledTableViewDelegate::tableView_beginToLoadData(KPPulledTableView*, 
 platform::TableViewDelegate* TransitTableViewPrivateDelegate::userTableDelegate() const
 {
     return dynamic_cast<platform::TableViewDelegate*>(userDelegate());
-}
-
-void TransitTableViewPrivateDelegate::pullViewsDidScroll(platform::ScrollView* scrollView)
-{
-    if (auto* table = qobject_cast<KPPulledTableView*>(scrollView))
-        table->_scrollViewDidScroll();
-}
-
-void TransitTableViewPrivateDelegate::pullViewsDidEndDragging(platform::ScrollView* scrollView)
-{
-    if (auto* table = qobject_cast<KPPulledTableView*>(scrollView))
-        table->_scrollViewDidEndDragging();
 }
 
 // Each table message goes to the owner's delegate when it is a table delegate, else it
@@ -152,7 +137,8 @@ void TransitTableViewPrivateDelegate::didEndEditingRowAtIndexPath(platform::Tabl
 // --- Table ---
 
 KPPulledTableView::KPPulledTableView(const QRectF& frame, platform::View* superview)
-    : platform::TableView(frame, platform::TableView::Style::Plain, superview)
+    : platform::TableView(frame, platform::TableView::Style::Plain, superview),
+      KPPullViews(static_cast<platform::ScrollView&>(*this))
 {
     initDelegate();
 }
@@ -167,15 +153,12 @@ KPPulledTableView::~KPPulledTableView()
 
 void KPPulledTableView::initDelegate()
 {
-    m_bHeader = true;
-    m_bFooter = true;
     if (!m_myDelegate)
         m_myDelegate = std::make_unique<TransitTableViewPrivateDelegate>();
     platform::TableView::setDelegate(m_myDelegate.get());
     if (!m_pulledDelegate)
         m_pulledDelegate.reset(this);
-    setHeaderView();
-    setFooterView();
+    initPullViews();
 }
 
 platform::TableViewDelegate* KPPulledTableView::delegate() const
@@ -205,29 +188,16 @@ void KPPulledTableView::setPulledDelegate(LumoPulledTableViewDelegate* delegate)
     m_pulledDelegate.reset(delegate);
 }
 
-void KPPulledTableView::setBHeader(bool on)
-{
-    m_bHeader = on;
-    if (on)
-        setHeaderView();
-    else
-        removeHeaderView();
-}
-
-void KPPulledTableView::setBFooter(bool on)
-{
-    m_bFooter = on;
-    if (on)
-        setFooterView();
-    else
-        removeFooterView();
-}
-
-platform::EdgeInsets KPPulledTableView::openInsetsValue() const
+platform::EdgeInsets KPPulledTableView::restingInsets() const
 {
     if (m_openInsets && KPSystemVersion::compareWith(QStringLiteral("7.0")) >= 0)
         return platform::EdgeInsets(64, 0, 0, 0);
     return {};
+}
+
+std::optional<platform::EdgeInsets> KPPulledTableView::footerInsets() const
+{
+    return refreshHeaderView() ? refreshHeaderView()->insets() : restingInsets();
 }
 
 void KPPulledTableView::setOpenInsets(bool open)
@@ -235,76 +205,14 @@ void KPPulledTableView::setOpenInsets(bool open)
     m_openInsets = open;
     if (open && KPSystemVersion::compareWith(QStringLiteral("7.0")) < 0)
         return;
-    const platform::EdgeInsets insets = openInsetsValue();
-    if (m_refreshHeaderView)
-        m_refreshHeaderView->setInsets(insets);
-    if (m_refreshFooterView)
-        m_refreshFooterView->setInsets(insets);
+    const platform::EdgeInsets insets = restingInsets();
+    if (refreshHeaderView())
+        refreshHeaderView()->setInsets(insets);
+    if (refreshFooterView())
+        refreshFooterView()->setInsets(insets);
 }
 
 void KPPulledTableView::setInsets(const platform::EdgeInsets&) {}
-
-void KPPulledTableView::setHeaderView()
-{
-    if (!m_bHeader)
-        return;
-    removeHeaderView();
-    // A rebuilt header keeps the table's open-insets setting, so that the list does not
-    // come to rest under a see-through bar after its next load.
-    m_refreshHeaderView = KPPullViews::makeHeader(this, this, openInsetsValue());
-    m_refreshHeaderView->refreshLastUpdatedDate();
-}
-
-void KPPulledTableView::removeHeaderView()
-{
-    KPPullViews::discard(m_refreshHeaderView);
-}
-
-void KPPulledTableView::setFooterView()
-{
-    if (!m_bFooter)
-        return;
-    KPPullViews::placeFooter(this, m_refreshFooterView, this);
-    m_refreshFooterView->setInsets(m_refreshHeaderView ? m_refreshHeaderView->insets() : openInsetsValue());
-}
-
-void KPPulledTableView::removeFooterView()
-{
-    KPPullViews::discard(m_refreshFooterView);
-}
-
-void KPPulledTableView::_scrollViewDidScroll()
-{
-    if (m_reloading)
-        return;
-    KPPullViews::passScroll(this, m_refreshHeaderView, m_refreshFooterView);
-}
-
-void KPPulledTableView::_scrollViewDidEndDragging()
-{
-    if (m_reloading)
-        return;
-    KPPullViews::passEndOfDrag(this, m_refreshHeaderView, m_refreshFooterView);
-}
-
-void KPPulledTableView::lumoRefreshTableDidTriggerRefresh(int position)
-{
-    m_reloading = true;
-    m_loadingDirection = position;
-    // The owner hears of it once the scroll or animation callback that got here has
-    // returned.
-    platform::Dispatch::mainAsync(this, [this, position] { _beginToReloadData(position); });
-}
-
-bool KPPulledTableView::lumoRefreshTableDataSourceIsLoading(LumoRefreshView*)
-{
-    return m_reloading;
-}
-
-QDateTime KPPulledTableView::lumoRefreshTableDataSourceLastUpdated(LumoRefreshView*)
-{
-    return {};
-}
 
 void KPPulledTableView::_beginToReloadData(int direction)
 {
@@ -319,45 +227,24 @@ void KPPulledTableView::_beginToReloadData(int direction)
 
 void KPPulledTableView::finishReloading()
 {
-    if (m_refreshHeaderView)
-        m_refreshHeaderView->lumoRefreshScrollViewDataSourceDidFinishedLoading(this);
-    if (m_refreshFooterView) {
-        m_refreshFooterView->lumoRefreshScrollViewDataSourceDidFinishedLoading(this);
-        setFooterView();
-    }
-    m_reloading = false;
-    m_loadingDirection = -1;
+    KPPullViews::finishReloading();
     if (m_reloadPending) {
         m_reloadPending = false;
-        if (m_refreshHeaderView)
+        if (refreshHeaderView())
             startPullToRefreshWithAnimated(m_pendingAnimated);
     }
 }
 
 void KPPulledTableView::startPullToRefreshWithAnimated(bool animated)
 {
-    if (m_reloading && m_loadingDirection == 1) {
+    if (reloading() && loadingDirection() == 1) {
         m_reloadPending = true;
         m_pendingAnimated = animated;
         return;
     }
-    const double t = m_refreshHeaderView ? m_refreshHeaderView->insets().top : 0;
-    const QPointF pulled(0, -(t + kStartPullDistance));
-    if (!animated) {
-        setContentOffset(pulled);
-        _scrollViewDidEndDragging();
-        return;
-    }
-    QPointer<KPPulledTableView> self(this);
-    platform::View::animate(
-        0.25, [&] { setContentOffset(pulled); },
-        [self](bool) {
-            if (self && self->m_refreshHeaderView)
-                self->m_refreshHeaderView->finishPullToRefresh(self);
-        });
-}
-
-void KPPulledTableView::didFinishStartPullToRefreshAnimation()
-{
-    _scrollViewDidEndDragging();
+    const double top = refreshHeaderView() ? refreshHeaderView()->insets().top : 0;
+    pullDown(top, animated, [this] {
+        if (LumoRefreshTableHeaderView* header = refreshHeaderView())
+            header->finishPullToRefresh(this);
+    });
 }

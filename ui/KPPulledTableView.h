@@ -7,20 +7,16 @@
 // that the pull views see every scroll while the owner's delegate still receives every
 // message. Owned by its superview; main thread only.
 
+#include "ui/KPPullViews.h"
 #include "ui/KPScrollForwardingDelegate.h"
 #include "ui/KPWeakDelegate.h"
-#include "ui/LumoRefreshTableDelegate.h"
 
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/lists/TableViewDelegate.h"
 
-#include <QPointer>
-
 #include <memory>
 
 class KPPulledTableView;
-class LumoRefreshTableFooterView;
-class LumoRefreshTableHeaderView;
 
 // The owner that loads. Both messages are optional (the defaults do nothing); a
 // delegate that overrides both receives both, beginToLoadData first.
@@ -69,20 +65,11 @@ public:
 private:
     // The owner's delegate as a table delegate, or null when it only handles scrolls.
     [[nodiscard]] platform::TableViewDelegate* userTableDelegate() const;
-
-protected:
-    void pullViewsDidScroll(platform::ScrollView* scrollView) override;
-    void pullViewsDidEndDragging(platform::ScrollView* scrollView) override;
 };
 
-class KPPulledTableView : public platform::TableView,
-                          public LumoPulledTableViewDelegate,
-                          public LumoRefreshTableDelegate {
+class KPPulledTableView : public platform::TableView, public KPPullViews, public LumoPulledTableViewDelegate {
     Q_OBJECT
 public:
-    // How far above the resting offset the start without a drag moves the content.
-    static constexpr double kStartPullDistance = 52;
-
     explicit KPPulledTableView(const QRectF& frame = QRectF(), platform::View* superview = nullptr);
     ~KPPulledTableView() override;
 
@@ -97,18 +84,6 @@ public:
     [[nodiscard]] LumoPulledTableViewDelegate* pulledDelegate() const;
     void setPulledDelegate(LumoPulledTableViewDelegate* delegate);
 
-    [[nodiscard]] LumoRefreshTableHeaderView* refreshHeaderView() const { return m_refreshHeaderView; }
-    [[nodiscard]] LumoRefreshTableFooterView* refreshFooterView() const { return m_refreshFooterView; }
-
-    // Yes from the moment a pull view asked for a load until finishReloading().
-    [[nodiscard]] bool reloading() const { return m_reloading; }
-
-    // Switch the header or the footer on (made or rebuilt) or off (removed).
-    [[nodiscard]] bool bHeader() const { return m_bHeader; }
-    void setBHeader(bool on);
-    [[nodiscard]] bool bFooter() const { return m_bFooter; }
-    void setBFooter(bool on);
-
     // Yes gives header and footer the resting inset of a screen under a see-through
     // navigation bar (64 points at the top, from system 7.0 on); no gives them zero.
     // The table's own content inset is not touched.
@@ -117,51 +92,32 @@ public:
     // Accepted and ignored.
     void setInsets(const platform::EdgeInsets& insets);
 
-    void setHeaderView();
-    void removeHeaderView();
-    // Makes the footer, or moves it below the current content.
-    void setFooterView();
-    void removeFooterView();
-
-    // Ends a load: the pull views give the inset back and return to normal, the footer
-    // goes below the current content. A reload asked for while a next-page load ran
-    // starts now.
-    void finishReloading();
+    // Ends a load as every pulled view does; a reload asked for while a next-page load
+    // ran starts now.
+    void finishReloading() override;
     // Scrolls the header into view and starts a reload as if the user had pulled. While
     // a reload runs nothing new starts; while a next-page load runs the reload waits
     // for that load's finishReloading(), so the owner never has two loads at once.
     void startPullToRefreshWithAnimated(bool animated);
-    // Runs the end-of-drag logic, as a release where the content stands now would.
-    void didFinishStartPullToRefreshAnimation();
 
-    // Pass a scroll or the end of a drag to header and footer (nothing while reloading).
-    void _scrollViewDidScroll();
-    void _scrollViewDidEndDragging();
     // Tells the pulled delegate.
-    void _beginToReloadData(int direction);
-
-    // The pull views' questions.
-    void lumoRefreshTableDidTriggerRefresh(int position) override;
-    bool lumoRefreshTableDataSourceIsLoading(LumoRefreshView* view) override;
-    QDateTime lumoRefreshTableDataSourceLastUpdated(LumoRefreshView* view) override;
+    void _beginToReloadData(int direction) override;
 
     // Whether a reload waits for the running next-page load.
     [[nodiscard]] bool reloadPending() const { return m_reloadPending; }
 
+protected:
+    // The resting inset the open-insets setting gives a pull view.
+    [[nodiscard]] platform::EdgeInsets restingInsets() const override;
+    // A placed footer takes the header's inset (the setting's without a header).
+    [[nodiscard]] std::optional<platform::EdgeInsets> footerInsets() const override;
+
 private:
     void initDelegate();
-    // The resting inset the open-insets setting gives a pull view.
-    [[nodiscard]] platform::EdgeInsets openInsetsValue() const;
 
     std::unique_ptr<TransitTableViewPrivateDelegate> m_myDelegate;
-    QPointer<LumoRefreshTableHeaderView> m_refreshHeaderView;
-    QPointer<LumoRefreshTableFooterView> m_refreshFooterView;
     KPWeakDelegate<LumoPulledTableViewDelegate> m_pulledDelegate;
-    bool m_reloading = false;
-    int m_loadingDirection = -1;
     bool m_reloadPending = false;
     bool m_pendingAnimated = false;
-    bool m_bHeader = true;
-    bool m_bFooter = true;
     bool m_openInsets = false;
 };

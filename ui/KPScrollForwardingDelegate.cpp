@@ -1,9 +1,14 @@
 #include "ui/KPScrollForwardingDelegate.h"
 
+#include "ui/KPPullViews.h"
+
+#include "platform/ui/lists/ScrollView.h"
+
 template <class Base>
 void KPScrollForwardingDelegate<Base>::scrollViewDidScroll(platform::ScrollView* scrollView)
 {
-    pullViewsDidScroll(scrollView);
+    if (auto* pull = dynamic_cast<KPPullViews*>(scrollView))
+        pull->_scrollViewDidScroll();
     if (auto* user = userDelegate())
         user->scrollViewDidScroll(scrollView);
 }
@@ -26,7 +31,8 @@ void KPScrollForwardingDelegate<Base>::scrollViewWillEndDragging(platform::Scrol
 template <class Base>
 void KPScrollForwardingDelegate<Base>::scrollViewDidEndDragging(platform::ScrollView* scrollView, bool willDecelerate)
 {
-    pullViewsDidEndDragging(scrollView);
+    if (auto* pull = dynamic_cast<KPPullViews*>(scrollView))
+        pull->_scrollViewDidEndDragging();
     if (auto* user = userDelegate())
         user->scrollViewDidEndDragging(scrollView, willDecelerate);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // What the pulled views' private delegate proxies share: every scroll view message goes
 // on to the owner's delegate unchanged (or gets the platform's answer when there is
-// none), and a scroll or the end of a drag first reaches the owning view's pull views
-// through the two hooks. Base is the platform delegate interface the proxy stands in
-// for (the scroll view's or the table's).
+// none), and a scroll or the end of a drag first reaches the pull views of the view
+// that scrolled. Base is the platform delegate interface the proxy stands in for (the
+// scroll view's or the table's).
 
 #include "ui/KPWeakDelegate.h"
 
@@ -30,12 +30,6 @@ public:
     void scrollViewDidEndZooming(platform::ScrollView* scrollView, platform::View* view, double scale) override;
     bool scrollViewShouldScrollToTop(platform::ScrollView* scrollView) override;
     void scrollViewDidScrollToTop(platform::ScrollView* scrollView) override;
-
-protected:
-    // Passes the scroll or the end of a drag to the pull views of scrollView when it is
-    // the proxy's own kind of view; runs before the owner's delegate hears of it.
-    virtual void pullViewsDidScroll(platform::ScrollView* scrollView) = 0;
-    virtual void pullViewsDidEndDragging(platform::ScrollView* scrollView) = 0;
 
 private:
     KPWeakDelegate<platform::ScrollViewDelegate> m_userDelegate;

@@ -11,7 +11,6 @@
 #include "album/KPAlbumRecommendModel.h"
 #include "album/KPAlbumScrollView.h"
 #include "album/KPAttributedText.h"
-#include "album/KPCollectionItems.h"
 #include "album/KPEditorRecommendView.h"
 #include "album/KPEditorRecommendsView.h"
 #include "album/KPEpisodeBtn.h"
@@ -28,6 +27,7 @@
 #include "common/KPCommonCollectionViewCell.h"
 #include "common/KPRecommendPosterView.h"
 #include "common/KPVideoListModel.h"
+#include "service/KPVariantList.h"
 #include "tests/support/TestEnvironment.h"
 
 #include "platform/ui/TestDriver.h"
@@ -503,7 +503,7 @@ TEST_F(AlbumBodyTest, StripsWhoseDelegateIsGoneIgnoreTaps)
     auto gone = std::make_unique<BodyControll>();
     KPStagephotoCollectionView section(QRectF(0, 0, 320, 0), QStringLiteral("KPStagephotoCollectionViewCell"),
                                        QStringLiteral("剧照"), gone.get());
-    section.updateViewWithModel(KPCollectionItems::of(stills(2).results));
+    section.updateViewWithModel(KPVariantList::items(stills(2).results));
     gone.reset();
     EXPECT_EQ(section.collectionView()->aDelegate(), nullptr);
     section.tapMoreAction();

@@ -7,8 +7,8 @@
 #include "catalogue/KPSectionModel.h"
 #include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPSpecialTopicDetailsModel.h"
+#include "service/KPVariantList.h"
 
 #include <QJsonDocument>
 
@@ -28,8 +28,8 @@ QString kinds(const QVariantList& items)
 {
     QString out;
     for (const QVariant& item : items)
-        out += KPCatalogueItem::is<KPAlbumModel>(item) ? QLatin1Char('A')
-             : KPCatalogueItem::is<KPSpecialTopicModel>(item) ? QLatin1Char('T')
+        out += KPVariantList::is<KPAlbumModel>(item) ? QLatin1Char('A')
+             : KPVariantList::is<KPSpecialTopicModel>(item) ? QLatin1Char('T')
                                                               : QLatin1Char('?');
     return out;
 }
@@ -41,11 +41,11 @@ TEST(KPSectionModelTest, ContentsKeepAlbumsAndTopicsInOrder)
                      {"name": "无类型"}, {"type": 3, "topic_id": 301, "topic_name": "暑期档"}, 7, null]})"));
     EXPECT_EQ(section.section_id, QStringLiteral("12"));
     EXPECT_EQ(kinds(section.contents), QStringLiteral("AT"));
-    EXPECT_EQ(KPCatalogueItem::as<KPAlbumModel>(section.contents.at(0))->name, QStringLiteral("长河落日"));
-    const auto* topic = KPCatalogueItem::as<KPSpecialTopicModel>(section.contents.at(1));
+    EXPECT_EQ(KPVariantList::as<KPAlbumModel>(section.contents.at(0))->name, QStringLiteral("长河落日"));
+    const auto* topic = KPVariantList::as<KPSpecialTopicModel>(section.contents.at(1));
     EXPECT_EQ(topic->topic_id, QStringLiteral("301"));
     EXPECT_EQ(topic->type, 3);
-    EXPECT_EQ(KPCatalogueItem::as<KPAlbumModel>(section.contents.at(1)), nullptr);
+    EXPECT_EQ(KPVariantList::as<KPAlbumModel>(section.contents.at(1)), nullptr);
 }
 
 TEST(KPSectionModelTest, TemplateAndFlagRules)
@@ -181,13 +181,13 @@ TEST(KPSpecialTopicDetailsModelTest, TopicPage)
     EXPECT_EQ(full.background_image_640x360, QStringLiteral("http://h/p.jpg"));
 }
 
-TEST(KPCatalogueItemTest, SameListMeansTheVeryList)
+TEST(KPVariantListTest, SameListMeansTheVeryList)
 {
-    const QVariantList a{KPCatalogueItem::of(KPSpecialTopicModel())};
+    const QVariantList a{KPVariantList::item(KPSpecialTopicModel())};
     const QVariantList copy = a;
-    const QVariantList equal{KPCatalogueItem::of(KPSpecialTopicModel())};
-    EXPECT_TRUE(KPCatalogueItem::isSameList(a, copy));
-    EXPECT_FALSE(KPCatalogueItem::isSameList(a, equal));
+    const QVariantList equal{KPVariantList::item(KPSpecialTopicModel())};
+    EXPECT_TRUE(KPVariantList::isSameList(a, copy));
+    EXPECT_FALSE(KPVariantList::isSameList(a, equal));
 }
 
 }  // namespace

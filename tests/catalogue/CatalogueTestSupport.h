@@ -8,10 +8,10 @@
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendViewController.h"
 #include "catalogue/KPSectionModel.h"
-#include "common/KPCatalogueItem.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUserInfo.h"
+#include "service/KPVariantList.h"
 #include "tests/support/StandInTest.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPRouter.h"
@@ -143,9 +143,9 @@ protected:
     {
         QList<int> templates;
         for (const QVariant& row : home->recommendController()->arrayForCell().value_or(QVariantList())) {
-            if (const auto* section = KPCatalogueItem::as<KPSectionModel>(row))
+            if (const auto* section = KPVariantList::as<KPSectionModel>(row))
                 templates.append(section->template_type);
-            else if (const auto* shelf = KPCatalogueItem::as<KPMyMovieListModel>(row))
+            else if (const auto* shelf = KPVariantList::as<KPMyMovieListModel>(row))
                 templates.append(shelf->template_type);
         }
         return templates;

@@ -26,12 +26,12 @@
 #include "catalogue/KPTopCollectionViewCell.h"
 #include "catalogue/KPTopHeaderPosterView.h"
 #include "common/KPAlbumModel.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCommonCollectionViewCell.h"
 #include "common/KPCommonPosterView.h"
 #include "common/KPRecommendPosterView.h"
 #include "common/KPTopPosterView.h"
 #include "service/KPUtility.h"
+#include "service/KPVariantList.h"
 #include "tests/support/StandInTest.h"
 #include "ui/KPRouter.h"
 
@@ -177,8 +177,8 @@ TEST_F(ViewsTest, StripsRestAtTheirFirstItemWithTheirPitch)
     QVariantList albums;
     QVariantList topics;
     for (int i = 0; i < 5; ++i) {
-        albums.append(KPCatalogueItem::of(album(1001 + i, "影片", 7)));
-        topics.append(KPCatalogueItem::of(topic(301 + i)));
+        albums.append(KPVariantList::item(album(1001 + i, "影片", 7)));
+        topics.append(KPVariantList::item(topic(301 + i)));
     }
     KPSectionModel posters;
     posters.template_type = 3;
@@ -187,8 +187,8 @@ TEST_F(ViewsTest, StripsRestAtTheirFirstItemWithTheirPitch)
     specialTopics.template_type = 2;
     specialTopics.contents = topics;
 
-    auto* posterRow = row<KPRecommendCommonTableViewCell>(KPCatalogueItem::of(posters));
-    auto* topicRow = row<KPRecommendSpecialTopicTableViewCell>(KPCatalogueItem::of(specialTopics));
+    auto* posterRow = row<KPRecommendCommonTableViewCell>(KPVariantList::item(posters));
+    auto* topicRow = row<KPRecommendSpecialTopicTableViewCell>(KPVariantList::item(specialTopics));
     struct Case {
         KPRecommendCollectionView* strip;
         QRectF frame;
@@ -210,11 +210,11 @@ TEST_F(ViewsTest, StripsRestAtTheirFirstItemWithTheirPitch)
     // The very list again reloads nothing; an equal new list starts over from the first item.
     KPRecommendCollectionView* strip = posterRow->commonCollectionView();
     strip->setContentOffset(QPointF(200, 0));
-    posterRow->updateViewWithModel(KPCatalogueItem::of(posters));
+    posterRow->updateViewWithModel(KPVariantList::item(posters));
     EXPECT_DOUBLE_EQ(strip->contentOffset().x(), 200);
     KPSectionModel copy = posters;
     copy.contents = QVariantList(albums.begin(), albums.end());
-    posterRow->updateViewWithModel(KPCatalogueItem::of(copy));
+    posterRow->updateViewWithModel(KPVariantList::item(copy));
     EXPECT_DOUBLE_EQ(strip->contentOffset().x(), -7.5);
 }
 
@@ -224,7 +224,7 @@ TEST_F(ViewsTest, ShelfHeadersRestOverTheirGroupsAndFollowAFinger)
     model.myMoviesDic = shelf({{"history", 3}, {"pend", 5}, {"recommend", 2}});
     model.template_type = 5;
     model.name = QStringLiteral("我的片单");
-    auto* shelfRow = row<KPRecommendMyMoviesTableViewCell>(KPCatalogueItem::of(model));
+    auto* shelfRow = row<KPRecommendMyMoviesTableViewCell>(KPVariantList::item(model));
     KPSectionHeadersView* headers = shelfRow->headersView();
     EXPECT_EQ(headers->firstHeaderView()->frame(), QRectF(11, 0, 293, 20));
     EXPECT_EQ(headers->secondHeaderView()->frame(), QRectF(311.5, 0, 493, 20));
@@ -258,7 +258,7 @@ TEST_F(ViewsTest, ShelfHeadersRestOverTheirGroupsAndFollowAFinger)
     // and an empty group takes no room.
     KPMyMovieListModel one = model;
     one.myMoviesDic = KPMyMoviesDic{{QStringLiteral("pend"), {}}};
-    shelfRow->updateViewWithModel(KPCatalogueItem::of(one));
+    shelfRow->updateViewWithModel(KPVariantList::item(one));
     EXPECT_DOUBLE_EQ(strip->contentOffset().x(), -7.5);
     EXPECT_TRUE(headers->secondHeaderView()->isHidden());
     EXPECT_TRUE(headers->lastHeaderView()->isHidden());
@@ -280,11 +280,11 @@ TEST_F(ViewsTest, StripCellsFillFromRecordsAndReportTaps)
     auto* common = new KPCommonCollectionViewCell(QRectF(0, 0, 93, 150));
     window->addSubview(common);
     common->setRecommendController(controller);
-    common->updateData(KPCatalogueItem::of(album(1026, "孤岛惊魂", 9.1)));
+    common->updateData(KPVariantList::item(album(1026, "孤岛惊魂", 9.1)));
     EXPECT_EQ(common->posterView()->title()->text(), QStringLiteral("孤岛惊魂"));
     EXPECT_EQ(common->posterView()->subTitle()->text(), QStringLiteral("IMDb 9.1分"));
     // A record of another kind changes nothing.
-    common->updateData(KPCatalogueItem::of(topic(301)));
+    common->updateData(KPVariantList::item(topic(301)));
     EXPECT_EQ(common->posterView()->title()->text(), QStringLiteral("孤岛惊魂"));
     ASSERT_TRUE(platform::TestDriver::tap(common->posterView()));
     ASSERT_EQ(KPRouter::trace().size(), 1);
@@ -301,7 +301,7 @@ TEST_F(ViewsTest, StripCellsFillFromRecordsAndReportTaps)
         const char* image;  // "" for none
     };
     for (const Badge& b : {Badge{0, "top_1@2x"}, Badge{2, "top_3@2x"}, Badge{40, ""}}) {
-        ranked->updateData(KPCatalogueItem::of(album(1000 + b.index, "影片", 8)), b.index);
+        ranked->updateData(KPVariantList::item(album(1000 + b.index, "影片", 8)), b.index);
         const QImage expected = *b.image ? KPUtility::imageWithName(QString::fromLatin1(b.image)) : QImage();
         EXPECT_EQ(ranked->posterView()->topImageView()->image(), expected) << b.index;
         EXPECT_EQ(ranked->posterView()->topImageView()->image().isNull(), !*b.image) << b.index;
@@ -318,13 +318,13 @@ TEST_F(ViewsTest, StripCellsFillFromRecordsAndReportTaps)
     };
     for (const Fill& f : {Fill{QStringLiteral("8"), false, "IMDb 8.0分"}, Fill{QStringLiteral("暂无"), true, "IMDb 0.0分"},
                           Fill{7.5, false, "IMDb 7.5分"}}) {
-        shelfCell->updateData(KPCatalogueItem::of(film(1003, f.score)), f.history);
+        shelfCell->updateData(KPVariantList::item(film(1003, f.score)), f.history);
         platform::TestDriver::layoutAll();
         EXPECT_EQ(shelfCell->posterView()->subTitle()->text(), QString::fromUtf8(f.subtitle));
         EXPECT_EQ(platform::TestDriver::isShown(shelfCell->posterView()->playButton()), f.history);
         EXPECT_EQ(platform::TestDriver::isShown(shelfCell->posterView()->detailButton()), f.history);
     }
-    shelfCell->updateData(KPCatalogueItem::of(film(1003)), true);
+    shelfCell->updateData(KPVariantList::item(film(1003)), true);
     platform::TestDriver::layoutAll();
     ASSERT_TRUE(platform::TestDriver::tap(shelfCell->posterView()->playButton()));
     ASSERT_TRUE(platform::TestDriver::tap(shelfCell->posterView()->detailButton()));
@@ -339,9 +339,9 @@ TEST_F(ViewsTest, StripCellsFillFromRecordsAndReportTaps)
     // A topic pair refilled with one topic forgets the second.
     auto* pair = new KPSpecialTopicCollectionViewCell(QRectF(0, 200, 143, 170));
     window->addSubview(pair);
-    pair->updateData(QVariant(QVariantList{KPCatalogueItem::of(topic(301)), KPCatalogueItem::of(topic(302))}));
+    pair->updateData(QVariant(QVariantList{KPVariantList::item(topic(301)), KPVariantList::item(topic(302))}));
     EXPECT_TRUE(pair->secondModel().has_value());
-    pair->updateData(QVariant(QVariantList{KPCatalogueItem::of(topic(305))}));
+    pair->updateData(QVariant(QVariantList{KPVariantList::item(topic(305))}));
     EXPECT_EQ(pair->firstModel()->topic_id, QStringLiteral("305"));
     EXPECT_FALSE(pair->secondModel().has_value());
     pair->updateData(QVariant(QVariantList()));
@@ -361,14 +361,14 @@ TEST_F(ViewsTest, SectionRowsTitleBandAndMoreButton)
     plain.name = QStringLiteral("影迷手记");
     plain.template_type = 7;
     plain.has_more = true;
-    auto* base = row<KPRecommendTableViewCell>(KPCatalogueItem::of(plain));
+    auto* base = row<KPRecommendTableViewCell>(KPVariantList::item(plain));
     EXPECT_EQ(base->sectionLabel()->text(), QStringLiteral("影迷手记"));
     EXPECT_EQ(base->sectionLabel()->frame(), QRectF(10, 29, 180, 20));
     EXPECT_EQ(base->moreButton()->currentTitle(), QStringLiteral("更多>"));
     EXPECT_DOUBLE_EQ(base->moreButton()->frame().right(), 320 - 11);
     EXPECT_DOUBLE_EQ(base->moreButton()->frame().top(), 25);
     // Another kind of record keeps what the row shows.
-    base->updateViewWithModel(KPCatalogueItem::of(topic(301)));
+    base->updateViewWithModel(KPVariantList::item(topic(301)));
     EXPECT_EQ(base->sectionLabel()->text(), QStringLiteral("影迷手记"));
     // A more button of a row without a controller does nothing.
     ASSERT_TRUE(platform::TestDriver::tap(base->moreButton()));

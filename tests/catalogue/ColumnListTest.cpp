@@ -12,13 +12,13 @@
 #include "catalogue/KPSpecialTopicModel.h"
 #include "catalogue/KPTopHeaderPosterView.h"
 #include "common/KPAlbumModel.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPCommonPosterView.h"
 #include "common/KPSpecialTopicDetailsModel.h"
 #include "common/KPTopColumnTableViewCell.h"
 #include "common/KPTopPosterView.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPUtility.h"
+#include "service/KPVariantList.h"
 #include "ui/KPTableViewDataSource.h"
 
 #include "platform/net/NetworkActivityIndicator.h"
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(ColumnTest, APostersListPagesByNextUntilItEnds)
 {
-    open(KPCatalogueItem::of(section(QStringLiteral("热播推荐"))));
+    open(KPVariantList::item(section(QStringLiteral("热播推荐"))));
     // The section's ten albums show at once, in pairs.
     EXPECT_EQ(rows(), 5);
     EXPECT_EQ(page->title(), QStringLiteral("热播推荐"));
@@ -116,7 +116,7 @@ TEST_F(ColumnTest, APostersListPagesByNextUntilItEnds)
     EXPECT_EQ(requests(kContents), 3);
     const QVariantList last = control()->dataSource()->items().last().toList();
     ASSERT_EQ(last.size(), 2);
-    EXPECT_EQ(KPCatalogueItem::as<KPAlbumModel>(last.at(1))->album_id, QStringLiteral("1044"));
+    EXPECT_EQ(KPVariantList::as<KPAlbumModel>(last.at(1))->album_id, QStringLiteral("1044"));
 
     // A pull-down starts again from the first page.
     page->tableView()->startPullToRefreshWithAnimated(false);
@@ -135,7 +135,7 @@ TEST_F(ColumnTest, ANextPageIsFollowedOnlyOnTheCataloguesOwnHost)
     for (const Case& c : {Case{"normal", true}, Case{"foreignNext", false}, Case{"badNext", false}}) {
         SCOPED_TRACE(c.mode);
         fault(QStringLiteral("section/contents"), QString::fromLatin1(c.mode));
-        open(KPCatalogueItem::of(section(QStringLiteral("热播推荐"))));
+        open(KPVariantList::item(section(QStringLiteral("热播推荐"))));
         ASSERT_TRUE(pump([&] { return requests(kContents) >= 1 && !page->tableView()->reloading(); }));
         EXPECT_EQ(control()->isNext(), c.followed);
         EXPECT_EQ(page->tableView()->bFooter(), c.followed);
@@ -149,8 +149,8 @@ TEST_F(ColumnTest, TheRankingHeaderIsTheFirstPlaceTheListShows)
     // The home page's copy of the ranking starts with another album than the service's.
     KPSectionModel ranking = section(QStringLiteral("本周排行"));
     ranking.contents.move(1, 0);
-    const QString homeFirst = KPCatalogueItem::as<KPAlbumModel>(ranking.contents.first())->name;
-    open(KPCatalogueItem::of(ranking));
+    const QString homeFirst = KPVariantList::as<KPAlbumModel>(ranking.contents.first())->name;
+    open(KPVariantList::item(ranking));
     EXPECT_EQ(headerTitle(), homeFirst);
     EXPECT_EQ(rows(), 9);
     EXPECT_DOUBLE_EQ(page->tableView()->tableHeaderView()->frame().height(), 180);
@@ -186,7 +186,7 @@ TEST_F(ColumnTest, ATopicPageHasItsPictureHeaderAndShares)
     topic.topic_id = QStringLiteral("301");
     topic.topic_name = QStringLiteral("暑期档必看佳片");
     topic.type = 3;
-    open(KPCatalogueItem::of(topic));
+    open(KPVariantList::item(topic));
     ASSERT_NE(page->shareItem(), nullptr);
     EXPECT_FALSE(page->shareItem()->isEnabled());
     ASSERT_TRUE(pump([&] { return requests(QStringLiteral("/v3/topic/301/")) == 1; }));
@@ -205,14 +205,14 @@ TEST_F(ColumnTest, ATopicPageHasItsPictureHeaderAndShares)
     // In the review stage a topic page has no share button at all.
     closeWindow();
     KPUser::shareInstance().setIsReviewStage(true);
-    open(KPCatalogueItem::of(topic));
+    open(KPVariantList::item(topic));
     EXPECT_EQ(page->shareItem(), nullptr);
     EXPECT_EQ(page->navigationItem()->rightBarButtonItem(), nullptr);
 }
 
 TEST_F(ColumnTest, TwoPosterRowsOpenTheTappedHalf)
 {
-    open(KPCatalogueItem::of(section(QStringLiteral("动画乐园"))));
+    open(KPVariantList::item(section(QStringLiteral("动画乐园"))));
     ASSERT_TRUE(pump([&] { return requests(kContents) == 1; }));
     ASSERT_TRUE(loaded());
     // Five albums: two, two and one.
@@ -285,7 +285,7 @@ TEST_F(ColumnTest, AFailedPageKeepsTheRowsAndSaysWhy)
 {
     fault(QStringLiteral("section/contents"), QStringLiteral("error"),
           {{QStringLiteral("statusText"), QStringLiteral("栏目暂不可用")}});
-    open(KPCatalogueItem::of(section(QStringLiteral("热播推荐"))));
+    open(KPVariantList::item(section(QStringLiteral("热播推荐"))));
     ASSERT_TRUE(pump([&] { return page->alertMessageHUD() && page->alertMessageHUD()->isShown(); }));
     EXPECT_EQ(page->alertMessageHUD()->detailsLabelText(), QStringLiteral("栏目暂不可用"));
     EXPECT_EQ(rows(), 5);
@@ -295,7 +295,7 @@ TEST_F(ColumnTest, AFailedPageKeepsTheRowsAndSaysWhy)
 
 TEST_F(ColumnTest, AMemoryWarningRebuildsThePageWithoutARequest)
 {
-    open(KPCatalogueItem::of(section(QStringLiteral("本周排行"))));
+    open(KPVariantList::item(section(QStringLiteral("本周排行"))));
     ASSERT_TRUE(pump([&] { return requests(kContents) == 1; }));
     ASSERT_TRUE(loaded());
     navigation()->pushViewController(new KPViewController(), false);
@@ -318,7 +318,7 @@ TEST_F(ColumnTest, AMemoryWarningRebuildsThePageWithoutARequest)
 TEST_F(ColumnTest, AListThatGoesAwayEndsItsRequests)
 {
     fault(QStringLiteral("section/contents"), QStringLiteral("slow"), {{QStringLiteral("ms"), 2000}});
-    open(KPCatalogueItem::of(section(QStringLiteral("热播推荐"))));
+    open(KPVariantList::item(section(QStringLiteral("热播推荐"))));
     ASSERT_TRUE(pump([&] { return requests(kContents) == 1; }));
     const int running = platform::NetworkActivityIndicator::sharedManager().activityCount();
     EXPECT_GE(running, 1);

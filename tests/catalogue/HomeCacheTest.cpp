@@ -7,7 +7,7 @@
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendViewController.h"
 #include "catalogue/KPSectionModel.h"
-#include "common/KPCatalogueItem.h"
+#include "service/KPVariantList.h"
 #include "ui/KPPulledTableView.h"
 
 #include "platform/net/Error.h"

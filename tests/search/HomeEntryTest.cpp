@@ -10,7 +10,6 @@
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPRecommendViewController.h"
 #include "catalogue/KPSectionModel.h"
-#include "common/KPCatalogueItem.h"
 #include "search/KPRetrievalController.h"
 #include "search/KPRetrievalLabel.h"
 #include "search/KPRetrievalManager.h"
@@ -19,6 +18,7 @@
 #include "search/KPSearchController.h"
 #include "search/KPSearchHotWordView.h"
 #include "search/KPSearchViewController.h"
+#include "service/KPVariantList.h"
 #include "ui/KPPulledTableView.h"
 
 #include "platform/ui/controllers/BarButtonItem.h"
@@ -96,7 +96,7 @@ TEST_F(HomeEntryTest, ASectionsMoreOpensTheFilterPageOnItsValues)
     const QVariantList rows = home->recommendController()->arrayForCell().value_or(QVariantList());
     int row = -1;
     for (int i = 0; i < rows.size(); ++i) {
-        const auto* section = KPCatalogueItem::as<KPSectionModel>(rows.at(i));
+        const auto* section = KPVariantList::as<KPSectionModel>(rows.at(i));
         if (section && section->more_type == KPSectionModel::MoreFilter)
             row = i;
     }

@@ -12,8 +12,8 @@
 #include "catalogue/KPSectionModel.h"
 #include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
-#include "common/KPCatalogueItem.h"
 #include "common/KPSpecialTopicDetailsModel.h"
+#include "service/KPVariantList.h"
 
 #include <QJsonObject>
 
@@ -21,7 +21,7 @@ namespace {
 
 bool isCatalogueItem(const QVariant& item)
 {
-    return KPCatalogueItem::is<KPAlbumModel>(item) || KPCatalogueItem::is<KPSpecialTopicModel>(item);
+    return KPVariantList::is<KPAlbumModel>(item) || KPVariantList::is<KPSpecialTopicModel>(item);
 }
 
 void checkSection(const KPSectionModel& section)
