@@ -21,6 +21,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/StartTrace.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/push/PushChannel.h"
 #include "platform/push/PushRegistrar.h"
@@ -78,6 +79,7 @@ long long residentKilobytes()
 
 int main(int argc, char** argv)
 {
+    platform::StartTrace::mark("main");
     // The web page's engine is loaded late, from a module; it needs this set first.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The road is drawn offscreen, also where a display exists, and on a device of its
@@ -90,7 +92,9 @@ int main(int argc, char** argv)
         }
     }
     KPStartPreparation::startBeforeApplication(!roadRun);
+    platform::StartTrace::mark("preparationStarted");
     QApplication app(argc, argv);
+    platform::StartTrace::mark("application");
     QApplication::setApplicationDisplayName(kDisplayName);
     platform::Bundle::setInfo({QString::fromLatin1(kpconfig::kAppShortVersion), QString::fromLatin1(kpconfig::kAppBuildNumber),
                                QString::fromLatin1(kpconfig::kAppBundleId), kDisplayName});
@@ -165,6 +169,7 @@ int main(int argc, char** argv)
         }
     }
     KPStartPreparation::startWithApplication();
+    platform::StartTrace::mark("preparationWithApplication");
     if (parser.isSet(notification)) {
         const QJsonDocument payload = QJsonDocument::fromJson(parser.value(notification).toUtf8());
         if (payload.isObject())
@@ -185,6 +190,14 @@ int main(int argc, char** argv)
     platform::ApplicationLifecycle::followSystem();
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions(options);
+    platform::StartTrace::mark("launched");
+    if (platform::StartTrace::isOn()) {
+        // The event loop's passes: where the rows come in and what waits between them.
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
+                         [] { platform::StartTrace::mark("loopIdle"); });
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &app,
+                         [] { platform::StartTrace::mark("loopAwake"); });
+    }
 
     platform::Window* window = delegate.window();
     if (platform::Window::hasDisplay())
@@ -202,7 +215,9 @@ int main(int argc, char** argv)
             // it; this frame draws every view of the home page instead.
             if (homeDrawn && delegate.lanucherImgViewVC())
                 delegate.lanucherImgViewVC()->view()->setHidden(true);
+            platform::StartTrace::mark("rowsIn");
             (void)window->renderImage();
+            platform::StartTrace::mark("frameDrawn");
             int views = 0;
             const std::function<void(platform::View*)> count = [&](platform::View* v) {
                 ++views;
@@ -210,7 +225,13 @@ int main(int argc, char** argv)
                     count(child);
             };
             count(window);
-            std::printf("{\"views\":%d,\"rssKb\":%lld}\n", views, residentKilobytes());
+            QByteArray trace;
+            if (platform::StartTrace::isOn()) {
+                trace = ",\"trace\":" + platform::StartTrace::json();
+                if (const QByteArray scheduler = platform::StartTrace::schedulerJson(); !scheduler.isEmpty())
+                    trace += ",\"scheduler\":" + scheduler;
+            }
+            std::printf("{\"views\":%d,\"rssKb\":%lld%s}\n", views, residentKilobytes(), trace.constData());
             std::fflush(stdout);
             std::_Exit(0);
         });

@@ -102,9 +102,10 @@ QImage KPLauncherImageViewController::launchPicture(double viewHeight)
     QImage image = platform::Bundle::imageFile(path);
     if (image.isNull())
         return image;
-    // In the pixel format the window's painter draws without converting it.
-    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                          : QImage::Format_RGB32);
+    // In the pixel format the window's painter draws without converting it, converted in
+    // place: a copy would be another screen of memory to fault in before the frame.
+    const QImage::Format drawn = image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    image = std::move(image).convertToFormat(drawn);
     image.setDevicePixelRatio(path.endsWith(QLatin1String("@2x.png")) ? 2.0 : 1.0);
     return image;
 }

@@ -6,6 +6,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/StartTrace.h"
 #include "platform/security/Crypto.h"
 #include "platform/security/Keychain.h"
 
@@ -49,8 +50,9 @@ void startWithApplication()
 {
     if (!isEnabled())
         return;
-    chooseKeychainStore();
+    // The pictures first: the window's first views read them within milliseconds.
     decodeFirstFramePictures();
+    chooseKeychainStore();
     readLocalizedStrings();
 }
 
@@ -61,31 +63,66 @@ void readCachedHomePage()
 
 void prepareCiphers()
 {
-    platform::Dispatch::globalAsync([] { (void)platform::Crypto::prepareCiphers(); });
+    platform::Dispatch::globalAsync([] {
+        platform::StartTrace::mark("prepareCiphers:begin");
+        (void)platform::Crypto::prepareCiphers();
+        platform::StartTrace::mark("prepareCiphers:end");
+    });
 }
 
 void chooseKeychainStore()
 {
     // Where a desktop keyring answers, its first answer loads its libraries and opens a
     // session: tens of milliseconds the stored user's restore would wait for.
-    platform::Dispatch::globalAsync([] { platform::Keychain::prepare(); });
+    platform::Dispatch::globalAsync([] {
+        platform::StartTrace::mark("chooseKeychainStore:begin");
+        platform::Keychain::prepare();
+        platform::StartTrace::mark("chooseKeychainStore:end");
+    });
 }
 
 void decodeFirstFramePictures()
 {
-    platform::Dispatch::globalAsync([paths = firstFramePictures()] { platform::Bundle::prepareImageFiles(paths); });
+    const QStringList paths = firstFramePictures();
+    platform::Bundle::expectImageFiles(paths);
+    // The launch picture (by far the largest, drawn only when the frame is) on a worker
+    // of its own, so that the small pictures the views read as they are made, in that
+    // order, are not queued behind it.
+    const QString launch = launchPicturePath();
+    QStringList others = paths;
+    others.removeAll(launch);
+    platform::Dispatch::globalAsync([others] {
+        platform::StartTrace::mark("decodeFirstFramePictures:begin");
+        platform::Bundle::decodeExpectedImageFiles(others);
+        platform::StartTrace::mark("decodeFirstFramePictures:end");
+    });
+    if (paths.contains(launch)) {
+        platform::Dispatch::globalAsync([launch] {
+            platform::StartTrace::mark("decodeLaunchPicture:begin");
+            platform::Bundle::decodeExpectedImageFiles({launch});
+            platform::StartTrace::mark("decodeLaunchPicture:end");
+        });
+    }
 }
 
 void readLocalizedStrings()
 {
-    platform::Dispatch::globalAsync([] { platform::Bundle::loadLocalizedStrings(); });
+    platform::Dispatch::globalAsync([] {
+        platform::StartTrace::mark("readLocalizedStrings:begin");
+        platform::Bundle::loadLocalizedStrings();
+        platform::StartTrace::mark("readLocalizedStrings:end");
+    });
+}
+
+QString launchPicturePath()
+{
+    return platform::Bundle::imagePath(
+        KPLauncherImageViewController::launchImageName(platform::DeviceProfile::current().screenSize.height()));
 }
 
 QStringList firstFramePictures()
 {
-    // The launch picture first: the largest, and drawn first.
-    QStringList paths{platform::Bundle::imagePath(KPLauncherImageViewController::launchImageName(
-        platform::DeviceProfile::current().screenSize.height()))};
+    QStringList paths{launchPicturePath()};
     for (const char* name : kFirstFramePictures)
         paths.append(platform::Bundle::pathForResource(QString::fromLatin1(name), QStringLiteral("png")));
     paths.removeAll(QString());

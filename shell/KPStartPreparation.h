@@ -32,7 +32,9 @@ void decodeFirstFramePictures();
 void readLocalizedStrings();
 
 // The bundled picture files the home page's first frame (the launch picture over the
-// home page with its rows) reads, by path.
+// home page with its rows) reads, by path: the launch picture's first.
 [[nodiscard]] QStringList firstFramePictures();
+// The launch picture's file.
+[[nodiscard]] QString launchPicturePath();
 
 }  // namespace KPStartPreparation

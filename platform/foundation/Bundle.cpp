@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/StartTrace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -173,34 +174,35 @@ QImage Bundle::image(const QString& name)
     return {};
 }
 
-void Bundle::prepareImageFiles(const QStringList& paths)
+void Bundle::expectImageFiles(const QStringList& paths)
 {
     const std::shared_ptr<Contents> c = contents();
-    QList<std::pair<QString, std::shared_ptr<PreparedFile>>> batch;
-    {
-        QMutexLocker lock(&c->preparedMutex);
-        // Pictures prepared earlier and never asked for are not kept.
-        for (auto it = c->prepared.begin(); it != c->prepared.end();) {
-            if (it.value()->state == PreparedFile::State::Decoding) {
-                ++it;
-            } else {
-                it.value()->state = PreparedFile::State::Taken;
-                it = c->prepared.erase(it);
-            }
-        }
-        for (const QString& path : paths) {
-            if (path.isEmpty() || c->prepared.contains(path))
-                continue;
-            auto file = std::make_shared<PreparedFile>();
-            c->prepared.insert(path, file);
-            batch.append({path, file});
+    QMutexLocker lock(&c->preparedMutex);
+    // Pictures expected earlier and never asked for are not kept.
+    for (auto it = c->prepared.begin(); it != c->prepared.end();) {
+        if (it.value()->state == PreparedFile::State::Decoding) {
+            ++it;
+        } else {
+            it.value()->state = PreparedFile::State::Taken;
+            it = c->prepared.erase(it);
         }
     }
-    for (const auto& [path, file] : batch) {
+    for (const QString& path : paths) {
+        if (!path.isEmpty() && !c->prepared.contains(path))
+            c->prepared.insert(path, std::make_shared<PreparedFile>());
+    }
+}
+
+void Bundle::decodeExpectedImageFiles(const QStringList& paths)
+{
+    const std::shared_ptr<Contents> c = contents();
+    for (const QString& path : paths) {
+        std::shared_ptr<PreparedFile> file;
         {
             QMutexLocker lock(&c->preparedMutex);
-            // Asked for before its turn: decoded by the caller.
-            if (file->state != PreparedFile::State::Waiting)
+            file = c->prepared.value(path);
+            // Asked for before its turn (decoded by the caller), or not expected.
+            if (!file || file->state != PreparedFile::State::Waiting)
                 continue;
             file->state = PreparedFile::State::Decoding;
         }
@@ -212,6 +214,12 @@ void Bundle::prepareImageFiles(const QStringList& paths)
     }
 }
 
+void Bundle::prepareImageFiles(const QStringList& paths)
+{
+    expectImageFiles(paths);
+    decodeExpectedImageFiles(paths);
+}
+
 QImage Bundle::imageFile(const QString& path)
 {
     const std::shared_ptr<Contents> c = contents();
@@ -221,8 +229,12 @@ QImage Bundle::imageFile(const QString& path)
         const auto it = c->prepared.constFind(path);
         if (it != c->prepared.constEnd()) {
             const std::shared_ptr<PreparedFile> file = it.value();
-            while (file->state == PreparedFile::State::Decoding)
-                c->preparedDone.wait(&c->preparedMutex);
+            if (file->state == PreparedFile::State::Decoding) {
+                StartTrace::mark("bundlePicture:wait");
+                while (file->state == PreparedFile::State::Decoding)
+                    c->preparedDone.wait(&c->preparedMutex);
+                StartTrace::mark("bundlePicture:waited");
+            }
             c->prepared.remove(path);
             if (file->state == PreparedFile::State::Done)
                 return std::exchange(file->image, QImage());
@@ -230,7 +242,10 @@ QImage Bundle::imageFile(const QString& path)
             file->state = PreparedFile::State::Taken;
         }
     }
-    return QImage(path);
+    StartTrace::mark("bundlePicture:decode");
+    QImage image(path);
+    StartTrace::mark("bundlePicture:decoded");
+    return image;
 }
 
 QStringList Bundle::imageFilesRead()

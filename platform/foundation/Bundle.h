@@ -35,10 +35,16 @@ public:
     // The file image(name) reads first; empty when there is none.
     [[nodiscard]] static QString imagePath(const QString& name);
 
-    // Decodes these bundled picture files (paths) on the calling thread, a worker's, so
-    // that a start can have the pictures of its first screen decoded while the main
-    // thread builds it. Each prepared picture is handed out once, by imageFile(); those
-    // never asked for are dropped by the next call.
+    // Pictures of a bundled file decoded ahead, so that a start can have the pictures of
+    // its first screen decoded on workers while the main thread builds it. Each prepared
+    // picture is handed out once, by imageFile().
+    // Notes these files (paths) as about to be decoded ahead; those noted by an earlier
+    // call and never asked for are dropped. Before the workers start.
+    static void expectImageFiles(const QStringList& paths);
+    // Decodes those of these files that are expected and not asked for yet, on the
+    // calling thread, a worker's. Several workers may decode lists of their own at once.
+    static void decodeExpectedImageFiles(const QStringList& paths);
+    // Both, on the calling thread.
     static void prepareImageFiles(const QStringList& paths);
     // The picture in a bundled file: the prepared one (waiting for it while it is being
     // decoded), else decoded now. Null when the file cannot be read. Any thread.
