@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -179,12 +180,16 @@ int main(int argc, char** argv)
     }
 
     platform::PushRegistrar::shared().setDeviceToken(deviceTokenOfThisMachine());
-    platform::PushChannel channel;
     // The token comes in the first pass of events, with the home page's rows: the channel
-    // starts in the next one, behind the first frame.
+    // is made and starts in the next one, behind the first frame, which needs nothing of it.
+    std::unique_ptr<platform::PushChannel> channel;
     QObject::connect(&platform::PushRegistrar::shared(), &platform::PushRegistrar::didRegisterForRemoteNotifications,
-                     &channel, [&channel](const QByteArray& token) {
-        QTimer::singleShot(0, &channel, [&channel, token] { channel.start(KPConfig::pushRoot(), token); });
+                     &app, [&app, &channel](const QByteArray& token) {
+        QTimer::singleShot(0, &app, [&channel, token] {
+            if (!channel)
+                channel = std::make_unique<platform::PushChannel>();
+            channel->start(KPConfig::pushRoot(), token);
+        });
     });
 
     platform::ApplicationLifecycle::followSystem();
