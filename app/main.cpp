@@ -221,7 +221,9 @@ int main(int argc, char** argv)
             if (homeDrawn && delegate.lanucherImgViewVC())
                 delegate.lanucherImgViewVC()->view()->setHidden(true);
             platform::StartTrace::mark("rowsIn");
-            (void)window->renderImage();
+            // Kept until the process ends, as a frame on the screen would be: freeing it
+            // is no part of drawing it.
+            const QImage frame = window->renderImage();
             platform::StartTrace::mark("frameDrawn");
             int views = 0;
             const std::function<void(platform::View*)> count = [&](platform::View* v) {

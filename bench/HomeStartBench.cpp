@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -38,9 +39,12 @@ struct Start {
     double ms = 0;
     double rssKb = 0;
     int views = 0;
-    // The main thread's marks, when traced: a label ("application", "loopIdle 2": a
-    // step made again is numbered) and milliseconds from the process's start.
+    // When traced: the main thread's marks, each step's first (milliseconds from the
+    // process's start), and its time until it printed as the scheduler counts it: on a
+    // CPU, and ready but queued for one (milliseconds).
     QList<std::pair<QString, double>> marks;
+    double cpuMs = 0;
+    double queuedMs = 0;
 };
 
 QString sibling(const QString& relative)
@@ -71,16 +75,18 @@ std::optional<Start> run(const QString& program, const QStringList& arguments, c
     const QJsonObject line = QJsonDocument::fromJson(process.readLine()).object();
     start.rssKb = line.value(QStringLiteral("rssKb")).toDouble();
     start.views = line.value(QStringLiteral("views")).toInt();
-    QMap<QString, int> made;
+    QSet<QString> made;
     for (const QJsonValue& value : line.value(QStringLiteral("trace")).toArray()) {
         const QJsonObject mark = value.toObject();
-        if (!mark.value(QStringLiteral("main")).toBool())
-            continue;
         const QString step = mark.value(QStringLiteral("step")).toString();
-        const int times = ++made[step];
-        const QString label = times == 1 ? step : step + QLatin1Char(' ') + QString::number(times);
-        start.marks.append({label, (mark.value(QStringLiteral("ns")).toDouble() - double(startedNs)) / 1e6});
+        if (!mark.value(QStringLiteral("main")).toBool() || made.contains(step))
+            continue;
+        made.insert(step);
+        start.marks.append({step, (mark.value(QStringLiteral("ns")).toDouble() - double(startedNs)) / 1e6});
     }
+    const QJsonObject scheduler = line.value(QStringLiteral("scheduler")).toObject();
+    start.cpuMs = scheduler.value(QStringLiteral("cpuNs")).toDouble() / 1e6;
+    start.queuedMs = scheduler.value(QStringLiteral("queuedNs")).toDouble() / 1e6;
     process.waitForFinished(10000);
     return start;
 }
@@ -176,7 +182,8 @@ void BM_StartBareGraphicsViewWindow(benchmark::State& state)
 
 // The same starts traced: each mark of the main thread as a counter ("07 application"),
 // its median over the runs in milliseconds from the process's start; "printed" is when
-// its line came.
+// its line came; then how the main thread spent that time (on a CPU, queued for one,
+// blocked: waiting on a lock, another thread or the disk).
 void steps(benchmark::State& state, const QString& program, const QStringList& arguments,
            QProcessEnvironment environment)
 {
@@ -192,6 +199,9 @@ void steps(benchmark::State& state, const QString& program, const QStringList& a
         state.SetIterationTime(start->ms / 1000.0);
         QList<std::pair<QString, double>> marks = start->marks;
         marks.append({QStringLiteral("printed"), start->ms});
+        marks.append({QStringLiteral("main thread on a CPU"), start->cpuMs});
+        marks.append({QStringLiteral("main thread queued"), start->queuedMs});
+        marks.append({QStringLiteral("main thread blocked"), start->ms - start->cpuMs - start->queuedMs});
         for (const auto& [label, ms] : marks) {
             if (!times.contains(label))
                 order.append(label);

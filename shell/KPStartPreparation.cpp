@@ -6,6 +6,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FontConfiguration.h"
 #include "platform/foundation/StartTrace.h"
 #include "platform/security/Crypto.h"
 #include "platform/security/Keychain.h"
@@ -27,6 +28,15 @@ const char* const kFirstFramePictures[] = {
     "special_topic_placeholder@2x",
 };
 
+// Runs step on the calling thread between two marks of the start's trace.
+template <typename Step>
+void traced(const char* begin, const char* end, Step step)
+{
+    platform::StartTrace::mark(begin);
+    step();
+    platform::StartTrace::mark(end);
+}
+
 }  // namespace
 
 namespace KPStartPreparation {
@@ -43,17 +53,29 @@ void startBeforeApplication(bool readCachedHomePage)
     // The longest first: reading and decoding the page takes several milliseconds.
     if (readCachedHomePage)
         KPStartPreparation::readCachedHomePage();
-    prepareCiphers();
+    platform::Dispatch::globalAsync(
+        [] { traced("loadFontConfiguration:begin", "loadFontConfiguration:end", loadFontConfiguration); });
+    platform::Dispatch::globalAsync([] { traced("prepareCiphers:begin", "prepareCiphers:end", prepareCiphers); });
 }
 
 void startWithApplication()
 {
     if (!isEnabled())
         return;
-    // The pictures first: the window's first views read them within milliseconds.
-    decodeFirstFramePictures();
-    chooseKeychainStore();
-    readLocalizedStrings();
+    // Expected before the first views are made, which read them within milliseconds.
+    platform::Bundle::expectImageFiles(firstFramePictures());
+    // One worker made here makes the others: making a thread waits for the process's
+    // memory map, which the workers' first steps keep busy, and the main thread has the
+    // window to build meanwhile.
+    platform::Dispatch::globalAsync([] {
+        platform::Dispatch::globalAsync(
+            [] { traced("decodeLaunchPicture:begin", "decodeLaunchPicture:end", decodeLaunchPicture); });
+        platform::Dispatch::globalAsync([] {
+            traced("chooseKeychainStore:begin", "chooseKeychainStore:end", chooseKeychainStore);
+            traced("readLocalizedStrings:begin", "readLocalizedStrings:end", readLocalizedStrings);
+        });
+        traced("decodeFirstFramePictures:begin", "decodeFirstFramePictures:end", decodeFirstFramePictures);
+    });
 }
 
 void readCachedHomePage()
@@ -61,57 +83,42 @@ void readCachedHomePage()
     KPRecommendCachedPage::shared().prepare();
 }
 
+void loadFontConfiguration()
+{
+    // The desktop's own configuration, which the first text laid out would load: a
+    // dozen milliseconds of reading its rules and its fonts' caches.
+    (void)platform::FontConfiguration::load();
+}
+
 void prepareCiphers()
 {
-    platform::Dispatch::globalAsync([] {
-        platform::StartTrace::mark("prepareCiphers:begin");
-        (void)platform::Crypto::prepareCiphers();
-        platform::StartTrace::mark("prepareCiphers:end");
-    });
+    (void)platform::Crypto::prepareCiphers();
 }
 
 void chooseKeychainStore()
 {
     // Where a desktop keyring answers, its first answer loads its libraries and opens a
     // session: tens of milliseconds the stored user's restore would wait for.
-    platform::Dispatch::globalAsync([] {
-        platform::StartTrace::mark("chooseKeychainStore:begin");
-        platform::Keychain::prepare();
-        platform::StartTrace::mark("chooseKeychainStore:end");
-    });
+    platform::Keychain::prepare();
 }
 
 void decodeFirstFramePictures()
 {
-    const QStringList paths = firstFramePictures();
-    platform::Bundle::expectImageFiles(paths);
-    // The launch picture (by far the largest, drawn only when the frame is) on a worker
-    // of its own, so that the small pictures the views read as they are made, in that
-    // order, are not queued behind it.
-    const QString launch = launchPicturePath();
-    QStringList others = paths;
-    others.removeAll(launch);
-    platform::Dispatch::globalAsync([others] {
-        platform::StartTrace::mark("decodeFirstFramePictures:begin");
-        platform::Bundle::decodeExpectedImageFiles(others);
-        platform::StartTrace::mark("decodeFirstFramePictures:end");
-    });
-    if (paths.contains(launch)) {
-        platform::Dispatch::globalAsync([launch] {
-            platform::StartTrace::mark("decodeLaunchPicture:begin");
-            platform::Bundle::decodeExpectedImageFiles({launch});
-            platform::StartTrace::mark("decodeLaunchPicture:end");
-        });
-    }
+    // In the order the views read them; the launch picture has its own step.
+    QStringList paths = firstFramePictures();
+    paths.removeAll(launchPicturePath());
+    platform::Bundle::decodeExpectedImageFiles(paths);
+}
+
+void decodeLaunchPicture()
+{
+    // By far the largest, drawn only when the frame is: in the pixels its view draws.
+    platform::Bundle::decodeExpectedImageFiles({launchPicturePath()}, platform::Bundle::Pixels::Drawable);
 }
 
 void readLocalizedStrings()
 {
-    platform::Dispatch::globalAsync([] {
-        platform::StartTrace::mark("readLocalizedStrings:begin");
-        platform::Bundle::loadLocalizedStrings();
-        platform::StartTrace::mark("readLocalizedStrings:end");
-    });
+    platform::Bundle::loadLocalizedStrings();
 }
 
 QString launchPicturePath()

@@ -25,8 +25,33 @@ Bundle::Info g_info{QStringLiteral("1.0"), QStringLiteral("1"), QStringLiteral("
 struct PreparedFile {
     enum class State { Waiting, Decoding, Done, Taken };
     State state = State::Waiting;
+    Bundle::Pixels pixels = Bundle::Pixels::AsDecoded;
     QImage image;
 };
+
+QImage readPicture(const QString& path, Bundle::Pixels pixels)
+{
+    QImage image(path);
+    if (pixels == Bundle::Pixels::AsDecoded || image.isNull())
+        return image;
+    if (image.format() == QImage::Format_ARGB32) {
+        bool opaque = true;
+        for (int y = 0; y < image.height() && opaque; ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(line[x]) != 255) {
+                    opaque = false;
+                    break;
+                }
+            }
+        }
+        // Opaque ARGB32 is RGB32 already, byte for byte: no pass over the pixels.
+        if (opaque && image.reinterpretAsFormat(QImage::Format_RGB32))
+            return image;
+    }
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return image;
+}
 
 // What the bundle has read in this launch. A worker preparing pictures holds it by a
 // shared pointer, so a rebuilt container never takes it from under the worker.
@@ -193,7 +218,7 @@ void Bundle::expectImageFiles(const QStringList& paths)
     }
 }
 
-void Bundle::decodeExpectedImageFiles(const QStringList& paths)
+void Bundle::decodeExpectedImageFiles(const QStringList& paths, Pixels pixels)
 {
     const std::shared_ptr<Contents> c = contents();
     for (const QString& path : paths) {
@@ -205,8 +230,9 @@ void Bundle::decodeExpectedImageFiles(const QStringList& paths)
             if (!file || file->state != PreparedFile::State::Waiting)
                 continue;
             file->state = PreparedFile::State::Decoding;
+            file->pixels = pixels;
         }
-        QImage image(path);
+        QImage image = readPicture(path, pixels);
         QMutexLocker lock(&c->preparedMutex);
         file->image = std::move(image);
         file->state = PreparedFile::State::Done;
@@ -220,7 +246,7 @@ void Bundle::prepareImageFiles(const QStringList& paths)
     decodeExpectedImageFiles(paths);
 }
 
-QImage Bundle::imageFile(const QString& path)
+QImage Bundle::imageFile(const QString& path, Pixels pixels)
 {
     const std::shared_ptr<Contents> c = contents();
     noteRead(*c, path);
@@ -236,14 +262,15 @@ QImage Bundle::imageFile(const QString& path)
                 StartTrace::mark("bundlePicture:waited");
             }
             c->prepared.remove(path);
-            if (file->state == PreparedFile::State::Done)
+            if (file->state == PreparedFile::State::Done && file->pixels == pixels)
                 return std::exchange(file->image, QImage());
-            // Not begun yet: the worker skips it and it is decoded here.
+            // Not begun yet (the worker skips it), or other pixels: decoded here.
             file->state = PreparedFile::State::Taken;
+            file->image = QImage();
         }
     }
     StartTrace::mark("bundlePicture:decode");
-    QImage image(path);
+    QImage image = readPicture(path, pixels);
     StartTrace::mark("bundlePicture:decoded");
     return image;
 }
