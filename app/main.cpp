@@ -21,6 +21,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/StartTrace.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/push/PushChannel.h"
 #include "platform/push/PushRegistrar.h"
@@ -42,6 +43,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -78,6 +80,7 @@ long long residentKilobytes()
 
 int main(int argc, char** argv)
 {
+    platform::StartTrace::mark("main");
     // The web page's engine is loaded late, from a module; it needs this set first.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The road is drawn offscreen, also where a display exists, and on a device of its
@@ -90,7 +93,9 @@ int main(int argc, char** argv)
         }
     }
     KPStartPreparation::startBeforeApplication(!roadRun);
+    platform::StartTrace::mark("preparationStarted");
     QApplication app(argc, argv);
+    platform::StartTrace::mark("application");
     QApplication::setApplicationDisplayName(kDisplayName);
     platform::Bundle::setInfo({QString::fromLatin1(kpconfig::kAppShortVersion), QString::fromLatin1(kpconfig::kAppBuildNumber),
                                QString::fromLatin1(kpconfig::kAppBundleId), kDisplayName});
@@ -165,6 +170,7 @@ int main(int argc, char** argv)
         }
     }
     KPStartPreparation::startWithApplication();
+    platform::StartTrace::mark("preparationWithApplication");
     if (parser.isSet(notification)) {
         const QJsonDocument payload = QJsonDocument::fromJson(parser.value(notification).toUtf8());
         if (payload.isObject())
@@ -174,17 +180,29 @@ int main(int argc, char** argv)
     }
 
     platform::PushRegistrar::shared().setDeviceToken(deviceTokenOfThisMachine());
-    platform::PushChannel channel;
     // The token comes in the first pass of events, with the home page's rows: the channel
-    // starts in the next one, behind the first frame.
+    // is made and starts in the next one, behind the first frame, which needs nothing of it.
+    std::unique_ptr<platform::PushChannel> channel;
     QObject::connect(&platform::PushRegistrar::shared(), &platform::PushRegistrar::didRegisterForRemoteNotifications,
-                     &channel, [&channel](const QByteArray& token) {
-        QTimer::singleShot(0, &channel, [&channel, token] { channel.start(KPConfig::pushRoot(), token); });
+                     &app, [&app, &channel](const QByteArray& token) {
+        QTimer::singleShot(0, &app, [&channel, token] {
+            if (!channel)
+                channel = std::make_unique<platform::PushChannel>();
+            channel->start(KPConfig::pushRoot(), token);
+        });
     });
 
     platform::ApplicationLifecycle::followSystem();
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions(options);
+    platform::StartTrace::mark("launched");
+    if (platform::StartTrace::isOn()) {
+        // The event loop's passes: where the rows come in and what waits between them.
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
+                         [] { platform::StartTrace::mark("loopIdle"); });
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &app,
+                         [] { platform::StartTrace::mark("loopAwake"); });
+    }
 
     platform::Window* window = delegate.window();
     if (platform::Window::hasDisplay())
@@ -202,7 +220,11 @@ int main(int argc, char** argv)
             // it; this frame draws every view of the home page instead.
             if (homeDrawn && delegate.lanucherImgViewVC())
                 delegate.lanucherImgViewVC()->view()->setHidden(true);
-            (void)window->renderImage();
+            platform::StartTrace::mark("rowsIn");
+            // Kept until the process ends, as a frame on the screen would be: freeing it
+            // is no part of drawing it.
+            const QImage frame = window->renderImage();
+            platform::StartTrace::mark("frameDrawn");
             int views = 0;
             const std::function<void(platform::View*)> count = [&](platform::View* v) {
                 ++views;
@@ -210,7 +232,13 @@ int main(int argc, char** argv)
                     count(child);
             };
             count(window);
-            std::printf("{\"views\":%d,\"rssKb\":%lld}\n", views, residentKilobytes());
+            QByteArray trace;
+            if (platform::StartTrace::isOn()) {
+                trace = ",\"trace\":" + platform::StartTrace::json();
+                if (const QByteArray scheduler = platform::StartTrace::schedulerJson(); !scheduler.isEmpty())
+                    trace += ",\"scheduler\":" + scheduler;
+            }
+            std::printf("{\"views\":%d,\"rssKb\":%lld%s}\n", views, residentKilobytes(), trace.constData());
             std::fflush(stdout);
             std::_Exit(0);
         });

@@ -7,19 +7,30 @@
 //   cinema-bench --benchmark_filter='CachedHome|GraphicsViewWindow' --benchmark_enable_random_interleaving=true \
 //                --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 // Left out of both: the exit (each prints its line and ends at once).
+//
+// Where the time goes: the same starts with KP_START_TRACE=1, each mark of the start's
+// main thread (platform/foundation/StartTrace.h) as a counter in milliseconds from the
+// moment the process was started, medians over the runs:
+//   cinema-bench --benchmark_filter='StartSteps' --benchmark_enable_random_interleaving=true \
+//                --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 
 #include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -28,6 +39,12 @@ struct Start {
     double ms = 0;
     double rssKb = 0;
     int views = 0;
+    // When traced: the main thread's marks, each step's first (milliseconds from the
+    // process's start), and its time until it printed as the scheduler counts it: on a
+    // CPU, and ready but queued for one (milliseconds).
+    QList<std::pair<QString, double>> marks;
+    double cpuMs = 0;
+    double queuedMs = 0;
 };
 
 QString sibling(const QString& relative)
@@ -42,6 +59,9 @@ std::optional<Start> run(const QString& program, const QStringList& arguments, c
     process.setProcessEnvironment(environment);
     QElapsedTimer clock;
     clock.start();
+    // The marks' clock (CLOCK_MONOTONIC, shared by every process of the machine).
+    const qint64 startedNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
     process.start(program, arguments);
     while (!process.canReadLine()) {
         if (!process.waitForReadyRead(60000)) {
@@ -55,6 +75,18 @@ std::optional<Start> run(const QString& program, const QStringList& arguments, c
     const QJsonObject line = QJsonDocument::fromJson(process.readLine()).object();
     start.rssKb = line.value(QStringLiteral("rssKb")).toDouble();
     start.views = line.value(QStringLiteral("views")).toInt();
+    QSet<QString> made;
+    for (const QJsonValue& value : line.value(QStringLiteral("trace")).toArray()) {
+        const QJsonObject mark = value.toObject();
+        const QString step = mark.value(QStringLiteral("step")).toString();
+        if (!mark.value(QStringLiteral("main")).toBool() || made.contains(step))
+            continue;
+        made.insert(step);
+        start.marks.append({step, (mark.value(QStringLiteral("ns")).toDouble() - double(startedNs)) / 1e6});
+    }
+    const QJsonObject scheduler = line.value(QStringLiteral("scheduler")).toObject();
+    start.cpuMs = scheduler.value(QStringLiteral("cpuNs")).toDouble() / 1e6;
+    start.queuedMs = scheduler.value(QStringLiteral("queuedNs")).toDouble() / 1e6;
     process.waitForFinished(10000);
     return start;
 }
@@ -148,8 +180,74 @@ void BM_StartBareGraphicsViewWindow(benchmark::State& state)
     report(state, bare, {QString::number(setup.views)}, environment);
 }
 
+// The same starts traced: each mark of the main thread as a counter ("07 application"),
+// its median over the runs in milliseconds from the process's start; "printed" is when
+// its line came; then how the main thread spent that time (on a CPU, queued for one,
+// blocked: waiting on a lock, another thread or the disk).
+void steps(benchmark::State& state, const QString& program, const QStringList& arguments,
+           QProcessEnvironment environment)
+{
+    environment.insert(QStringLiteral("KP_START_TRACE"), QStringLiteral("1"));
+    QMap<QString, QList<double>> times;
+    QStringList order;
+    for (auto _ : state) {
+        const std::optional<Start> start = run(program, arguments, environment);
+        if (!start) {
+            state.SkipWithError("the process printed nothing");
+            return;
+        }
+        state.SetIterationTime(start->ms / 1000.0);
+        QList<std::pair<QString, double>> marks = start->marks;
+        marks.append({QStringLiteral("printed"), start->ms});
+        marks.append({QStringLiteral("main thread on a CPU"), start->cpuMs});
+        marks.append({QStringLiteral("main thread queued"), start->queuedMs});
+        marks.append({QStringLiteral("main thread blocked"), start->ms - start->cpuMs - start->queuedMs});
+        for (const auto& [label, ms] : marks) {
+            if (!times.contains(label))
+                order.append(label);
+            times[label].append(ms);
+        }
+    }
+    for (int i = 0; i < order.size(); ++i) {
+        QList<double> values = times.value(order[i]);
+        std::sort(values.begin(), values.end());
+        const double median = values.size() % 2 ? values[values.size() / 2]
+                                                : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+        state.counters[QStringLiteral("%1 %2").arg(i, 2, 10, QLatin1Char('0')).arg(order[i]).toStdString()] = median;
+    }
+}
+
+void BM_StartStepsClient(benchmark::State& state)
+{
+    bench::application();
+    ClientSetup& setup = client();
+    if (!setup.ready) {
+        state.SkipWithError("the client or the stand-in did not start");
+        return;
+    }
+    steps(state, sibling(QStringLiteral("../app/cinema-client")), {QStringLiteral("--measure-start")}, setup.environment);
+}
+
+void BM_StartStepsBare(benchmark::State& state)
+{
+    bench::application();
+    ClientSetup& setup = client();
+    const QString bare = sibling(QStringLiteral("bare-graphics-window"));
+    if (!setup.ready || !QFileInfo::exists(bare)) {
+        state.SkipWithError("build the bare-graphics-window target and the client first");
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    static const bool warmed = run(bare, {QString::number(setup.views)}, environment).has_value();
+    (void)warmed;
+    steps(state, bare, {QString::number(setup.views)}, environment);
+}
+
 BENCHMARK(BM_StartClientToCachedHome)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartClientToCachedHomeDrawn)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartBareGraphicsViewWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartStepsClient)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartStepsBare)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "service/KPProxyProtocol.h"
 
 #include "platform/foundation/Services.h"
+#include "platform/foundation/StartTrace.h"
 #include "platform/net/RequestSerializer.h"
 #include "platform/net/ResponseCache.h"
 #include "platform/net/ResponseSerializer.h"
@@ -38,6 +39,7 @@ void KPRecommendCachedPage::prepare()
     m_url = requestURL(
         KPProxyProtocol::recommendChannelUrlWithId(QString::fromLatin1(KPRecommendController::kHomeChannel)));
     m_read = std::async(std::launch::async, [cache = m_cache, url = m_url]() -> std::optional<Page> {
+        platform::StartTrace::mark("readCachedHomePage:begin");
         const std::optional<platform::ResponseCache::Entry> entry = cache->cachedResponse(url);
         if (!entry)
             return std::nullopt;
@@ -48,6 +50,7 @@ void KPRecommendCachedPage::prepare()
             return std::nullopt;
         if (page.reply.isObject() && KPAFDataSource::statusIsNormal(page.reply))
             page.model = KPRecommendModel(page.reply.toObject());
+        platform::StartTrace::mark("readCachedHomePage:end");
         return page;
     });
 }
@@ -56,5 +59,8 @@ std::optional<KPRecommendCachedPage::Page> KPRecommendCachedPage::take(const QUr
 {
     if (!m_read.valid() || url != m_url)
         return std::nullopt;
-    return m_read.get();
+    platform::StartTrace::mark("cachedHomePage:take");
+    std::optional<Page> page = m_read.get();
+    platform::StartTrace::mark("cachedHomePage:taken");
+    return page;
 }

@@ -23,6 +23,7 @@
 #include "platform/crash/CrashReporter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/StartTrace.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilityManager.h"
 #include "platform/push/PushRegistrar.h"
@@ -66,16 +67,24 @@ AppDelegate* AppDelegate::shared()
     return current();
 }
 
+void AppDelegate::step(const char* name)
+{
+    m_trace.append(QString::fromLatin1(name));
+    platform::StartTrace::mark(name);
+}
+
 bool AppDelegate::didFinishLaunchingWithOptions(const KPLaunchOptions& options)
 {
     firstStartDidFinishLaunchingWithOptions(options);
 
     m_window = new platform::Window();
     m_window->setBackgroundColor(Qt::black);
+    platform::StartTrace::mark("window");
 
     m_home = new KPRecommendViewController();
     m_navigation = new KPNavigationController(m_home);
     KPAPNSManager::setRootNavigationController(m_navigation);
+    platform::StartTrace::mark("homePage");
 
     m_lanucherImgViewVC = new KPLauncherImageViewController(this);
     m_lanucherImgViewVC->setDelegate(this);
@@ -87,10 +96,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const KPLaunchOptions& options)
 
     m_window->setRootViewController(m_navigation);
     m_window->makeKeyAndVisible();
+    platform::StartTrace::mark("rootShown");
     m_statusBar = new platform::StatusBarView(m_window);
     m_statusBar->setColourProvider([this] { return statusBarColour(); });
     platform::Application::shared().setStatusBarHidden(false);
     followApplication();
+    platform::StartTrace::mark("statusBar");
 
     endStartDidFinishLaunchingWithOptions(options);
     return true;

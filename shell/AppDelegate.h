@@ -87,7 +87,8 @@ signals:
     void launchPictureGone();
 
 private:
-    void step(const char* name) { m_trace.append(QString::fromLatin1(name)); }
+    // name: a string literal.
+    void step(const char* name);
     void registerForPush();
     // The registration's answer, handed on in the event loop's next pass.
     void pushRegistrationSucceeded(const QByteArray& deviceToken);

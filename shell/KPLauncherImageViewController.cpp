@@ -99,12 +99,10 @@ QString KPLauncherImageViewController::launchImageName(double viewHeight)
 QImage KPLauncherImageViewController::launchPicture(double viewHeight)
 {
     const QString path = platform::Bundle::imagePath(launchImageName(viewHeight));
-    QImage image = platform::Bundle::imageFile(path);
+    // In the pixel format the window's painter draws without converting it.
+    QImage image = platform::Bundle::imageFile(path, platform::Bundle::Pixels::Drawable);
     if (image.isNull())
         return image;
-    // In the pixel format the window's painter draws without converting it.
-    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                          : QImage::Format_RGB32);
     image.setDevicePixelRatio(path.endsWith(QLatin1String("@2x.png")) ? 2.0 : 1.0);
     return image;
 }

@@ -6,6 +6,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/FontConfiguration.h"
+#include "platform/foundation/StartTrace.h"
 #include "platform/security/Crypto.h"
 #include "platform/security/Keychain.h"
 
@@ -26,6 +28,15 @@ const char* const kFirstFramePictures[] = {
     "special_topic_placeholder@2x",
 };
 
+// Runs step on the calling thread between two marks of the start's trace.
+template <typename Step>
+void traced(const char* begin, const char* end, Step step)
+{
+    platform::StartTrace::mark(begin);
+    step();
+    platform::StartTrace::mark(end);
+}
+
 }  // namespace
 
 namespace KPStartPreparation {
@@ -42,16 +53,29 @@ void startBeforeApplication(bool readCachedHomePage)
     // The longest first: reading and decoding the page takes several milliseconds.
     if (readCachedHomePage)
         KPStartPreparation::readCachedHomePage();
-    prepareCiphers();
+    platform::Dispatch::globalAsync(
+        [] { traced("loadFontConfiguration:begin", "loadFontConfiguration:end", loadFontConfiguration); });
+    platform::Dispatch::globalAsync([] { traced("prepareCiphers:begin", "prepareCiphers:end", prepareCiphers); });
 }
 
 void startWithApplication()
 {
     if (!isEnabled())
         return;
-    chooseKeychainStore();
-    decodeFirstFramePictures();
-    readLocalizedStrings();
+    // Expected before the first views are made, which read them within milliseconds.
+    platform::Bundle::expectImageFiles(firstFramePictures());
+    // One worker made here makes the others: making a thread waits for the process's
+    // memory map, which the workers' first steps keep busy, and the main thread has the
+    // window to build meanwhile.
+    platform::Dispatch::globalAsync([] {
+        platform::Dispatch::globalAsync(
+            [] { traced("decodeLaunchPicture:begin", "decodeLaunchPicture:end", decodeLaunchPicture); });
+        platform::Dispatch::globalAsync([] {
+            traced("chooseKeychainStore:begin", "chooseKeychainStore:end", chooseKeychainStore);
+            traced("readLocalizedStrings:begin", "readLocalizedStrings:end", readLocalizedStrings);
+        });
+        traced("decodeFirstFramePictures:begin", "decodeFirstFramePictures:end", decodeFirstFramePictures);
+    });
 }
 
 void readCachedHomePage()
@@ -59,33 +83,53 @@ void readCachedHomePage()
     KPRecommendCachedPage::shared().prepare();
 }
 
+void loadFontConfiguration()
+{
+    // The desktop's own configuration, which the first text laid out would load: a
+    // dozen milliseconds of reading its rules and its fonts' caches.
+    (void)platform::FontConfiguration::load();
+}
+
 void prepareCiphers()
 {
-    platform::Dispatch::globalAsync([] { (void)platform::Crypto::prepareCiphers(); });
+    (void)platform::Crypto::prepareCiphers();
 }
 
 void chooseKeychainStore()
 {
     // Where a desktop keyring answers, its first answer loads its libraries and opens a
     // session: tens of milliseconds the stored user's restore would wait for.
-    platform::Dispatch::globalAsync([] { platform::Keychain::prepare(); });
+    platform::Keychain::prepare();
 }
 
 void decodeFirstFramePictures()
 {
-    platform::Dispatch::globalAsync([paths = firstFramePictures()] { platform::Bundle::prepareImageFiles(paths); });
+    // In the order the views read them; the launch picture has its own step.
+    QStringList paths = firstFramePictures();
+    paths.removeAll(launchPicturePath());
+    platform::Bundle::decodeExpectedImageFiles(paths);
+}
+
+void decodeLaunchPicture()
+{
+    // By far the largest, drawn only when the frame is: in the pixels its view draws.
+    platform::Bundle::decodeExpectedImageFiles({launchPicturePath()}, platform::Bundle::Pixels::Drawable);
 }
 
 void readLocalizedStrings()
 {
-    platform::Dispatch::globalAsync([] { platform::Bundle::loadLocalizedStrings(); });
+    platform::Bundle::loadLocalizedStrings();
+}
+
+QString launchPicturePath()
+{
+    return platform::Bundle::imagePath(
+        KPLauncherImageViewController::launchImageName(platform::DeviceProfile::current().screenSize.height()));
 }
 
 QStringList firstFramePictures()
 {
-    // The launch picture first: the largest, and drawn first.
-    QStringList paths{platform::Bundle::imagePath(KPLauncherImageViewController::launchImageName(
-        platform::DeviceProfile::current().screenSize.height()))};
+    QStringList paths{launchPicturePath()};
     for (const char* name : kFirstFramePictures)
         paths.append(platform::Bundle::pathForResource(QString::fromLatin1(name), QStringLiteral("png")));
     paths.removeAll(QString());

@@ -2,9 +2,9 @@
 // The start's work made ready beside the main thread, all of it here. While the main
 // thread makes the application object and builds the window and the home page,
 // workers of the global pool read and decode the home page's cached channel reply,
-// ready the ciphers (the keychain's first read needs them), choose the keychain's
-// store (asking the desktop's keyring), decode the bundled pictures of the first frame
-// and read the localized strings. Each step is what the
+// load the desktop's font configuration, ready the ciphers (the keychain's first read
+// needs them), choose the keychain's store (asking the desktop's keyring), decode the
+// bundled pictures of the first frame and read the localized strings. Each step is what the
 // main thread would otherwise do first when it needs the result; the main thread takes
 // the result, or waits for it while it is still being made. Nothing here changes what
 // the start shows or the order of its steps: with KP_START_PREPARATION=0 none of it
@@ -24,15 +24,21 @@ void startBeforeApplication(bool readCachedHomePage);
 // The steps that need it, started once it exists.
 void startWithApplication();
 
-// The steps by themselves.
-void readCachedHomePage();        // main thread; read and decoded on a worker
+// The steps by themselves, on the calling thread (readCachedHomePage: from the main
+// thread, read and decoded on a worker; the pictures' steps decode only what
+// Bundle::expectImageFiles was told to expect).
+void readCachedHomePage();
+void loadFontConfiguration();
 void prepareCiphers();
 void chooseKeychainStore();       // needs the application object (the keyring's bus)
-void decodeFirstFramePictures();
+void decodeFirstFramePictures();  // the small ones, in the order the views read them
+void decodeLaunchPicture();
 void readLocalizedStrings();
 
 // The bundled picture files the home page's first frame (the launch picture over the
-// home page with its rows) reads, by path.
+// home page with its rows) reads, by path: the launch picture's first.
 [[nodiscard]] QStringList firstFramePictures();
+// The launch picture's file.
+[[nodiscard]] QString launchPicturePath();
 
 }  // namespace KPStartPreparation

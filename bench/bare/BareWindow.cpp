@@ -2,6 +2,8 @@
 // that draws as many plain items as the client's home page has views into an image at
 // scale 2, as the client draws its window offscreen, then prints its resident memory
 // and quits. bare-graphics-window ITEMS
+// With KP_START_TRACE=1 it also prints the marks of its steps, as the client does
+// (platform/foundation/StartTrace.h), so that each step can be set beside the client's.
 
 #include <QApplication>
 #include <QFile>
@@ -14,8 +16,72 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
 
 namespace {
+
+// The trace: a flag read before the program's other constructors, and its marks with
+// the main thread's CPU time and time spent queued for a CPU, as the client's.
+struct Mark {
+    const char* step;
+    long long ns;
+    long long cpuNs;
+    unsigned long long queuedNs;
+};
+bool g_traceOn = false;
+Mark g_marks[8];
+int g_markCount = 0;
+
+long long nanoseconds(clockid_t clock)
+{
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+unsigned long long queuedNanoseconds()
+{
+    unsigned long long queued = 0;
+    if (FILE* file = std::fopen("/proc/thread-self/schedstat", "r")) {
+        unsigned long long onCpu = 0;
+        if (std::fscanf(file, "%llu %llu", &onCpu, &queued) != 2)
+            queued = 0;
+        std::fclose(file);
+    }
+    return queued;
+}
+
+void mark(const char* step)
+{
+    if (!g_traceOn || g_markCount == 8)
+        return;
+    g_marks[g_markCount++] = {step, nanoseconds(CLOCK_MONOTONIC), nanoseconds(CLOCK_THREAD_CPUTIME_ID),
+                              queuedNanoseconds()};
+}
+
+__attribute__((constructor(101))) void startTracing()
+{
+    const char* value = std::getenv("KP_START_TRACE");
+    g_traceOn = value && std::strcmp(value, "1") == 0;
+    mark("constructors");
+}
+
+std::string traceJson()
+{
+    std::string out = ",\"trace\":[";
+    for (int i = 0; i < g_markCount; ++i) {
+        const Mark& m = g_marks[i];
+        out += std::string(i ? "," : "") + "{\"step\":\"" + m.step + "\",\"ns\":" + std::to_string(m.ns)
+            + ",\"cpuNs\":" + std::to_string(m.cpuNs) + ",\"queuedNs\":" + std::to_string(m.queuedNs)
+            + ",\"main\":true}";
+    }
+    out += "]";
+    out += ",\"scheduler\":{\"cpuNs\":" + std::to_string(nanoseconds(CLOCK_THREAD_CPUTIME_ID))
+        + ",\"queuedNs\":" + std::to_string(queuedNanoseconds()) + "}";
+    return out;
+}
 
 long long residentKilobytes()
 {
@@ -33,7 +99,9 @@ long long residentKilobytes()
 
 int main(int argc, char** argv)
 {
+    mark("main");
     QApplication app(argc, argv);
+    mark("application");
     const int items = argc > 1 ? std::atoi(argv[1]) : 200;
     QGraphicsScene scene(0, 0, 320, 568);
     // Half boxes, half texts, spread over the screen as a page's views are.
@@ -47,8 +115,10 @@ int main(int argc, char** argv)
             scene.addSimpleText(QStringLiteral("热播 %1").arg(i))->setPos(x, y);
         }
     }
+    mark("scene");
     // Drawn once the event loop runs, as the client's first frame is.
     QTimer::singleShot(0, &app, [&] {
+        mark("rowsIn");
         QImage frame(640, 1136, QImage::Format_ARGB32_Premultiplied);
         frame.setDevicePixelRatio(2);
         frame.fill(Qt::black);
@@ -56,7 +126,9 @@ int main(int argc, char** argv)
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
         scene.render(&painter, QRectF(0, 0, 320, 568), QRectF(0, 0, 320, 568));
         painter.end();
-        std::printf("{\"views\":%d,\"rssKb\":%lld}\n", items, residentKilobytes());
+        mark("frameDrawn");
+        const std::string trace = g_traceOn ? traceJson() : std::string();
+        std::printf("{\"views\":%d,\"rssKb\":%lld%s}\n", items, residentKilobytes(), trace.c_str());
         std::fflush(stdout);
         std::_Exit(0);
     });

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Services.h"
+#include "platform/foundation/StartTrace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,8 +25,33 @@ Bundle::Info g_info{QStringLiteral("1.0"), QStringLiteral("1"), QStringLiteral("
 struct PreparedFile {
     enum class State { Waiting, Decoding, Done, Taken };
     State state = State::Waiting;
+    Bundle::Pixels pixels = Bundle::Pixels::AsDecoded;
     QImage image;
 };
+
+QImage readPicture(const QString& path, Bundle::Pixels pixels)
+{
+    QImage image(path);
+    if (pixels == Bundle::Pixels::AsDecoded || image.isNull())
+        return image;
+    if (image.format() == QImage::Format_ARGB32) {
+        bool opaque = true;
+        for (int y = 0; y < image.height() && opaque; ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(line[x]) != 255) {
+                    opaque = false;
+                    break;
+                }
+            }
+        }
+        // Opaque ARGB32 is RGB32 already, byte for byte: no pass over the pixels.
+        if (opaque && image.reinterpretAsFormat(QImage::Format_RGB32))
+            return image;
+    }
+    image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    return image;
+}
 
 // What the bundle has read in this launch. A worker preparing pictures holds it by a
 // shared pointer, so a rebuilt container never takes it from under the worker.
@@ -173,38 +199,40 @@ QImage Bundle::image(const QString& name)
     return {};
 }
 
-void Bundle::prepareImageFiles(const QStringList& paths)
+void Bundle::expectImageFiles(const QStringList& paths)
 {
     const std::shared_ptr<Contents> c = contents();
-    QList<std::pair<QString, std::shared_ptr<PreparedFile>>> batch;
-    {
-        QMutexLocker lock(&c->preparedMutex);
-        // Pictures prepared earlier and never asked for are not kept.
-        for (auto it = c->prepared.begin(); it != c->prepared.end();) {
-            if (it.value()->state == PreparedFile::State::Decoding) {
-                ++it;
-            } else {
-                it.value()->state = PreparedFile::State::Taken;
-                it = c->prepared.erase(it);
-            }
-        }
-        for (const QString& path : paths) {
-            if (path.isEmpty() || c->prepared.contains(path))
-                continue;
-            auto file = std::make_shared<PreparedFile>();
-            c->prepared.insert(path, file);
-            batch.append({path, file});
+    QMutexLocker lock(&c->preparedMutex);
+    // Pictures expected earlier and never asked for are not kept.
+    for (auto it = c->prepared.begin(); it != c->prepared.end();) {
+        if (it.value()->state == PreparedFile::State::Decoding) {
+            ++it;
+        } else {
+            it.value()->state = PreparedFile::State::Taken;
+            it = c->prepared.erase(it);
         }
     }
-    for (const auto& [path, file] : batch) {
+    for (const QString& path : paths) {
+        if (!path.isEmpty() && !c->prepared.contains(path))
+            c->prepared.insert(path, std::make_shared<PreparedFile>());
+    }
+}
+
+void Bundle::decodeExpectedImageFiles(const QStringList& paths, Pixels pixels)
+{
+    const std::shared_ptr<Contents> c = contents();
+    for (const QString& path : paths) {
+        std::shared_ptr<PreparedFile> file;
         {
             QMutexLocker lock(&c->preparedMutex);
-            // Asked for before its turn: decoded by the caller.
-            if (file->state != PreparedFile::State::Waiting)
+            file = c->prepared.value(path);
+            // Asked for before its turn (decoded by the caller), or not expected.
+            if (!file || file->state != PreparedFile::State::Waiting)
                 continue;
             file->state = PreparedFile::State::Decoding;
+            file->pixels = pixels;
         }
-        QImage image(path);
+        QImage image = readPicture(path, pixels);
         QMutexLocker lock(&c->preparedMutex);
         file->image = std::move(image);
         file->state = PreparedFile::State::Done;
@@ -212,7 +240,13 @@ void Bundle::prepareImageFiles(const QStringList& paths)
     }
 }
 
-QImage Bundle::imageFile(const QString& path)
+void Bundle::prepareImageFiles(const QStringList& paths)
+{
+    expectImageFiles(paths);
+    decodeExpectedImageFiles(paths);
+}
+
+QImage Bundle::imageFile(const QString& path, Pixels pixels)
 {
     const std::shared_ptr<Contents> c = contents();
     noteRead(*c, path);
@@ -221,16 +255,24 @@ QImage Bundle::imageFile(const QString& path)
         const auto it = c->prepared.constFind(path);
         if (it != c->prepared.constEnd()) {
             const std::shared_ptr<PreparedFile> file = it.value();
-            while (file->state == PreparedFile::State::Decoding)
-                c->preparedDone.wait(&c->preparedMutex);
+            if (file->state == PreparedFile::State::Decoding) {
+                StartTrace::mark("bundlePicture:wait");
+                while (file->state == PreparedFile::State::Decoding)
+                    c->preparedDone.wait(&c->preparedMutex);
+                StartTrace::mark("bundlePicture:waited");
+            }
             c->prepared.remove(path);
-            if (file->state == PreparedFile::State::Done)
+            if (file->state == PreparedFile::State::Done && file->pixels == pixels)
                 return std::exchange(file->image, QImage());
-            // Not begun yet: the worker skips it and it is decoded here.
+            // Not begun yet (the worker skips it), or other pixels: decoded here.
             file->state = PreparedFile::State::Taken;
+            file->image = QImage();
         }
     }
-    return QImage(path);
+    StartTrace::mark("bundlePicture:decode");
+    QImage image = readPicture(path, pixels);
+    StartTrace::mark("bundlePicture:decoded");
+    return image;
 }
 
 QStringList Bundle::imageFilesRead()

@@ -35,14 +35,25 @@ public:
     // The file image(name) reads first; empty when there is none.
     [[nodiscard]] static QString imagePath(const QString& name);
 
-    // Decodes these bundled picture files (paths) on the calling thread, a worker's, so
-    // that a start can have the pictures of its first screen decoded while the main
-    // thread builds it. Each prepared picture is handed out once, by imageFile(); those
-    // never asked for are dropped by the next call.
+    // The pixels of a picture read from a file: in the format decoded, or converted (in
+    // place) to the format a painter draws without converting it: RGB32 when every pixel
+    // is opaque, else premultiplied ARGB32. Either draws the same pixels.
+    enum class Pixels { AsDecoded, Drawable };
+
+    // Pictures of a bundled file decoded ahead, so that a start can have the pictures of
+    // its first screen decoded on workers while the main thread builds it. Each prepared
+    // picture is handed out once, by imageFile() asking for the same pixels.
+    // Notes these files (paths) as about to be decoded ahead; those noted by an earlier
+    // call and never asked for are dropped. Before the workers start.
+    static void expectImageFiles(const QStringList& paths);
+    // Decodes those of these files that are expected and not asked for yet, on the
+    // calling thread, a worker's. Several workers may decode lists of their own at once.
+    static void decodeExpectedImageFiles(const QStringList& paths, Pixels pixels = Pixels::AsDecoded);
+    // Both, on the calling thread.
     static void prepareImageFiles(const QStringList& paths);
     // The picture in a bundled file: the prepared one (waiting for it while it is being
     // decoded), else decoded now. Null when the file cannot be read. Any thread.
-    [[nodiscard]] static QImage imageFile(const QString& path);
+    [[nodiscard]] static QImage imageFile(const QString& path, Pixels pixels = Pixels::AsDecoded);
     // The picture files asked for in this launch, in the order first asked for.
     [[nodiscard]] static QStringList imageFilesRead();
 

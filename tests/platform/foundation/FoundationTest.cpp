@@ -282,6 +282,47 @@ TEST_F(FoundationTest, PreparedPicturesAreHandedOutOnceWithTheFilesPixels)
     EXPECT_TRUE(platform::Bundle::imageFile(QStringLiteral("/nonexistent/picture.png")).isNull());
 }
 
+TEST_F(FoundationTest, ExpectedPicturesDecodedByTwoWorkersAreKeptUntilTakenOrExpectedAnew)
+{
+    // Files whose pixels change after they are decoded ahead: a picture taken with the old
+    // pixels came from the decoding ahead, one with the new pixels was read again.
+    QTemporaryDir dir;
+    QStringList paths;
+    auto write = [](const QString& path, QColor colour) {
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(colour);
+        return image.save(path);
+    };
+    for (int i = 0; i < 4; ++i) {
+        paths.append(dir.filePath(QStringLiteral("picture%1.png").arg(i)));
+        ASSERT_TRUE(write(paths.last(), Qt::red));
+    }
+    const QImage red(paths.first());
+    platform::Bundle::expectImageFiles(paths);
+    // Each worker decodes its own list; neither drops what the other decoded.
+    QThread* first = QThread::create([&paths] { platform::Bundle::decodeExpectedImageFiles(paths.mid(0, 2)); });
+    QThread* second = QThread::create([&paths] { platform::Bundle::decodeExpectedImageFiles(paths.mid(2)); });
+    first->start();
+    second->start();
+    first->wait();
+    second->wait();
+    delete first;
+    delete second;
+    for (const QString& path : paths)
+        ASSERT_TRUE(write(path, Qt::blue));
+    for (const QString& path : paths.mid(0, 3))
+        EXPECT_EQ(platform::Bundle::imageFile(path), red) << path.toStdString();
+    // Taken once; a picture never taken goes with the next expectation.
+    const QImage blue(paths.first());
+    EXPECT_EQ(platform::Bundle::imageFile(paths.first()), blue);
+    platform::Bundle::expectImageFiles({});
+    EXPECT_EQ(platform::Bundle::imageFile(paths.last()), blue);
+    // A picture not expected is not decoded ahead.
+    platform::Bundle::decodeExpectedImageFiles({paths.first()});
+    ASSERT_TRUE(write(paths.first(), Qt::green));
+    EXPECT_EQ(platform::Bundle::imageFile(paths.first()), QImage(paths.first()));
+}
+
 TEST_F(FoundationTest, AModuleThatCannotBeLoadedSaysWhereItWasLookedForAndWhy)
 {
     QTemporaryDir dir;
