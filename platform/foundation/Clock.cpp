@@ -1,6 +1,7 @@
 #include "platform/foundation/Clock.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -194,10 +195,15 @@ void Clock::cancel(Handle handle)
         timer = it->second.realTimer;
         s.pending.erase(it);
     }
-    if (timer) {
-        timer->stop();
+    if (!timer)
+        return;
+    timer->stop();
+    // At once where it lives: a deferred delete asked for after the event loop ended
+    // (a timer stopped while the process tears down) never runs.
+    if (timer->thread() == QThread::currentThread())
+        delete timer;
+    else
         timer->deleteLater();
-    }
 }
 
 Timer::Timer(QObject* parent) : QObject(parent) {}
