@@ -1,5 +1,6 @@
 #include "platform/foundation/Clock.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -33,6 +35,7 @@ struct ClockState {
     Clock::Handle nextHandle = 1;
     std::map<Clock::Handle, Pending> pending;
     QElapsedTimer elapsed;
+    bool endWithApplication = false;  // dropApplicationTimers() is among the application's post routines
 };
 
 ClockState& state()
@@ -41,6 +44,29 @@ ClockState& state()
     static std::once_flag once;
     std::call_once(once, [] { s.elapsed.start(); });
     return s;
+}
+
+// The application's end takes the timers of its thread that never fired (a repeating
+// timer of an object that lives as long as the process): nothing could run them any more.
+void dropApplicationTimers()
+{
+    ClockState& s = state();
+    std::vector<Pending> dropped;
+    {
+        std::lock_guard lock(s.mutex);
+        s.endWithApplication = false;
+        for (auto it = s.pending.begin(); it != s.pending.end();) {
+            if (it->second.realTimer && it->second.realTimer->thread() == QThread::currentThread()) {
+                dropped.push_back(std::move(it->second));
+                it = s.pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Outside the lock: a closure's captures may cancel other timers as they go.
+    for (Pending& entry : dropped)
+        delete entry.realTimer;
 }
 
 bool runOne(Pending entry)
@@ -161,7 +187,12 @@ Clock::Handle Clock::schedule(qint64 delayMs, QObject* context, std::function<vo
         timer->setSingleShot(true);
         entry.realTimer = timer;
         s.pending.emplace(handle, std::move(entry));
+        const QCoreApplication* application = QCoreApplication::instance();
+        const bool endWith = application && application->thread() == QThread::currentThread()
+            && !std::exchange(s.endWithApplication, true);
         lock.unlock();
+        if (endWith)
+            qAddPostRoutine(dropApplicationTimers);
         QObject::connect(timer, &QTimer::timeout, timer, [handle, timer] {
             ClockState& st = state();
             Pending fired;
