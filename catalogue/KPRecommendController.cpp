@@ -607,5 +607,7 @@ void KPRecommendController::closeRetrieval()
             filter->willMoveToParentViewController(nullptr);
             filter->view()->removeFromSuperview();
             filter->removeFromParentViewController();
+            // Nothing else holds the page once it is out of the home page.
+            filter->deleteLater();
         });
 }

@@ -31,7 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
+#include <QPointer>
 
 #include <optional>
 
@@ -443,9 +445,13 @@ TEST_F(HomeTest, PullingUpPastTheFooterAsksForTheFilterPage)
             EXPECT_DOUBLE_EQ(table->frame().bottom(), 0);
             EXPECT_EQ(home->navigationItem()->title(), QStringLiteral("更多影片"));
             EXPECT_TRUE(home->navigationItem()->rightBarButtonItems().isEmpty());
+            const QPointer<KPViewController> closed(filter);
             ASSERT_TRUE(platform::TestDriver::tap(home->navigationItem()->leftBarButtonItem()->customView()));
             platform::TestDriver::settle();
             EXPECT_EQ(home->recommendController()->retrievalViewController(), nullptr);
+            // The closed page goes with its views, not kept until the end.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(closed.isNull());
             EXPECT_DOUBLE_EQ(table->frame().y(), 0);
             EXPECT_EQ(home->navigationItem()->rightBarButtonItems().size(), 4);
             EXPECT_EQ(home->childViewControllers().size(), 0);
