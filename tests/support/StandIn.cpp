@@ -15,12 +15,10 @@ namespace {
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kQueryTimeoutMs = 5000;
 
-const QByteArrayList& environmentNames()
-{
-    static const QByteArrayList names{"KP_STORE_ROOT", "KP_CATALOGUE_ROOT", "KP_PUSH_ROOT", "KP_WEB_HOST",
-                                      "KP_EXTRA_CA_FILE"};
-    return names;
-}
+// Plain constants: a stand-in held in a static is stopped at exit, after any static
+// list made at its start would already be gone.
+constexpr const char* kEnvironmentNames[] = {"KP_STORE_ROOT", "KP_CATALOGUE_ROOT", "KP_PUSH_ROOT", "KP_WEB_HOST",
+                                             "KP_EXTRA_CA_FILE"};
 
 }  // namespace
 
@@ -112,7 +110,8 @@ void StandIn::setEnvironment()
                                            {"KP_PUSH_ROOT", m_pushRoot},
                                            {"KP_WEB_HOST", m_webHost},
                                            {"KP_EXTRA_CA_FILE", m_caFile}};
-    for (const QByteArray& name : environmentNames()) {
+    for (const char* variable : kEnvironmentNames) {
+        const QByteArray name(variable);
         m_hadEnvironment[name] = qEnvironmentVariableIsSet(name.constData());
         m_savedEnvironment[name] = qgetenv(name.constData());
         qputenv(name.constData(), values.value(name).toUtf8());
@@ -121,7 +120,8 @@ void StandIn::setEnvironment()
 
 void StandIn::restoreEnvironment()
 {
-    for (const QByteArray& name : environmentNames()) {
+    for (const char* variable : kEnvironmentNames) {
+        const QByteArray name(variable);
         if (!m_hadEnvironment.contains(name))
             continue;
         if (m_hadEnvironment.value(name))
