@@ -15,11 +15,6 @@ namespace {
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kQueryTimeoutMs = 5000;
 
-// Plain constants: a stand-in held in a static is stopped at exit, after any static
-// list made at its start would already be gone.
-constexpr const char* kEnvironmentNames[] = {"KP_STORE_ROOT", "KP_CATALOGUE_ROOT", "KP_PUSH_ROOT", "KP_WEB_HOST",
-                                             "KP_EXTRA_CA_FILE"};
-
 }  // namespace
 
 StandIn::StandIn() = default;
@@ -110,24 +105,23 @@ void StandIn::setEnvironment()
                                            {"KP_PUSH_ROOT", m_pushRoot},
                                            {"KP_WEB_HOST", m_webHost},
                                            {"KP_EXTRA_CA_FILE", m_caFile}};
-    for (const char* variable : kEnvironmentNames) {
-        const QByteArray name(variable);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const QByteArray& name = it.key();
         m_hadEnvironment[name] = qEnvironmentVariableIsSet(name.constData());
         m_savedEnvironment[name] = qgetenv(name.constData());
-        qputenv(name.constData(), values.value(name).toUtf8());
+        qputenv(name.constData(), it.value().toUtf8());
     }
 }
 
 void StandIn::restoreEnvironment()
 {
-    for (const char* variable : kEnvironmentNames) {
-        const QByteArray name(variable);
-        if (!m_hadEnvironment.contains(name))
-            continue;
-        if (m_hadEnvironment.value(name))
-            qputenv(name.constData(), m_savedEnvironment.value(name));
+    // Only what this object set: nothing static, as a stand-in held in a static is
+    // stopped at exit, after other statics are gone.
+    for (auto it = m_hadEnvironment.cbegin(); it != m_hadEnvironment.cend(); ++it) {
+        if (it.value())
+            qputenv(it.key().constData(), m_savedEnvironment.value(it.key()));
         else
-            qunsetenv(name.constData());
+            qunsetenv(it.key().constData());
     }
     m_hadEnvironment.clear();
     m_savedEnvironment.clear();
