@@ -82,12 +82,27 @@ QString LogCapture::text() const
     return g_logLines.join(QLatin1Char('\n'));
 }
 
+namespace {
+// Slow builds (the sanitizers) and loaded machines stretch every wait alike; only a
+// wait that fails is made longer by it.
+double waitScale()
+{
+    static const double scale = [] {
+        bool ok = false;
+        const double value = qEnvironmentVariable("CINEMA_TEST_WAIT_SCALE").toDouble(&ok);
+        return ok && value >= 1.0 && value <= 100.0 ? value : 1.0;
+    }();
+    return scale;
+}
+}  // namespace
+
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs)
 {
+    const qint64 limit = static_cast<qint64>(timeoutMs * waitScale());
     QElapsedTimer timer;
     timer.start();
     while (!pred()) {
-        if (timer.elapsed() > timeoutMs)
+        if (timer.elapsed() > limit)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(1);

@@ -47,7 +47,8 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-// Processes events until pred holds or timeoutMs of real time has passed.
+// Processes events until pred holds or timeoutMs of real time has passed, times
+// CINEMA_TEST_WAIT_SCALE when that is set (1 to 100).
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
 // Processes events for ms of real time.
 void spin(int ms);
