@@ -1,7 +1,8 @@
 #pragma once
 // The process's services container: every process-wide singleton lives here, is
-// made on first use and destroyed in reverse order of creation. Tests call reset()
-// to simulate a fresh launch over the same folders.
+// made on first use and destroyed in reverse order of creation, with the application
+// object when there is one (else at the process's end). Tests call reset() to
+// simulate a fresh launch over the same folders.
 
 #include <QtGlobal>
 
@@ -30,6 +31,7 @@ public:
         T* raw = object.get();
         self.m_objects.emplace(key, raw);
         self.m_order.push_back(Entry{key, [o = std::shared_ptr<T>(std::move(object))]() mutable { o.reset(); }});
+        self.endWithApplication();
         return *raw;
     }
 
@@ -56,11 +58,14 @@ private:
         std::function<void()> destroy;
     };
     static Services& container();
+    static void applicationEnded();
     void clear();
+    void endWithApplication();
 
     std::recursive_mutex m_mutex;
     std::unordered_map<std::type_index, void*> m_objects;
     std::vector<Entry> m_order;
+    bool m_endsWithApplication = false;  // applicationEnded() is among the application's post routines
 };
 
 }  // namespace platform
