@@ -421,3 +421,5 @@ bool KPAuthControl::isEmptyWithTextField(platform::TextField* field) const
         other = form->oneTextField();
     return !other || other->text().isEmpty();
 }
+
+#include "moc_KPAuthControl.cpp"

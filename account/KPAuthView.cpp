@@ -372,3 +372,5 @@ void KPRegisterAuthView::layoutSubviews()
     if (frame() != own)
         setFrame(own);
 }
+
+#include "moc_KPAuthView.cpp"

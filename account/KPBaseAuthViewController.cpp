@@ -63,3 +63,5 @@ void KPBaseAuthViewController::viewWillDisappear(bool animated)
     if (view()->window())
         view()->window()->endEditing(true);
 }
+
+#include "moc_KPBaseAuthViewController.cpp"

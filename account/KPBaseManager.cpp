@@ -76,3 +76,5 @@ void KPBaseManager::reportHttpFailure(const platform::Error& error)
     if (m_delegate)
         m_delegate->didHttpFailWithError(this, error);
 }
+
+#include "moc_KPBaseManager.cpp"

@@ -45,3 +45,5 @@ void KPKeyboardAvoidingScrollView::layoutSubviews()
     platform::ScrollView::layoutSubviews();
     contentSizeToFit();
 }
+
+#include "moc_KPKeyboardAvoidingScrollView.cpp"

@@ -40,3 +40,5 @@ void KPLoginViewController::viewWillDisappear(bool animated)
     KPBaseAuthViewController::viewWillDisappear(animated);
     platform::Analytics::shared().endLogPageView(QString::fromLatin1(kPageName));
 }
+
+#include "moc_KPLoginViewController.cpp"

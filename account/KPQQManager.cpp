@@ -184,3 +184,5 @@ void KPQQManager::handleSendResult(int code)
     if (!tip.isEmpty())
         KPHubView::showTipMessage(tip);
 }
+
+#include "moc_KPQQManager.cpp"

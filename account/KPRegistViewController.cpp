@@ -76,3 +76,5 @@ void KPRegistViewController::resetTimerStart(bool start)
     if (form->checkCodeTime())
         m_reSendTimer->stop();
 }
+
+#include "moc_KPRegistViewController.cpp"

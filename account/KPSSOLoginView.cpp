@@ -115,3 +115,5 @@ void KPSSOLoginView::layoutSubviews()
     m_sectionLabel->setFrame(QRectF(10, 17, frame().width(), 12));
     m_SSOView->setFrame(QRectF(0, m_sectionLabel->frame().bottom() + 10, frame().width(), 121));
 }
+
+#include "moc_KPSSOLoginView.cpp"

@@ -480,3 +480,5 @@ void KPSSOManager::shareVideoWithItem(const KPShareItem& item)
     const bool accepted = manager->shareMediaItem(item);
     finish(accepted, accepted ? QString() : KPWeiXinManager::tipForCode(-3));
 }
+
+#include "moc_KPSSOManager.cpp"

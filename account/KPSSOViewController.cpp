@@ -65,3 +65,5 @@ bool KPSSOViewController::KPWebView_didFailLoadWithError(platform::WebView*, con
 {
     return !m_isSucceedCode;
 }
+
+#include "moc_KPSSOViewController.cpp"

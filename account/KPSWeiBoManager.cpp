@@ -178,3 +178,5 @@ QString KPSWeiBoManager::tipForSendStatus(int status)
         return QStringLiteral("请求失败");
     }
 }
+
+#include "moc_KPSWeiBoManager.cpp"

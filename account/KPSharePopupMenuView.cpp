@@ -149,3 +149,5 @@ void KPSharePopupMenuView::contentBtnAction(platform::View* button)
                 listener->sharePopupMenuBtnAction(tag);
         });
 }
+
+#include "moc_KPSharePopupMenuView.cpp"

@@ -251,3 +251,5 @@ void KPWeiXinManager::didReceiveWeixinResponse(int, qint64 errCode, const QStrin
 {
     KPHubView::showTipMessage(tipForCode(errCode));
 }
+
+#include "moc_KPWeiXinManager.cpp"

@@ -79,3 +79,5 @@ void KPAlbumCollectionView::drawRect(QPainter* painter, const QRectF&)
         return;
     painter->fillRect(QRectF(8, bounds().height() - 0.5, bounds().width(), 0.5), QColor(98, 86, 58));
 }
+
+#include "moc_KPAlbumCollectionView.cpp"

@@ -13,3 +13,5 @@ KPAlbumCommentView::KPAlbumCommentView(const QRectF& frame, platform::View* supe
     m_titleLabel->setBackgroundColor(QColor());
     m_titleLabel->setHidden(true);
 }
+
+#include "moc_KPAlbumCommentView.cpp"

@@ -38,3 +38,5 @@ void KPAlbumCommonView::didSelectItemAtIndexPath(platform::CollectionView*, cons
     if (KPAlbumCommonViewDelegate* delegate = m_aDelegate.get())
         delegate->KPCollectionView_didSelectItemAtIndexPath(this, indexPath);
 }
+
+#include "moc_KPAlbumCommonView.cpp"

@@ -891,3 +891,5 @@ void KPAlbumControl::retryBtnAction(platform::Control*)
 {
     refreshPurchaseBtn(false);
 }
+
+#include "moc_KPAlbumControl.cpp"

@@ -85,3 +85,5 @@ void KPAlbumDetailsIntroView::drawRect(QPainter* painter, const QRectF&)
 {
     painter->fillRect(QRectF(0, bounds().height() - 0.5, bounds().width(), 0.5), kHairline);
 }
+
+#include "moc_KPAlbumDetailsIntroView.cpp"

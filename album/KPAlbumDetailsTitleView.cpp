@@ -137,3 +137,5 @@ void KPAlbumDetailsTitleView::drawRect(QPainter* painter, const QRectF&)
 {
     painter->fillRect(QRectF(0, bounds().height() - 0.5, bounds().width(), 0.5), kHairline);
 }
+
+#include "moc_KPAlbumDetailsTitleView.cpp"

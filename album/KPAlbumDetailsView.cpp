@@ -172,3 +172,5 @@ bool KPAlbumDetailsView::gestureRecognizerShouldReceiveTouch(platform::GestureRe
 {
     return qobject_cast<KPPosterView*>(touch.view()) == nullptr;
 }
+
+#include "moc_KPAlbumDetailsView.cpp"

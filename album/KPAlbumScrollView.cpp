@@ -85,3 +85,5 @@ void KPAlbumScrollView::scrollViewWillEndDragging(platform::ScrollView*, QPointF
     targetContentOffset->setY(snappedTarget(targetContentOffset->y(), velocity.y(), contentInset().top,
                                             frame().height(), m_defaultContentInset));
 }
+
+#include "moc_KPAlbumScrollView.cpp"

@@ -430,3 +430,5 @@ platform::View* KPAlbumViewController::purchaseBtnByModel(const KPVideoCommoditi
     m_control->setMoviePurchaseUIModel(offer);
     return container;
 }
+
+#include "moc_KPAlbumViewController.cpp"

@@ -44,3 +44,5 @@ void KPCommentCellView::updateViewWithModel(const QVariant&)
     frame.setHeight(m_contentLabel->frame().bottom() + m_bottom);
     setFrame(frame);
 }
+
+#include "moc_KPCommentCellView.cpp"

@@ -47,3 +47,5 @@ void KPEditorRecommendView::configViewWithDataSource(const KPEditorRecommend& re
     const QSizeF fitted = m_descLabel->sizeThatFits(QSizeF(textWidth, 0));
     m_descLabel->setFrame(QRectF(m_descLabel->frame().topLeft(), fitted));
 }
+
+#include "moc_KPEditorRecommendView.cpp"

@@ -48,3 +48,5 @@ void KPEditorRecommendsView::drawRect(QPainter* painter, const QRectF&)
 {
     painter->fillRect(QRectF(0, bounds().height() - 0.5, bounds().width(), 0.5), QColor(98, 86, 58));
 }
+
+#include "moc_KPEditorRecommendsView.cpp"

@@ -35,3 +35,5 @@ void KPEpisodeBtn::disableBtn(bool current)
     setBackgroundColor(current ? kGold : kNormalBackground);
     setTitleColor(current ? QColor(Qt::black) : kGold, platform::ControlStateNormal);
 }
+
+#include "moc_KPEpisodeBtn.cpp"

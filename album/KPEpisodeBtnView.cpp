@@ -71,3 +71,5 @@ void KPEpisodeBtnView::hightLightBtn(qint64 index)
     }
     m_currentBtn = index;
 }
+
+#include "moc_KPEpisodeBtnView.cpp"

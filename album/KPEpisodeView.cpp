@@ -90,3 +90,5 @@ void KPEpisodeView::drawRect(QPainter* painter, const QRectF&)
     painter->fillRect(QRectF(0, plot.top(), bounds().width(), 0.5), kHairline);
     painter->fillRect(QRectF(0, plot.bottom() - 0.5, bounds().width(), 0.5), kHairline);
 }
+
+#include "moc_KPEpisodeView.cpp"

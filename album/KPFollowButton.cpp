@@ -33,3 +33,5 @@ void KPFollowButton::changeStatus(bool followed)
 {
     setSelected(followed);
 }
+
+#include "moc_KPFollowButton.cpp"

@@ -147,3 +147,5 @@ void KPGridViewController::loadNextPageIfNear()
         self->loadNextPageIfNear();
     });
 }
+
+#include "moc_KPGridViewController.cpp"

@@ -13,3 +13,5 @@ void KPRecommendCollectionViewCell::updateData(const QVariant& item)
     KPCommonCollectionViewCell::updateData(item);
     KPAlbumPosterLook::fitForAlbumPage(posterView());
 }
+
+#include "moc_KPRecommendCollectionViewCell.cpp"

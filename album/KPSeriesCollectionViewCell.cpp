@@ -13,3 +13,5 @@ void KPSeriesCollectionViewCell::updateData(const QVariant& item)
     KPCommonCollectionViewCell::updateData(item);
     KPAlbumPosterLook::fitForAlbumPage(posterView());
 }
+
+#include "moc_KPSeriesCollectionViewCell.cpp"

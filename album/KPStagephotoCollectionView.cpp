@@ -47,3 +47,5 @@ void KPStagephotoCollectionView::tapMoreAction(platform::Control*)
     if (KPAlbumCommonViewDelegate* delegate = collectionView()->aDelegate())
         delegate->tapMoreAction();
 }
+
+#include "moc_KPStagephotoCollectionView.cpp"

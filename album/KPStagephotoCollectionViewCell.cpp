@@ -24,3 +24,5 @@ void KPStagephotoCollectionViewCell::layoutSubviews()
     const double side = bounds().width();
     m_posterView->setFrame(QRectF(0, 0, side, side));
 }
+
+#include "moc_KPStagephotoCollectionViewCell.cpp"

@@ -5,3 +5,5 @@ KPStagephotoCollectionViewFlowLayout::KPStagephotoCollectionViewFlowLayout(QObje
 {
     setItemSize(QSizeF(93, 93));
 }
+
+#include "moc_KPStagephotoCollectionViewFlowLayout.cpp"

@@ -37,3 +37,5 @@ void KPStarCollectionViewCell::layoutSubviews()
     const QSizeF badge = platform::imageSizeInPoints(m_tipsIcon->image());
     m_tipsIcon->setFrame(QRectF(poster.width() - badge.width(), poster.top(), badge.width(), badge.height()));
 }
+
+#include "moc_KPStarCollectionViewCell.cpp"

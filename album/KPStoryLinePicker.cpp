@@ -124,3 +124,5 @@ double KPStoryLinePicker::rowHeightForComponent(platform::PickerView*, int)
 }
 
 void KPStoryLinePicker::didSelectRow(platform::PickerView*, int, int) {}
+
+#include "moc_KPStoryLinePicker.cpp"

@@ -50,3 +50,5 @@ void KPStorylineView::createStorylineView()
     setClipsToBounds(true);
     addSubview(m_plotLabel);
 }
+
+#include "moc_KPStorylineView.cpp"

@@ -98,3 +98,5 @@ void KPStorylineViewController::storyLinePickerAction(qint64 row)
     const double limit = std::max(0.0, m_scrollView->contentSize().height() - m_scrollView->bounds().height());
     m_scrollView->setContentOffset(QPointF(0, std::clamp(y, 0.0, limit)), true);
 }
+
+#include "moc_KPStorylineViewController.cpp"

@@ -36,3 +36,5 @@ void KPBannerView::layoutSubviews()
     KPPageView::layoutSubviews();
     placeShadeAndTitle();
 }
+
+#include "moc_KPBannerView.cpp"

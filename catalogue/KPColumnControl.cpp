@@ -368,3 +368,5 @@ void KPColumnControl::shareAction()
     if (const auto* details = KPVariantList::as<KPSpecialTopicDetailsModel>(m_listData))
         KPRouter::shareTopic(m_vc, *details);
 }
+
+#include "moc_KPColumnControl.cpp"

@@ -203,3 +203,5 @@ void KPColumnListViewController::didReceiveMemoryWarning()
     // control's rows and header, without a request.
     KPViewController::didReceiveMemoryWarning();
 }
+
+#include "moc_KPColumnListViewController.cpp"

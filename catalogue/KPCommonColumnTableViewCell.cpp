@@ -58,3 +58,5 @@ void KPCommonColumnTableViewCell::layoutSubviews()
     m_rightView->setFrame(QRectF(Additions::right(m_leftView) + 8, Additions::top(m_leftView),
                                  Additions::width(m_leftView), Additions::height(m_leftView)));
 }
+
+#include "moc_KPCommonColumnTableViewCell.cpp"

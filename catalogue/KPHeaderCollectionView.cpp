@@ -20,3 +20,5 @@ void KPHeaderCollectionView::layoutSubviews()
     platform::View::layoutSubviews();
     m_strip->setFrame(QRectF(0, 28, bounds().width(), 150));
 }
+
+#include "moc_KPHeaderCollectionView.cpp"

@@ -26,3 +26,5 @@ platform::CollectionViewCell* KPMyMoviesCollectionView::cellForItemAtIndexPath(p
                               group.key == QLatin1String(KPMyMovieListModel::kHistory));
     return cell;
 }
+
+#include "moc_KPMyMoviesCollectionView.cpp"

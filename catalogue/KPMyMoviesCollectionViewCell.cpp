@@ -54,3 +54,5 @@ void KPMyMoviesCollectionViewCell::layoutSubviews()
     KPCollectionViewCell::layoutSubviews();
     m_posterView->setFrame(bounds());
 }
+
+#include "moc_KPMyMoviesCollectionViewCell.cpp"

@@ -21,3 +21,5 @@ void KPRecommendCommonTableViewCell::layoutSubviews()
     KPRecommendTableViewCell::layoutSubviews();
     placeStrip(m_strip, QRectF(0, 48, bounds().width(), bounds().height() - 48));
 }
+
+#include "moc_KPRecommendCommonTableViewCell.cpp"

@@ -611,3 +611,5 @@ void KPRecommendController::closeRetrieval()
             filter->deleteLater();
         });
 }
+
+#include "moc_KPRecommendController.cpp"

@@ -75,3 +75,5 @@ void KPRecommendFooterView::resumeView()
     Additions::setLeft(m_leftLineView, kLineLeft);
     Additions::setLeft(m_rightLineView, m_rightLineLeft);
 }
+
+#include "moc_KPRecommendFooterView.cpp"

@@ -69,3 +69,5 @@ void KPRecommendMyMoviesPosterView::layoutSubviews()
                                   30, 30));
     m_detailButton->setFrame(QRectF(width - 26, Additions::bottom(imageView()) - 26, 25, 25));
 }
+
+#include "moc_KPRecommendMyMoviesPosterView.cpp"

@@ -44,3 +44,5 @@ void KPRecommendMyMoviesTableViewCell::layoutSubviews()
     m_strip->setContentInset(platform::EdgeInsets{0, 7.5, 0, 7.5});
     m_headersView->setFrame(QRectF(0, 52, bounds().width(), 20));
 }
+
+#include "moc_KPRecommendMyMoviesTableViewCell.cpp"

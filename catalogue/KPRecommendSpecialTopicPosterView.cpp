@@ -15,3 +15,5 @@ void KPRecommendSpecialTopicPosterView::layoutSubviews()
     m_imgViewTop->setFrame(QRectF(0, 0, 143, 80));
     m_imgViewBottom->setFrame(QRectF(0, 90, 143, 80));
 }
+
+#include "moc_KPRecommendSpecialTopicPosterView.cpp"

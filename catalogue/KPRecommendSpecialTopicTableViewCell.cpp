@@ -23,3 +23,5 @@ void KPRecommendSpecialTopicTableViewCell::layoutSubviews()
     KPRecommendTableViewCell::layoutSubviews();
     placeStrip(m_strip, QRectF(0, 60, bounds().width(), 170));
 }
+
+#include "moc_KPRecommendSpecialTopicTableViewCell.cpp"

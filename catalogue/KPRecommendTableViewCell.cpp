@@ -103,3 +103,5 @@ void KPRecommendTableViewCell::placeStrip(KPRecommendCollectionView* strip, cons
     strip->setFrame(frame);
     strip->setContentInset(platform::EdgeInsets{0, 7.5, 0, 7.5});
 }
+
+#include "moc_KPRecommendTableViewCell.cpp"

@@ -24,3 +24,5 @@ void KPRecommendTopPosterView::layoutSubviews()
     subTitle()->setFrame(QRectF(5, Additions::bottom(picture) - 16, width, 12));
     m_topImageView->setFrame(QRectF(bounds().width() - 22, 0, 22, 31));
 }
+
+#include "moc_KPRecommendTopPosterView.cpp"

@@ -23,3 +23,5 @@ void KPRecommendTopsTableViewCell::layoutSubviews()
     KPRecommendTableViewCell::layoutSubviews();
     placeStrip(m_strip, QRectF(0, 48, bounds().width(), bounds().height() - 48));
 }
+
+#include "moc_KPRecommendTopsTableViewCell.cpp"

@@ -314,3 +314,5 @@ void KPRecommendViewController::leftButtonClicked(platform::Control* sender)
     }
     KPViewController::leftButtonClicked(sender);
 }
+
+#include "moc_KPRecommendViewController.cpp"

@@ -51,3 +51,5 @@ void KPSectionHeaderView::drawRect(QPainter* painter, const QRectF&)
     if (line.width() > 0)
         painter->fillRect(line, KPCatalogueLook::rgb(57, 57, 57));
 }
+
+#include "moc_KPSectionHeaderView.cpp"

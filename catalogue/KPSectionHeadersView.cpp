@@ -123,3 +123,5 @@ void KPSectionHeadersView::scrollViewDidScroll(platform::ScrollView* scrollView)
         header->setNeedsDisplay();
     }
 }
+
+#include "moc_KPSectionHeadersView.cpp"

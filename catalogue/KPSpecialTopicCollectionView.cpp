@@ -25,3 +25,5 @@ platform::CollectionViewCell* KPSpecialTopicCollectionView::cellForItemAtIndexPa
     pairCell->updateData(QVariant(pair));
     return cell;
 }
+
+#include "moc_KPSpecialTopicCollectionView.cpp"

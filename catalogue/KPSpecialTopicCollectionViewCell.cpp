@@ -78,3 +78,5 @@ void KPSpecialTopicCollectionViewCell::layoutSubviews()
     m_imageViewTop->setFrame(QRectF(0, 0, 143, 80.5));
     m_imageViewBottom->setFrame(QRectF(0, 89.5, 143, 80.5));
 }
+
+#include "moc_KPSpecialTopicCollectionViewCell.cpp"

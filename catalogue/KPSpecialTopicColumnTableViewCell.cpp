@@ -27,3 +27,5 @@ void KPSpecialTopicColumnTableViewCell::layoutSubviews()
     KPColumnTableViewCell::layoutSubviews();
     m_posterView->setFrame(QRectF(8, 8, bounds().width() - 16, 171.5));
 }
+
+#include "moc_KPSpecialTopicColumnTableViewCell.cpp"

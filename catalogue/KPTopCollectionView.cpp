@@ -10,3 +10,5 @@ platform::CollectionViewCell* KPTopCollectionView::cellForItemAtIndexPath(platfo
         rankCell->updateData(itemsArray().at(indexPath.item()), indexPath.item());
     return cell;
 }
+
+#include "moc_KPTopCollectionView.cpp"

@@ -44,3 +44,5 @@ void KPTopCollectionViewCell::layoutSubviews()
     KPCollectionViewCell::layoutSubviews();
     m_posterView->setFrame(bounds());
 }
+
+#include "moc_KPTopCollectionViewCell.cpp"

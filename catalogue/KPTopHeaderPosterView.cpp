@@ -54,3 +54,5 @@ void KPTopHeaderPosterView::layoutSubviews()
     const QSizeF size = badge.isNull() ? QSizeF() : platform::imageSizeInPoints(badge);
     topImageView()->setFrame(QRectF(bounds().width() - size.width() - 5, 0, size.width(), size.height()));
 }
+
+#include "moc_KPTopHeaderPosterView.cpp"

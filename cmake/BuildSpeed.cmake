@@ -9,7 +9,9 @@
 #   test executable links only its own objects instead of everything again.
 # - The fastest linker at hand: lld, else gold.
 # - One small precompiled header for the libraries and one for the tests (CINEMA_PCH),
-#   each built once and reused by every target of its kind.
+#   each built once and reused by every target of its kind. A class's moc file is
+#   compiled in the class's own .cpp (#include "moc_<name>.cpp" at its end), where the
+#   headers are already read, not in one more file per library.
 
 option(CINEMA_SHARED_LIBS "build the platform and system libraries as shared libraries" ON)
 option(CINEMA_PCH "use precompiled headers" ON)
@@ -59,6 +61,11 @@ function(cinema_precompile target first_target headers)
   else()
     target_precompile_headers(${target} REUSE_FROM ${first_target})
   endif()
+  # Each class's .cpp includes its own moc file, so the file that gathers the others is
+  # empty; with the header it would take seconds for nothing, once per target.
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
+    TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Defines name="value" only for the sources of target that mention name, so that an

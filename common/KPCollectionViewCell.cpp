@@ -18,3 +18,5 @@ void KPCollectionViewCell::setRecommendController(KPStripController* controller)
 }
 
 void KPCollectionViewCell::updateData(const QVariant&) {}
+
+#include "moc_KPCollectionViewCell.cpp"

@@ -24,3 +24,5 @@ KPMyMoviesCollectionViewFlowLayout::KPMyMoviesCollectionViewFlowLayout(QObject* 
 {
     setItemSize(QSizeF(93, 150));
 }
+
+#include "moc_KPCollectionViewFlowLayout.cpp"

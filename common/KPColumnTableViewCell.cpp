@@ -19,3 +19,5 @@ void KPColumnTableViewCell::touchesBegan(const platform::Touch& touch)
     m_location = touch.locationInView(this);
     platform::TableViewCell::touchesBegan(touch);
 }
+
+#include "moc_KPColumnTableViewCell.cpp"

@@ -43,3 +43,7 @@ void KPCommonCollectionViewCell::layoutSubviews()
     KPCollectionViewCell::layoutSubviews();
     m_posterView->setFrame(bounds());
 }
+
+#include "moc_KPCommonCollectionViewCell.cpp"
+
+#include "moc_KPStripController.cpp"

@@ -30,3 +30,5 @@ void KPCommonPosterView::layoutSubviews()
     m_subTitle->setFrame(QRectF(6, Additions::bottom(picture) - 20, Additions::width(picture), 20));
     title()->setFrame(QRectF(6, Additions::bottom(m_subTitle), Additions::width(picture), 27));
 }
+
+#include "moc_KPCommonPosterView.cpp"

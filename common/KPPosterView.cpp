@@ -32,3 +32,5 @@ void KPPosterView::layoutSubviews()
     m_shadeImageView->setFrame(QRectF(Additions::left(m_imageView), Additions::height(m_imageView) - shade,
                                       Additions::width(m_imageView), shade));
 }
+
+#include "moc_KPPosterView.cpp"

@@ -87,3 +87,5 @@ void KPPurchasedTableViewCell::updateWithModel(const KPPurchasedInfoModel& model
     m_timeLable->setText(v.text);
     m_timeLable->setTextColor(v.colour);
 }
+
+#include "moc_KPPurchasedTableViewCell.cpp"

@@ -95,3 +95,5 @@ platform::CollectionViewCell* KPRecommendCollectionView::cellForItemAtIndexPath(
         stripCell->updateData(m_itemsArray.at(indexPath.item()));
     return cell;
 }
+
+#include "moc_KPRecommendCollectionView.cpp"

@@ -28,3 +28,5 @@ void KPRecommendPosterView::layoutSubviews()
     KPCommonPosterView::layoutSubviews();
     placeHomePosterParts();
 }
+
+#include "moc_KPRecommendPosterView.cpp"

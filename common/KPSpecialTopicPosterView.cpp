@@ -22,3 +22,5 @@ void KPSpecialTopicPosterView::layoutSubviews()
     const double b = m_borderWidth;
     imageView()->setFrame(QRectF(b, b, bounds().width() - 2 * b, bounds().height() - 2 * b));
 }
+
+#include "moc_KPSpecialTopicPosterView.cpp"

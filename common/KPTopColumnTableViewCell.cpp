@@ -33,3 +33,5 @@ void KPTopColumnTableViewCell::layoutSubviews()
     KPColumnTableViewCell::layoutSubviews();
     m_posterView->setFrame(QRectF(8, 10, 304, 67));
 }
+
+#include "moc_KPTopColumnTableViewCell.cpp"

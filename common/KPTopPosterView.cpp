@@ -34,3 +34,5 @@ void KPTopPosterView::layoutSubviews()
                                    Additions::width(subTitle()), Additions::height(subTitle())));
     m_topImageView->setFrame(QRectF(bounds().width() - 22, 0, 22, 31));
 }
+
+#include "moc_KPTopPosterView.cpp"

@@ -39,3 +39,5 @@ void KPAvatarImageView::applyRing()
     setBorderWidth(showsRing() ? m_ringWidth : 0);
     setNeedsLayout();
 }
+
+#include "moc_KPAvatarImageView.cpp"

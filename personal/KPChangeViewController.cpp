@@ -150,3 +150,5 @@ void KPChangeViewController::rightButtonClicked()
                                          self->leftButtonClicked();
                                      });
 }
+
+#include "moc_KPChangeViewController.cpp"

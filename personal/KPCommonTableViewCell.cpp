@@ -132,3 +132,5 @@ void KPCommonTableViewCell::layoutSubviews()
     m_separatorStyleView->setFrame(QRectF(kTitleX, h - 0.5, w - kTitleX, 0.5));
     contentView()->bringSubviewToFront(m_separatorStyleView);
 }
+
+#include "moc_KPCommonTableViewCell.cpp"

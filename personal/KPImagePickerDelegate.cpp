@@ -50,3 +50,5 @@ void KPImagePickerDelegate::imagePickerDidFail(platform::ImagePickerController*,
     if (m_failure)
         m_failure(message);
 }
+
+#include "moc_KPImagePickerDelegate.cpp"

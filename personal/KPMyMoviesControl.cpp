@@ -351,3 +351,5 @@ double KPMyMoviesControl::heightForRowAtIndexPath(platform::TableView*, const pl
 {
     return 77;
 }
+
+#include "moc_KPMyMoviesControl.cpp"

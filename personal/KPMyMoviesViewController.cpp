@@ -191,3 +191,5 @@ void KPMyMoviesViewController::commitEditingStyle(platform::TableView* tableView
             table->deleteRows({indexPath}, platform::TableView::RowAnimation::Fade);
     });
 }
+
+#include "moc_KPMyMoviesViewController.cpp"

@@ -44,3 +44,5 @@ void KPMyRecordsFollowCell::layoutSubviews()
         deleteConfirmationButton()->setFrame(QRectF(f.x() - 10, f.y() + 10, f.width(), f.height() - 10));
     }
 }
+
+#include "moc_KPMyRecordsFollowCell.cpp"

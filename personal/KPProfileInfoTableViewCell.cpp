@@ -66,3 +66,5 @@ void KPProfileInfoTableViewCell::layoutSubviews()
     cellDesLabel()->setFrame(QRectF(w - kRightMargin - arrowWidth() - 8 - 220, 0, 220, h));
     m_avatar->setFrame(QRectF(w - kRightMargin - 42, (h - 42) / 2, 42, 42));
 }
+
+#include "moc_KPProfileInfoTableViewCell.cpp"

@@ -416,3 +416,5 @@ void KPProfileInfoViewController::didSelectRowAtIndexPath(platform::TableView* t
         selectedGenderWithCell(cell);
     }
 }
+
+#include "moc_KPProfileInfoViewController.cpp"

@@ -84,3 +84,5 @@ void KPProfileSegmentView::drawRect(QPainter* painter, const QRectF& rect)
     painter->fillRect(QRectF(rect.left(), rect.top(), rect.width(), 0.5), QColor(57, 57, 57));
     painter->fillRect(QRectF(rect.left(), rect.top() + 0.5, rect.width(), rect.height() - 1), QColor(34, 34, 34));
 }
+
+#include "moc_KPProfileSegmentView.cpp"

@@ -66,3 +66,5 @@ void KPProfileTableViewCell::layoutSubviews()
     cellTitleLabel()->setFrame(QRectF(m_cellIconImageView->frame().right() + 10, 0, 60, h));
     cellDesLabel()->setFrame(QRectF(w - kRightMargin - arrowWidth() - 8 - 220, 0, 220, h));
 }
+
+#include "moc_KPProfileTableViewCell.cpp"

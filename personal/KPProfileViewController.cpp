@@ -243,3 +243,5 @@ void KPProfileViewController::didSelectRowAtIndexPath(platform::TableView* table
     if (!key.isEmpty())
         openKey(key);
 }
+
+#include "moc_KPProfileViewController.cpp"

@@ -96,3 +96,5 @@ void KPSettingTableViewCell::layoutSubviews()
     m_switchView->setFrame(QRectF(w - kRightMargin - s.width(), (h - s.height()) / 2, s.width(), s.height()));
     m_aNewLabel->setFrame(QRectF(82, 13, 22, platform::Font::lineHeight(m_aNewLabel->font())));
 }
+
+#include "moc_KPSettingTableViewCell.cpp"

@@ -181,3 +181,5 @@ void KPSettingViewController::didSelectRowAtIndexPath(platform::TableView* table
     else if (key == QLatin1String(kFeedback))
         openFeedback();
 }
+
+#include "moc_KPSettingViewController.cpp"

@@ -14,3 +14,5 @@ QString KPWatchingRecordCell::secondLine(const KPHistoryModel& record) const
     return QStringLiteral("已观看至%1/%2")
         .arg(KPUtility::stringBySecond(record.episode_time_position.toDouble()), record.episode_time_length);
 }
+
+#include "moc_KPWatchingRecordCell.cpp"

@@ -64,3 +64,5 @@ void KPAirPlayButton::routeButtonAlphaChanged(double alpha)
     if (auto* d = m_delegate.get())
         d->airplayConnected(connected, checkForExistingScreenCount());
 }
+
+#include "moc_KPAirPlayButton.cpp"

@@ -72,3 +72,5 @@ void KPDefinitionMenu::drawRect(QPainter* painter, const QRectF& rect)
     for (qsizetype i = 1; i < m_buttonArray.size(); ++i)
         painter->fillRect(QRectF(kInset, m_orginy + kRowHeight * double(i), w - 2 * kInset, 0.5), kpplayer::kSeparator);
 }
+
+#include "moc_KPDefinitionMenu.cpp"

@@ -188,3 +188,5 @@ void KPPlayerBottomView::endDragSlider(KPPlayerProgressSlider*)
     if (auto* d = m_delegate.get())
         d->endDragging();
 }
+
+#include "moc_KPPlayerBottomView.cpp"

@@ -346,3 +346,5 @@ void KPPlayerLayerView::touchesCancelled(const platform::Touch& touch)
         d->swipingCanceled(m_swipeDirection);
     m_swipeDirection = KPSwipeNone;
 }
+
+#include "moc_KPPlayerLayerView.cpp"

@@ -64,3 +64,5 @@ bool KPPlayerLoadingView::isAnimating() const
 {
     return !isHidden() && m_indicatorView->animationKeys().contains(kSpinKey);
 }
+
+#include "moc_KPPlayerLoadingView.cpp"

@@ -150,3 +150,5 @@ void KPPlayerProgressSlider::touchesCancelled(const platform::Touch&)
     if (auto* d = m_slideDelegate.get())
         d->endDragSlider(this);
 }
+
+#include "moc_KPPlayerProgressSlider.cpp"

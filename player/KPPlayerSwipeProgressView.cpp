@@ -75,3 +75,5 @@ void KPPlayerSwipeProgressView::hide(bool animated)
                                     self->setHidden(true);
                             });
 }
+
+#include "moc_KPPlayerSwipeProgressView.cpp"

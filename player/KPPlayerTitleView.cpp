@@ -76,3 +76,5 @@ void KPPlayerTitleView::airplayConnected(bool connected, bool mirroring)
     if (auto* d = m_delegate.get())
         d->airplayConnectedAction(connected, mirroring);
 }
+
+#include "moc_KPPlayerTitleView.cpp"

@@ -46,3 +46,5 @@ bool KPSloganLoadingView::isAnimating() const
 {
     return m_imageView->isAnimatingImages();
 }
+
+#include "moc_KPSloganLoadingView.cpp"

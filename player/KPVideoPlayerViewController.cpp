@@ -1091,3 +1091,5 @@ void KPVideoPlayerViewController::seekAirplayPlayTimeWithRecord()
         self->m_airplaySeekRcordTime = true;
     });
 }
+
+#include "moc_KPVideoPlayerViewController.cpp"

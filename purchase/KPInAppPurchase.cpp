@@ -150,3 +150,5 @@ QString KPInAppPurchase::encode(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes.toBase64());
 }
+
+#include "moc_KPInAppPurchase.cpp"

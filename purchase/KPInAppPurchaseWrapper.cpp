@@ -140,3 +140,5 @@ QStringList KPInAppPurchaseWrapper::openOrderReferences() const
         references.append(transaction.payment.applicationUsername);
     return references;
 }
+
+#include "moc_KPInAppPurchaseWrapper.cpp"

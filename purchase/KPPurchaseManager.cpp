@@ -796,3 +796,5 @@ void KPPurchaseManager::refreshPrivilegesSuccessBlock(SuccessBlock success, Fail
         },
         [failure](platform::RequestOperation*, const platform::Error& error) { call(failure, errorText(error)); });
 }
+
+#include "moc_KPPurchaseManager.cpp"

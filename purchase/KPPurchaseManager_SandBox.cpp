@@ -293,3 +293,5 @@ void KPPurchaseManager_SandBox::setIsPurchased(bool on)
     defaults().setBool(QString::fromLatin1(kIsPurchasedKey), on);
     defaults().synchronize();
 }
+
+#include "moc_KPPurchaseManager_SandBox.cpp"

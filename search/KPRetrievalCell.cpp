@@ -44,3 +44,5 @@ void KPRetrievalCell::tapAction(const KPRetrievalPosterModel& posterModel)
     if (KPRetrievalCellDelegate* delegate = m_delegate.get())
         delegate->tapAction(posterModel);
 }
+
+#include "moc_KPRetrievalCell.cpp"

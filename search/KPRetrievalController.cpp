@@ -213,3 +213,5 @@ bool KPRetrievalController::gestureRecognizerShouldRecognizeSimultaneously(platf
 {
     return true;
 }
+
+#include "moc_KPRetrievalController.cpp"

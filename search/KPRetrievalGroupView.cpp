@@ -94,3 +94,5 @@ void KPRetrievalGroupView::groupViewTouched()
     if (KPRetrievalGroupViewDelegate* delegate = m_delegate.get())
         delegate->retrievalGroupViewTouched();
 }
+
+#include "moc_KPRetrievalGroupView.cpp"

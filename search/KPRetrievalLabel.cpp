@@ -22,3 +22,5 @@ void KPRetrievalLabel::drawTextInRect(QPainter* painter, const QRectF& rect)
 {
     platform::Label::drawTextInRect(painter, m_insets.inset(rect));
 }
+
+#include "moc_KPRetrievalLabel.cpp"

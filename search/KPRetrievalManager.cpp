@@ -164,3 +164,5 @@ std::optional<KPRetrievalModel> KPRetrievalManager::retrievalModelFromPlist()
         QFile::remove(path);
     return model;
 }
+
+#include "moc_KPRetrievalManager.cpp"

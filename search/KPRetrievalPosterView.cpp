@@ -77,3 +77,5 @@ void KPRetrievalPosterView::tapAction()
     if (KPRetrievalPosterDelegate* delegate = m_delegate.get())
         delegate->tapAction(m_posterModel);
 }
+
+#include "moc_KPRetrievalPosterView.cpp"

@@ -161,3 +161,5 @@ void KPRetrievalView::itemPressed(KPRetrievalLabel* label)
     if (KPRetrievalItemDelegate* delegate = m_itemDelegate.get())
         delegate->retrievalItemTouched();
 }
+
+#include "moc_KPRetrievalView.cpp"

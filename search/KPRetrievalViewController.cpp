@@ -367,3 +367,5 @@ void KPRetrievalViewController::tapAction(const KPRetrievalPosterModel& posterMo
 {
     KPRouter::openAlbumId(this, posterModel.album_id);
 }
+
+#include "moc_KPRetrievalViewController.cpp"

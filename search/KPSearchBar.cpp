@@ -161,3 +161,5 @@ void KPSearchBar::layoutSubviews()
     m_labelPlaceholder->setFrame(QRectF(kIconSide + 10, 0, m_textField->frame().width() / 2,
                                         m_textField->frame().height()));
 }
+
+#include "moc_KPSearchBar.cpp"

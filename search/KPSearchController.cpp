@@ -309,3 +309,5 @@ void KPSearchController::beginToLoadData(int direction)
             finishReloading();
     }
 }
+
+#include "moc_KPSearchController.cpp"

@@ -129,3 +129,5 @@ void KPSearchHistroyView::scrollViewWillBeginDragging(platform::ScrollView* scro
     if (KPSearchHistroyViewDelegate* delegate = m_delegate.get())
         delegate->scrollViewWillBegin(scrollView);
 }
+
+#include "moc_KPSearchHistroyView.cpp"

@@ -107,3 +107,5 @@ void KPSearchHotWordView::scrollViewWillBeginDragging(platform::ScrollView* scro
     if (KPSearchHotWordViewDelegate* delegate = m_delegate.get())
         delegate->scrollViewWillBegin(scrollView);
 }
+
+#include "moc_KPSearchHotWordView.cpp"

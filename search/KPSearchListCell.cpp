@@ -119,3 +119,5 @@ void KPSearchListCell::layoutSubviews()
     m_actors->setFrame(QRectF(kTextLeft, m_imdb->frame().bottom() + 6, 178, kActorsHeight));
     m_line->setFrame(QRectF(94, height - 0.5, 219, 0.5));
 }
+
+#include "moc_KPSearchListCell.cpp"

@@ -25,3 +25,5 @@ void KPSearchNoResultView::setResultList(const QJsonObject& resultList, const QS
     m_resultList = resultList;
     m_tipLabel1->setText(QStringLiteral("没有检索到“%1”的相关内容!").arg(searchText));
 }
+
+#include "moc_KPSearchNoResultView.cpp"

@@ -307,3 +307,5 @@ void KPSearchViewController::didReceiveMemoryWarning()
     }
     KPViewController::didReceiveMemoryWarning();
 }
+
+#include "moc_KPSearchViewController.cpp"

@@ -241,3 +241,5 @@ bool KPAFDataSource::authErrorCode(const platform::Error& error)
 {
     return error.code() != platform::URLError::kCancelled;
 }
+
+#include "moc_KPAFDataSource.cpp"

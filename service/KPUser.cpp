@@ -345,3 +345,5 @@ void KPUser::deleteDeviceToken()
     KPAppSetting::setOpenPush(false);
     updateDeviceTokenWithPushIsOpen(false);
 }
+
+#include "moc_KPUser.cpp"

@@ -435,3 +435,5 @@ void KPWatchingRecordManager::sendPendingRecords()
             [](platform::RequestOperation*, const platform::Error&) {});
     }
 }
+
+#include "moc_KPWatchingRecordManager.cpp"

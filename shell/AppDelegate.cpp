@@ -321,3 +321,5 @@ QColor AppDelegate::statusBarColour() const
         return background.pixelColor(background.width() / 2, 0);
     return bar->barTintColor().isValid() ? bar->barTintColor() : QColor(Qt::black);
 }
+
+#include "moc_AppDelegate.cpp"

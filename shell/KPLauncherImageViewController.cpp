@@ -310,3 +310,5 @@ void KPLauncherImageViewController::openTarget()
         break;
     }
 }
+
+#include "moc_KPLauncherImageViewController.cpp"

@@ -146,3 +146,5 @@ void KPActivateCardController::textFieldDidClear(KPTextField*)
 {
     m_activateKey.clear();
 }
+
+#include "moc_KPActivateCardController.cpp"

@@ -89,3 +89,5 @@ void KPActivateCardVC::refreshView()
     view()->addSubview(link);
     m_contactBtn = link;
 }
+
+#include "moc_KPActivateCardVC.cpp"

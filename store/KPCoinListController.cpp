@@ -44,3 +44,5 @@ void KPCoinListController::requestCoinList()
                 self->showTip(message);
         });
 }
+
+#include "moc_KPCoinListController.cpp"

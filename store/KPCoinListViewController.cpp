@@ -91,3 +91,5 @@ platform::TableViewCell* KPCoinListViewController::cellForRowAtIndexPath(platfor
     cell->line()->setHidden(indexPath.row == packageCount() - 1);
     return cell;
 }
+
+#include "moc_KPCoinListViewController.cpp"

@@ -83,3 +83,5 @@ void KPMoviePurchaseController::playBtnAction()
     if (page->navigationController())
         page->navigationController()->popViewController(true);
 }
+
+#include "moc_KPMoviePurchaseController.cpp"

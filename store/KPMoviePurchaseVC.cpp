@@ -258,3 +258,5 @@ void KPMoviePurchaseVC::reDrawCurrentView(bool success, const QString& message)
                     this);
     m_refreshView->addSubview(play);
 }
+
+#include "moc_KPMoviePurchaseVC.cpp"

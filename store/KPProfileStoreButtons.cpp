@@ -80,3 +80,6 @@ void KPProfileMovieCoinsButton::setMovieCoinsCount(int count)
 {
     m_coinsCountLabel->setText(QStringLiteral("金额：%1").arg(count));
 }
+
+#include "moc_KPProfileVipButton.cpp"
+#include "moc_KPProfileMovieCoinsButton.cpp"

@@ -134,3 +134,7 @@ void KPPurchaseHelper::allBtnAction()
     if (KPPurchaseHelperDelegate* d = purchaseHelperDelegate())
         d->purchaseBtnAction(2, QString());
 }
+
+#include "moc_KPPurchaseHelper.cpp"
+
+#include "moc_KPPurchaseBtn.cpp"

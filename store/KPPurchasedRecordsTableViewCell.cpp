@@ -131,3 +131,5 @@ void KPPurchasedRecordsTableViewCell::drawRect(QPainter* painter, const QRectF& 
 {
     painter->fillRect(QRectF(rect.left(), rect.bottom() - 1, rect.width(), 1), QColor(37, 37, 37));
 }
+
+#include "moc_KPPurchasedRecordsTableViewCell.cpp"

@@ -229,3 +229,5 @@ bool KPPurchasedRecordsViewController::shouldHighlightRowAtIndexPath(platform::T
 {
     return false;
 }
+
+#include "moc_KPPurchasedRecordsViewController.cpp"

@@ -184,3 +184,5 @@ KPCoinActivateCardCell::KPCoinActivateCardCell(CellStyle style, const QString& r
     : KPStoreActivateCardCell(style, reuseIdentifier)
 {
 }
+
+#include "moc_KPStoreCells.cpp"

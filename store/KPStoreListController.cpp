@@ -192,3 +192,5 @@ void KPStoreListController::activateCardBtnAction()
         KPRouter::openLogin(m_page, 0);
     }
 }
+
+#include "moc_KPStoreListController.cpp"

@@ -111,3 +111,5 @@ void KPStoreListViewController::didSelectRowAtIndexPath(platform::TableView*, co
     if (isRedeemRow(indexPath))
         storeController()->activateCardBtnAction();
 }
+
+#include "moc_KPStoreListViewController.cpp"

@@ -135,3 +135,5 @@ void KPVIPListController::restorePurchaseWithLocalPassportBlock(std::function<vo
         },
         storePage());
 }
+
+#include "moc_KPVIPListController.cpp"

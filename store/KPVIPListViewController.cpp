@@ -160,3 +160,5 @@ platform::TableViewCell* KPVIPListViewController::cellForRowAtIndexPath(platform
     cell->line()->setHidden(indexPath.row == packageCount() - 1);
     return cell;
 }
+
+#include "moc_KPVIPListViewController.cpp"

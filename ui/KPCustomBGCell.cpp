@@ -20,3 +20,5 @@ KPCustomCellBGView* KPCustomBGCell::customSelectedBackgroundView() const
 {
     return qobject_cast<KPCustomCellBGView*>(selectedBackgroundView());
 }
+
+#include "moc_KPCustomBGCell.cpp"

@@ -296,3 +296,5 @@ QRectF KPCustomCellShadowBGView::layerRect(int style, FillType type, const QRect
     }
     return {};
 }
+
+#include "moc_KPCustomCellBGView.cpp"

@@ -253,3 +253,5 @@ void KPCycleView::scrollViewDidEndDecelerating(platform::ScrollView* scrollView)
     if (KPCycleViewDelegate* delegate = m_delegate.get())
         delegate->didScrollEndedAthIndex(m_currentPage, this);
 }
+
+#include "moc_KPCycleView.cpp"

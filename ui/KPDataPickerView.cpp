@@ -118,3 +118,5 @@ bool KPDataPickerView::gestureRecognizerShouldReceiveTouch(platform::GestureReco
 {
     return qobject_cast<KPDataPickerView*>(touch.view()) != nullptr;
 }
+
+#include "moc_KPDataPickerView.cpp"

@@ -45,3 +45,5 @@ void KPModalWebViewController::viewWillAppear(bool)
         setTitle(m_webViewController->title());
     navigationBar()->setTintColor(m_barsTintColor);
 }
+
+#include "moc_KPModalWebViewController.cpp"

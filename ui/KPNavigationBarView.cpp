@@ -127,3 +127,5 @@ void KPNavigationBarView::setBgImageView(platform::ImageView* view)
 {
     m_bgImageView = view;
 }
+
+#include "moc_KPNavigationBarView.cpp"

@@ -85,3 +85,5 @@ unsigned KPNavigationController::supportedInterfaceOrientations() const
     platform::ViewController* top = topViewController();
     return top ? top->supportedInterfaceOrientations() : platform::NavigationController::supportedInterfaceOrientations();
 }
+
+#include "moc_KPNavigationController.cpp"

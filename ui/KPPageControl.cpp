@@ -90,3 +90,5 @@ void KPPageControl::drawRect(QPainter* painter, const QRectF& rect)
     }
     painter->restore();
 }
+
+#include "moc_KPPageControl.cpp"

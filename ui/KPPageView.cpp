@@ -319,3 +319,5 @@ void KPPageView::handleTapGesture(platform::GestureRecognizer* recognizer)
     delegate->pageView_didTapInImageView_index(this, qobject_cast<platform::ImageView*>(recognizer->view()),
                                                m_currentImageIndex);
 }
+
+#include "moc_KPPageView.cpp"

@@ -130,3 +130,5 @@ platform::View* KPPopupMenuBaseView::hitTest(const QPointF& point)
         return nullptr;
     return hit;
 }
+
+#include "moc_KPPopupMenuBaseView.cpp"

@@ -64,3 +64,5 @@ void KPPullScrollView::startPullToRefreshWithAnimated(bool animated)
     // The header's inset plays no part here: it is zero on this view.
     pullDown(0, animated, [this] { didFinishStartPullToRefreshAnimation(); });
 }
+
+#include "moc_KPPullScrollView.cpp"

@@ -248,3 +248,5 @@ void KPPulledTableView::startPullToRefreshWithAnimated(bool animated)
             header->finishPullToRefresh(this);
     });
 }
+
+#include "moc_KPPulledTableView.cpp"

@@ -38,3 +38,5 @@ void KPRichButton::layoutSubviews()
     m_iconView->setFrame(QRectF(std::ceil(float((w - iconWidth) * 0.5)), 0, iconWidth, iconHeight));
     m_titleLabel->setFrame(QRectF(0, m_iconView->frame().bottom(), w, 14));
 }
+
+#include "moc_KPRichButton.cpp"

@@ -42,3 +42,5 @@ void KPSegmentButton::drawRect(QPainter* painter, const QRectF& rect)
     painter->fillRect(QRectF(0, rect.height() - 0.5, rect.width(), 0.5), line);
     painter->restore();
 }
+
+#include "moc_KPSegmentButton.cpp"

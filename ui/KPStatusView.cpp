@@ -134,3 +134,5 @@ void KPStatusView::setDelegate(KPStatusViewDelegate* delegate)
 {
     m_delegate.reset(delegate);
 }
+
+#include "moc_KPStatusView.cpp"

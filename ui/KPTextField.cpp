@@ -119,3 +119,5 @@ void KPInsetsTextField::drawPlaceholderInRect(QPainter* painter, const QRectF& r
     painter->drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, placeholder());
     painter->restore();
 }
+
+#include "moc_KPTextField.cpp"

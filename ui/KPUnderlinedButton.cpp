@@ -84,3 +84,5 @@ void KPUnderlinedButton::drawRect(QPainter* painter, const QRectF& rect)
     painter->drawPath(path);
     painter->restore();
 }
+
+#include "moc_KPUnderlinedButton.cpp"

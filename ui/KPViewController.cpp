@@ -256,3 +256,5 @@ unsigned KPViewController::supportedInterfaceOrientations() const
 {
     return platform::InterfaceOrientationMaskPortrait;
 }
+
+#include "moc_KPViewController.cpp"

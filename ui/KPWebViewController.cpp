@@ -426,3 +426,5 @@ void KPWebViewController::webViewDidFailLoad(platform::WebView* webView, const p
     setNetworkActivity(false);
     updateToolbarItems();
 }
+
+#include "moc_KPWebViewController.cpp"

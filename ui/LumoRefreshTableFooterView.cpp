@@ -83,3 +83,5 @@ void LumoRefreshTableFooterView::lumoRefreshScrollViewDataSourceDidFinishedLoadi
     platform::View::animate(kCloseSeconds, [&] { scrollView->setContentInset(insets()); });
     setState(kStateNormal);
 }
+
+#include "moc_LumoRefreshTableFooterView.cpp"

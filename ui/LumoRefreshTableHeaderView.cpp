@@ -138,3 +138,5 @@ void LumoRefreshTableHeaderView::lumoRefreshScrollViewDataSourceDidFinishedLoadi
     // The list goes back to rest under the bar; a later pull shows the header again.
     setHidden(true);
 }
+
+#include "moc_LumoRefreshTableHeaderView.cpp"

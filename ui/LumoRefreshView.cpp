@@ -140,3 +140,5 @@ void LumoRefreshView::refreshLastUpdatedDate()
 }
 
 void LumoRefreshView::lumoRefreshScrollViewDidEndDragging(platform::ScrollView*) {}
+
+#include "moc_LumoRefreshView.cpp"

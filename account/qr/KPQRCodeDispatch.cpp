@@ -222,3 +222,5 @@ void KPQRCodeDispatch::alertClosed()
     if (m_screen && m_screen->navigationController() && m_screen->navigationController()->topViewController() == m_screen)
         m_screen->navigationController()->popViewController(true);
 }
+
+#include "moc_KPQRCodeDispatch.cpp"

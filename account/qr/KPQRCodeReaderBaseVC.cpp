@@ -180,3 +180,5 @@ void KPQRCodeReaderBaseVC::didReceiveMemoryWarning()
     // when the screen shows next.
     KPViewController::didReceiveMemoryWarning();
 }
+
+#include "moc_KPQRCodeReaderBaseVC.cpp"

@@ -172,3 +172,5 @@ void KPQRCodeReaderViewController::didReceiveMemoryWarning()
         m_captureView->stop();
     KPQRCodeReaderBaseVC::didReceiveMemoryWarning();
 }
+
+#include "moc_KPQRCodeReaderViewController.cpp"

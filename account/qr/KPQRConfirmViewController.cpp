@@ -202,3 +202,5 @@ void KPQRConfirmViewController::showConfirmView(bool show)
     if (m_parentView)
         m_parentView->setHidden(!show);
 }
+
+#include "moc_KPQRConfirmViewController.cpp"

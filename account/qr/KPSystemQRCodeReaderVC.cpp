@@ -115,3 +115,5 @@ void KPSystemQRCodeReaderVC::didReceiveMemoryWarning()
         m_session->stopRunning();
     KPQRCodeReaderBaseVC::didReceiveMemoryWarning();
 }
+
+#include "moc_KPSystemQRCodeReaderVC.cpp"

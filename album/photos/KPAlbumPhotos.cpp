@@ -203,3 +203,5 @@ void KPAlbumPhotos::YqCaptionView_didTapActionBtn(YqCaptionView*, platform::Butt
     }
     page->dismissViewController(true);
 }
+
+#include "moc_KPAlbumPhotos.cpp"

@@ -114,3 +114,5 @@ void YqCaptionView::layoutSubviews()
     frame.moveLeft(m_titleLabel->frame().right());
     m_actionBtn->setFrame(frame);
 }
+
+#include "moc_YqCaptionView.cpp"

@@ -64,3 +64,5 @@ void YqGridCell::touchesCancelled(const platform::Touch& touch)
     m_imageView->setAlpha(1.0);
     CollectionViewCell::touchesCancelled(touch);
 }
+
+#include "moc_YqGridCell.cpp"

@@ -186,3 +186,5 @@ void YqPhoto::unloadUnderlyingImage()
     m_loading = false;
     setUnderlyingImage(QImage());
 }
+
+#include "moc_YqPhoto.cpp"

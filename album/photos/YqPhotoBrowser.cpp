@@ -1260,3 +1260,5 @@ void YqPhotoBrowser::showProgressHUDCompleteMessage(const QString& message)
     if (platform::NavigationController* navigation = navigationController())
         navigation->navigationBar()->setUserInteractionEnabled(true);
 }
+
+#include "moc_YqPhotoBrowser.cpp"

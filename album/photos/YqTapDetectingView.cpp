@@ -90,3 +90,5 @@ void YqTapDetectingImageView::handleTripleTap(const platform::Touch& touch)
     if (m_tapDelegate)
         m_tapDelegate->imageView_tripleTapDetected(this, touch);
 }
+
+#include "moc_YqTapDetectingView.cpp"

@@ -351,3 +351,5 @@ void YqZoomingScrollView::imageView_doubleTapDetected(platform::ImageView*, cons
 {
     handleDoubleTap(touch.locationInView(m_photoImageView));
 }
+
+#include "moc_YqZoomingScrollView.cpp"

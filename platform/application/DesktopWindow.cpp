@@ -81,3 +81,5 @@ bool DesktopWindow::eventFilter(QObject* watched, QEvent* event)
 }
 
 }  // namespace platform
+
+#include "moc_DesktopWindow.cpp"

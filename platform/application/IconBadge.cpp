@@ -26,3 +26,5 @@ QString IconBadge::titleWithBadge(const QString& title, int number)
 }
 
 }  // namespace platform
+
+#include "moc_IconBadge.cpp"

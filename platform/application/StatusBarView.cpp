@@ -105,3 +105,5 @@ void StatusBarView::drawRect(QPainter* painter, const QRectF&)
 }
 
 }  // namespace platform
+
+#include "moc_StatusBarView.cpp"

@@ -203,3 +203,5 @@ std::optional<bool> UrlHandBack::sendToRunning(const QString& path, const QUrl& 
 }
 
 }  // namespace platform
+
+#include "moc_UrlHandBack.cpp"

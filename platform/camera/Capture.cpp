@@ -174,3 +174,5 @@ void ReaderView::drawRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform::camera
+
+#include "moc_Capture.cpp"

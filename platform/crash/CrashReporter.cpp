@@ -156,3 +156,5 @@ QList<CrashReporter::Report> CrashReporter::pendingReports() const
 }
 
 }  // namespace platform
+
+#include "moc_CrashReporter.cpp"

@@ -271,3 +271,5 @@ void Timer::arm()
 }
 
 }  // namespace platform
+
+#include "moc_Clock.cpp"

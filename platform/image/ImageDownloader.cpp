@@ -442,3 +442,5 @@ bool ImageDownloader::allWant(const Task& task, unsigned option) const
 }
 
 }  // namespace platform
+
+#include "moc_ImageDownloader.cpp"

@@ -121,3 +121,5 @@ void LocationService::pauseUpdates()
 }
 
 }  // namespace platform
+
+#include "moc_LocationManager.cpp"

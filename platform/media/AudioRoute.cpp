@@ -35,3 +35,5 @@ void AudioRoute::setScreenCount(int count)
 }
 
 }  // namespace platform
+
+#include "moc_AudioRoute.cpp"

@@ -228,3 +228,5 @@ void PlayerItem::setLikelyToKeepUp(bool likely)
 }
 
 }  // namespace platform
+
+#include "moc_PlayerItem.cpp"

@@ -65,3 +65,5 @@ void PlayerLayerView::drawRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform
+
+#include "moc_PlayerLayerView.cpp"

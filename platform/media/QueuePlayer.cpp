@@ -271,3 +271,5 @@ void QueuePlayer::itemDidFail(PlayerItem* item)
 }
 
 }  // namespace platform
+
+#include "moc_QueuePlayer.cpp"

@@ -21,3 +21,5 @@ void SystemVolume::setVolume(double volume)
 }
 
 }  // namespace platform
+
+#include "moc_SystemVolume.cpp"

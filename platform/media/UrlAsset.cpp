@@ -129,3 +129,5 @@ media::PipelinePtr UrlAsset::takePipeline()
 }
 
 }  // namespace platform
+
+#include "moc_UrlAsset.cpp"

@@ -40,3 +40,5 @@ void NetworkActivityIndicator::update(bool wasVisible)
 }
 
 }  // namespace platform
+
+#include "moc_NetworkActivityIndicator.cpp"

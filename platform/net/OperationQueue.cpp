@@ -76,3 +76,5 @@ void OperationQueue::setMaxConcurrentOperationCount(int count)
 }
 
 }  // namespace platform
+
+#include "moc_OperationQueue.cpp"

@@ -155,3 +155,5 @@ void PlainHttpClient::cancelAll()
 }
 
 }  // namespace platform
+
+#include "moc_PlainHttpClient.cpp"

@@ -44,3 +44,5 @@ void ReachabilityManager::setStatus(Status status)
 }
 
 }  // namespace platform
+
+#include "moc_ReachabilityManager.cpp"

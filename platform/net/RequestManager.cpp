@@ -70,3 +70,5 @@ RequestOperation* RequestManager::POST(const QString& urlString, const QVariantM
 }
 
 }  // namespace platform
+
+#include "moc_RequestManager.cpp"

@@ -713,3 +713,5 @@ void RequestOperation::releaseReply()
 }
 
 }  // namespace platform
+
+#include "moc_RequestOperation.cpp"

@@ -152,3 +152,5 @@ void PushChannel::cancelRetry()
 }
 
 }  // namespace platform
+
+#include "moc_PushChannel.cpp"

@@ -71,3 +71,5 @@ QString PushRegistrar::tokenDescription(const QByteArray& token)
 }
 
 }  // namespace platform
+
+#include "moc_PushRegistrar.cpp"

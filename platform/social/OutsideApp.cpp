@@ -109,3 +109,5 @@ QVariantMap handBackItems(const QUrl& url)
 }
 
 }  // namespace platform::social
+
+#include "moc_OutsideApp.cpp"

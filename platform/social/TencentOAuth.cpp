@@ -220,3 +220,5 @@ bool QQApiInterface::handleOpenURL(const QUrl& url, QQApiInterfaceDelegate* dele
 }
 
 }  // namespace platform::social
+
+#include "moc_TencentOAuth.cpp"

@@ -206,3 +206,5 @@ void WBHttpRequest::cancel()
 }
 
 }  // namespace platform::social
+
+#include "moc_WeiboSDK.cpp"

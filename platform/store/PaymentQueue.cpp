@@ -528,3 +528,7 @@ void ProductsRequest::answer()
 }
 
 }  // namespace platform
+
+#include "moc_PaymentQueue.cpp"
+
+#include "moc_ProductsRequest.cpp"

@@ -122,3 +122,5 @@ void Application::turnWindow(Window* window, int orientation)
 }
 
 }  // namespace platform
+
+#include "moc_Application.cpp"

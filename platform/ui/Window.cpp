@@ -448,3 +448,5 @@ void Window::cancelTouch()
 }
 
 }  // namespace platform
+
+#include "moc_Window.cpp"

@@ -195,3 +195,5 @@ View* BarButtonItem::barView()
 }
 
 }  // namespace platform
+
+#include "moc_BarButtonItem.cpp"

@@ -200,3 +200,5 @@ void ImagePickerController::viewDidLoad()
 }
 
 }  // namespace platform
+
+#include "moc_ImagePickerController.cpp"

@@ -302,3 +302,5 @@ void NavigationBar::drawRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform
+
+#include "moc_NavigationBar.cpp"

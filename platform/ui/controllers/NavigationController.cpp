@@ -432,3 +432,5 @@ QList<ViewController*> NavigationController::appearanceChildren() const
 }
 
 }  // namespace platform
+
+#include "moc_NavigationController.cpp"

@@ -123,3 +123,5 @@ void NavigationItem::setLeftItemsSupplementBackButton(bool on)
 }
 
 }  // namespace platform
+
+#include "moc_NavigationItem.cpp"

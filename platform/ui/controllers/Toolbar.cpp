@@ -130,3 +130,5 @@ void Toolbar::drawRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform
+
+#include "moc_Toolbar.cpp"

@@ -508,3 +508,5 @@ void ViewController::releaseWhenUnused()
 }
 
 }  // namespace platform
+
+#include "moc_ViewController.cpp"

@@ -240,3 +240,5 @@ void GestureRecognizer::setState(State state)
 }
 
 }  // namespace platform
+
+#include "moc_GestureRecognizer.cpp"

@@ -73,3 +73,5 @@ void LongPressGestureRecognizer::reset()
 }
 
 }  // namespace platform
+
+#include "moc_LongPressGestureRecognizer.cpp"

@@ -109,3 +109,5 @@ void PanGestureRecognizer::reset()
 }
 
 }  // namespace platform
+
+#include "moc_PanGestureRecognizer.cpp"

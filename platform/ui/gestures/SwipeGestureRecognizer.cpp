@@ -64,3 +64,5 @@ void SwipeGestureRecognizer::touchesCancelled(const Touch& touch)
 }
 
 }  // namespace platform
+
+#include "moc_SwipeGestureRecognizer.cpp"

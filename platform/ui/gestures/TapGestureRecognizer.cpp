@@ -79,3 +79,5 @@ void TapGestureRecognizer::reset()
 }
 
 }  // namespace platform
+
+#include "moc_TapGestureRecognizer.cpp"

@@ -564,3 +564,5 @@ void CollectionView::touchesCancelled(const Touch&)
 }
 
 }  // namespace platform
+
+#include "moc_CollectionView.cpp"

@@ -75,3 +75,5 @@ void CollectionViewCell::layoutSubviews()
 }
 
 }  // namespace platform
+
+#include "moc_CollectionViewCell.cpp"

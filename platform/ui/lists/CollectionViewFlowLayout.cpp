@@ -568,3 +568,5 @@ CollectionViewFlowLayout::layoutAttributesForSupplementaryView(CollectionViewLay
 }
 
 }  // namespace platform
+
+#include "moc_CollectionViewFlowLayout.cpp"

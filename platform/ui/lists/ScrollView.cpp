@@ -752,3 +752,5 @@ View* ScrollView::hitTest(const QPointF& point)
 }
 
 }  // namespace platform
+
+#include "moc_ScrollView.cpp"

@@ -1238,3 +1238,5 @@ void TableView::deleteConfirmationSwipe()
 }
 
 }  // namespace platform
+
+#include "moc_TableView.cpp"

@@ -354,3 +354,5 @@ void TableViewCell::layoutSubviews()
 }
 
 }  // namespace platform
+
+#include "moc_TableViewCell.cpp"

@@ -43,3 +43,5 @@ void TableViewHeaderFooterView::layoutSubviews()
 }
 
 }  // namespace platform
+
+#include "moc_TableViewHeaderFooterView.cpp"

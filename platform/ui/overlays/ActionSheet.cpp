@@ -169,3 +169,5 @@ void ActionSheet::layoutSubviews()
 }
 
 }  // namespace platform
+
+#include "moc_ActionSheet.cpp"

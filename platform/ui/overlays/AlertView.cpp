@@ -203,3 +203,5 @@ void AlertView::layoutSubviews()
 void AlertView::drawRect(QPainter*, const QRectF&) {}
 
 }  // namespace platform
+
+#include "moc_AlertView.cpp"

@@ -135,3 +135,5 @@ void ButtonOverlay::dismissWithClickedButtonIndex(int buttonIndex, bool)
 }
 
 }  // namespace platform
+
+#include "moc_ButtonOverlay.cpp"

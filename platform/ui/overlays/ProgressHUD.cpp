@@ -422,3 +422,5 @@ void ProgressHUD::drawRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform
+
+#include "moc_ProgressHUD.cpp"

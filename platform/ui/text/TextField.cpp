@@ -465,3 +465,5 @@ QVariant TextField::inputMethodQuery(Qt::InputMethodQuery query) const
 }
 
 }  // namespace platform
+
+#include "moc_TextField.cpp"

@@ -101,3 +101,5 @@ void ActivityIndicatorView::drawRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform
+
+#include "moc_ActivityIndicatorView.cpp"

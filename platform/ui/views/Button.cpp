@@ -356,3 +356,5 @@ void Button::drawRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform
+
+#include "moc_Button.cpp"

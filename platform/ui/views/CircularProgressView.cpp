@@ -68,3 +68,5 @@ void CircularProgressView::drawRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform
+
+#include "moc_CircularProgressView.cpp"

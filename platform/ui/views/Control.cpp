@@ -208,3 +208,5 @@ void Control::touchesCancelled(const Touch&)
 }
 
 }  // namespace platform
+
+#include "moc_Control.cpp"

@@ -358,3 +358,5 @@ void DatePicker::change(const QDateTime& date, bool animated, bool notify)
 }
 
 }  // namespace platform
+
+#include "moc_DatePicker.cpp"

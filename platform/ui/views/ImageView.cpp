@@ -275,3 +275,5 @@ bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QR
 }
 
 }  // namespace platform
+
+#include "moc_ImageView.cpp"

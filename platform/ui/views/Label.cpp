@@ -354,3 +354,5 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform
+
+#include "moc_Label.cpp"

@@ -102,3 +102,5 @@ void PageControl::drawRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform
+
+#include "moc_PageControl.cpp"

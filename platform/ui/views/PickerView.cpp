@@ -189,3 +189,5 @@ void PickerView::drawRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform
+
+#include "moc_PickerView.cpp"

@@ -173,3 +173,5 @@ void PickerViewWheel::drawRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform
+
+#include "moc_PickerViewWheel.cpp"

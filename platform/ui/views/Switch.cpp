@@ -52,3 +52,5 @@ void Switch::drawRect(QPainter* painter, const QRectF& rect)
 }
 
 }  // namespace platform
+
+#include "moc_Switch.cpp"

@@ -1031,3 +1031,5 @@ QImage View::renderToImage(double scale) const
 }
 
 }  // namespace platform
+
+#include "moc_View.cpp"

@@ -470,3 +470,5 @@ void WebView::syncWidget()
 }
 
 }  // namespace platform
+
+#include "moc_WebView.cpp"
