@@ -1,0 +1,48 @@
+# Runs the build's include check on small made-up floors (cmake -P, from ctest):
+#   -DCHECK=<source>/cmake/CheckFloor.cmake -DWORK=<scratch folder>
+cmake_policy(VERSION 3.25)
+file(REMOVE_RECURSE "${WORK}")
+
+# case name; expected: "ok" or a text the failure must contain; then file=content pairs
+function(check_case name expected)
+  set(dir "${WORK}/${name}")
+  set(sources)
+  foreach(pair ${ARGN})
+    string(REGEX MATCH "^[^=]+" file "${pair}")
+    string(REGEX REPLACE "^[^=]+=" "" content "${pair}")
+    string(REPLACE "|" "\n" content "${content}")
+    file(WRITE "${dir}/store/${file}" "${content}\n")
+    list(APPEND sources "${dir}/store/${file}")
+  endforeach()
+  list(JOIN sources "\n" sources_text)
+  file(WRITE "${dir}/sources" "${sources_text}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DFLOOR=store -DALLOWED=store,platform,service
+      -DSOURCES_FILE=${dir}/sources -DSTAMP=${dir}/stamp -P ${CHECK}
+    RESULT_VARIABLE result ERROR_VARIABLE output)
+  if(expected STREQUAL "ok")
+    if(NOT result EQUAL 0 OR NOT EXISTS "${dir}/stamp")
+      message(SEND_ERROR "${name}: expected to pass, got:\n${output}")
+    endif()
+  elseif(result EQUAL 0 OR EXISTS "${dir}/stamp")
+    message(SEND_ERROR "${name}: expected to fail with \"${expected}\"")
+  else()
+    string(REGEX REPLACE "[ \n]+" " " flat "${output}")
+    string(FIND "${flat}" "${expected}" at)
+    if(at EQUAL -1)
+      message(SEND_ERROR "${name}: expected \"${expected}\" in:\n${output}")
+    endif()
+  endif()
+endfunction()
+
+check_case(clean ok
+  "KPBuy.h=#include \"service/KPUser.h\"|class KPBuy : public QObject {|    Q_OBJECT|};"
+  "KPBuy.cpp=#include \"store/KPBuy.h\"|#include \"platform/ui/views/View.h\"|#include \"moc_KPBuy.cpp\""
+  "KPNote.h=// A plain class: Q_OBJECT is not needed here.|struct KPNote {};")
+check_case(wrong_way "KPBuy.cpp: includes album/KPAlbumViewController.h"
+  "KPBuy.cpp=#include \"album/KPAlbumViewController.h\"")
+check_case(moc_left_out "KPBuy.h: add #include \"moc_KPBuy.cpp\""
+  "KPBuy.h=class KPBuy : public QObject {|    Q_OBJECT|};"
+  "KPBuy.cpp=#include \"store/KPBuy.h\"")
+check_case(gadget_left_out "KPOffer.h: add #include \"moc_KPOffer.cpp\""
+  "KPOffer.h=struct KPOffer {|  Q_GADGET|};"
+  "KPOffer.cpp=#include \"store/KPOffer.h\"|#include \"moc_KPBuy.cpp\"")
