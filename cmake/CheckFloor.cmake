@@ -1,8 +1,9 @@
 # Run by the build for each library (cmake -P): fails when a source of FLOOR includes
-# a folder of the project it may not use, or when a class that needs moc has no source
-# of FLOOR including its moc file (it would be compiled alone, without the precompiled
-# header, in the library's mocs_compilation). The floors, lowest first, and the folders a
-# floor may include are set in the root CMakeLists.txt (cinema_add_floor).
+# a folder of the project it may not use (spelt "folder/…" or <folder/…>), includes a path
+# with "." or "..", which would walk round the check, or has a class that needs moc and no
+# source of FLOOR including its moc file (it would be compiled alone, without the
+# precompiled header, in the library's mocs_compilation). The floors, lowest first, and
+# the folders a floor may include are set in the root CMakeLists.txt (cinema_add_floor).
 #
 #   -DFLOOR=album -DALLOWED=album,platform,service,ui,… -DSOURCES_FILE=… -DSTAMP=…
 cmake_policy(VERSION 3.25)
@@ -15,7 +16,7 @@ set(included_mocs)
 set(moc_headers)
 foreach(source ${sources})
   # One read per file: its includes and the macros that make a class need moc.
-  file(STRINGS "${source}" lines REGEX "^[ \t]*(#[ \t]*include[ \t]*\"[^\"]+\"|Q_OBJECT|Q_GADGET|Q_NAMESPACE)")
+  file(STRINGS "${source}" lines REGEX "^[ \t]*(#[ \t]*include[ \t]*[\"<][^\">]+[\">]|Q_OBJECT|Q_GADGET|Q_NAMESPACE)")
   foreach(line ${lines})
     if(NOT line MATCHES "^[ \t]*#")
       if(source MATCHES "\\.h$")
@@ -23,9 +24,13 @@ foreach(source ${sources})
       endif()
       continue()
     endif()
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" included "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" included "${line}")
     if(included MATCHES "^moc_.*\\.cpp$")
       list(APPEND included_mocs "${included}")
+    endif()
+    if(included MATCHES "(^|/)\\.\\.?(/|$)")
+      list(APPEND faults "${source}: includes ${included} (include by the path from the source root)")
+      continue()
     endif()
     string(REGEX MATCH "^[^/]+" folder "${included}")
     if(included MATCHES "/" AND folder IN_LIST project_folders AND NOT folder IN_LIST ALLOWED)

@@ -3,7 +3,10 @@
 cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 
-# case name; expected: "ok" or a text the failure must contain; then file=content pairs
+# case name; expected: "ok" or a text the failure must contain; then file=content pairs.
+# The made-up floor is store/, on platform/ and service/, unless FLOOR and ALLOWED are set.
+set(FLOOR store)
+set(ALLOWED store,platform,service)
 function(check_case name expected)
   set(dir "${WORK}/${name}")
   set(sources)
@@ -11,12 +14,12 @@ function(check_case name expected)
     string(REGEX MATCH "^[^=]+" file "${pair}")
     string(REGEX REPLACE "^[^=]+=" "" content "${pair}")
     string(REPLACE "|" "\n" content "${content}")
-    file(WRITE "${dir}/store/${file}" "${content}\n")
-    list(APPEND sources "${dir}/store/${file}")
+    file(WRITE "${dir}/${FLOOR}/${file}" "${content}\n")
+    list(APPEND sources "${dir}/${FLOOR}/${file}")
   endforeach()
   list(JOIN sources "\n" sources_text)
   file(WRITE "${dir}/sources" "${sources_text}\n")
-  execute_process(COMMAND ${CMAKE_COMMAND} -DFLOOR=store -DALLOWED=store,platform,service
+  execute_process(COMMAND ${CMAKE_COMMAND} -DFLOOR=${FLOOR} -DALLOWED=${ALLOWED}
       -DSOURCES_FILE=${dir}/sources -DSTAMP=${dir}/stamp -P ${CHECK}
     RESULT_VARIABLE result ERROR_VARIABLE output)
   if(expected STREQUAL "ok")
@@ -46,3 +49,20 @@ check_case(moc_left_out "KPBuy.h: add #include \"moc_KPBuy.cpp\""
 check_case(gadget_left_out "KPOffer.h: add #include \"moc_KPOffer.cpp\""
   "KPOffer.h=struct KPOffer {|  Q_GADGET|};"
   "KPOffer.cpp=#include \"store/KPOffer.h\"|#include \"moc_KPBuy.cpp\"")
+# Every spelling of an include reaches the check: angle brackets, and paths that climb
+# out of the floor's folder.
+check_case(angle_brackets "KPBuy.cpp: includes catalogue/KPRecommendModel.h"
+  "KPBuy.cpp=#include <catalogue/KPRecommendModel.h>|#include <QString>")
+check_case(climbing "KPBuy.cpp: includes ../catalogue/KPRecommendModel.h"
+  "KPBuy.cpp=#include \"../catalogue/KPRecommendModel.h\"")
+check_case(climbing_within "KPBuy.cpp: includes store/../service/KPUser.h"
+  "KPBuy.cpp=#include \"store/../service/KPUser.h\"")
+check_case(dot_path "KPBuy.cpp: includes ./album/KPAlbumControl.h"
+  "KPBuy.cpp=#include \"./album/KPAlbumControl.h\"")
+# The platform includes only itself.
+set(FLOOR platform)
+set(ALLOWED platform)
+check_case(platform_clean ok
+  "Window.cpp=#include \"platform/ui/Window.h\"|#include <QGraphicsView>|#include <zbar.h>")
+check_case(platform_upward "Window.cpp: includes service/KPUser.h"
+  "Window.cpp=#include \"platform/ui/Window.h\"|#include \"service/KPUser.h\"")
