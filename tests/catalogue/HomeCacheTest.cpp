@@ -30,7 +30,18 @@ namespace {
 const QString kChannel = QStringLiteral("/v3/channel/");
 const QList<int> kSectionTemplates{3, 2, 4, 3, 3, 3, 7};
 
-class HomeCacheTest : public HomeFixture {};
+class HomeCacheTest : public HomeFixture {
+protected:
+    [[nodiscard]] QStringList rowTitles() const
+    {
+        QStringList titles;
+        for (const QVariant& row : home->recommendController()->arrayForCell().value_or(QVariantList())) {
+            if (const auto* section = KPVariantList::as<KPSectionModel>(row))
+                titles.append(section->name);
+        }
+        return titles;
+    }
+};
 
 TEST_F(HomeCacheTest, ARefreshThePageCannotUseLeavesTheStoredPageForTheNextStart)
 {
@@ -63,6 +74,7 @@ TEST_F(HomeCacheTest, ARefreshThePageCannotUseLeavesTheStoredPageForTheNextStart
         SCOPED_TRACE(f.name);
         showHome();
         ASSERT_TRUE(pump([&] { return rowTemplates() == kSectionTemplates && !home->pullTableView()->reloading(); }));
+        const QStringList titles = rowTitles();
 
         // Only the slow reply needs a short time-out; a loaded machine must still reach
         // the stand-in before it ends.
@@ -80,6 +92,7 @@ TEST_F(HomeCacheTest, ARefreshThePageCannotUseLeavesTheStoredPageForTheNextStart
         ASSERT_TRUE(pump([&] { return failed.has_value(); }));
         EXPECT_EQ(*failed, f.fails);
         EXPECT_EQ(rowTemplates(), kSectionTemplates);
+        EXPECT_EQ(rowTitles(), titles);
         EXPECT_EQ(home->bannerView()->pageCount(), 5);
         EXPECT_TRUE(pump([&] { return requests(kChannel) == before + 1; }));
         fault(QStringLiteral("channel"), QStringLiteral("normal"));
@@ -95,6 +108,7 @@ TEST_F(HomeCacheTest, ARefreshThePageCannotUseLeavesTheStoredPageForTheNextStart
             [&](const platform::Error&) { shown = true; });
         ASSERT_TRUE(pump([&] { return shown; }));
         EXPECT_EQ(rowTemplates(), kSectionTemplates);
+        EXPECT_EQ(rowTitles(), titles);
         delete home;
         home = nullptr;
     }

@@ -341,7 +341,7 @@ TEST_F(HomeTest, AShelfReplyThatCannotBeReadKeepsTheShelfShown)
         ASSERT_TRUE(reload(platform::CachePolicy::ReloadIgnoringLocalCacheData));
         EXPECT_EQ(requests(kShelf), before + 1);
         EXPECT_EQ(rowTemplates(), withShelf);
-        ASSERT_TRUE(home->pullTableView()->numberOfRowsInSection(0) == withShelf.size());
+        EXPECT_EQ(home->pullTableView()->numberOfRowsInSection(0), withShelf.size());
     }
     fault(QStringLiteral("film/records"), QStringLiteral("normal"));
 
