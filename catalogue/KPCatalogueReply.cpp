@@ -1,5 +1,6 @@
 #include "catalogue/KPCatalogueReply.h"
 
+#include "service/KPAFDataSource.h"
 #include "service/KPConfig.h"
 #include "service/KPError.h"
 #include "service/KPJson.h"
@@ -21,20 +22,29 @@ int defaultPort(const QUrl& url)
     return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
 }
 
+platform::Error noDataError()
+{
+    return platform::Error(QString::fromLatin1(KPError::kDomain), kNoDataCode,
+                           platform::Bundle::localizedString(QStringLiteral("sv_responds_no_data")),
+                           {{QString::fromLatin1(kEnvelopeKey), true}});
+}
+
 }  // namespace
 
 platform::Error envelopeError(const QJsonValue& reply)
 {
     const QJsonObject envelope = reply.toObject();
     const QString text = KPJson::text(envelope, QLatin1StringView("statusText"));
-    if (!reply.isObject() || text.isEmpty()) {
-        return platform::Error(QString::fromLatin1(KPError::kDomain), kNoDataCode,
-                               platform::Bundle::localizedString(QStringLiteral("sv_responds_no_data")),
-                               {{QString::fromLatin1(kEnvelopeKey), true}});
-    }
+    if (!reply.isObject() || text.isEmpty())
+        return noDataError();
     return platform::Error(QString::fromLatin1(KPError::kDomain),
                            KPJson::int32(envelope, QLatin1StringView("status")), text,
                            {{QString::fromLatin1(kEnvelopeKey), true}});
+}
+
+platform::Error unsoundReplyError(const QJsonValue& reply)
+{
+    return KPAFDataSource::statusIsNormal(reply) ? noDataError() : envelopeError(reply);
 }
 
 bool isEnvelopeError(const platform::Error& error)

@@ -13,6 +13,9 @@ namespace KPCatalogueReply {
 // The failure of a reply that is not a normal envelope: its "status" and "statusText",
 // or, for a reply of another shape or without a text, the "no data" error.
 [[nodiscard]] platform::Error envelopeError(const QJsonValue& reply);
+// The failure of a reply whose records are not sound: the envelope's own when it is not
+// normal, else the "no data" error.
+[[nodiscard]] platform::Error unsoundReplyError(const QJsonValue& reply);
 // The text a failure shows: an error of the error model as it is, a transport error
 // through the error model.
 [[nodiscard]] QString messageOf(const platform::Error& error);

@@ -1,5 +1,6 @@
 #include "catalogue/KPMyMovieListModel.h"
 
+#include "common/KPCatalogueLook.h"
 #include "service/KPJson.h"
 
 #include <QJsonArray>
@@ -50,9 +51,45 @@ const QList<KPMyMovieModel>* KPMyMovieListModel::group(const QString& key) const
     return nullptr;
 }
 
-bool KPMyMovieListModel::isUsableReply(const QJsonValue& reply)
+std::optional<KPMyMovieListModel> KPMyMovieListModel::read(const QJsonValue& reply)
 {
     const QJsonObject envelope = reply.toObject();
-    return reply.isObject() && KPJson::integer(envelope, QLatin1StringView("status")) == 200 &&
-           envelope.value(QLatin1StringView("data")).isObject();
+    if (!reply.isObject() || KPJson::integer(envelope, QLatin1StringView("status")) != 200)
+        return std::nullopt;
+    const QJsonValue data = envelope.value(QLatin1StringView("data"));
+    if (!data.isObject())
+        return std::nullopt;
+    for (const char* key : {kHistory, kPend, kRecommend}) {
+        const QJsonValue group = data.toObject().value(QLatin1StringView(key));
+        if (group.isUndefined() || group.isNull())
+            continue;
+        if (!group.isObject())
+            return std::nullopt;
+        if (KPJson::integer(group.toObject(), QLatin1StringView("total")) < 1)
+            continue;
+        const QJsonValue content = group.toObject().value(QLatin1StringView("content"));
+        if (content.isUndefined() || content.isNull())
+            continue;
+        if (!content.isArray())
+            return std::nullopt;
+        for (const QJsonValue& film : content.toArray()) {
+            if (!film.isObject() && !film.isNull())
+                return std::nullopt;
+        }
+    }
+    KPMyMovieListModel shelf(envelope);
+    for (const KPMyMovieGroup& group : shelf.myMoviesDic.value_or(KPMyMoviesDic())) {
+        for (const KPMyMovieModel& film : group.films) {
+            if (film.aid.isEmpty() || film.name.isEmpty())
+                return std::nullopt;
+            if (!film.vert_image_240x330.isEmpty() && KPCatalogueLook::pictureURL(film.vert_image_240x330).isEmpty())
+                return std::nullopt;
+        }
+    }
+    return shelf;
+}
+
+bool KPMyMovieListModel::isUsableReply(const QJsonValue& reply)
+{
+    return read(reply).has_value();
 }

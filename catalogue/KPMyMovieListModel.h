@@ -1,7 +1,8 @@
 #pragma once
 // The my-films shelf of the signed-in user: up to three groups of films ("history"
 // watched, "pend" to watch, "recommend" recommended), each kept only when the service
-// counts at least one film in it. Values built once from the decoded reply; main thread.
+// counts at least one film in it. Values built once from the decoded reply, on any
+// thread.
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -58,7 +59,12 @@ struct KPMyMovieListModel final {
     // The films of a group, or null when the shelf has no such group.
     [[nodiscard]] const QList<KPMyMovieModel>* group(const QString& key) const;
 
-    // Whether a shelf reply is one the home page can show (an empty shelf included):
-    // status 200 and a "data" object. Any thread.
+    // The records of a shelf reply when they are sound (an empty shelf included):
+    // status 200 and a "data" object whose groups are objects (or none); a group the
+    // shelf keeps lists its films as objects (a null element counts as missing), each
+    // with its album id and name and a poster that is an http(s) address or none.
+    // Nothing otherwise. Any thread.
+    [[nodiscard]] static std::optional<KPMyMovieListModel> read(const QJsonValue& reply);
+    // Whether a shelf reply may replace the stored one: its records are sound. Any thread.
     [[nodiscard]] static bool isUsableReply(const QJsonValue& reply);
 };

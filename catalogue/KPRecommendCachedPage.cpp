@@ -1,7 +1,6 @@
 #include "catalogue/KPRecommendCachedPage.h"
 
 #include "catalogue/KPRecommendController.h"
-#include "service/KPAFDataSource.h"
 #include "service/KPProxyProtocol.h"
 
 #include "platform/foundation/Services.h"
@@ -48,8 +47,7 @@ void KPRecommendCachedPage::prepare()
         page.reply = platform::JSONResponseSerializer().responseObject(entry->response, entry->data, &error);
         if (!error.isNull())
             return std::nullopt;
-        if (page.reply.isObject() && KPAFDataSource::statusIsNormal(page.reply))
-            page.model = KPRecommendModel(page.reply.toObject());
+        page.model = KPRecommendModel::read(page.reply);
         platform::StartTrace::mark("readCachedHomePage:end");
         return page;
     });

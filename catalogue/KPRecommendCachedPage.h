@@ -26,8 +26,8 @@ class KPRecommendCachedPage final {
 public:
     struct Page {
         QJsonValue reply;
-        // The channel's records, made off the main thread too when the reply is a
-        // normal envelope.
+        // The channel's records, read off the main thread too; none when they are not
+        // sound (KPRecommendModel::read).
         std::optional<KPRecommendModel> model;
     };
 

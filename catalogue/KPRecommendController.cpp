@@ -9,6 +9,7 @@
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPRecommendTableViewDataSource.h"
 #include "catalogue/KPRecommendViewController.h"
+#include "catalogue/KPReplyRecords.h"
 #include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
 #include "common/KPCatalogueLook.h"
@@ -42,6 +43,19 @@ constexpr double kSlideDuration = 0.3;  // seconds
 bool isStatus200(const QJsonValue& reply)
 {
     return reply.isObject() && KPJson::integer(reply.toObject(), QLatin1StringView("status")) == 200;
+}
+
+// The shelf's row: none for a shelf without groups.
+QVariantList shelfRowsOf(const KPMyMovieListModel& shelf)
+{
+    if (!shelf.myMoviesDic || shelf.myMoviesDic->isEmpty())
+        return {};
+    return {KPVariantList::item(shelf)};
+}
+
+bool hasRows(const KPRecommendModel& channel)
+{
+    return channel.hasRows();
 }
 
 }  // namespace
@@ -115,10 +129,11 @@ void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& loa
     // Only a request that reaches the service can be refused for its token.
     const bool network = load->cachePolicy != platform::CachePolicy::ReturnCacheDataDontLoad;
     const ShelfRequest request = shelfRequest(network);
+    const KPReplyRecords<KPMyMovieListModel> shelf(&KPMyMovieListModel::read);
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
-        request.url, {}, load->cachePolicy, &KPMyMovieListModel::isUsableReply,
-        [self, load, network, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
+        request.url, {}, load->cachePolicy, shelf.admission(),
+        [self, load, network, shelf, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || !self->isCurrent(*load))
                 return;
             // The shelf of a user who has since left: the channel alone follows.
@@ -126,19 +141,22 @@ void KPRecommendController::sendMyMoviesRequest(const std::shared_ptr<Load>& loa
                 self->sendRecommendChannelRequest(load);
                 return;
             }
-            self->handleMyMoviesResponseData(reply, *load);
+            self->handleMyMoviesResponseData(shelf.take(reply), *load);
             const bool askAgain = network && self->noteShelfReply(token, !isStatus200(reply));
             self->sendRecommendChannelRequest(load);
             if (askAgain)
                 self->askForMyMoviesAgain();
         },
         [self, load, network, token = request.token](platform::RequestOperation*, const platform::Error&) {
-            // Whatever the shelf's fate, the channel follows (without a shelf).
+            // Whatever the shelf's fate, the channel follows (with the shelf shown).
             if (!self || !self->isCurrent(*load))
                 return;
             load->rows.clear();
-            if (network && load->user == self->m_userChangeCount)
-                self->noteShelfReply(token, false);
+            if (load->user == self->m_userChangeCount) {
+                load->rows = self->shownShelfRows();
+                if (network)
+                    self->noteShelfReply(token, false);
+            }
             self->sendRecommendChannelRequest(load);
         });
 }
@@ -185,16 +203,18 @@ void KPRecommendController::askForMyMoviesAgain()
     const ShelfRequest request = shelfRequest(true);
     const quint64 number = m_loadNumber;
     const quint64 user = m_userChangeCount;
+    const KPReplyRecords<KPMyMovieListModel> shelf(&KPMyMovieListModel::read);
     QPointer<KPRecommendController> self(this);
     m_dataSource->GET(
-        request.url, {}, platform::CachePolicy::ReloadIgnoringLocalCacheData, &KPMyMovieListModel::isUsableReply,
-        [self, number, user, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
+        request.url, {}, platform::CachePolicy::ReloadIgnoringLocalCacheData, shelf.admission(),
+        [self, number, user, shelf, token = request.token](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || number != self->m_loadNumber || user != self->m_userChangeCount)
                 return;
-            Load shelf;
-            self->handleMyMoviesResponseData(reply, shelf);
+            const std::optional<KPMyMovieListModel> records = shelf.take(reply);
             const bool askAgain = self->noteShelfReply(token, !isStatus200(reply));
-            self->placeMyMoviesRows(shelf.rows);
+            // A shelf that could not be read keeps the one shown.
+            if (records)
+                self->placeMyMoviesRows(shelfRowsOf(*records));
             if (askAgain)
                 self->askForMyMoviesAgain();
         },
@@ -211,7 +231,11 @@ void KPRecommendController::placeMyMoviesRows(const QVariantList& shelfRows)
         m_load->rows = shelfRows;
         return;
     }
-    if (shelfRows.isEmpty() || !m_arrayForCell)
+    if (shelfRows.isEmpty()) {
+        removeMyMoviesRow();
+        return;
+    }
+    if (!m_arrayForCell)
         return;
     QVariantList rows = shelfRows;
     for (const QVariant& row : *m_arrayForCell) {
@@ -223,14 +247,20 @@ void KPRecommendController::placeMyMoviesRows(const QVariantList& shelfRows)
         initTabelViewDataSource();
 }
 
-void KPRecommendController::handleMyMoviesResponseData(const QJsonValue& reply, Load& load)
+void KPRecommendController::handleMyMoviesResponseData(const std::optional<KPMyMovieListModel>& shelf, Load& load)
 {
-    load.rows.clear();
-    if (!isStatus200(reply))
-        return;
-    const KPMyMovieListModel shelf(reply.toObject());
-    if (shelf.myMoviesDic && !shelf.myMoviesDic->isEmpty())
-        load.rows.append(KPVariantList::item(shelf));
+    // A shelf that could not be read (refused, broken) keeps the one shown.
+    load.rows = shelf ? shelfRowsOf(*shelf) : shownShelfRows();
+}
+
+QVariantList KPRecommendController::shownShelfRows() const
+{
+    QVariantList rows;
+    for (const QVariant& row : m_arrayForCell.value_or(QVariantList())) {
+        if (KPVariantList::is<KPMyMovieListModel>(row))
+            rows.append(row);
+    }
+    return rows;
 }
 
 void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Load>& load)
@@ -247,17 +277,18 @@ void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Lo
                 this,
                 [self, load, page = std::move(*cached)] {
                     if (self)
-                        self->channelReplyArrived(page.reply, load, page.model ? &*page.model : nullptr);
+                        self->channelReplyArrived(page.reply, page.model, load);
                 },
                 Qt::QueuedConnection);
             return;
         }
     }
+    const KPReplyRecords<KPRecommendModel> channel(&KPRecommendModel::read, &hasRows);
     m_dataSource->GET(
-        url, {}, load->cachePolicy, &KPRecommendModel::isUsableReply,
-        [self, load](platform::RequestOperation*, const QJsonValue& reply) {
+        url, {}, load->cachePolicy, channel.admission(),
+        [self, load, channel](platform::RequestOperation*, const QJsonValue& reply) {
             if (self)
-                self->channelReplyArrived(reply, load);
+                self->channelReplyArrived(reply, channel.take(reply), load);
         },
         [self, load](platform::RequestOperation*, const platform::Error& error) {
             if (!self || !self->isCurrent(*load))
@@ -268,19 +299,20 @@ void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Lo
         });
 }
 
-void KPRecommendController::channelReplyArrived(const QJsonValue& reply, const std::shared_ptr<Load>& load,
-                                               const KPRecommendModel* model)
+void KPRecommendController::channelReplyArrived(const QJsonValue& reply, const std::optional<KPRecommendModel>& model,
+                                               const std::shared_ptr<Load>& load)
 {
     if (!isCurrent(*load))
         return;
     load->channelDone = true;
-    // An abnormal envelope is a failure: the page keeps what it shows and says why.
-    if (!reply.isObject() || !KPAFDataSource::statusIsNormal(reply)) {
+    // An abnormal envelope or records that are not sound are a failure: the page keeps
+    // what it shows and says why.
+    if (!model) {
         if (load->fail)
-            load->fail(KPCatalogueReply::envelopeError(reply));
+            load->fail(KPCatalogueReply::unsoundReplyError(reply));
         return;
     }
-    handleRecommendResponseData(model ? *model : KPRecommendModel(reply.toObject()), *load);
+    handleRecommendResponseData(*model, *load);
     initBannerView();
     initTabelViewDataSource();
     if (load->success)

@@ -29,6 +29,7 @@ class KPRecommendTableViewDataSource;
 class KPRecommendViewController;
 class KPViewController;
 struct KPAlbumModel;
+struct KPMyMovieListModel;
 struct KPMyMovieModel;
 struct KPSpecialTopicModel;
 
@@ -119,10 +120,13 @@ private:
     struct Load;
     void sendMyMoviesRequest(const std::shared_ptr<Load>& load);
     void sendRecommendChannelRequest(const std::shared_ptr<Load>& load);
-    // model: the channel's records when already made from the reply.
-    void channelReplyArrived(const QJsonValue& reply, const std::shared_ptr<Load>& load,
-                             const KPRecommendModel* model = nullptr);
-    void handleMyMoviesResponseData(const QJsonValue& reply, Load& load);
+    // model: the reply's records, none when they are not sound.
+    void channelReplyArrived(const QJsonValue& reply, const std::optional<KPRecommendModel>& model,
+                             const std::shared_ptr<Load>& load);
+    // shelf: the shelf reply's records, none when they are not sound.
+    void handleMyMoviesResponseData(const std::optional<KPMyMovieListModel>& shelf, Load& load);
+    // The shelf's row on the page, if one is shown.
+    [[nodiscard]] QVariantList shownShelfRows() const;
     void handleRecommendResponseData(const KPRecommendModel& model, Load& load);
     [[nodiscard]] bool isCurrent(const Load& load) const;
     // Notes how the shelf asked for from the network with token fared; true when the

@@ -2,6 +2,7 @@
 
 #include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
+#include "common/KPCatalogueLook.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPJson.h"
 #include "service/KPVariantList.h"
@@ -34,6 +35,46 @@ QVariantList contentsOf(const QJsonArray& elements)
     return items;
 }
 
+// A list the page reads: missing and null are an empty one; otherwise a list whose
+// elements are objects or null.
+bool isListOfObjects(const QJsonValue& value)
+{
+    if (value.isUndefined() || value.isNull())
+        return true;
+    if (!value.isArray())
+        return false;
+    const QJsonArray elements = value.toArray();
+    return std::all_of(elements.begin(), elements.end(),
+                       [](const QJsonValue& element) { return element.isObject() || element.isNull(); });
+}
+
+// A picture the page shows: none, or an address it loads.
+bool isPicture(const QString& address)
+{
+    return address.isEmpty() || !KPCatalogueLook::pictureURL(address).isEmpty();
+}
+
+bool isSoundAlbum(const KPAlbumModel& album, const QString& picture)
+{
+    return !album.album_id.isEmpty() && !album.name.isEmpty() && isPicture(picture);
+}
+
+bool isSoundTopic(const KPSpecialTopicModel& topic, const QString& picture)
+{
+    return !topic.topic_id.isEmpty() && !topic.topic_name.isEmpty() && isPicture(picture);
+}
+
+// The JSON of a section as the page reads it, before its record is made.
+bool isSoundSectionJson(const QJsonObject& section)
+{
+    if (!isListOfObjects(section.value(QLatin1StringView("contents"))))
+        return false;
+    const QJsonValue filter = section.value(QLatin1StringView("filter_condition"));
+    const bool opensFilter = KPJson::flag(section, QLatin1StringView("has_more"))
+                          && KPJson::int32(section, QLatin1StringView("more_type")) == KPSectionModel::MoreFilter;
+    return !opensFilter || filter.isUndefined() || filter.isNull() || filter.isObject();
+}
+
 }  // namespace
 
 KPSectionModel::KPSectionModel(const QJsonObject& parameters)
@@ -63,16 +104,69 @@ KPRecommendModel::KPRecommendModel(const QJsonObject& parameters)
     sectionArray = std::move(sections);
 }
 
-bool KPRecommendModel::isUsableReply(const QJsonValue& reply)
+bool KPSectionModel::isSound() const
+{
+    switch (template_type) {
+    case TemplateBanner:
+        return !contents.isEmpty() && std::all_of(contents.begin(), contents.end(), [](const QVariant& item) {
+            if (const auto* album = KPVariantList::as<KPAlbumModel>(item))
+                return isSoundAlbum(*album, album->focus_image);
+            const auto* topic = KPVariantList::as<KPSpecialTopicModel>(item);
+            return topic && isSoundTopic(*topic, topic->focus_image);
+        });
+    case TemplateSpecialTopic:
+        return !contents.isEmpty() && std::all_of(contents.begin(), contents.end(), [](const QVariant& item) {
+            const auto* topic = KPVariantList::as<KPSpecialTopicModel>(item);
+            return topic && isSoundTopic(*topic, topic->horz_image);
+        });
+    case TemplatePoster:
+    case TemplateRanking:
+        return !contents.isEmpty() && std::all_of(contents.begin(), contents.end(), [](const QVariant& item) {
+            const auto* album = KPVariantList::as<KPAlbumModel>(item);
+            return album && isSoundAlbum(*album, album->vert_image_240x330);
+        });
+    case TemplateMyMovies:
+        return false;
+    default:
+        // A plain row shows its title alone.
+        return template_type > 0 && !name.isEmpty();
+    }
+}
+
+std::optional<KPRecommendModel> KPRecommendModel::read(const QJsonValue& reply)
 {
     if (!KPAFDataSource::statusIsNormal(reply))
-        return false;
+        return std::nullopt;
     const QJsonValue data = reply.toObject().value(QLatin1StringView("data"));
     if (!data.isObject())
-        return false;
+        return std::nullopt;
     const QJsonValue sections = data.toObject().value(QLatin1StringView("sections"));
-    if (!sections.isArray())
-        return false;
-    const QJsonArray list = sections.toArray();
-    return std::any_of(list.begin(), list.end(), [](const QJsonValue& section) { return section.isObject(); });
+    if (!isListOfObjects(sections))
+        return std::nullopt;
+    KPRecommendModel model;
+    model.sectionArray.emplace();
+    for (const QJsonValue& value : sections.toArray()) {
+        if (value.isNull())
+            continue;
+        const QJsonObject json = value.toObject();
+        if (!isSoundSectionJson(json))
+            return std::nullopt;
+        KPSectionModel section(json);
+        if (!section.isSound())
+            return std::nullopt;
+        model.sectionArray->append(std::move(section));
+    }
+    return model;
+}
+
+bool KPRecommendModel::hasRows() const
+{
+    return sectionArray && std::any_of(sectionArray->begin(), sectionArray->end(),
+                                       [](const KPSectionModel& section) { return section.isRow(); });
+}
+
+bool KPRecommendModel::isUsableReply(const QJsonValue& reply)
+{
+    const std::optional<KPRecommendModel> model = read(reply);
+    return model && model->hasRows();
 }

@@ -45,6 +45,15 @@ struct KPSectionModel final {
 
     KPSectionModel() = default;
     explicit KPSectionModel(const QJsonObject& parameters);
+
+    // Whether the home page can show the section: a banner with items, a strip with
+    // items all of the kind it draws, or a plain row with its title (templates 6 and
+    // up). Every item has its id and its title, and each picture the page shows of it
+    // is an http(s) address or none. A section without a template (0) or of the
+    // shelf's template cannot be shown.
+    [[nodiscard]] bool isSound() const;
+    // Whether it is a row of the table (every section but the banner).
+    [[nodiscard]] bool isRow() const { return template_type != TemplateBanner; }
 };
 
 struct KPRecommendModel final {
@@ -54,7 +63,16 @@ struct KPRecommendModel final {
     KPRecommendModel() = default;
     explicit KPRecommendModel(const QJsonObject& parameters);
 
-    // Whether a channel reply is one the home page can show: a normal envelope whose
-    // "data" holds at least one section. Any thread.
+    // The records of a channel reply when they are sound: a normal envelope whose
+    // "data" is an object and whose "sections" (none when missing or null) are sound
+    // sections. A list the page reads ("sections", a section's "contents") is a list
+    // of objects (a null element counts as missing), and the "filter_condition" of a
+    // section whose "more" opens the filter page is an object or none. Nothing
+    // otherwise. Any thread.
+    [[nodiscard]] static std::optional<KPRecommendModel> read(const QJsonValue& reply);
+    // Whether the records hold a row of the table.
+    [[nodiscard]] bool hasRows() const;
+    // Whether a channel reply may replace the stored page: its records are sound and
+    // hold a row. Any thread.
     [[nodiscard]] static bool isUsableReply(const QJsonValue& reply);
 };

@@ -5,16 +5,49 @@
 #include "search/KPRetrievalViewController.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPError.h"
-#include "service/KPJson.h"
 
 #include "platform/net/RequestOperation.h"
 #include "platform/ui/gestures/SwipeGestureRecognizer.h"
 #include "platform/ui/lists/ScrollView.h"
 
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace {
-constexpr int kGoodStatus = 200;
-// The error of a reply whose envelope says the service had nothing to send.
+// The error of a reply that holds no page the list can show.
 constexpr int kNoDataCode = 6;
+
+// A page read once: by the worker that decides whether its reply is stored, then
+// taken by the request's block. A reply read back from the cache is never offered for
+// storing, and is read when taken.
+class PageRead final {
+public:
+    [[nodiscard]] KPAFDataSource::Usable admission() const
+    {
+        return [read = m_read](const QJsonValue& reply) {
+            read->page = KPRetrievalTableModel::read(reply);
+            read->done.store(true, std::memory_order_release);
+            return read->page.has_value();
+        };
+    }
+    // Main thread, once.
+    [[nodiscard]] std::optional<KPRetrievalTableModel> take(const QJsonValue& reply) const
+    {
+        if (!m_read->done.exchange(false, std::memory_order_acquire))
+            return KPRetrievalTableModel::read(reply);
+        return std::exchange(m_read->page, std::nullopt);
+    }
+
+private:
+    struct Read {
+        std::atomic<bool> done{false};
+        std::optional<KPRetrievalTableModel> page;
+    };
+    std::shared_ptr<Read> m_read = std::make_shared<Read>();
+};
+
 }  // namespace
 
 KPRetrievalController::KPRetrievalController(QObject* parent) : QObject(parent) {}
@@ -49,10 +82,9 @@ void KPRetrievalController::requestRetrievalListWithURLForTheFirstTime()
         [self, selection, thenNetwork](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || selection != self->m_selection)
                 return;
-            const QJsonObject envelope = reply.toObject();
-            if (KPJson::int32(envelope, QLatin1StringView("status")) == kGoodStatus) {
+            if (const std::optional<KPRetrievalTableModel> page = KPRetrievalTableModel::read(reply)) {
                 self->m_isHaveCacheDate = true;
-                self->applyPage(KPJson::object(envelope, QLatin1StringView("data")), false);
+                self->applyPage(*page, false);
             }
             thenNetwork();
         },
@@ -93,15 +125,15 @@ void KPRetrievalController::requestRetrievalListWithURL(const QString& url)
         if (self)
             self->requestRetrievalListWithURL(url);
     };
+    const PageRead read;
     m_listOperation = screen->dataSource()->GET(
-        address, QVariantMap(), platform::CachePolicy::ReloadIgnoringLocalCacheData,
-        &KPRetrievalTableModel::isUsableReply,
-        [self, selection, nextPage, retry](platform::RequestOperation*, const QJsonValue& reply) {
+        address, QVariantMap(), platform::CachePolicy::ReloadIgnoringLocalCacheData, read.admission(),
+        [self, selection, nextPage, retry, read](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self || selection != self->m_selection || !self->m_retrievalVC)
                 return;
-            const QJsonObject envelope = reply.toObject();
-            if (KPJson::int32(envelope, QLatin1StringView("status")) == kGoodStatus) {
-                self->applyPage(KPJson::object(envelope, QLatin1StringView("data")), nextPage);
+            // A reply without a sound page is one that holds no data.
+            if (const std::optional<KPRetrievalTableModel> page = read.take(reply)) {
+                self->applyPage(*page, nextPage);
             } else {
                 self->m_tableModel.reset();
                 self->m_isEmptyList = false;
@@ -123,9 +155,8 @@ void KPRetrievalController::requestRetrievalListWithURL(const QString& url)
         });
 }
 
-void KPRetrievalController::applyPage(const QJsonObject& data, bool nextPage)
+void KPRetrievalController::applyPage(const KPRetrievalTableModel& page, bool nextPage)
 {
-    const KPRetrievalTableModel page(data);
     if (!page.retrievalCellArray.isEmpty()) {
         if (m_tableModel && nextPage) {
             m_tableModel->retrievalCellArray.append(page.retrievalCellArray);

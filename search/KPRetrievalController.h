@@ -74,8 +74,8 @@ public:
                                                         platform::GestureRecognizer* other) override;
 
 private:
-    // Applies a good page: merged, the footer set, the list reloaded.
-    void applyPage(const QJsonObject& data, bool nextPage);
+    // Applies a sound page: merged, the footer set, the list reloaded.
+    void applyPage(const KPRetrievalTableModel& page, bool nextPage);
     void setFooterFrom(const KPRetrievalTableModel& page);
     void reloadList();
     void finishReloading();

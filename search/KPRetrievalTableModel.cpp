@@ -1,5 +1,6 @@
 #include "search/KPRetrievalTableModel.h"
 
+#include "common/KPCatalogueLook.h"
 #include "service/KPJson.h"
 
 KPRetrievalPosterModel::KPRetrievalPosterModel(const QJsonObject& album)
@@ -26,10 +27,32 @@ KPRetrievalTableModel::KPRetrievalTableModel(const QJsonObject& data)
     }
 }
 
-bool KPRetrievalTableModel::isUsableReply(const QJsonValue& reply)
+std::optional<KPRetrievalTableModel> KPRetrievalTableModel::read(const QJsonValue& reply)
 {
     const QJsonObject envelope = reply.toObject();
+    if (!reply.isObject() || KPJson::int32(envelope, QLatin1StringView("status")) != 200)
+        return std::nullopt;
     const QJsonValue data = envelope.value(QLatin1StringView("data"));
-    return reply.isObject() && KPJson::int32(envelope, QLatin1StringView("status")) == 200 && data.isObject() &&
-           data.toObject().value(QLatin1StringView("results")).isArray();
+    const QJsonValue results = data.toObject().value(QLatin1StringView("results"));
+    if (!data.isObject() || !results.isArray())
+        return std::nullopt;
+    for (const QJsonValue& album : results.toArray()) {
+        if (!album.isObject() && !album.isNull())
+            return std::nullopt;
+    }
+    KPRetrievalTableModel page(data.toObject());
+    auto isSound = [](const KPRetrievalPosterModel& poster) {
+        return poster.album_id != QLatin1String("0") && !poster.name.isEmpty()
+            && (poster.postView.isEmpty() || !KPCatalogueLook::pictureURL(poster.postView).isEmpty());
+    };
+    for (const KPRetrievalCellModel& row : page.retrievalCellArray) {
+        if (!isSound(row.leftModel) || (row.rightModel && !isSound(*row.rightModel)))
+            return std::nullopt;
+    }
+    return page;
+}
+
+bool KPRetrievalTableModel::isUsableReply(const QJsonValue& reply)
+{
+    return read(reply).has_value();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The records of the filtered list: a page (or the whole list once pages are merged)
-// in rows of two posters, one row, one poster. Values built by the filter page from
-// its replies; main thread.
+// in rows of two posters, one row, one poster. Values built from the filter page's
+// replies, on any thread.
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -37,7 +37,11 @@ struct KPRetrievalTableModel final {
     // From the list reply's "data": its albums two to a row, in order.
     explicit KPRetrievalTableModel(const QJsonObject& data);
 
-    // Whether a list reply is one the page can show (an empty list included): status
-    // 200 and a "data" object whose "results" is a list. Any thread.
+    // The page of a list reply when it is sound (an empty list included): status 200
+    // and a "data" object whose "results" is a list of objects (a null element counts
+    // as missing), each album with its id (not 0) and name and a poster that is an
+    // http(s) address or none. Nothing otherwise. Any thread.
+    [[nodiscard]] static std::optional<KPRetrievalTableModel> read(const QJsonValue& reply);
+    // Whether a list reply may replace the stored one: its page is sound. Any thread.
     [[nodiscard]] static bool isUsableReply(const QJsonValue& reply);
 };

@@ -134,13 +134,6 @@ QUrl ResponseCache::cacheKey(const QUrl& url)
     return key;
 }
 
-void ResponseCache::ensureDiskLayout()
-{
-    // The caches folder may be emptied under us (the user clears the cache).
-    if (!QDir(m_folder + QStringLiteral("/prepared")).exists())
-        useFolder();
-}
-
 std::optional<ResponseCache::Entry> ResponseCache::readFromDisk(const QUrl& url, const QUrl& key)
 {
     QMutexLocker lock(&m_diskMutex);
@@ -238,7 +231,6 @@ void ResponseCache::storeInMemory(const QUrl& key, const Entry& entry)
 void ResponseCache::writeToDisk(const QUrl& key, const Entry& entry)
 {
     QMutexLocker lock(&m_diskMutex);
-    ensureDiskLayout();
     QNetworkCacheMetaData meta;
     meta.setUrl(key);
     // The disk cache refuses a reply whose declared length is over three quarters
@@ -256,11 +248,20 @@ void ResponseCache::writeToDisk(const QUrl& key, const Entry& entry)
     m_disk->remove(key);
     if (entry.data.size() > m_disk->maximumCacheSize())
         return;
-    QIODevice* device = m_disk->prepare(meta);
-    if (!device)
-        return;
-    device->write(entry.data);
-    m_disk->insert(device);
+    auto write = [&] {
+        QIODevice* device = m_disk->prepare(meta);
+        if (!device)
+            return false;
+        device->write(entry.data);
+        m_disk->insert(device);
+        return m_disk->metaData(key).isValid();
+    };
+    // The disk cache writes nothing, and says nothing, once any of its folders is gone
+    // (the user cleared the cache, or part of it): they are made again.
+    if (!write()) {
+        useFolder();
+        write();
+    }
 }
 
 void ResponseCache::removeCachedResponse(const QUrl& url)

@@ -85,7 +85,6 @@ public:
 private:
     // Points the disk tier at m_folder, its folders made private.
     void useFolder();
-    void ensureDiskLayout();
     void storeInMemory(const QUrl& key, const Entry& entry);
     void writeToDisk(const QUrl& key, const Entry& entry);
     [[nodiscard]] std::optional<Entry> readFromDisk(const QUrl& url, const QUrl& key);

@@ -1,9 +1,11 @@
 // The catalogue's records: what each reply shape becomes, item kinds kept or dropped,
-// the text, integer and flag rules, the shelf's kept groups, and the column and topic
-// pages.
+// the text, integer and flag rules, the shelf's kept groups, which replies read into
+// records the home page can show, the records handed from the worker that read them,
+// and the column and topic pages.
 
 #include "catalogue/KPColumnModel.h"
 #include "catalogue/KPMyMovieListModel.h"
+#include "catalogue/KPReplyRecords.h"
 #include "catalogue/KPSectionModel.h"
 #include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
@@ -13,6 +15,8 @@
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -104,6 +108,195 @@ TEST(KPRecommendModelTest, SectionsByShapeOfData)
         EXPECT_EQ(model.sectionArray.has_value(), c.sections >= 0) << c.json;
         if (model.sectionArray) {
             EXPECT_EQ(model.sectionArray->size(), c.sections) << c.json;
+        }
+    }
+}
+
+// A reply with ALBUM and TOPIC standing for a sound album and topic of a home section.
+QJsonValue channelReply(const char* json)
+{
+    QString text = QString::fromUtf8(json);
+    text.replace(QLatin1String("ALBUM"),
+                 QLatin1String(R"({"type": 1, "album_id": "1001", "name": "长河落日",
+                     "vert_image_240x330": "http://p.example/v.jpg", "focus_image": "https://p.example/f.jpg"})"));
+    text.replace(QLatin1String("TOPIC"),
+                 QLatin1String(R"({"type": 3, "topic_id": 301, "topic_name": "暑期档",
+                     "horz_image": "http://p.example/h.jpg", "focus_image": "http://p.example/f.jpg"})"));
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+    EXPECT_FALSE(document.isNull()) << json;
+    return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+}
+
+TEST(KPRecommendModelTest, OnlyARegularChannelReadsIntoRecordsAndOnlyOneWithRowsIsStored)
+{
+    struct Case {
+        const char* name;
+        const char* json;
+        bool sound;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"every template", R"({"status": 200, "data": {"sections": [
+            {"template_type": 1, "contents": [TOPIC, ALBUM]}, {"template_type": 2, "name": "专题", "contents": [TOPIC]},
+            {"template_type": "3", "name": "热播", "contents": [ALBUM, {"type": 2}]},
+            {"template_type": 4, "name": "排行", "contents": [ALBUM]}, {"template_type": 7, "name": "更多"},
+            null]}})", true, true},
+        {"a title given as a number", R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": 12}]}})",
+         true, true},
+        {"a picture left out", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "热播",
+            "contents": [{"type": 1, "album_id": 7, "name": "x", "vert_image_240x330": ""}]}]}})", true, true},
+        {"a banner alone", R"({"status": 200, "data": {"sections": [{"template_type": 1, "contents": [ALBUM]}]}})",
+         true, false},
+        {"no sections", R"({"status": 200, "data": {"sections": []}})", true, false},
+        {"null sections", R"({"status": 200, "data": {"sections": null}})", true, false},
+        {"data without sections", R"({"status": 200, "data": {}})", true, false},
+        {"an error envelope", R"({"status": 500, "statusText": "busy", "data": {"sections": [
+            {"template_type": 7, "name": "a"}]}})", false, false},
+        {"no data", R"({"status": 200})", false, false},
+        {"data as a list", R"({"status": 200, "data": [1, 2]})", false, false},
+        {"sections as a text", R"({"status": 200, "data": {"sections": "many"}})", false, false},
+        {"sections as an object", R"({"status": 200, "data": {"sections": {"template_type": 7}}})", false, false},
+        {"an empty section", R"({"status": 200, "data": {"sections": [{}]}})", false, false},
+        {"a number among sections", R"({"status": 200, "data": {"sections": [1, {"template_type": 7, "name": "a"}]}})",
+         false, false},
+        {"no template", R"({"status": 200, "data": {"sections": [{"name": "热播", "contents": [ALBUM]}]}})", false,
+         false},
+        {"a template that is no number", R"({"status": 200, "data": {"sections": [{"template_type": "x",
+            "name": "热播", "contents": [ALBUM]}]}})", false, false},
+        {"the shelf's template", R"({"status": 200, "data": {"sections": [{"template_type": 5, "name": "我的片单",
+            "contents": [ALBUM]}]}})", false, false},
+        {"a plain row without its title", R"({"status": 200, "data": {"sections": [{"template_type": 7}]}})", false,
+         false},
+        {"posters without contents", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a"}]}})",
+         false, false},
+        {"posters of unknown kinds only", R"({"status": 200, "data": {"sections": [{"template_type": 3,
+            "name": "a", "contents": [{"type": 2}]}]}})", false, false},
+        {"contents as a text", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
+            "contents": "x"}]}})", false, false},
+        {"a number among contents", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
+            "contents": [7, ALBUM]}]}})", false, false},
+        {"a topic among posters", R"({"status": 200, "data": {"sections": [{"template_type": 4, "name": "a",
+            "contents": [ALBUM, TOPIC]}]}})", false, false},
+        {"an album among topics", R"({"status": 200, "data": {"sections": [{"template_type": 2, "name": "a",
+            "contents": [TOPIC, ALBUM]}]}})", false, false},
+        {"an album without its id", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
+            "contents": [{"type": 1, "name": "x"}]}]}})", false, false},
+        {"an album without its title", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
+            "contents": [{"type": 1, "album_id": "1001", "name": null}]}]}})", false, false},
+        {"a topic without its id", R"({"status": 200, "data": {"sections": [{"template_type": 2, "name": "a",
+            "contents": [{"type": 3, "topic_name": "x"}]}]}})", false, false},
+        {"a poster that is no address", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
+            "contents": [{"type": 1, "album_id": 7, "name": "x", "vert_image_240x330": "ftp://p.example/v.jpg"}]}]}})",
+         false, false},
+        {"a banner picture that is no address", R"({"status": 200, "data": {"sections": [{"template_type": 1,
+            "contents": [{"type": 3, "topic_id": 1, "topic_name": "x", "focus_image": 12}]}, {"template_type": 7,
+            "name": "a"}]}})", false, false},
+        {"texts turned into numbers", R"({"status": 200, "statusText": 12, "data": {"sections": [{"section_id": 12,
+            "name": 12, "template_type": 3, "gid": 12, "more_url": 12, "contents": [{"type": 1, "album_id": 12,
+            "name": 12, "vert_image_240x330": 12, "focus_image": 12}]}]}})", false, false},
+        {"a filter link without its filter", R"({"status": 200, "data": {"sections": [{"template_type": 7,
+            "name": "a", "has_more": 1, "more_type": 3, "filter_condition": "area"}]}})", false, false},
+        {"a filter link with its filter", R"({"status": 200, "data": {"sections": [{"template_type": 7,
+            "name": "a", "has_more": 1, "more_type": 3, "filter_condition": {"area": 1}}]}})", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonValue reply = channelReply(c.json);
+        const std::optional<KPRecommendModel> model = KPRecommendModel::read(reply);
+        EXPECT_EQ(model.has_value(), c.sound);
+        EXPECT_EQ(KPRecommendModel::isUsableReply(reply), c.stored);
+        if (model) {
+            // The records are those the constructor makes, null sections left out.
+            EXPECT_EQ(model->sectionArray->size(),
+                      KPRecommendModel(reply.toObject()).sectionArray.value_or(QList<KPSectionModel>()).size());
+        }
+    }
+    const std::optional<KPRecommendModel> page = KPRecommendModel::read(channelReply(cases[0].json));
+    ASSERT_TRUE(page.has_value());
+    ASSERT_EQ(page->sectionArray->size(), 5);
+    EXPECT_EQ(kinds(page->sectionArray->at(0).contents), QStringLiteral("TA"));
+    EXPECT_EQ(kinds(page->sectionArray->at(2).contents), QStringLiteral("A"));
+}
+
+TEST(KPReplyRecordsTest, TheBlockTakesTheRecordsTheWorkerReadAndReadsOnlyRepliesItWasNotOffered)
+{
+    const KPReplyRecords<KPRecommendModel> records(&KPRecommendModel::read,
+                                                   [](const KPRecommendModel& page) { return page.hasRows(); });
+    const QJsonValue stored = channelReply(R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": "A"}]}})");
+    const QJsonValue other = channelReply(R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": "B"}]}})");
+    auto titleOf = [](const std::optional<KPRecommendModel>& page) {
+        return page && page->sectionArray && !page->sectionArray->isEmpty() ? page->sectionArray->first().name
+                                                                           : QString();
+    };
+
+    bool admitted = false;
+    std::thread worker([&] { admitted = records.admission()(stored); });
+    worker.join();
+    EXPECT_TRUE(admitted);
+    // What the worker read, not a second reading of what the block got.
+    EXPECT_EQ(titleOf(records.take(other)), QStringLiteral("A"));
+    // A reply the worker never saw (read back from the cache) is read when taken.
+    EXPECT_EQ(titleOf(records.take(other)), QStringLiteral("B"));
+
+    // Records that are sound but may not replace the stored page are still handed over;
+    // unsound ones are not.
+    const QJsonValue banner = channelReply(R"({"status": 200, "data": {"sections": [{"template_type": 1,
+        "contents": [ALBUM]}]}})");
+    std::thread bannerWorker([&] { admitted = records.admission()(banner); });
+    bannerWorker.join();
+    EXPECT_FALSE(admitted);
+    const std::optional<KPRecommendModel> taken = records.take(other);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->sectionArray->first().template_type, 1);
+    const QJsonValue broken = channelReply(R"({"status": 200, "data": {"sections": [{}]}})");
+    std::thread brokenWorker([&] { admitted = records.admission()(broken); });
+    brokenWorker.join();
+    EXPECT_FALSE(admitted);
+    EXPECT_FALSE(records.take(other).has_value());
+}
+
+TEST(KPMyMovieListModelTest, OnlyARegularShelfReadsIntoRecords)
+{
+    struct Case {
+        const char* name;
+        const char* json;
+        bool sound;
+        int groups;
+    };
+    const Case cases[] = {
+        {"a shelf", R"({"status": 200, "data": {"history": {"total": 1, "content": [null, {"aid": "1003",
+            "name": "星海远航", "vert_image_240x330": "https://p.example/v.jpg"}]},
+            "pend": {"total": 0, "content": "x"}, "recommend": null}})", true, 1},
+        {"numbers as texts", R"({"status": "200", "data": {"pend": {"total": "2", "content": [{"aid": 1004,
+            "name": 2046}]}}})", true, 1},
+        {"a group without its films", R"({"status": 200, "data": {"pend": {"total": 3}}})", true, 1},
+        {"no groups", R"({"status": 200, "data": {"history": {"total": 0}}})", true, 0},
+        {"a refusal", R"({"status": 401, "statusText": "请先登录"})", false, 0},
+        {"another normal status", R"({"status": 201, "data": {}})", false, 0},
+        {"data as a list", R"({"status": 200, "data": [1, 2]})", false, 0},
+        {"data as a text", R"({"status": 200, "data": "none"})", false, 0},
+        {"a group as a list", R"({"status": 200, "data": {"history": [{"aid": "1"}]}})", false, 0},
+        {"films as an object", R"({"status": 200, "data": {"history": {"total": 1, "content": {"aid": "1"}}}})",
+         false, 0},
+        {"a number among films", R"({"status": 200, "data": {"history": {"total": 2, "content": [3,
+            {"aid": "1", "name": "x"}]}}})", false, 0},
+        {"a film without its album id", R"({"status": 200, "data": {"history": {"total": 1,
+            "content": [{"name": "x"}]}}})", false, 0},
+        {"a film without its name", R"({"status": 200, "data": {"history": {"total": 1,
+            "content": [{"aid": "1"}]}}})", false, 0},
+        {"texts turned into numbers", R"({"status": 200, "statusText": 12, "data": {"history": {"total": 3,
+            "content": [{"aid": 12, "vid": 12, "name": 12, "vert_image_240x330": 12, "ver_big_pic": 12}]}}})", false,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonValue reply = parse(c.json);
+        const std::optional<KPMyMovieListModel> shelf = KPMyMovieListModel::read(reply);
+        EXPECT_EQ(shelf.has_value(), c.sound);
+        EXPECT_EQ(KPMyMovieListModel::isUsableReply(reply), c.sound);
+        if (shelf) {
+            EXPECT_EQ(shelf->myMoviesDic.value_or(KPMyMoviesDic()).size(), c.groups);
+            EXPECT_TRUE(shelf->myMoviesDic == KPMyMovieListModel(reply.toObject()).myMoviesDic);
         }
     }
 }

@@ -1,9 +1,12 @@
 // The home page's stored channel survives the replies the page cannot use: after a
-// good page, an error envelope, a wrong shape, an empty channel, a server error or a
-// slow network, the next start's cache-only load still shows the good page.
+// good page, an error envelope, a wrong shape, an empty channel, a server error, a slow
+// network, texts turned into numbers or sections the page cannot show, the page keeps
+// what it shows (a reply it cannot read is a failure) and the next start's cache-only
+// load still shows the good page.
 
 #include "tests/catalogue/CatalogueTestSupport.h"
 
+#include "catalogue/KPBannerView.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendViewController.h"
 #include "catalogue/KPSectionModel.h"
@@ -16,6 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+
+#include <optional>
+
 using namespace cataloguetest;
 
 namespace {
@@ -23,24 +30,51 @@ namespace {
 const QString kChannel = QStringLiteral("/v3/channel/");
 const QList<int> kSectionTemplates{3, 2, 4, 3, 3, 3, 7};
 
-class HomeCacheTest : public HomeFixture {};
+class HomeCacheTest : public HomeFixture {
+protected:
+    [[nodiscard]] QStringList rowTitles() const
+    {
+        QStringList titles;
+        for (const QVariant& row : home->recommendController()->arrayForCell().value_or(QVariantList())) {
+            if (const auto* section = KPVariantList::as<KPSectionModel>(row))
+                titles.append(section->name);
+        }
+        return titles;
+    }
+};
 
 TEST_F(HomeCacheTest, ARefreshThePageCannotUseLeavesTheStoredPageForTheNextStart)
 {
+    auto reply = [](const char* json) {
+        return QJsonObject{{QStringLiteral("reply"), QJsonDocument::fromJson(QByteArray(json)).object()}};
+    };
     const struct {
+        const char* name;
         const char* mode;
         QJsonObject more;
+        bool fails;
     } faults[] = {
-        {"error", {}},
-        {"wrongShape", {}},
-        {"empty", {}},
-        {"fail", {}},
-        {"slow", {{QStringLiteral("ms"), 6000}}},
+        {"error", "error", {}, true},
+        {"wrongShape", "wrongShape", {}, true},
+        {"empty", "empty", {}, false},
+        {"fail", "fail", {}, true},
+        {"slow", "slow", {{QStringLiteral("ms"), 6000}}, true},
+        {"texts turned into numbers", "numbers", {}, true},
+        {"an empty section", "reply", reply(R"({"status": 200, "data": {"sections": [{}]}})"), true},
+        {"a number and an empty section", "reply", reply(R"({"status": 200, "data": {"sections": [1, {}]}})"), true},
+        {"a section without a template", "reply",
+         reply(R"({"status": 200, "data": {"sections": [{"name": "热播", "contents": [{"type": 1,
+             "album_id": "1001", "name": "长河落日"}]}]}})"),
+         true},
+        {"a poster row without albums", "reply",
+         reply(R"({"status": 200, "data": {"sections": [{"name": "热播", "template_type": 3, "contents": []}]}})"),
+         true},
     };
     for (const auto& f : faults) {
-        SCOPED_TRACE(f.mode);
+        SCOPED_TRACE(f.name);
         showHome();
         ASSERT_TRUE(pump([&] { return rowTemplates() == kSectionTemplates && !home->pullTableView()->reloading(); }));
+        const QStringList titles = rowTitles();
 
         // Only the slow reply needs a short time-out; a loaded machine must still reach
         // the stand-in before it ends.
@@ -51,11 +85,15 @@ TEST_F(HomeCacheTest, ARefreshThePageCannotUseLeavesTheStoredPageForTheNextStart
         }
         fault(QStringLiteral("channel"), QString::fromLatin1(f.mode), f.more);
         const int before = requests(kChannel);
-        bool ended = false;
+        std::optional<bool> failed;
         home->recommendController()->sendRecommendDataRequest(
-            platform::CachePolicy::ReloadIgnoringLocalCacheData, [&] { ended = true; },
-            [&](const platform::Error&) { ended = true; });
-        ASSERT_TRUE(pump([&] { return ended; }));
+            platform::CachePolicy::ReloadIgnoringLocalCacheData, [&] { failed = false; },
+            [&](const platform::Error&) { failed = true; });
+        ASSERT_TRUE(pump([&] { return failed.has_value(); }));
+        EXPECT_EQ(*failed, f.fails);
+        EXPECT_EQ(rowTemplates(), kSectionTemplates);
+        EXPECT_EQ(rowTitles(), titles);
+        EXPECT_EQ(home->bannerView()->pageCount(), 5);
         EXPECT_TRUE(pump([&] { return requests(kChannel) == before + 1; }));
         fault(QStringLiteral("channel"), QStringLiteral("normal"));
 
@@ -70,6 +108,7 @@ TEST_F(HomeCacheTest, ARefreshThePageCannotUseLeavesTheStoredPageForTheNextStart
             [&](const platform::Error&) { shown = true; });
         ASSERT_TRUE(pump([&] { return shown; }));
         EXPECT_EQ(rowTemplates(), kSectionTemplates);
+        EXPECT_EQ(rowTitles(), titles);
         delete home;
         home = nullptr;
     }

@@ -33,6 +33,7 @@
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 
 #include <optional>
@@ -301,6 +302,70 @@ TEST_F(HomeTest, ShelfOutcomesThatAddNoRow)
     ASSERT_TRUE(waitForRows(kSectionTemplates));
     EXPECT_TRUE(pump([&] { return requests(kShelf) >= 2; }));
     EXPECT_EQ(rowTemplates(), kSectionTemplates);
+}
+
+// A shelf reply the page cannot read keeps the shelf shown, and the stored one for the
+// next start; a regular shelf without films takes the row away.
+TEST_F(HomeTest, AShelfReplyThatCannotBeReadKeepsTheShelfShown)
+{
+    const struct {
+        const char* name;
+        const char* mode;
+        QJsonObject more;
+    } faults[] = {
+        {"a server error", "fail", {}},
+        {"an error envelope", "error", {}},
+        {"a wrong shape", "wrongShape", {}},
+        {"texts turned into numbers", "numbers", {}},
+        {"a film without its album id", "reply",
+         {{QStringLiteral("reply"),
+           QJsonDocument::fromJson(R"({"status": 200, "data": {"history": {"total": 1, "content": [{"name": "x"}]}}})")
+               .object()}}},
+    };
+    QList<int> withShelf{5};
+    withShelf.append(kSectionTemplates);
+    signIn();
+    showHome();
+    ASSERT_TRUE(waitForRows(withShelf));
+    ASSERT_TRUE(pump([&] { return !home->pullTableView()->reloading(); }));
+    auto reload = [&](platform::CachePolicy policy) {
+        std::optional<bool> failed;
+        home->recommendController()->sendRecommendDataRequest(
+            policy, [&] { failed = false; }, [&](const platform::Error&) { failed = true; });
+        return pump([&] { return failed.has_value(); }) && !*failed;
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(f.name);
+        fault(QStringLiteral("film/records"), QString::fromLatin1(f.mode), f.more);
+        const int before = requests(kShelf);
+        ASSERT_TRUE(reload(platform::CachePolicy::ReloadIgnoringLocalCacheData));
+        EXPECT_EQ(requests(kShelf), before + 1);
+        EXPECT_EQ(rowTemplates(), withShelf);
+        EXPECT_EQ(home->pullTableView()->numberOfRowsInSection(0), withShelf.size());
+    }
+    fault(QStringLiteral("film/records"), QStringLiteral("normal"));
+
+    // The next start still reads the shelf stored before.
+    const std::shared_ptr<KPUserInfo> user = KPUser::shareInstance().userInfo();
+    closeWindow();
+    relaunch();
+    KPAFDataSource::urlCacheInitialization();
+    KPUser::shareInstance().setUserInfo(user);
+    home = new KPRecommendViewController();
+    ASSERT_TRUE(reload(platform::CachePolicy::ReturnCacheDataDontLoad));
+    EXPECT_EQ(rowTemplates(), withShelf);
+    const KPMyMovieListModel* shelf =
+        KPVariantList::as<KPMyMovieListModel>(home->recommendController()->arrayForCell()->first());
+    ASSERT_NE(shelf, nullptr);
+    ASSERT_NE(shelf->group(QStringLiteral("history")), nullptr);
+    EXPECT_EQ(shelf->group(QStringLiteral("history"))->first().aid, QStringLiteral("1003"));
+
+    // A shelf the service says is empty is one.
+    fault(QStringLiteral("film/records"), QStringLiteral("empty"));
+    ASSERT_TRUE(reload(platform::CachePolicy::ReloadIgnoringLocalCacheData));
+    EXPECT_EQ(rowTemplates(), kSectionTemplates);
+    delete home;
+    home = nullptr;
 }
 
 // The token renewed while the page asks for the shelf: the service rotates the token at

@@ -261,6 +261,40 @@ TEST_F(FilterPageTest, FailedRepliesEmptyTheListOrOnlyTellAccordingToWhatIsShown
     EXPECT_EQ(lastListQuery(), failed);
 }
 
+// A list reply whose page the list cannot show is one without data: the list shows
+// nothing of it and keeps the stored page, which the next opening shows first.
+TEST_F(FilterPageTest, AListReplyThatCannotBeReadIsNoDataAndLeavesTheStoredPage)
+{
+    ASSERT_NO_FATAL_FAILURE(fetchConditions());
+    ASSERT_NO_FATAL_FAILURE(open());
+    const QString firstPoster = logic()->tableModel()->retrievalCellArray.first().leftModel.name;
+    pop();
+    const char* replies[] = {
+        R"({"status": 200, "statusText": 12, "data": {"count": 2, "next": 12, "results": [{"album_id": 12,
+            "name": 12, "imdb_score": 12, "vert_image_240x330": 12}, {"album_id": 12, "name": 12}]}})",
+        R"({"status": 200, "data": {"count": 1, "results": [{}]}})",
+        R"({"status": 200, "data": {"count": 1, "results": [7]}})",
+    };
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply);
+        overrideReply(QStringLiteral("category/search"), reply);
+        ASSERT_NO_FATAL_FAILURE(open());
+        EXPECT_EQ(rows(), 0);
+        ASSERT_TRUE(page->statusView() && page->statusView()->superview());
+        EXPECT_EQ(page->statusView()->errorCode(), 6);
+        pop();
+
+        ASSERT_TRUE(standIn().reset());
+        delayFilter(QStringLiteral("order_by"), QStringLiteral("0"), 600);
+        ASSERT_NO_FATAL_FAILURE(open({}, false));
+        ASSERT_TRUE(testsupport::waitUntil([this] { return logic()->isHaveCacheDate(); }));
+        EXPECT_EQ(rows(), 5);
+        EXPECT_EQ(logic()->tableModel()->retrievalCellArray.first().leftModel.name, firstPoster);
+        ASSERT_NO_FATAL_FAILURE(waitForList());
+        pop();
+    }
+}
+
 TEST_F(FilterPageTest, APagingFailureAfterAStoredFirstPageOnlyTells)
 {
     ASSERT_NO_FATAL_FAILURE(fetchConditions());

@@ -139,6 +139,45 @@ TEST_F(FilterRecordsTest, ListPagesMakeRowsOfTwo)
     EXPECT_FALSE(page.retrievalCellArray.at(2).rightModel.has_value());
 }
 
+TEST_F(FilterRecordsTest, OnlyARegularListReadsIntoAPage)
+{
+    struct Case {
+        const char* name;
+        const char* json;
+        int rows;  // -1: not sound
+    };
+    const Case cases[] = {
+        {"a page", R"({"status": 200, "data": {"count": 3, "next": "", "results": [
+            {"album_id": "1001", "name": "一", "vert_image_240x330": "http://p.example/1.jpg"}, null,
+            {"album_id": 1002, "name": 2046, "vert_image_240x330": ""}, {"album_id": "1003", "name": "三"}]}})", 2},
+        {"an empty page", R"({"status": 200, "data": {"count": 0, "results": []}})", 0},
+        {"an error envelope", R"({"status": 500, "statusText": "x"})", -1},
+        {"data as a list", R"({"status": 200, "data": [1, 2]})", -1},
+        {"no results", R"({"status": 200, "data": {"count": 3}})", -1},
+        {"results as an object", R"({"status": 200, "data": {"results": {"album_id": 7, "name": "x"}}})", -1},
+        {"a text among results", R"({"status": 200, "data": {"results": ["junk", {"album_id": 7, "name": "x"}]}})",
+         -1},
+        {"an album without its id", R"({"status": 200, "data": {"results": [{"name": "x"}]}})", -1},
+        {"an id that is no number", R"({"status": 200, "data": {"results": [{"album_id": "abc", "name": "x"}]}})",
+         -1},
+        {"an album without its name", R"({"status": 200, "data": {"results": [{"album_id": 7}]}})", -1},
+        {"a poster that is no address", R"({"status": 200, "data": {"results": [{"album_id": 7, "name": "x",
+            "vert_image_240x330": "p.example/1.jpg"}]}})", -1},
+        {"texts turned into numbers", R"({"status": 200, "statusText": 12, "data": {"count": 1, "next": 12,
+            "results": [{"album_id": 12, "name": 12, "imdb_score": 12, "vert_image_240x330": 12}]}})", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject reply = parse(c.json);
+        const std::optional<KPRetrievalTableModel> page = KPRetrievalTableModel::read(reply);
+        ASSERT_EQ(page.has_value(), c.rows >= 0);
+        EXPECT_EQ(KPRetrievalTableModel::isUsableReply(reply), c.rows >= 0);
+        if (page) {
+            EXPECT_EQ(page->retrievalCellArray.size(), c.rows);
+        }
+    }
+}
+
 class FilterFetchTest : public searchtest::StandInScreenTest {};
 
 // Runs the retry fetch to its end: whether it reported success (none on a time-out).

@@ -203,14 +203,32 @@ TEST_F(ResponseCacheTest, ClearingRemovesEveryReplyFromMemoryAndDisk)
 
 TEST_F(ResponseCacheTest, AnEmptiedCachesFolderIsMadeAgainOnTheNextStore)
 {
-    platform::ResponseCache::shared().storeCachedResponse(QUrl(QStringLiteral("http://127.0.0.1:9/v3/a/")), entry("{}"));
-    ASSERT_TRUE(QDir(platform::ResponseCache::shared().folder()).removeRecursively());
-    const QUrl url(QStringLiteral("http://127.0.0.1:9/v3/b/"));
-    platform::ResponseCache::shared().storeCachedResponse(url, entry("[1]"));
-    relaunch();
-    const auto hit = platform::ResponseCache::shared().cachedResponse(url);
-    ASSERT_TRUE(hit.has_value());
-    EXPECT_EQ(hit->data, QByteArray("[1]"));
+    // The whole folder removed, or each folder of it alone (the others kept).
+    QStringList removals{QString()};
+    {
+        platform::ResponseCache& cache = platform::ResponseCache::shared();
+        cache.storeCachedResponse(QUrl(QStringLiteral("http://127.0.0.1:9/v3/a/")), entry("{}"));
+        cache.flush();
+        removals += QDir(cache.folder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        ASSERT_GE(removals.size(), 3);
+    }
+    for (int i = 0; i < removals.size(); ++i) {
+        SCOPED_TRACE(removals[i].isEmpty() ? std::string("the whole folder") : removals[i].toStdString());
+        platform::ResponseCache& cache = platform::ResponseCache::shared();
+        cache.flush();
+        ASSERT_TRUE(QDir(cache.folder() + QLatin1Char('/') + removals[i]).removeRecursively());
+        // Every later reply is kept, not only the first after the removal.
+        const QUrl urls[] = {QUrl(QStringLiteral("http://127.0.0.1:9/v3/b/%1/").arg(i)),
+                             QUrl(QStringLiteral("http://127.0.0.1:9/v3/c/%1/").arg(i))};
+        for (const QUrl& url : urls)
+            cache.storeCachedResponse(url, entry("[" + QByteArray::number(i) + "]"));
+        relaunch();
+        for (const QUrl& url : urls) {
+            const auto hit = platform::ResponseCache::shared().cachedResponse(url);
+            ASSERT_TRUE(hit.has_value()) << url.toString().toStdString();
+            EXPECT_EQ(hit->data, "[" + QByteArray::number(i) + "]");
+        }
+    }
 }
 
 }  // namespace

@@ -11,13 +11,16 @@
 // Test control under "/_control/catalogue/" (JSON in the body or in the query parameter "json"):
 //   POST fault  {"path": "channel" | "section/contents" | "topic" | "film/records",
 //                "mode": "empty" | "error" | "slow" | "fail" | "foreignNext" | "badNext"
-//                        | "wrongShape" | "normal",
+//                        | "wrongShape" | "reply" | "numbers" | "normal",
 //                "ms": delay of "slow", "status"/"statusText" of "error",
+//                "reply": the whole reply of "reply",
 //                "times": how many replies it applies to (every one when missing)}
 //       empty: no sections / no results / no albums / no groups; error: the envelope
 //       with that status (500 by default); slow: the normal reply after ms; fail: HTTP
 //       500 with a text body; foreignNext: "next" on another host; badNext: a "next"
-//       that is no address; wrongShape: "data" is an array; normal: the fault ends.
+//       that is no address; wrongShape: "data" is an array; reply: that reply as it is;
+//       numbers (channel and film/records): the normal reply with every text turned
+//       into the number 12; normal: the fault ends.
 //   POST shelf  {"passport": P, "history": [album ids], "pend": [...], "recommend": [...]}
 
 #include "Accounts.h"
@@ -66,6 +69,7 @@ struct Fault {
     int status = 500;
     QString statusText;
     int times = -1;  // every reply when negative
+    QJsonValue reply;
 };
 
 struct Shelf {
@@ -136,7 +140,39 @@ bool replyFault(Call& call, const std::optional<Fault>& fault, const QJsonValue&
         standin::replyEnvelope(call.res, 200, QString(), QJsonArray{QStringLiteral("unexpected")});
         return true;
     }
+    if (fault->mode == QLatin1String("reply")) {
+        standin::replyJson(call.res, fault->reply);
+        return true;
+    }
     return false;
+}
+
+QJsonValue textsAsNumbers(const QJsonValue& value)
+{
+    if (value.isString())
+        return 12;
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& element : value.toArray())
+            out.append(textsAsNumbers(element));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject in = value.toObject();
+        for (auto it = in.begin(); it != in.end(); ++it)
+            out.insert(it.key(), textsAsNumbers(it.value()));
+        return out;
+    }
+    return value;
+}
+
+// The normal reply, or what the fault "numbers" makes of it.
+void replyNormal(Call& call, const std::optional<Fault>& fault, const QJsonValue& data)
+{
+    const QJsonObject reply = standin::envelope(200, QString(), data);
+    const bool numbers = fault && fault->mode == QLatin1String("numbers");
+    standin::replyJson(call.res, numbers ? textsAsNumbers(reply) : QJsonValue(reply));
 }
 
 QJsonValue readFixture(const Call& call, const char* file)
@@ -229,7 +265,7 @@ void channel(Call& call)
     QJsonArray sections;
     for (const QJsonValue& section : sectionDefinitions(call))
         sections.append(sectionReply(call, section.toObject()));
-    standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("sections"), sections}});
+    replyNormal(call, fault, QJsonObject{{QStringLiteral("sections"), sections}});
 }
 
 void sectionContents(Call& call)
@@ -380,11 +416,10 @@ void myFilms(Call& call)
         shelf = it == state().shelves.end() ? defaultShelf() : it->second;
     }
     const int maxCount = std::clamp(call.req.has_param("max_count") ? param(call, "max_count").toInt() : 6, 0, 50);
-    standin::replyEnvelope(call.res, 200, QString(),
-                           QJsonObject{{QStringLiteral("history"), shelfGroup(call, shelf.history, true, maxCount)},
-                                       {QStringLiteral("pend"), shelfGroup(call, shelf.pend, false, maxCount)},
-                                       {QStringLiteral("recommend"),
-                                        shelfGroup(call, shelf.recommend, false, maxCount)}});
+    replyNormal(call, fault,
+                QJsonObject{{QStringLiteral("history"), shelfGroup(call, shelf.history, true, maxCount)},
+                            {QStringLiteral("pend"), shelfGroup(call, shelf.pend, false, maxCount)},
+                            {QStringLiteral("recommend"), shelfGroup(call, shelf.recommend, false, maxCount)}});
 }
 
 QStringList idsOf(const QJsonValue& value)
@@ -418,7 +453,7 @@ STANDIN_AREA(catalogue)
         Fault fault{request.value(QStringLiteral("mode")).toString(), request.value(QStringLiteral("ms")).toInt(),
                     request.value(QStringLiteral("status")).toInt(500),
                     request.value(QStringLiteral("statusText")).toString(),
-                    request.value(QStringLiteral("times")).toInt(-1)};
+                    request.value(QStringLiteral("times")).toInt(-1), request.value(QStringLiteral("reply"))};
         std::lock_guard lock(state().mutex);
         if (fault.mode.isEmpty() || fault.mode == QLatin1String("normal"))
             state().faults.erase(path);
