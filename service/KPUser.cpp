@@ -34,6 +34,15 @@ platform::UserDefaults& defaults()
     return platform::UserDefaults::standard();
 }
 
+// A copy that can be an identifier (this version's hexadecimal, an older one's with
+// dashes); anything else in its place, which would go into every request's headers and
+// name a folder, is not taken.
+bool isDeviceUUIDCopy(const QString& text)
+{
+    const QRegularExpression pattern(QStringLiteral("^[0-9A-Za-z-]{1,64}$"));
+    return pattern.match(text).hasMatch();
+}
+
 // The session's own requests accept exactly status 200.
 bool isStatus200(const QJsonValue& reply)
 {
@@ -62,10 +71,27 @@ QString KPUser::keychainItemForUUID()
 {
     const QString service = QString::fromLatin1(kUUIDService);
     const QString account = QString::fromLatin1(kUUIDAccount);
-    QString item = platform::Keychain::password(service, account);
+    const QString copyKey = QString::fromLatin1(kDeviceUUIDCopyKey);
+    const std::optional<QByteArray> stored = platform::Keychain::passwordData(service, account);
+    QString item = stored ? QString::fromUtf8(*stored) : QString();
     if (item.isEmpty()) {
-        item = UIDeviceHardware::deviceUUID();
-        platform::Keychain::setPassword(item, service, account);
+        // Where the keychain cannot tell the identifier (its keyring missing this once),
+        // the copy keeps the one this device has had; a new one is made only without it.
+        item = defaults().stringForKey(copyKey);
+        if (!isDeviceUUIDCopy(item))
+            item = UIDeviceHardware::deviceUUID();
+        if (stored) {
+            platform::Keychain::setPassword(item, service, account);
+        } else if (platform::Keychain::addPassword(item, service, account) == platform::Keychain::AddStatus::Duplicate) {
+            // Another launch stored one meanwhile: that one is the device's.
+            const QString there = platform::Keychain::password(service, account);
+            if (!there.isEmpty())
+                item = there;
+        }
+    }
+    if (defaults().stringForKey(copyKey) != item) {
+        defaults().setValue(copyKey, item);
+        defaults().synchronize();
     }
     return item;
 }

@@ -41,6 +41,10 @@ public:
     static constexpr char kSessionService[] = "com.varn.video.session";
     // User-defaults keys.
     static constexpr char kLastUserIdKey[] = "lastUserId";
+    // A plain copy of the device identifier: no secret (every request carries it and
+    // the device's folder is named by it), it keeps the identifier when the keychain
+    // cannot tell it.
+    static constexpr char kDeviceUUIDCopyKey[] = "deviceUUID";
     static constexpr char kDeviceTokenKey[] = "device_token";
     static constexpr char kFirstLaunchKey[] = "firstLaunch";
     static constexpr char kUserInfoFileName[] = "userInfo.plist";
@@ -48,8 +52,11 @@ public:
     // The device identifier: 32 upper-case hexadecimal digits, the same for every
     // call of this process and, once stored, of every later launch.
     [[nodiscard]] QString deviceUUID();
-    // Reads the keychain item, first storing a new identifier when it is empty. A
-    // failed write is not reported: the new identifier is still answered.
+    // Reads the keychain item. When it is missing or empty, the copy in the user
+    // defaults takes its place, else a new identifier; either is stored in the item,
+    // a missing one only added (Keychain::addPassword), so that one made while the
+    // desktop's keyring could not be asked never replaces the keyring's. A failed
+    // write is not reported: the identifier is still answered.
     [[nodiscard]] QString keychainItemForUUID();
 
     // Start-up: the restored record, or a blank one.
