@@ -61,11 +61,16 @@ public:
 
     // Start-up: the restored record, or a blank one.
     void initializeUserInfo();
-    // Persists the record: "lastUserId", the secrets in the keychain, then the archive.
-    // True when both the keychain and the archive took it; false without a record.
+    // Persists the record: the secrets in the keychain, the archive, then "lastUserId";
+    // the secrets of the account it replaces are removed last. True when both the
+    // keychain and the archive took it; false without a record. "lastUserId" moves only
+    // to a record stored whole, so a start never finds a session without its secrets.
     // While the restored archive still holds secrets from an older version, it is
     // rewritten only once the keychain has them.
     bool saveUserInfo();
+    // A sign-in's record: stored as saveUserInfo() does, then installed. A record that
+    // could not be stored is not installed, and what was stored stays as it was: false.
+    [[nodiscard]] bool installUserInfo(std::shared_ptr<KPUserInfo> userInfo);
     // The last saved record, or null. An archive that cannot be read is set aside
     // (platform::Paths::setAside) and answers null.
     [[nodiscard]] std::shared_ptr<KPUserInfo> resumeUserInfo();
@@ -115,6 +120,7 @@ signals:
 
 private:
     [[nodiscard]] KPAFDataSource* client();
+    bool store(const KPUserInfo& info);
     bool writeSecrets(const KPUserInfo& info);
     bool removeSecretsItem(const QString& passport);
     void removeSecrets(const QString& passport);
