@@ -298,6 +298,31 @@ TEST_F(SessionTest, SavingReportsWhetherTheKeychainAndTheArchiveBothTookTheRecor
     EXPECT_TRUE(user().saveUserInfo());
     launch();
     EXPECT_EQ(user().userInfo()->authToken, QStringLiteral("token-1"));
+
+    // Another account's record stored only in part: the next start finds the first one
+    // whole, not the other without its secrets.
+    for (const bool keychainBlocked : {true, false}) {
+        SCOPED_TRACE(keychainBlocked ? "the keychain refused" : "the archive could not be written");
+        auto other = std::make_shared<KPUserInfo>();
+        other->passport = kOther;
+        other->authToken = QStringLiteral("token-2");
+        user().setUserInfo(other);
+        // A folder in the way of the keychain's store (kept aside meanwhile) or of the archive.
+        const QString store = platform::Keychain::storePath();
+        const QString blocked = keychainBlocked ? store : archivePath(kOther);
+        QFile::remove(blocked + QStringLiteral(".kept"));
+        ASSERT_TRUE(!QFileInfo::exists(blocked) || QFile::rename(blocked, blocked + QStringLiteral(".kept")));
+        ASSERT_TRUE(QDir().mkpath(blocked));
+        EXPECT_FALSE(user().saveUserInfo());
+        ASSERT_TRUE(QDir(blocked).removeRecursively());
+        if (keychainBlocked) {
+            ASSERT_TRUE(QFile::rename(store + QStringLiteral(".kept"), store));
+        }
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId")), kPassport);
+        launch();
+        EXPECT_EQ(user().userInfo()->passport, kPassport);
+        EXPECT_EQ(user().userInfo()->authToken, QStringLiteral("token-1"));
+    }
 }
 
 TEST_F(SessionTest, SecretsLeaveAnOlderArchiveOnlyOnceTheKeychainHoldsThem)
