@@ -108,10 +108,13 @@ std::unique_ptr<Keyring> choose()
                  qPrintable(SealedFile::storePath()));
         return nullptr;
     }
-    qInfo("keychain: %lld items of the sealed file were moved to the desktop's keyring, which keeps the secrets now",
-          static_cast<long long>(moved.written));
+    if (moved.written > 0)
+        qInfo("keychain: %lld items of the sealed file were moved to the desktop's keyring, which keeps the secrets now",
+              static_cast<long long>(moved.written));
+    else
+        qInfo("keychain: secrets are kept in the desktop's keyring");
     if (moved.yielded > 0)
-        qInfo("keychain: %lld items the sealed file had made while the keyring could not be asked were dropped: the "
+        qInfo("keychain: %lld items of the sealed file, made while the keyring could not be asked, were dropped: the "
               "keyring kept its own",
               static_cast<long long>(moved.yielded));
     return keyring;
