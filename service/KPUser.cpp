@@ -34,6 +34,15 @@ platform::UserDefaults& defaults()
     return platform::UserDefaults::standard();
 }
 
+// A copy that can be an identifier (this version's hexadecimal, an older one's with
+// dashes); anything else in its place, which would go into every request's headers and
+// name a folder, is not taken.
+bool isDeviceUUIDCopy(const QString& text)
+{
+    const QRegularExpression pattern(QStringLiteral("^[0-9A-Za-z-]{1,64}$"));
+    return pattern.match(text).hasMatch();
+}
+
 // The session's own requests accept exactly status 200.
 bool isStatus200(const QJsonValue& reply)
 {
@@ -62,10 +71,27 @@ QString KPUser::keychainItemForUUID()
 {
     const QString service = QString::fromLatin1(kUUIDService);
     const QString account = QString::fromLatin1(kUUIDAccount);
-    QString item = platform::Keychain::password(service, account);
+    const QString copyKey = QString::fromLatin1(kDeviceUUIDCopyKey);
+    const std::optional<QByteArray> stored = platform::Keychain::passwordData(service, account);
+    QString item = stored ? QString::fromUtf8(*stored) : QString();
     if (item.isEmpty()) {
-        item = UIDeviceHardware::deviceUUID();
-        platform::Keychain::setPassword(item, service, account);
+        // Where the keychain cannot tell the identifier (its keyring missing this once),
+        // the copy keeps the one this device has had; a new one is made only without it.
+        item = defaults().stringForKey(copyKey);
+        if (!isDeviceUUIDCopy(item))
+            item = UIDeviceHardware::deviceUUID();
+        if (stored) {
+            platform::Keychain::setPassword(item, service, account);
+        } else if (platform::Keychain::addPassword(item, service, account) == platform::Keychain::AddStatus::Duplicate) {
+            // Another launch stored one meanwhile: that one is the device's.
+            const QString there = platform::Keychain::password(service, account);
+            if (!there.isEmpty())
+                item = there;
+        }
+    }
+    if (defaults().stringForKey(copyKey) != item) {
+        defaults().setValue(copyKey, item);
+        defaults().synchronize();
     }
     return item;
 }
@@ -114,41 +140,58 @@ std::shared_ptr<KPUserInfo> KPUser::resumeUserInfo()
 
 bool KPUser::saveUserInfo()
 {
-    if (!m_userInfo)
+    return m_userInfo && store(*m_userInfo);
+}
+
+bool KPUser::installUserInfo(std::shared_ptr<KPUserInfo> userInfo)
+{
+    if (!userInfo || !store(*userInfo))
         return false;
-    const bool login = isLogin();
-    defaults().setValue(QString::fromLatin1(kLastUserIdKey), login ? m_userInfo->passport : QStringLiteral(""));
-    defaults().synchronize();
-    const QString path =
-        KPCacheManage::shareInstance().usersPath() + QLatin1Char('/') + QLatin1String(kUserInfoFileName);
+    setUserInfo(std::move(userInfo));
+    return true;
+}
+
+bool KPUser::store(const KPUserInfo& info)
+{
+    const bool login = !info.authToken.isEmpty();
+    const QString folder = login ? KPCacheManage::usersFolderForPassport(info.passport) : KPCacheManage::deviceFolder();
+    KPCacheManage::createDirectoryPath(folder);
+    const QString path = folder + QLatin1Char('/') + QLatin1String(kUserInfoFileName);
     // The keychain first: an archive rewritten without the secrets it still holds
     // must never be the only copy left when the keychain refused them.
-    const bool secretsSaved = writeSecrets(*m_userInfo);
+    const bool secretsSaved = writeSecrets(info);
     if (!secretsSaved && m_archiveHadSecrets && path == m_restoredPath)
         return false;
-    const bool archiveSaved = platform::KeyedArchive::write(path, m_userInfo->encode());
+    const bool archiveSaved = platform::KeyedArchive::write(path, info.encode());
     if (archiveSaved && path == m_restoredPath)
         m_archiveHadSecrets = false;
-    return secretsSaved && archiveSaved;
+    if (!secretsSaved || !archiveSaved) {
+        // "lastUserId" keeps naming the session last stored whole, whose secrets are
+        // still there; a new account's secrets would belong to no stored session.
+        if (secretsSaved && m_secretsAccount != info.passport)
+            removeSecretsItem(info.passport);
+        return false;
+    }
+    defaults().setValue(QString::fromLatin1(kLastUserIdKey), login ? info.passport : QStringLiteral(""));
+    defaults().synchronize();
+    // The account replaced goes last: until now its session was the one to restore.
+    if (m_secretsAccount && *m_secretsAccount != info.passport)
+        removeSecretsItem(*m_secretsAccount);
+    m_secretsAccount = info.passport;
+    return true;
 }
 
 bool KPUser::writeSecrets(const KPUserInfo& info)
 {
-    const QString service = QString::fromLatin1(kSessionService);
-    bool saved = true;
-    if (m_secretsAccount && *m_secretsAccount != info.passport)
-        saved = removeSecretsItem(*m_secretsAccount);
-    m_secretsAccount = info.passport;
     QJsonObject secrets;
     if (!info.authToken.isEmpty())
         secrets.insert(QLatin1String(kTokenKey), info.authToken);
     if (!info.passport_sandbox.isNull())
         secrets.insert(QLatin1String(kStorePassportKey), info.passport_sandbox);
     if (secrets.isEmpty())
-        return removeSecretsItem(info.passport) && saved;
-    return platform::Keychain::setPasswordData(QJsonDocument(secrets).toJson(QJsonDocument::Compact), service,
-                                               info.passport)
-        && saved;
+        return removeSecretsItem(info.passport);
+    return platform::Keychain::setPasswordData(QJsonDocument(secrets).toJson(QJsonDocument::Compact),
+                                               QString::fromLatin1(kSessionService), info.passport);
 }
 
 bool KPUser::removeSecretsItem(const QString& passport)

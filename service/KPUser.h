@@ -41,6 +41,10 @@ public:
     static constexpr char kSessionService[] = "com.varn.video.session";
     // User-defaults keys.
     static constexpr char kLastUserIdKey[] = "lastUserId";
+    // A plain copy of the device identifier: no secret (every request carries it and
+    // the device's folder is named by it), it keeps the identifier when the keychain
+    // cannot tell it.
+    static constexpr char kDeviceUUIDCopyKey[] = "deviceUUID";
     static constexpr char kDeviceTokenKey[] = "device_token";
     static constexpr char kFirstLaunchKey[] = "firstLaunch";
     static constexpr char kUserInfoFileName[] = "userInfo.plist";
@@ -48,17 +52,25 @@ public:
     // The device identifier: 32 upper-case hexadecimal digits, the same for every
     // call of this process and, once stored, of every later launch.
     [[nodiscard]] QString deviceUUID();
-    // Reads the keychain item, first storing a new identifier when it is empty. A
-    // failed write is not reported: the new identifier is still answered.
+    // Reads the keychain item. When it is missing or empty, the copy in the user
+    // defaults takes its place, else a new identifier; either is stored in the item,
+    // a missing one only added (Keychain::addPassword), so that one made while the
+    // desktop's keyring could not be asked never replaces the keyring's. A failed
+    // write is not reported: the identifier is still answered.
     [[nodiscard]] QString keychainItemForUUID();
 
     // Start-up: the restored record, or a blank one.
     void initializeUserInfo();
-    // Persists the record: "lastUserId", the secrets in the keychain, then the archive.
-    // True when both the keychain and the archive took it; false without a record.
+    // Persists the record: the secrets in the keychain, the archive, then "lastUserId";
+    // the secrets of the account it replaces are removed last. True when both the
+    // keychain and the archive took it; false without a record. "lastUserId" moves only
+    // to a record stored whole, so a start never finds a session without its secrets.
     // While the restored archive still holds secrets from an older version, it is
     // rewritten only once the keychain has them.
     bool saveUserInfo();
+    // A sign-in's record: stored as saveUserInfo() does, then installed. A record that
+    // could not be stored is not installed, and what was stored stays as it was: false.
+    [[nodiscard]] bool installUserInfo(std::shared_ptr<KPUserInfo> userInfo);
     // The last saved record, or null. An archive that cannot be read is set aside
     // (platform::Paths::setAside) and answers null.
     [[nodiscard]] std::shared_ptr<KPUserInfo> resumeUserInfo();
@@ -108,6 +120,7 @@ signals:
 
 private:
     [[nodiscard]] KPAFDataSource* client();
+    bool store(const KPUserInfo& info);
     bool writeSecrets(const KPUserInfo& info);
     bool removeSecretsItem(const QString& passport);
     void removeSecrets(const QString& passport);

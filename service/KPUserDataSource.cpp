@@ -198,8 +198,12 @@ RequestOperation* KPUserDataSource::changeUser(const QString& url, const QVarian
             auto info = std::make_shared<KPUserInfo>(dataOf(reply));
             if (reviewStage)
                 info->passport_sandbox = storePassport;
-            user.setUserInfo(info);
-            user.saveUserInfo();
+            // A session that could not be stored would be gone at the next start: the
+            // one stored before stays, signed in as it was.
+            if (!user.installUserInfo(info)) {
+                answer(callBack, false, fromUtf8(kSessionNotSavedText));
+                return;
+            }
             answer(callBack, true, std::monostate{});
             user.updateDeviceTokenWithPushIsOpen(KPAppSetting::isOpenPush());
         },

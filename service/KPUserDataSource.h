@@ -4,8 +4,9 @@
 // profile changes and the avatar upload. Made by a screen or controller over its own
 // client, whose owner cancels them with its other requests. Every request ends in
 // exactly one call of its callback on the main thread, unless it is cancelled (then
-// none) or the callback is empty. Log-in, registration and sign-on install and save
-// the new session before they answer. Main thread.
+// none) or the callback is empty. Log-in, registration and sign-on store and install
+// the new session before they answer, and answer a failure when it cannot be stored.
+// Main thread.
 
 #include "service/KPMyRecordsModel.h"
 
@@ -41,6 +42,8 @@ public:
     // A scanned code, or an address a reply gives, that is not the service's own.
     static constexpr char kInvalidQRText[] = "无效的登录二维码";
     static constexpr char kEncryptFailedText[] = "密码加密失败，请稍后重试";
+    // A sign-in the service accepted whose session could not be kept on this device.
+    static constexpr char kSessionNotSavedText[] = "登录信息保存失败，请稍后重试";
 
     // The client is not owned: it belongs to the caller, which keeps it longer.
     explicit KPUserDataSource(KPAFDataSource* dataSource);
@@ -57,7 +60,7 @@ public:
     // parameters: "passport", "pwd" (plain; sent as its MD5).
     platform::RequestOperation* login(const QVariantMap& parameters, KPCallBack callBack);
     platform::RequestOperation* ssoLogin(const QVariantMap& parameters, KPCallBack callBack);
-    // Form POST of a log-in kind; a normal reply installs "data" as the session.
+    // Form POST of a log-in kind; a normal reply stores and installs "data" as the session.
     platform::RequestOperation* changeUser(const QString& url, const QVariantMap& parameters, KPCallBack callBack);
     // Only while signed in; a done log-out signs out locally.
     platform::RequestOperation* logoutWithCallBack(KPCallBack callBack);

@@ -12,27 +12,52 @@ namespace platform {
 
 namespace {
 
-// Copies every item of the sealed file into the keyring and reads each back; true
-// when all came back as they went in.
-bool copyInto(Keyring& keyring, const SealedFile::Contents& sealed)
+// What moving the sealed file's items into the keyring came to.
+struct Moved {
+    bool done = false;      // every item is in the keyring, read back unchanged
+    qsizetype written = 0;  // items the keyring took
+    qsizetype yielded = 0;  // items only added, where the keyring held one already
+};
+
+// Copies every item of the sealed file into the keyring and reads each back. An item
+// only added in the sealed file is added to the keyring, and leaves one it holds alone.
+Moved copyInto(Keyring& keyring, const SealedFile::Contents& sealed)
 {
+    Moved moved;
+    QList<const SealedFile::PasswordItem*> written;
     for (const SealedFile::PasswordItem& item : sealed.passwords) {
-        if (!keyring.setPasswordData(item.data, item.service, item.account))
-            return false;
+        if (!item.added) {
+            if (!keyring.setPasswordData(item.data, item.service, item.account))
+                return moved;
+            written.append(&item);
+            continue;
+        }
+        switch (keyring.addPasswordData(item.data, item.service, item.account)) {
+        case Keychain::AddStatus::Added:
+            written.append(&item);
+            break;
+        case Keychain::AddStatus::Duplicate:
+            ++moved.yielded;
+            break;
+        case Keychain::AddStatus::Failed:
+            return moved;
+        }
     }
     for (const SealedFile::KeyItem& item : sealed.keys) {
         if (!keyring.putKey(item.tag, item.ref, item.data))
-            return false;
+            return moved;
     }
-    for (const SealedFile::PasswordItem& item : sealed.passwords) {
-        if (keyring.passwordData(item.service, item.account) != item.data)
-            return false;
+    for (const SealedFile::PasswordItem* item : written) {
+        if (keyring.passwordData(item->service, item->account) != item->data)
+            return moved;
     }
     for (const SealedFile::KeyItem& item : sealed.keys) {
         if (keyring.keyForPersistentRef(Keyring::persistentRef(item.tag, item.ref)) != item.data)
-            return false;
+            return moved;
     }
-    return true;
+    moved.written = written.size() + sealed.keys.size();
+    moved.done = true;
+    return moved;
 }
 
 // Null: the sealed file is this launch's store.
@@ -69,8 +94,8 @@ std::unique_ptr<Keyring> choose()
     case SealedFile::State::Open:
         break;
     }
-    const qsizetype items = sealed.passwords.size() + sealed.keys.size();
-    if (!copyInto(*keyring, sealed)) {
+    const Moved moved = copyInto(*keyring, sealed);
+    if (!moved.done) {
         const QString failure = keyring->hasFailed() ? keyring->failure() : QStringLiteral("an item read back differed");
         qWarning("keychain: the secrets of the sealed file %s could not all be moved to the desktop's keyring (%s); "
                  "the sealed file stays the store",
@@ -83,60 +108,87 @@ std::unique_ptr<Keyring> choose()
                  qPrintable(SealedFile::storePath()));
         return nullptr;
     }
-    qInfo("keychain: %lld items of the sealed file were moved to the desktop's keyring, which keeps the secrets now",
-          static_cast<long long>(items));
+    if (moved.written > 0)
+        qInfo("keychain: %lld items of the sealed file were moved to the desktop's keyring, which keeps the secrets now",
+              static_cast<long long>(moved.written));
+    else
+        qInfo("keychain: secrets are kept in the desktop's keyring");
+    if (moved.yielded > 0)
+        qInfo("keychain: %lld items of the sealed file, made while the keyring could not be asked, were dropped: the "
+              "keyring kept its own",
+              static_cast<long long>(moved.yielded));
     return keyring;
 }
 
 // The store of one launch: a service, so that a rebuilt container is a new launch.
 class KeychainLaunch final {
 public:
-    // Null: the sealed file.
-    Keyring* keyring()
+    // Runs op on this launch's store: the keyring while it answers, else the sealed
+    // file. A call the keyring fails is made again on the sealed file, which then takes
+    // every later one.
+    template <typename Op>
+    auto run(Op op)
     {
         std::lock_guard lock(m_mutex);
+        if (Keyring* desktop = answering()) {
+            auto result = op(static_cast<KeychainStore&>(*desktop));
+            if (!desktop->hasFailed())
+                return result;
+            qWarning("keychain: the desktop's keyring failed (%s); until the next start secrets are kept in the "
+                     "sealed file %s, and they move to the keyring at the first start it answers",
+                     qPrintable(desktop->failure()), qPrintable(SealedFile::storePath()));
+        }
+        return op(static_cast<KeychainStore&>(m_sealed));
+    }
+
+    Keychain::Store store()
+    {
+        std::lock_guard lock(m_mutex);
+        return answering() ? Keychain::Store::Keyring : Keychain::Store::SealedFile;
+    }
+
+private:
+    // Null: the sealed file.
+    Keyring* answering()
+    {
         if (!m_chosen) {
             m_keyring = choose();
             m_chosen = true;
         }
-        return m_keyring.get();
+        return m_keyring && !m_keyring->hasFailed() ? m_keyring.get() : nullptr;
     }
 
-private:
     std::mutex m_mutex;
     bool m_chosen = false;
     std::unique_ptr<Keyring> m_keyring;
+    SealedFile m_sealed;
 };
 
-Keyring* keyring()
+KeychainLaunch& launch()
 {
-    return Services::get<KeychainLaunch>().keyring();
+    return Services::get<KeychainLaunch>();
 }
 
 }  // namespace
 
 Keychain::Store Keychain::store()
 {
-    return keyring() ? Store::Keyring : Store::SealedFile;
+    return launch().store();
 }
 
 void Keychain::prepare()
 {
-    (void)keyring();
+    (void)launch().store();
 }
 
 std::optional<QByteArray> Keychain::passwordData(const QString& service, const QString& account)
 {
-    if (Keyring* desktop = keyring())
-        return desktop->passwordData(service, account);
-    return SealedFile::passwordData(service, account);
+    return launch().run([&](KeychainStore& store) { return store.passwordData(service, account); });
 }
 
 bool Keychain::setPasswordData(const QByteArray& data, const QString& service, const QString& account)
 {
-    if (Keyring* desktop = keyring())
-        return desktop->setPasswordData(data, service, account);
-    return SealedFile::setPasswordData(data, service, account);
+    return launch().run([&](KeychainStore& store) { return store.setPasswordData(data, service, account); });
 }
 
 QString Keychain::password(const QString& service, const QString& account)
@@ -156,46 +208,40 @@ bool Keychain::setPassword(const QString& password, const QString& service, cons
     return setPasswordData(password.toUtf8(), service, account);
 }
 
+Keychain::AddStatus Keychain::addPassword(const QString& password, const QString& service, const QString& account)
+{
+    const QByteArray data = password.toUtf8();
+    return launch().run([&](KeychainStore& store) { return store.addPasswordData(data, service, account); });
+}
+
 bool Keychain::deletePassword(const QString& service, const QString& account)
 {
-    if (Keyring* desktop = keyring())
-        return desktop->deletePassword(service, account);
-    return SealedFile::deletePassword(service, account);
+    return launch().run([&](KeychainStore& store) { return store.deletePassword(service, account); });
 }
 
 Keychain::AddResult Keychain::addKey(const QByteArray& tag, const QByteArray& keyData)
 {
-    if (Keyring* desktop = keyring())
-        return desktop->addKey(tag, keyData);
-    return SealedFile::addKey(tag, keyData);
+    return launch().run([&](KeychainStore& store) { return store.addKey(tag, keyData); });
 }
 
 std::optional<QByteArray> Keychain::keyForTag(const QByteArray& tag)
 {
-    if (Keyring* desktop = keyring())
-        return desktop->keyForTag(tag);
-    return SealedFile::keyForTag(tag);
+    return launch().run([&](KeychainStore& store) { return store.keyForTag(tag); });
 }
 
 std::optional<QByteArray> Keychain::keyForPersistentRef(const QByteArray& persistentRef)
 {
-    if (Keyring* desktop = keyring())
-        return desktop->keyForPersistentRef(persistentRef);
-    return SealedFile::keyForPersistentRef(persistentRef);
+    return launch().run([&](KeychainStore& store) { return store.keyForPersistentRef(persistentRef); });
 }
 
 bool Keychain::updateKey(const QByteArray& tag, const QByteArray& keyData)
 {
-    if (Keyring* desktop = keyring())
-        return desktop->updateKey(tag, keyData);
-    return SealedFile::updateKey(tag, keyData);
+    return launch().run([&](KeychainStore& store) { return store.updateKey(tag, keyData); });
 }
 
 bool Keychain::deleteKey(const QByteArray& tag)
 {
-    if (Keyring* desktop = keyring())
-        return desktop->deleteKey(tag);
-    return SealedFile::deleteKey(tag);
+    return launch().run([&](KeychainStore& store) { return store.deleteKey(tag); });
 }
 
 QStringList Keychain::setAsideStores()

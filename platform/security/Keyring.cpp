@@ -110,11 +110,8 @@ void Keyring::fail(const QString& error)
 {
     if (!m_failure.isEmpty())
         return;
+    // Reported by whoever asked: the keychain, or the choice of its store.
     m_failure = error.isEmpty() ? QStringLiteral("an unknown error") : error;
-    // Refusals while it is being tried are reported by whoever tried it.
-    if (m_chosen)
-        qWarning("keychain: the desktop's keyring failed (%s); nothing more is asked of it until the next start",
-                 qPrintable(m_failure));
 }
 
 bool Keyring::hasFailed() const
@@ -185,10 +182,8 @@ bool Keyring::answers(QString* why)
         if (found == Found::No)
             fail(QStringLiteral("it did not keep what was written to it"));
     }
-    if (found == Found::Yes) {
-        m_chosen = true;
+    if (found == Found::Yes)
         return true;
-    }
     if (why)
         *why = m_failure;
     return false;
@@ -207,6 +202,21 @@ bool Keyring::setPasswordData(const QByteArray& data, const QString& service, co
 {
     std::lock_guard lock(m_mutex);
     return write(service, account, data);
+}
+
+Keychain::AddStatus Keyring::addPasswordData(const QByteArray& data, const QString& service, const QString& account)
+{
+    std::lock_guard lock(m_mutex);
+    QByteArray there;
+    switch (read(service, account, &there)) {
+    case Found::Yes:
+        return Keychain::AddStatus::Duplicate;
+    case Found::Failed:
+        return Keychain::AddStatus::Failed;
+    case Found::No:
+        break;
+    }
+    return write(service, account, data) ? Keychain::AddStatus::Added : Keychain::AddStatus::Failed;
 }
 
 bool Keyring::deletePassword(const QString& service, const QString& account)

@@ -8,8 +8,9 @@
 // A keyring that fails once (refuses, or does not answer in time) is not asked again
 // in this launch: every later read finds nothing and every later change fails, so that
 // a secret that could not be read is never overwritten by one made up in its place.
+// The keychain then turns to the sealed file.
 
-#include "platform/security/Keychain.h"
+#include "platform/security/KeychainStore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,7 +22,7 @@ namespace platform {
 
 class KeyringEngine;
 
-class Keyring final {
+class Keyring final : public KeychainStore {
 public:
     // The time the keyring has for its first answer of a launch (its libraries load
     // and its session opens then) and for each later one, in milliseconds.
@@ -35,15 +36,17 @@ public:
     // the write. False, with why, when it does not.
     [[nodiscard]] bool answers(QString* why);
 
-    [[nodiscard]] std::optional<QByteArray> passwordData(const QString& service, const QString& account);
-    bool setPasswordData(const QByteArray& data, const QString& service, const QString& account);
-    bool deletePassword(const QString& service, const QString& account);
+    [[nodiscard]] std::optional<QByteArray> passwordData(const QString& service, const QString& account) override;
+    bool setPasswordData(const QByteArray& data, const QString& service, const QString& account) override;
+    Keychain::AddStatus addPasswordData(const QByteArray& data, const QString& service,
+                                        const QString& account) override;
+    bool deletePassword(const QString& service, const QString& account) override;
 
-    Keychain::AddResult addKey(const QByteArray& tag, const QByteArray& keyData);
-    [[nodiscard]] std::optional<QByteArray> keyForTag(const QByteArray& tag);
-    [[nodiscard]] std::optional<QByteArray> keyForPersistentRef(const QByteArray& persistentRef);
-    bool updateKey(const QByteArray& tag, const QByteArray& keyData);
-    bool deleteKey(const QByteArray& tag);
+    Keychain::AddResult addKey(const QByteArray& tag, const QByteArray& keyData) override;
+    [[nodiscard]] std::optional<QByteArray> keyForTag(const QByteArray& tag) override;
+    [[nodiscard]] std::optional<QByteArray> keyForPersistentRef(const QByteArray& persistentRef) override;
+    bool updateKey(const QByteArray& tag, const QByteArray& keyData) override;
+    bool deleteKey(const QByteArray& tag) override;
     // A key item as another store kept it, with its reference (the move keeps it).
     bool putKey(const QByteArray& tag, const QByteArray& ref, const QByteArray& keyData);
     // The reference under which a key item put with ref is found again.
@@ -77,7 +80,6 @@ private:
     const KeyringEngine& m_engine;
     mutable std::recursive_mutex m_mutex;
     bool m_answered = false;
-    bool m_chosen = false;  // answers() said yes
     QString m_failure;
 };
 

@@ -24,6 +24,8 @@ constexpr int kKeyLength = 32;
 constexpr qint64 kMaxStoreSize = 16 * 1024 * 1024;
 const QByteArray kMagic = QByteArrayLiteral("KPKC\x01");
 const QString kPasswords = QStringLiteral("passwords");
+// On a password item made by an add and never set since; older stores have none.
+const QString kAdded = QStringLiteral("added");
 const QString kKeys = QStringLiteral("keys");
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
@@ -217,6 +219,20 @@ bool SealedFile::setPasswordData(const QByteArray& data, const QString& service,
     return save(loaded, store);
 }
 
+Keychain::AddStatus SealedFile::addPasswordData(const QByteArray& data, const QString& service, const QString& account)
+{
+    QMutexLocker lock(&g_mutex);
+    const Loaded loaded = load();
+    Store store = loaded.store;
+    if (indexOf(store.passwords, passwordItem(service, account)) >= 0)
+        return Keychain::AddStatus::Duplicate;
+    store.passwords.append(QJsonObject{{QStringLiteral("service"), service},
+                                       {QStringLiteral("account"), account},
+                                       {QStringLiteral("data"), b64(data)},
+                                       {kAdded, true}});
+    return save(loaded, store) ? Keychain::AddStatus::Added : Keychain::AddStatus::Failed;
+}
+
 bool SealedFile::deletePassword(const QString& service, const QString& account)
 {
     QMutexLocker lock(&g_mutex);
@@ -319,7 +335,8 @@ SealedFile::Contents SealedFile::contents()
     for (const QJsonValue& value : loaded.store.passwords) {
         const QJsonObject item = value.toObject();
         out.passwords.append({item.value(QLatin1String("service")).toString(),
-                              item.value(QLatin1String("account")).toString(), unb64(item.value(QLatin1String("data")))});
+                              item.value(QLatin1String("account")).toString(), unb64(item.value(QLatin1String("data"))),
+                              item.value(kAdded).toBool()});
     }
     for (const QJsonValue& value : loaded.store.keys) {
         const QJsonObject item = value.toObject();

@@ -1,9 +1,10 @@
 #pragma once
-// The keychain's store where no desktop keyring answers: one file sealed with
-// AES-256-GCM under Paths::keychainFolder() (mode 0700); the sealing key is a separate
-// file beside it. Both files are mode 0600 and every change rewrites the store
-// atomically. The key beside the file guards against nothing that can read the folder:
-// it keeps the secrets out of plain sight, no more. Safe from any thread.
+// The keychain's store where no desktop keyring answers, or where it failed during the
+// launch: one file sealed with AES-256-GCM under Paths::keychainFolder() (mode 0700);
+// the sealing key is a separate file beside it. Both files are mode 0600 and every
+// change rewrites the store atomically. The key beside the file guards against nothing
+// that can read the folder: it keeps the secrets out of plain sight, no more. Safe
+// from any thread.
 //
 // A store that exists but cannot be opened (damaged, truncated, changed by anyone
 // else, its key gone or wrong) reads as empty and is never overwritten: the first
@@ -12,7 +13,7 @@
 // the set-aside files. A store that cannot be read at the moment (no rights, a folder
 // in its place) reads as empty and refuses writes.
 
-#include "platform/security/Keychain.h"
+#include "platform/security/KeychainStore.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,23 +24,26 @@
 
 namespace platform {
 
-class SealedFile final {
+class SealedFile final : public KeychainStore {
 public:
-    // The operations of the same names in Keychain.h.
-    [[nodiscard]] static std::optional<QByteArray> passwordData(const QString& service, const QString& account);
-    static bool setPasswordData(const QByteArray& data, const QString& service, const QString& account);
-    static bool deletePassword(const QString& service, const QString& account);
-    static Keychain::AddResult addKey(const QByteArray& tag, const QByteArray& keyData);
-    [[nodiscard]] static std::optional<QByteArray> keyForTag(const QByteArray& tag);
-    [[nodiscard]] static std::optional<QByteArray> keyForPersistentRef(const QByteArray& persistentRef);
-    static bool updateKey(const QByteArray& tag, const QByteArray& keyData);
-    static bool deleteKey(const QByteArray& tag);
+    [[nodiscard]] std::optional<QByteArray> passwordData(const QString& service, const QString& account) override;
+    bool setPasswordData(const QByteArray& data, const QString& service, const QString& account) override;
+    // The item is marked as only added until something sets it: see the move in Keychain.h.
+    Keychain::AddStatus addPasswordData(const QByteArray& data, const QString& service,
+                                        const QString& account) override;
+    bool deletePassword(const QString& service, const QString& account) override;
+    Keychain::AddResult addKey(const QByteArray& tag, const QByteArray& keyData) override;
+    [[nodiscard]] std::optional<QByteArray> keyForTag(const QByteArray& tag) override;
+    [[nodiscard]] std::optional<QByteArray> keyForPersistentRef(const QByteArray& persistentRef) override;
+    bool updateKey(const QByteArray& tag, const QByteArray& keyData) override;
+    bool deleteKey(const QByteArray& tag) override;
 
     // Every item of the store, for moving them elsewhere.
     struct PasswordItem {
         QString service;
         QString account;
         QByteArray data;
+        bool added = false;  // only added (addPasswordData), never set since
     };
     struct KeyItem {
         QByteArray tag;

@@ -4,12 +4,14 @@
 #include "service/KPCacheManage.h"
 #include "service/KPUser.h"
 #include "tests/service/SessionFixture.h"
+#include "tests/support/ScriptedKeyring.h"
 
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/push/PushRegistrar.h"
 #include "platform/security/Keychain.h"
+#include "platform/security/KeyringEngine.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -25,6 +27,7 @@ namespace {
 constexpr qint64 kNoon2030 = 1893499200000;
 const QString kPassport = QStringLiteral("13800000000");
 const QString kPassword = QStringLiteral("secret1");
+const QString kOther = QStringLiteral("13900000000");
 
 class SessionTest : public testsupport::SessionFixture {
 protected:
@@ -295,6 +298,31 @@ TEST_F(SessionTest, SavingReportsWhetherTheKeychainAndTheArchiveBothTookTheRecor
     EXPECT_TRUE(user().saveUserInfo());
     launch();
     EXPECT_EQ(user().userInfo()->authToken, QStringLiteral("token-1"));
+
+    // Another account's record stored only in part: the next start finds the first one
+    // whole, not the other without its secrets.
+    for (const bool keychainBlocked : {true, false}) {
+        SCOPED_TRACE(keychainBlocked ? "the keychain refused" : "the archive could not be written");
+        auto other = std::make_shared<KPUserInfo>();
+        other->passport = kOther;
+        other->authToken = QStringLiteral("token-2");
+        user().setUserInfo(other);
+        // A folder in the way of the keychain's store (kept aside meanwhile) or of the archive.
+        const QString store = platform::Keychain::storePath();
+        const QString blocked = keychainBlocked ? store : archivePath(kOther);
+        QFile::remove(blocked + QStringLiteral(".kept"));
+        ASSERT_TRUE(!QFileInfo::exists(blocked) || QFile::rename(blocked, blocked + QStringLiteral(".kept")));
+        ASSERT_TRUE(QDir().mkpath(blocked));
+        EXPECT_FALSE(user().saveUserInfo());
+        ASSERT_TRUE(QDir(blocked).removeRecursively());
+        if (keychainBlocked) {
+            ASSERT_TRUE(QFile::rename(store + QStringLiteral(".kept"), store));
+        }
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId")), kPassport);
+        launch();
+        EXPECT_EQ(user().userInfo()->passport, kPassport);
+        EXPECT_EQ(user().userInfo()->authToken, QStringLiteral("token-1"));
+    }
 }
 
 TEST_F(SessionTest, SecretsLeaveAnOlderArchiveOnlyOnceTheKeychainHoldsThem)
@@ -330,6 +358,88 @@ TEST_F(SessionTest, SecretsLeaveAnOlderArchiveOnlyOnceTheKeychainHoldsThem)
     EXPECT_EQ(user().userInfo()->authToken, QStringLiteral("token-in-the-clear"));
     EXPECT_EQ(user().userInfo()->passport_sandbox, QStringLiteral("store-9"));
     EXPECT_EQ(user().userInfo()->nickname, QStringLiteral("老用户"));
+}
+
+// --- with a desktop keyring that stops during the run
+
+class SessionKeyringTest : public SessionTest {
+protected:
+    void TearDown() override
+    {
+        platform::exchangeKeyringEngineForTesting(nullptr);
+        SessionTest::TearDown();
+    }
+    // A fresh launch that finds this keyring, and restores the stored session.
+    void launchWith(const platform::KeyringEngine* keyring)
+    {
+        relaunch();
+        platform::exchangeKeyringEngineForTesting(keyring);
+        user().initializeUserInfo();
+    }
+    static QString lastUserId()
+    {
+        return platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId"));
+    }
+
+    testsupport::ScriptedKeyring m_keyring;
+};
+
+TEST_F(SessionKeyringTest, ASignInTheKeyringRefusesIsKeptInTheSealedFileAndRestoredAtTheNextStart)
+{
+    createAccount(kPassport, kPassword);
+    createAccount(kOther, kPassword);
+    launchWith(&m_keyring);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    ASSERT_TRUE(m_keyring.value(QStringLiteral("com.varn.video.session"), kPassport));
+
+    // The keyring's daemon is gone when the next account signs in.
+    m_keyring.refuse(true);
+    ASSERT_TRUE(signIn(kOther, kPassword));
+    const QString token = user().userInfo()->authToken;
+    EXPECT_EQ(lastUserId(), kOther);
+    EXPECT_TRUE(QFileInfo::exists(platform::Keychain::storePath()));
+
+    // Still gone at the next start, then back: signed in as the new account both times.
+    for (const char* what : {"without the keyring", "with the keyring again"}) {
+        SCOPED_TRACE(what);
+        m_keyring.refuse(QByteArray(what) == "without the keyring");
+        launchWith(&m_keyring);
+        EXPECT_TRUE(user().isLogin());
+        EXPECT_EQ(user().userInfo()->passport, kOther);
+        EXPECT_EQ(user().userInfo()->authToken, token);
+    }
+    EXPECT_FALSE(QFileInfo::exists(platform::Keychain::storePath()));
+    EXPECT_TRUE(m_keyring.value(QStringLiteral("com.varn.video.session"), kOther));
+}
+
+TEST_F(SessionKeyringTest, ASignInStoredNowhereSaysSoAndLeavesTheSessionBefore)
+{
+    createAccount(kPassport, kPassword);
+    createAccount(kOther, kPassword);
+    launchWith(&m_keyring);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    const QString token = user().userInfo()->authToken;
+
+    m_keyring.refuse(true);
+    ASSERT_NO_FATAL_FAILURE(blockKeychain(true));
+    QSignalSpy changes(&user(), &KPUser::userInfoChanged);
+    auto answer = std::make_shared<Answer>();
+    m_users->login({{QStringLiteral("passport"), kOther}, {QStringLiteral("pwd"), kPassword}}, recorder(answer));
+    ASSERT_TRUE(settle(answer));
+    EXPECT_EQ(answer->calls, 1);
+    EXPECT_FALSE(answer->success);
+    EXPECT_EQ(answer->message(), QString::fromUtf8(KPUserDataSource::kSessionNotSavedText));
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(user().userInfo()->passport, kPassport);
+    EXPECT_EQ(user().userInfo()->authToken, token);
+    EXPECT_EQ(lastUserId(), kPassport);
+    ASSERT_NO_FATAL_FAILURE(blockKeychain(false));
+
+    m_keyring.refuse(false);
+    launchWith(&m_keyring);
+    EXPECT_TRUE(user().isLogin());
+    EXPECT_EQ(user().userInfo()->passport, kPassport);
+    EXPECT_EQ(user().userInfo()->authToken, token);
 }
 
 // A session saved while signed out (the review-stage store names a passport) is

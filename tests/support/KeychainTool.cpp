@@ -5,6 +5,7 @@
 //
 //   store                  which store this launch uses: "keyring" or "sealed-file"
 //   set SERVICE ACCOUNT V  "ok" or "failed"
+//   add SERVICE ACCOUNT V  "added", "duplicate" or "failed"
 //   get SERVICE ACCOUNT    the value, or "none"
 //   delete SERVICE ACCOUNT "ok" or "failed"
 //   add-key TAG V          "added REF", "duplicate" or "failed" (REF in hexadecimal)
@@ -12,6 +13,7 @@
 //   key-ref REF            the key found by that reference, or "none"
 //   raw-set SERVICE ACCOUNT V   writes straight into the keyring, past the keychain
 //   raw-get SERVICE ACCOUNT     reads straight from it: the value, "none" or "failed"
+//   wait                   "waiting", then goes on once a line comes on standard input
 
 #include "platform/foundation/Bundle.h"
 #include "platform/security/Keychain.h"
@@ -21,6 +23,8 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -53,6 +57,23 @@ int main(int argc, char** argv)
         } else if (command == QLatin1String("set")) {
             const QString service = next(), account = next(), data = next();
             say(Keychain::setPassword(data, service, account) ? "ok" : "failed");
+        } else if (command == QLatin1String("add")) {
+            const QString service = next(), account = next(), data = next();
+            switch (Keychain::addPassword(data, service, account)) {
+            case Keychain::AddStatus::Added:
+                say("added");
+                break;
+            case Keychain::AddStatus::Duplicate:
+                say("duplicate");
+                break;
+            case Keychain::AddStatus::Failed:
+                say("failed");
+                break;
+            }
+        } else if (command == QLatin1String("wait")) {
+            say("waiting");
+            std::string line;
+            std::getline(std::cin, line);
         } else if (command == QLatin1String("get")) {
             const QString service = next(), account = next();
             say(value(Keychain::passwordData(service, account)));

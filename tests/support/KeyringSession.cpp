@@ -130,14 +130,29 @@ bool KeyringSession::startKeyring(bool locked)
         }
         QThread::msleep(20);
     }
-    if (locked
-        && send({QStringLiteral("--dest=") + kSecrets, QStringLiteral("/org/freedesktop/secrets"),
-                 QStringLiteral("org.freedesktop.Secret.Service.Lock"), QStringLiteral("array:objpath:") + kLogin})
-               .isEmpty()) {
+    if (locked && !lockKeyring()) {
         m_error = QStringLiteral("the keyring could not be locked");
         return false;
     }
     return true;
+}
+
+bool KeyringSession::lockKeyring() const
+{
+    return !send({QStringLiteral("--dest=") + kSecrets, QStringLiteral("/org/freedesktop/secrets"),
+                  QStringLiteral("org.freedesktop.Secret.Service.Lock"), QStringLiteral("array:objpath:") + kLogin})
+                .isEmpty();
+}
+
+void KeyringSession::stopKeyring()
+{
+    stop(m_keyring);
+}
+
+bool KeyringSession::restartKeyring()
+{
+    stop(m_keyring);
+    return startKeyring(false);
 }
 
 QProcessEnvironment KeyringSession::environment(const QString& home) const

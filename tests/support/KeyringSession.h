@@ -33,6 +33,15 @@ public:
     // The environment of a start without any session bus, as on a server.
     [[nodiscard]] static QProcessEnvironment withoutSession(const QString& home, const QString& runtimeFolder);
 
+    // Stops the keyring's daemon, as when it ends in the middle of a session; the items
+    // of its login keyring stay on disk.
+    void stopKeyring();
+    // Starts the daemon again, unlocked, with the items it kept; false, with error(),
+    // when it does not come.
+    bool restartKeyring();
+    // Locks the login keyring, as a locked screen does; true when it took.
+    bool lockKeyring() const;
+
     // How many of the keyring's items carry all these attributes (-1: no answer).
     [[nodiscard]] int itemCount(const QMap<QString, QString>& attributes) const;
 

@@ -1,8 +1,8 @@
 // The keychain on a desktop: its items in a real GNOME Keyring, one keyring item each,
 // in a private session; the sealed file where no keyring answers (no bus, none on the
-// bus, a locked one); the move from the sealed file at the first start that has a
-// keyring; a damaged item. Each start is a run of the keychain tool, a process of its
-// own, as a launch of the client is.
+// bus, a locked one, its daemon gone before or during a run); the move from the
+// sealed file at the first start that has a keyring; a damaged item. Each start is a
+// run of the keychain tool, a process of its own, as a launch of the client is.
 //
 // Then the choice and the move against a keyring that misbehaves on purpose, in this
 // process: a move refused part way, an item that reads back changed, a keyring that
@@ -11,6 +11,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/security/KeyringEngine.h"
 #include "tests/support/KeyringSession.h"
+#include "tests/support/ScriptedKeyring.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
@@ -20,13 +21,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <mutex>
+#include <functional>
 
 namespace {
 
 using platform::Keychain;
 using testsupport::KeyringSession;
 using testsupport::LogCapture;
+using testsupport::ScriptedKeyring;
 
 const QString kDevice = QStringLiteral("com.varn.video");
 const QString kSession = QStringLiteral("com.varn.video.session");
@@ -57,6 +59,30 @@ Start start(const QProcessEnvironment& environment, const QStringList& commands)
     out.log = QString::fromUtf8(tool.readAllStandardError());
     EXPECT_TRUE(finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0) << out.log.toStdString();
     out.lines = QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return out;
+}
+
+// One start that stops at its "wait" command until meanwhile() has run.
+Start startWaiting(const QProcessEnvironment& environment, const QStringList& commands,
+                   const std::function<void()>& meanwhile)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral(CINEMA_KEYCHAIN_TOOL), commands);
+    QStringList lines;
+    while (!lines.contains(QStringLiteral("waiting")) && tool.waitForReadyRead(30000)) {
+        while (tool.canReadLine())
+            lines.append(QString::fromUtf8(tool.readLine()).trimmed());
+    }
+    EXPECT_TRUE(lines.contains(QStringLiteral("waiting"))) << tool.readAllStandardError().toStdString();
+    meanwhile();
+    tool.write("\n");
+    tool.closeWriteChannel();
+    const bool finished = tool.waitForFinished(30000);
+    Start out;
+    out.log = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_TRUE(finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0) << out.log.toStdString();
+    out.lines = lines + QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return out;
 }
 
@@ -176,6 +202,81 @@ TEST_F(KeyringTest, AKeyringThatRefusesOrIsNotThereLeavesEverythingInTheSealedFi
     EXPECT_FALSE(QFileInfo::exists(sealedFile()));
 }
 
+TEST_F(KeyringTest, AnIdentifierMadeWithoutTheKeyringNeverReplacesTheOneItHolds)
+{
+    KeyringSession session(KeyringSession::Keyring::Unlocked);
+    ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
+    ASSERT_EQ(onDesktop(session, {"store", "add", kDevice, "uuid", "ID-1"}).lines, QStringList({"keyring", "added"}));
+
+    // Each way a start can miss the keyring, then a start that has it again.
+    const struct {
+        const char* what;
+        std::function<Start(const QStringList&)> without;
+    } cases[] = {
+        {"no session bus", [&](const QStringList& commands) { return onServer(commands); }},
+        {"a locked keyring",
+         [&](const QStringList& commands) {
+             EXPECT_TRUE(session.lockKeyring());
+             return onDesktop(session, commands);
+         }},
+        {"the keyring's daemon gone",
+         [&](const QStringList& commands) {
+             session.stopKeyring();
+             return onDesktop(session, commands);
+         }},
+    };
+    int made = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString id = QStringLiteral("ID-%1").arg(++made);
+        const Start without = c.without({"store", "get", kDevice, "uuid", "add", kDevice, "uuid", id, "get", kDevice,
+                                         "uuid"});
+        EXPECT_EQ(without.lines, QStringList({"sealed-file", "none", "added", id})) << without.log.toStdString();
+        ASSERT_TRUE(session.restartKeyring()) << session.error().toStdString();
+
+        const Start again = onDesktop(session, {"store", "get", kDevice, "uuid"});
+        EXPECT_EQ(again.lines, QStringList({"keyring", "ID-1"})) << again.log.toStdString();
+        EXPECT_TRUE(again.log.contains(QLatin1String("the keyring kept its own"))) << again.log.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(sealedFile()));
+        EXPECT_EQ(session.itemCount(item(kDevice, "uuid")), 1);
+    }
+}
+
+TEST_F(KeyringTest, AnIdentifierMadeAtAFirstStartWithoutAKeyringMovesIntoTheFirstOneThatAnswers)
+{
+    ASSERT_EQ(onServer({"add", kDevice, "uuid", "ID-S"}).lines, QStringList({"added"}));
+    KeyringSession session(KeyringSession::Keyring::Unlocked);
+    ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
+    const Start first = onDesktop(session, {"store", "get", kDevice, "uuid", "add", kDevice, "uuid", "ID-2"});
+    EXPECT_EQ(first.lines, QStringList({"keyring", "ID-S", "duplicate"})) << first.log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(sealedFile()));
+    EXPECT_EQ(onDesktop(session, {"raw-get", kDevice, "uuid"}).lines, QStringList({"ID-S"}));
+}
+
+TEST_F(KeyringTest, ASaveTheKeyringCannotTakeMidRunGoesToTheSealedFileAndMovesBackLater)
+{
+    KeyringSession session(KeyringSession::Keyring::Unlocked);
+    ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
+    const Start run = startWaiting(session.environment(m_home.path()),
+                                   {"store", "set", kSession, "p1", "token-1", "wait", "set", kSession, "p2", "token-2",
+                                    "store", "get", kSession, "p2", "get", kSession, "p1"},
+                                   [&] { session.stopKeyring(); });
+    // Signed in before the daemon went, and again after: both kept, the later in the sealed file.
+    EXPECT_EQ(run.lines, QStringList({"keyring", "ok", "waiting", "ok", "sealed-file", "token-2", "none"}))
+        << run.log.toStdString();
+    EXPECT_TRUE(run.log.contains(QLatin1String("until the next start secrets are kept in the sealed file")))
+        << run.log.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(sealedFile()));
+
+    // A start without it finds the sealed file's; the first start with it takes them in.
+    EXPECT_EQ(onDesktop(session, {"store", "get", kSession, "p2"}).lines, QStringList({"sealed-file", "token-2"}));
+    ASSERT_TRUE(session.restartKeyring()) << session.error().toStdString();
+    const Start back = onDesktop(session, {"store", "get", kSession, "p1", "get", kSession, "p2"});
+    EXPECT_EQ(back.lines, QStringList({"keyring", "token-1", "token-2"})) << back.log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(sealedFile()));
+    EXPECT_EQ(session.itemCount(item(kSession)), 2);
+}
+
 TEST_F(KeyringTest, ADamagedItemHidesOnlyItself)
 {
     KeyringSession session(KeyringSession::Keyring::Unlocked);
@@ -197,75 +298,6 @@ TEST_F(KeyringTest, ADamagedItemHidesOnlyItself)
 }
 
 // --- against a keyring that misbehaves on purpose
-
-class ScriptedKeyring final : public platform::KeyringEngine {
-public:
-    Answer read(const QString& service, const QString& account, int) const override
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_calls;
-        if (m_refuse)
-            return {};
-        const auto found = m_items.constFind({service, account});
-        if (found == m_items.constEnd())
-            return {Status::NotFound, {}, {}};
-        return {Status::Done, m_changeReads ? *found + "!" : *found, {}};
-    }
-    Answer write(const QString& service, const QString& account, const QByteArray& data, int) const override
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_calls;
-        if (m_refuse || (m_writesLeft >= 0 && m_writesLeft-- == 0))
-            return {Status::Failed, {}, QStringLiteral("refused")};
-        m_items.insert({service, account}, data);
-        return {Status::Done, {}, {}};
-    }
-    Answer remove(const QString& service, const QString& account, int) const override
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_calls;
-        if (m_refuse)
-            return {};
-        m_items.remove({service, account});
-        return {Status::Done, {}, {}};
-    }
-
-    void refuse(bool refuse)
-    {
-        std::lock_guard lock(m_mutex);
-        m_refuse = refuse;
-    }
-    // Writes after this many fail (-1: none).
-    void refuseWritesAfter(int count)
-    {
-        std::lock_guard lock(m_mutex);
-        m_writesLeft = count;
-    }
-    void changeReads(bool change)
-    {
-        std::lock_guard lock(m_mutex);
-        m_changeReads = change;
-    }
-    [[nodiscard]] std::optional<QByteArray> value(const QString& service, const QString& account) const
-    {
-        std::lock_guard lock(m_mutex);
-        const auto found = m_items.constFind({service, account});
-        return found == m_items.constEnd() ? std::nullopt : std::optional<QByteArray>(*found);
-    }
-    [[nodiscard]] int calls() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_calls;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    mutable QMap<QPair<QString, QString>, QByteArray> m_items;
-    mutable int m_calls = 0;
-    mutable int m_writesLeft = -1;
-    bool m_refuse = false;
-    bool m_changeReads = false;
-};
 
 class KeychainChoiceTest : public testsupport::Test {
 protected:
@@ -332,28 +364,66 @@ TEST_F(KeychainChoiceTest, AMoveThatFailsPartWayLeavesTheSealedFileTheWholeStore
     EXPECT_EQ(Keychain::keyForTag("tag"), QByteArray("KEY"));
 }
 
-TEST_F(KeychainChoiceTest, AKeyringThatStopsAnsweringIsNotAskedAgainAndNothingIsOverwritten)
+TEST_F(KeychainChoiceTest, AKeyringThatStopsAnsweringHandsTheLaunchToTheSealedFileWithoutOverwritingIt)
 {
+    const QString svc = QStringLiteral("svc");
     launchWith(&m_keyring);
     ASSERT_EQ(Keychain::store(), Keychain::Store::Keyring);
-    ASSERT_TRUE(Keychain::setPassword(QStringLiteral("ID-1"), QStringLiteral("svc"), QStringLiteral("uuid")));
+    ASSERT_TRUE(Keychain::setPassword(QStringLiteral("ID-1"), svc, QStringLiteral("uuid")));
+    ASSERT_TRUE(Keychain::setPassword(QStringLiteral("token-1"), svc, QStringLiteral("p1")));
 
+    // The write the keyring refuses goes to the sealed file, and so does the rest of
+    // the launch: the keyring is not asked again, even once it answers.
     m_keyring.refuse(true);
     LogCapture log;
-    EXPECT_TRUE(Keychain::password(QStringLiteral("svc"), QStringLiteral("uuid")).isNull());
-    EXPECT_TRUE(log.text().contains(QLatin1String("nothing more is asked of it"))) << log.text().toStdString();
-    // Answering again later in the same launch changes nothing: a new identifier made
-    // up for the one that could not be read is not written over it.
+    EXPECT_TRUE(Keychain::setPassword(QStringLiteral("token-2"), svc, QStringLiteral("p1")));
+    EXPECT_TRUE(log.text().contains(QLatin1String("until the next start secrets are kept in the sealed file")))
+        << log.text().toStdString();
+    EXPECT_EQ(Keychain::store(), Keychain::Store::SealedFile);
+    EXPECT_TRUE(QFileInfo::exists(Keychain::storePath()));
     m_keyring.refuse(false);
     const int calls = m_keyring.calls();
-    EXPECT_FALSE(Keychain::setPassword(QStringLiteral("ID-2"), QStringLiteral("svc"), QStringLiteral("uuid")));
-    EXPECT_EQ(Keychain::addKey("tag", "KEY").status, Keychain::AddStatus::Failed);
+    // What the keyring holds cannot be read meanwhile: an identifier made up in its
+    // place is only added.
+    EXPECT_TRUE(Keychain::password(svc, QStringLiteral("uuid")).isNull());
+    EXPECT_EQ(Keychain::addPassword(QStringLiteral("ID-2"), svc, QStringLiteral("uuid")), Keychain::AddStatus::Added);
+    EXPECT_EQ(Keychain::addPassword(QStringLiteral("ID-3"), svc, QStringLiteral("uuid")),
+              Keychain::AddStatus::Duplicate);
+    EXPECT_EQ(Keychain::password(svc, QStringLiteral("uuid")), QStringLiteral("ID-2"));
+    EXPECT_EQ(Keychain::password(svc, QStringLiteral("p1")), QStringLiteral("token-2"));
+    EXPECT_EQ(Keychain::addKey("tag", "KEY").status, Keychain::AddStatus::Added);
     EXPECT_EQ(m_keyring.calls(), calls);
-    EXPECT_EQ(m_keyring.value(QStringLiteral("svc"), QStringLiteral("uuid")), QByteArray("ID-1"));
+    EXPECT_EQ(m_keyring.value(svc, QStringLiteral("uuid")), QByteArray("ID-1"));
+    EXPECT_EQ(m_keyring.value(svc, QStringLiteral("p1")), QByteArray("token-1"));
+
+    // The next start moves them: the later write wins, the made-up one yields.
+    launchWith(&m_keyring);
+    LogCapture moved;
+    EXPECT_EQ(Keychain::store(), Keychain::Store::Keyring);
+    EXPECT_TRUE(moved.text().contains(QLatin1String("2 items of the sealed file were moved"))) << moved.text().toStdString();
     EXPECT_FALSE(QFileInfo::exists(Keychain::storePath()));
+    EXPECT_EQ(Keychain::password(svc, QStringLiteral("uuid")), QStringLiteral("ID-1"));
+    EXPECT_EQ(Keychain::password(svc, QStringLiteral("p1")), QStringLiteral("token-2"));
+    EXPECT_EQ(Keychain::keyForTag("tag"), QByteArray("KEY"));
+}
+
+TEST_F(KeychainChoiceTest, AnItemOnlyAddedInTheSealedFileMovesWhereTheKeyringHasNone)
+{
+    const QString svc = QStringLiteral("svc");
+    ASSERT_EQ(Keychain::store(), Keychain::Store::SealedFile);
+    ASSERT_EQ(Keychain::addPassword(QStringLiteral("ID-S"), svc, QStringLiteral("uuid")), Keychain::AddStatus::Added);
+    ASSERT_EQ(Keychain::addPassword(QStringLiteral("A-1"), svc, QStringLiteral("set-later")), Keychain::AddStatus::Added);
+    // Setting an added item makes it a write like any other.
+    ASSERT_TRUE(Keychain::setPassword(QStringLiteral("A-2"), svc, QStringLiteral("set-later")));
+    ASSERT_EQ(m_keyring.write(svc, QStringLiteral("set-later"), "A-0", 0).status, platform::KeyringEngine::Status::Done);
 
     launchWith(&m_keyring);
-    EXPECT_EQ(Keychain::password(QStringLiteral("svc"), QStringLiteral("uuid")), QStringLiteral("ID-1"));
+    EXPECT_EQ(Keychain::store(), Keychain::Store::Keyring);
+    EXPECT_FALSE(QFileInfo::exists(Keychain::storePath()));
+    EXPECT_EQ(m_keyring.value(svc, QStringLiteral("uuid")), QByteArray("ID-S"));
+    EXPECT_EQ(m_keyring.value(svc, QStringLiteral("set-later")), QByteArray("A-2"));
+    EXPECT_EQ(Keychain::addPassword(QStringLiteral("ID-X"), svc, QStringLiteral("uuid")),
+              Keychain::AddStatus::Duplicate);
 }
 
 TEST_F(KeychainChoiceTest, ASealedFileThatCannotBeReadNowStaysTheStoreAndADamagedOneIsSetAside)
