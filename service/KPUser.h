@@ -59,8 +59,11 @@ public:
     // While the restored archive still holds secrets from an older version, it is
     // rewritten only once the keychain has them.
     bool saveUserInfo();
-    // The last saved record, or null. An archive that cannot be read is set aside
-    // (platform::Paths::setAside) and answers null.
+    // The last saved record, or null. A damaged archive is set aside
+    // (platform::Paths::setAside), one that cannot be opened is left as it is; both
+    // answer null. Without "lastUserId" (preferences lost or set aside as damaged) the
+    // stored session is looked for in the users' folders, and "lastUserId" written
+    // again when one is found.
     [[nodiscard]] std::shared_ptr<KPUserInfo> resumeUserInfo();
     // Where the last saved record is kept ("lastUserId" decides); empty without one.
     [[nodiscard]] QString savedUserInfoPath() const;
@@ -112,6 +115,10 @@ private:
     bool removeSecretsItem(const QString& passport);
     void removeSecrets(const QString& passport);
     void readSecrets(KPUserInfo& info) const;
+    // The record at path with its secrets, or null; hadSecrets: the archive held some.
+    [[nodiscard]] std::shared_ptr<KPUserInfo> readUserInfo(const QString& path, bool* hadSecrets) const;
+    // Where the session last saved is kept when "lastUserId" is gone; empty without one.
+    [[nodiscard]] QString lostSessionPath();
 
     QString m_deviceUUID;
     QString m_deviceToken;
