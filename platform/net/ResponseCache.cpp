@@ -170,16 +170,20 @@ std::optional<ResponseCache::Entry> ResponseCache::readFromDisk(const QUrl& url,
     if (found == StoredFile::Unreadable)
         return std::nullopt;
     stored.close();
-    // The disk cache deletes an entry it cannot read: a second name keeps the bytes
-    // until the read went well, for a set-aside copy.
+    // The disk cache deletes some entries it cannot read (and leaves others): a second
+    // name keeps the bytes until the read went well, for a set-aside copy.
     const QString kept = file + QStringLiteral(".reading");
     QFile::remove(kept);
     const bool linked = found == StoredFile::Open
         && ::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) == 0;
     const auto settle = [&](bool damaged) {
-        if (linked && damaged && !QFileInfo::exists(file) && QFile::rename(kept, file))
-            Paths::setAside(file, QStringLiteral("not a cache entry"));
-        else if (linked)
+        if (damaged && found == StoredFile::Open) {
+            if (linked && !QFileInfo::exists(file))
+                QFile::rename(kept, file);
+            if (QFileInfo::exists(file))
+                Paths::setAside(file, QStringLiteral("not a cache entry"));
+        }
+        if (linked)
             QFile::remove(kept);
     };
     const QNetworkCacheMetaData meta = m_disk->metaData(key);

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <map>
 #include <optional>
 
 namespace {
@@ -66,7 +67,7 @@ TEST_F(ResponseCacheTest, DamagedEntriesAreSetAsideAndOnesThatCannotBeOpenedStay
 {
     const auto urlOf = [](const char* name) { return QUrl(QStringLiteral("http://127.0.0.1:9/v3/entry/") + QLatin1String(name)); };
     const auto bodyOf = [](const char* name) { return QByteArray("{\"entry\":\"") + name + "-body\"}"; };
-    const char* const names[] = {"sound", "damaged", "shut"};
+    const char* const names[] = {"sound", "damaged", "cut", "shut"};
     for (const char* name : names)
         platform::ResponseCache::shared().storeCachedResponse(urlOf(name), entry(bodyOf(name)));
     relaunch();
@@ -80,33 +81,44 @@ TEST_F(ResponseCacheTest, DamagedEntriesAreSetAsideAndOnesThatCannotBeOpenedStay
         return QString();
     };
     const QString damaged = fileOf(bodyOf("damaged"));
+    const QString cut = fileOf(bodyOf("cut"));
     const QString shut = fileOf(bodyOf("shut"));
-    ASSERT_FALSE(damaged.isEmpty());
-    ASSERT_FALSE(shut.isEmpty());
-    const QByteArray garbage("not a cache entry at all");
+    ASSERT_FALSE(damaged.isEmpty() || cut.isEmpty() || shut.isEmpty());
+    // Bytes of another kind, and an entry cut short after its first bytes (which the
+    // disk cache itself deletes when it reads it).
+    std::map<QString, QByteArray> written;
+    written[damaged] = "not a cache entry at all";
     {
-        QFile file(damaged);
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        written[cut] = file.read(12);
+    }
+    for (const auto& [path, bytes] : written) {
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(garbage);
+        file.write(bytes);
     }
     QFile::setPermissions(shut, {});
     {
         testsupport::FileModesBind modes;
         testsupport::LogCapture log;
-        EXPECT_FALSE(platform::ResponseCache::shared().cachedResponse(urlOf("damaged")).has_value());
-        EXPECT_FALSE(platform::ResponseCache::shared().cachedResponse(urlOf("shut")).has_value());
+        for (const char* name : {"damaged", "cut", "shut"})
+            EXPECT_FALSE(platform::ResponseCache::shared().cachedResponse(urlOf(name)).has_value()) << name;
         const auto sound = platform::ResponseCache::shared().cachedResponse(urlOf("sound"));
         ASSERT_TRUE(sound.has_value());
         EXPECT_EQ(sound->data, bodyOf("sound"));
-        EXPECT_TRUE(log.text().contains(damaged + QStringLiteral(" is damaged"))) << log.text().toStdString();
+        for (const QString& path : {damaged, cut})
+            EXPECT_TRUE(log.text().contains(path + QStringLiteral(" is damaged"))) << log.text().toStdString();
         EXPECT_TRUE(log.text().contains(shut + QStringLiteral(" cannot be read"))) << log.text().toStdString();
     }
-    const QDir folder = QFileInfo(damaged).dir();
-    const QStringList aside = folder.entryList({QFileInfo(damaged).fileName() + QStringLiteral(".damaged-*")});
-    ASSERT_EQ(aside.size(), 1);
-    QFile copy(folder.filePath(aside.first()));
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), garbage);
+    for (const auto& [path, bytes] : written) {
+        const QDir folder = QFileInfo(path).dir();
+        const QStringList aside = folder.entryList({QFileInfo(path).fileName() + QStringLiteral(".damaged-*")});
+        ASSERT_EQ(aside.size(), 1) << path.toStdString();
+        QFile copy(folder.filePath(aside.first()));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), bytes);
+    }
     QFile::setPermissions(shut, QFile::ReadOwner | QFile::WriteOwner);
     const auto reopened = platform::ResponseCache::shared().cachedResponse(urlOf("shut"));
     ASSERT_TRUE(reopened.has_value());
