@@ -129,6 +129,7 @@ TEST_F(KPWatchingRecordStoreTest, ADamagedFileReadsAsEmptyAndEveryDamagedCopyIsK
         const QString path = folder + QLatin1Char('/') + QLatin1String(name);
         QList<QByteArray> written;
         for (const QByteArray& bytes : {QByteArray("garbage"), platform::KeyedArchive::encode({{"root", 5}})}) {
+            store().removeAllRecords();
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(bytes);
@@ -180,11 +181,11 @@ TEST_F(KPWatchingRecordStoreTest, AFileThatCannotBeOpenedKeepsWhatItHolds)
         testsupport::FileModesBind modes;
         testsupport::LogCapture log;
         relaunch();
+        EXPECT_TRUE(store().syncAddArray().isEmpty());
         for (const char* name : files) {
             const QString path = folder + QLatin1Char('/') + QLatin1String(name);
             EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
         }
-        EXPECT_TRUE(store().syncAddArray().isEmpty());
         // This run's changes live in memory.
         store().addOneRecord(Record("1002", "2002", "12.000000"));
         store().saveRecords();
