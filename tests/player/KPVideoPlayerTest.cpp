@@ -646,8 +646,9 @@ TEST_F(KPVideoPlayerStopChild, Run)
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
-// SIGTERM (a desktop's log-out or shut-down), SIGINT and SIGHUP end the client as closing
-// its window does: a film 3.5 s in is resumed from there at the next start.
+// SIGTERM (a desktop's log-out or shut-down) ends the client as closing its window does:
+// a film 3.5 s in is resumed from there at the next start. SIGINT and SIGHUP take the
+// same road (tests/app).
 TEST(KPVideoPlayerStopTest, AnOrdinaryStopKeepsThePosition)
 {
     const QString ownRoot = platform::Paths::root();
@@ -655,8 +656,8 @@ TEST(KPVideoPlayerStopTest, AnOrdinaryStopKeepsThePosition)
         platform::Services::reset();
         platform::Paths::setRoot(ownRoot);
     });
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(sigabbrev_np(signal));
+    {
+        const int signal = SIGTERM;
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
         QProcess child;
