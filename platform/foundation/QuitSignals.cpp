@@ -35,8 +35,6 @@ void setHandler(void (*handler)(int))
 void onQuitSignal(int which)
 {
     const int saved = errno;
-    // Whatever comes next ends the process the ordinary way.
-    setHandler(SIG_DFL);
     const char byte = char(which);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
     errno = saved;
@@ -79,8 +77,13 @@ bool QuitSignals::install()
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, app);
     QObject::connect(notifier, &QSocketNotifier::activated, app, [notifier] {
         char which = 0;
-        while (::read(g_pipe[0], &which, 1) == 1) {
+        char later = 0;
+        if (::read(g_pipe[0], &which, 1) != 1)
+            return;
+        while (::read(g_pipe[0], &later, 1) == 1) {
         }
+        // One quit is enough: the signals that follow it (a closing terminal and the
+        // desktop may each send one) only wait for its end.
         notifier->setEnabled(false);
         qInfo("%s: the client ends as when its window is closed", nameOf(which));
         quitWhenRunning();

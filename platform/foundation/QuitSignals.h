@@ -3,8 +3,8 @@
 // shutting down; SIGINT: Ctrl-C; SIGHUP: its terminal gone) become a quit of the
 // application's event loop: the same end as closing the last window, where the
 // application says it will terminate and everything saves what it holds. The handler
-// only writes to a pipe, which the main thread reads. A second such signal while the
-// quit runs ends the process at once, as it would without this. Main thread.
+// only writes to a pipe, which the main thread reads. Signals that come while the quit
+// runs change nothing: only SIGKILL cuts it short. Main thread.
 
 namespace platform {
 

@@ -89,7 +89,9 @@ TEST_F(XWindowTest, AnOrdinaryStopEndsTheClientAsClosingItsWindowDoes)
         // Its home page asks for its rows once its event loop runs.
         const bool running = testsupport::waitUntil(
             [&] { return standIn().requestCount(QStringLiteral("/v3/channel/")) > asked; }, 60000);
+        // A desktop may send more than one: the quit still runs to its end.
         ::kill(pid_t(process.processId()), signal);
+        ::kill(pid_t(process.processId()), SIGTERM);
         const bool ended = process.waitForFinished(30000);
         const QByteArray output = process.readAll();
         if (!ended) {
