@@ -21,6 +21,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/QuitSignals.h"
 #include "platform/foundation/StartTrace.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/push/PushChannel.h"
@@ -193,6 +194,8 @@ int main(int argc, char** argv)
     });
 
     platform::ApplicationLifecycle::followSystem();
+    // A desktop's log-out or shut-down ends the client as closing its window does.
+    platform::QuitSignals::install();
     AppDelegate delegate;
     delegate.didFinishLaunchingWithOptions(options);
     platform::StartTrace::mark("launched");

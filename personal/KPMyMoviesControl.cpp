@@ -250,15 +250,24 @@ void KPMyMoviesControl::onPurchasedFailure(int code, const QString& message)
 void KPMyMoviesControl::deleteRecordsWithType(int type, int index, std::function<void(bool)> done)
 {
     QPointer<KPMyMoviesControl> self(this);
+    // The lists on show are the signed-in user's: a reply for another leaves them alone.
+    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+    const QString asker = info ? info->passport : QString();
+    const auto isAskersList = [asker] {
+        const KPUser& user = KPUser::shareInstance();
+        return user.isLogin() && user.userInfo()->passport == asker;
+    };
     if (type == 2) {
         if (!m_followModel || index < 0 || index >= m_followModel->videos.size() || !userDataSource())
             return;
         const QString aid = m_followModel->videos.at(index).aid;
-        userDataSource()->followWithAlbumId(aid, 1, [self, aid, index, done](bool success,
-                                                                         const KPCallBackResult& result) {
+        userDataSource()->followWithAlbumId(aid, 1, [self, aid, index, done, isAskersList](
+                                                        bool success, const KPCallBackResult& result) {
             if (!self)
                 return;
-            if (success) {
+            if (success && !isAskersList()) {
+                done(false);
+            } else if (success) {
                 done(self->removeRow(Followed, index, [&aid](const KPHistoryModel& row) { return row.aid == aid; }));
             } else {
                 if (self->m_vc)
@@ -273,9 +282,13 @@ void KPMyMoviesControl::deleteRecordsWithType(int type, int index, std::function
         const QString vid = m_watchedModel->videos.at(index).vid;
         KPWatchingRecordManager::shareInstance().deleteOneWatchingRecordFromServerRecordByAid(
             aid, vid,
-            [self, aid, vid, index, done] {
+            [self, aid, vid, index, done, isAskersList] {
                 if (!self)
                     return;
+                if (!isAskersList()) {
+                    done(false);
+                    return;
+                }
                 done(self->removeRow(Watched, index, [&](const KPHistoryModel& row) {
                     return row.aid == aid && row.vid == vid;
                 }));

@@ -13,6 +13,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/ReachabilityManager.h"
@@ -573,15 +574,14 @@ std::optional<KPReceiptRequestModel> KPPurchaseManager::receiptModel(const QStri
     if (!KPReceiptRequestModel::isValidOrderNumber(order_sn))
         return std::nullopt;
     const QString path = receiptFilePath(order_sn);
-    if (!QFileInfo(path).isFile())
+    const platform::KeyedArchive::Stored stored = platform::KeyedArchive::load(path);
+    if (!stored.root)
         return std::nullopt;
-    const std::optional<QVariantMap> archive = platform::KeyedArchive::read(path);
-    std::optional<KPReceiptRequestModel> model = archive ? KPReceiptRequestModel::decode(*archive) : std::nullopt;
+    std::optional<KPReceiptRequestModel> model = KPReceiptRequestModel::decode(*stored.root);
     if (!model || model->order_sn != order_sn) {
-        // Kept aside for inspection, out of the re-send's way.
-        const QString aside = path + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        QFile::rename(path, aside);
+        // Kept for inspection, out of the re-send's way.
+        platform::Paths::setAside(path, model ? QStringLiteral("the receipt of another order")
+                                              : QStringLiteral("no receipt"));
         return std::nullopt;
     }
     return model;

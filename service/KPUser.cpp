@@ -16,6 +16,7 @@
 #include "platform/security/Keychain.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -120,22 +121,63 @@ void KPUser::initializeUserInfo()
 std::shared_ptr<KPUserInfo> KPUser::resumeUserInfo()
 {
     m_archiveHadSecrets = false;
-    const QString path = savedUserInfoPath();
+    QString path = savedUserInfoPath();
+    if (path.isEmpty())
+        path = lostSessionPath();
     m_restoredPath = path;
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return nullptr;
-    const std::optional<QVariantMap> archive = platform::KeyedArchive::read(path);
-    if (!archive) {
-        // Kept for inspection but never read again.
-        if (platform::Paths::setAside(path).isEmpty())
-            QFile::remove(path);
+    bool hadSecrets = false;
+    std::shared_ptr<KPUserInfo> info = readUserInfo(path, &hadSecrets);
+    if (!info)
         return nullptr;
-    }
-    auto info = std::make_shared<KPUserInfo>(KPUserInfo::decode(*archive));
-    m_archiveHadSecrets = !info->authToken.isEmpty() || !info->passport_sandbox.isNull();
-    readSecrets(*info);
+    m_archiveHadSecrets = hadSecrets;
     m_secretsAccount = info->passport;
     return info;
+}
+
+std::shared_ptr<KPUserInfo> KPUser::readUserInfo(const QString& path, bool* hadSecrets) const
+{
+    const platform::KeyedArchive::Stored stored = platform::KeyedArchive::load(path);
+    if (!stored.root)
+        return nullptr;
+    auto info = std::make_shared<KPUserInfo>(KPUserInfo::decode(*stored.root));
+    *hadSecrets = !info->authToken.isEmpty() || !info->passport_sandbox.isNull();
+    readSecrets(*info);
+    return info;
+}
+
+QString KPUser::lostSessionPath()
+{
+    // The records of the users' folders, newest first: the one whose secrets the
+    // keychain holds is the session last saved (a change of user or a log-out takes
+    // the secrets of the one before). Without one the session was signed out, as a
+    // blank record says as well as the device's own.
+    const QDir users(platform::Paths::cachesFolder() + QStringLiteral("/Users"));
+    QFileInfoList records;
+    for (const QFileInfo& folder : users.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QFileInfo record(folder.filePath() + QLatin1Char('/') + QLatin1String(kUserInfoFileName));
+        if (record.isFile())
+            records.append(record);
+    }
+    if (records.isEmpty())
+        return {};
+    std::sort(records.begin(), records.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
+    const QString key = QString::fromLatin1(kLastUserIdKey);
+    for (const QFileInfo& record : records) {
+        bool hadSecrets = false;
+        const std::shared_ptr<KPUserInfo> info = readUserInfo(record.filePath(), &hadSecrets);
+        if (!info || info->authToken.isEmpty()
+            || KPCacheManage::usersFolderForPassport(info->passport) != record.path())
+            continue;
+        qWarning("session: the preferences had lost the last user; the session stored in %s is restored",
+                 qPrintable(record.path()));
+        defaults().setValue(key, info->passport);
+        return record.filePath();
+    }
+    defaults().setValue(key, QStringLiteral(""));
+    return {};
 }
 
 bool KPUser::saveUserInfo()

@@ -71,8 +71,11 @@ public:
     // A sign-in's record: stored as saveUserInfo() does, then installed. A record that
     // could not be stored is not installed, and what was stored stays as it was: false.
     [[nodiscard]] bool installUserInfo(std::shared_ptr<KPUserInfo> userInfo);
-    // The last saved record, or null. An archive that cannot be read is set aside
-    // (platform::Paths::setAside) and answers null.
+    // The last saved record, or null. A damaged archive is set aside
+    // (platform::Paths::setAside), one that cannot be opened is left as it is; both
+    // answer null. Without "lastUserId" (preferences lost or set aside as damaged) the
+    // stored session is looked for in the users' folders, and "lastUserId" written
+    // again when one is found.
     [[nodiscard]] std::shared_ptr<KPUserInfo> resumeUserInfo();
     // Where the last saved record is kept ("lastUserId" decides); empty without one.
     [[nodiscard]] QString savedUserInfoPath() const;
@@ -125,6 +128,10 @@ private:
     bool removeSecretsItem(const QString& passport);
     void removeSecrets(const QString& passport);
     void readSecrets(KPUserInfo& info) const;
+    // The record at path with its secrets, or null; hadSecrets: the archive held some.
+    [[nodiscard]] std::shared_ptr<KPUserInfo> readUserInfo(const QString& path, bool* hadSecrets) const;
+    // Where the session last saved is kept when "lastUserId" is gone; empty without one.
+    [[nodiscard]] QString lostSessionPath();
 
     QString m_deviceUUID;
     QString m_deviceToken;

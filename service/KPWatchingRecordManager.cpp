@@ -92,6 +92,7 @@ void KPWatchingRecordManager::sessionChanged()
     m_dataSource->operationQueue()->cancelAllOperations();
     m_sync.pending = m_sync.refused = m_sync.waitsForNetwork = false;
     m_folder = folder;
+    m_unreadable.clear();
     resumeRecords();
     resumeSyncRecords();
     emit watchingArrayChanged();
@@ -102,18 +103,17 @@ QString KPWatchingRecordManager::pathOf(const char* fileName) const
     return m_folder + QLatin1Char('/') + QLatin1String(fileName);
 }
 
-QList<KPWatchingRecordModel> KPWatchingRecordManager::readList(const char* fileName) const
+QList<KPWatchingRecordModel> KPWatchingRecordManager::readListAt(const QString& path, bool* unreadable)
 {
-    const QString path = pathOf(fileName);
-    if (!QFile::exists(path))
+    *unreadable = false;
+    const platform::KeyedArchive::Stored stored = platform::KeyedArchive::load(path);
+    if (stored.state == platform::StoredFile::Unreadable)
+        *unreadable = true;
+    if (!stored.root)
         return {};
-    const std::optional<QVariantMap> archive = platform::KeyedArchive::read(path);
-    const auto root = archive ? archive->constFind(kRootKey) : QVariantMap::const_iterator();
-    if (!archive || root == archive->constEnd() || root->typeId() != QMetaType::QVariantList) {
-        // Kept aside rather than overwritten by the next save.
-        const QString aside = path + QStringLiteral(".damaged");
-        QFile::remove(aside);
-        QFile::rename(path, aside);
+    const auto root = stored.root->constFind(kRootKey);
+    if (root == stored.root->constEnd() || root->typeId() != QMetaType::QVariantList) {
+        platform::Paths::setAside(path, QStringLiteral("no list of watch records"));
         return {};
     }
     QList<KPWatchingRecordModel> list;
@@ -124,9 +124,24 @@ QList<KPWatchingRecordModel> KPWatchingRecordManager::readList(const char* fileN
     return list;
 }
 
+QList<KPWatchingRecordModel> KPWatchingRecordManager::readList(const char* fileName)
+{
+    const QString path = pathOf(fileName);
+    bool unreadable = false;
+    QList<KPWatchingRecordModel> list = readListAt(path, &unreadable);
+    if (unreadable)
+        m_unreadable.insert(path);
+    return list;
+}
+
 void KPWatchingRecordManager::writeList(const char* fileName, const QList<KPWatchingRecordModel>& list) const
 {
-    KPWatchingRecordArchive::write(pathOf(fileName), KPWatchingRecordArchive::encode(list));
+    // What could not be read may still hold what the service has not seen: it stays,
+    // and this session's changes of it live in memory only.
+    const QString path = pathOf(fileName);
+    if (m_unreadable.contains(path))
+        return;
+    KPWatchingRecordArchive::write(path, KPWatchingRecordArchive::encode(list));
 }
 
 void KPWatchingRecordManager::resumeRecords()
@@ -229,8 +244,10 @@ void KPWatchingRecordManager::removeAllRecords()
     m_syncAddArray.clear();
     m_syncDeleteArray.clear();
     m_syncAddDirty = m_syncDeleteDirty = false;
-    for (const char* name : {kRecordsFileName, kSyncAddFileName, kSyncDeleteFileName})
+    for (const char* name : {kRecordsFileName, kSyncAddFileName, kSyncDeleteFileName}) {
         QFile::remove(pathOf(name));
+        m_unreadable.remove(pathOf(name));
+    }
     emit watchingArrayChanged();
 }
 
@@ -274,6 +291,8 @@ void KPWatchingRecordManager::deleteOneWatchingRecordFromServerRecordByAid(
         });
         return;
     }
+    sessionChanged();
+    const QString folder = m_folder;
     const auto [passport, token] = credentials();
     const QVariantMap form{{QStringLiteral("vs"), vid + QLatin1Char('|') + aid},
                            {QStringLiteral("passport"), passport},
@@ -284,20 +303,15 @@ void KPWatchingRecordManager::deleteOneWatchingRecordFromServerRecordByAid(
     QPointer<KPWatchingRecordManager> self(this);
     dataSource->POST(
         KPProxyProtocol::deleteWatchingRecordURL(), form,
-        [self, aid, vid, success, failure](platform::RequestOperation*, const QJsonValue& reply) {
+        [self, folder, aid, vid, success, failure](platform::RequestOperation*, const QJsonValue& reply) {
             const QJsonObject envelope = reply.toObject();
             if (KPJson::integerValue(KPJson::text(envelope, QLatin1StringView("status"))) != 200) {
                 if (failure)
                     failure(KPError::errorWithCode(6, KPJson::text(envelope, QLatin1StringView("statusText"))));
                 return;
             }
-            if (self) {
-                const KPWatchingRecordModel key(aid, vid, QString());
-                self->removeRecordById(aid, vid);
-                self->unqueue(self->m_syncDeleteArray, key, false);
-                self->unqueue(self->m_syncAddArray, key, false);
-                self->saveSyncRecords();
-            }
+            if (self)
+                self->forgetDeleted(folder, KPWatchingRecordModel(aid, vid, QString()));
             if (success)
                 success();
         },
@@ -305,6 +319,29 @@ void KPWatchingRecordManager::deleteOneWatchingRecordFromServerRecordByAid(
             if (failure)
                 failure(KPError::errorWithError(error));
         });
+}
+
+void KPWatchingRecordManager::forgetDeleted(const QString& folder, const KPWatchingRecordModel& key)
+{
+    sessionChanged();
+    if (folder == m_folder) {
+        removeRecordById(key.aid, key.vid);
+        unqueue(m_syncDeleteArray, key, false);
+        unqueue(m_syncAddArray, key, false);
+        saveSyncRecords();
+        return;
+    }
+    // Another user signed in meanwhile: the answer is about the files of the one who
+    // asked, and this session's lists stay as they are.
+    for (const char* name : {kRecordsFileName, kSyncAddFileName, kSyncDeleteFileName}) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        bool unreadable = false;
+        QList<KPWatchingRecordModel> list = readListAt(path, &unreadable);
+        const qsizetype before = list.size();
+        removeKey(list, key);
+        if (!unreadable && list.size() != before)
+            KPWatchingRecordArchive::write(path, KPWatchingRecordArchive::encode(list));
+    }
 }
 
 void KPWatchingRecordManager::cancelNetworkRequestOperation(QObject* requester)

@@ -8,8 +8,10 @@
 //
 // Files (keyed archives whose "root" is a list of records, written atomically):
 // "watchingRecord.plist" (the list), "syncAddRecord.plist" and
-// "syncDeleteRecord.plist" (the queues), in <user folder>/WatchingRecordCache. A file
-// that cannot be read is moved aside (".damaged") and counts as empty.
+// "syncDeleteRecord.plist" (the queues), in <user folder>/WatchingRecordCache. A
+// damaged file is set aside (platform::Paths::setAside) and counts as empty; one that
+// cannot be opened counts as empty too but stays as it is, never replaced while the
+// folder is in use.
 
 #include "service/KPWatchingRecordModel.h"
 
@@ -18,6 +20,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -62,7 +65,8 @@ public:
     // out or when the position is below one second. Once the service took it, the
     // key's queued add goes.
     void uploadWatchingRecordToServer(const KPWatchingRecordModel& record);
-    // Deletes a record on the service, then locally. Ends in exactly one call of
+    // Deletes a record on the service, then locally, in the lists of the user who asked
+    // (their files when another user has signed in meanwhile). Ends in exactly one call of
     // success or failure unless cancelled: empty ids fail at once (code 1), a reply
     // whose status is not 200 fails with its text (code 6). The request belongs to
     // requester: it is cancelled with it or by cancelNetworkRequestOperation(requester).
@@ -96,15 +100,21 @@ private:
     [[nodiscard]] static bool isRenewedSince(const QString& token);
     [[nodiscard]] static bool isNetworkFailure(const platform::Error& error);
     void unqueue(QList<KPWatchingRecordModel>& queue, const KPWatchingRecordModel& record, bool sameTimeOnly);
+    // The service deleted key for the user whose folder this is.
+    void forgetDeleted(const QString& folder, const KPWatchingRecordModel& key);
 
     [[nodiscard]] QString pathOf(const char* fileName) const;
-    [[nodiscard]] QList<KPWatchingRecordModel> readList(const char* fileName) const;
+    // unreadable: set when the file is there but cannot be opened.
+    [[nodiscard]] static QList<KPWatchingRecordModel> readListAt(const QString& path, bool* unreadable);
+    [[nodiscard]] QList<KPWatchingRecordModel> readList(const char* fileName);
     void writeList(const char* fileName, const QList<KPWatchingRecordModel>& list) const;
     [[nodiscard]] static QString currentFolder();
 
     QList<KPWatchingRecordModel> m_watchingArray;
     QList<KPWatchingRecordModel> m_syncAddArray;
     QList<KPWatchingRecordModel> m_syncDeleteArray;
+    // Files of the folder that could not be opened when it was read.
+    QSet<QString> m_unreadable;
     bool m_syncAddDirty = false;
     bool m_syncDeleteDirty = false;
     QString m_folder;

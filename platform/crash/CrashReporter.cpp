@@ -132,12 +132,14 @@ QList<CrashReporter::Report> CrashReporter::pendingReports() const
     for (const QString& name : folder.entryList({QStringLiteral("*.crash")}, QDir::Files, QDir::Name)) {
         const QString path = folder.filePath(name);
         QFile file(path);
-        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(kMaximumReport) : QByteArray();
+        if (Paths::openStored(file) != StoredFile::Open)
+            continue;
+        const QByteArray bytes = file.read(kMaximumReport);
         file.close();
         CrashReport* decoded = crash_report__unpack(nullptr, size_t(bytes.size()),
                                                     reinterpret_cast<const uint8_t*>(bytes.constData()));
         if (!decoded) {
-            Paths::setAside(path);
+            Paths::setAside(path, QStringLiteral("not a crash report"));
             continue;
         }
         Report report;

@@ -190,4 +190,24 @@ std::optional<QVariantMap> KeyedArchive::read(const QString& path)
     return decode(file.readAll());
 }
 
+KeyedArchive::Stored KeyedArchive::load(const QString& path)
+{
+    QFile file(path);
+    Stored stored{Paths::openStored(file), std::nullopt};
+    if (stored.state != StoredFile::Open)
+        return stored;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        qWarning("stored file %s cannot be read (%s); it is left as it is", qPrintable(path),
+                 qPrintable(file.errorString()));
+        stored.state = StoredFile::Unreadable;
+        return stored;
+    }
+    file.close();
+    stored.root = decode(bytes);
+    if (!stored.root)
+        Paths::setAside(path, QStringLiteral("not a keyed archive"));
+    return stored;
+}
+
 }  // namespace platform

@@ -103,17 +103,38 @@ bool Paths::isPlainFileName(const QString& name)
     return true;
 }
 
-QString Paths::setAside(const QString& path)
+StoredFile Paths::openStored(QFile& file)
+{
+    const QFileInfo info(file.fileName());
+    if (!info.exists() && !info.isSymLink())
+        return StoredFile::Missing;
+    if (info.isFile() && file.open(QIODevice::ReadOnly))
+        return StoredFile::Open;
+    const QString why = info.isFile() ? file.errorString() : QStringLiteral("not a plain file");
+    qWarning("stored file %s cannot be read (%s); it is left as it is", qPrintable(file.fileName()), qPrintable(why));
+    return StoredFile::Unreadable;
+}
+
+QString Paths::setAside(const QString& path, const QString& why)
 {
     const QString stem =
         path + QStringLiteral(".damaged-") + Clock::currentDateTime().toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
     QString aside = stem;
     for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n) {
-        if (n > 1000)
-            return {};
+        if (n > 1000) {
+            aside.clear();
+            break;
+        }
         aside = stem + QLatin1Char('-') + QString::number(n);
     }
-    return QFile::rename(path, aside) ? aside : QString();
+    // rename() never replaces an existing file, so an earlier copy survives a race too.
+    if (aside.isEmpty() || !QFile::rename(path, aside)) {
+        if (QFileInfo::exists(path))
+            qWarning("stored file %s is damaged (%s) and could not be set aside", qPrintable(path), qPrintable(why));
+        return {};
+    }
+    qWarning("stored file %s is damaged (%s); set aside as %s", qPrintable(path), qPrintable(why), qPrintable(aside));
+    return aside;
 }
 
 }  // namespace platform

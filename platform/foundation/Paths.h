@@ -8,9 +8,13 @@
 
 #include <QString>
 
+class QFile;
 class QFileDevice;
 
 namespace platform {
+
+// How openStored() found a file stored earlier.
+enum class StoredFile { Missing, Unreadable, Open };
 
 class Paths final {
 public:
@@ -32,10 +36,16 @@ public:
     // Whether name is one plain path segment: not empty, not "." or "..", no
     // separator and no control character.
     [[nodiscard]] static bool isPlainFileName(const QString& name);
-    // Moves a file that cannot be read aside, beside it, under a name no earlier
-    // set-aside file has ("<name>.damaged-<UTC time>", then "-2", "-3" ...). Answers
-    // the new path, or an empty text when the file could not be moved.
-    static QString setAside(const QString& path);
+    // Opens a file stored earlier (named, not yet open) for reading. A missing file is
+    // no event. One that is there but cannot be opened (its mode, its owner) is said
+    // in the log and left where it is: it may be whole and read by a later start, so
+    // the caller must not replace it either.
+    static StoredFile openStored(QFile& file);
+    // Moves a damaged file aside, beside it, under a name no earlier set-aside file has
+    // ("<name>.damaged-<UTC time>", then "-2", "-3" ...), and says in the log which file
+    // went where and why (why: a short phrase, "not a keyed archive"). Answers the new
+    // path, or an empty text when the file could not be moved (said in the log too).
+    static QString setAside(const QString& path, const QString& why);
 };
 
 }  // namespace platform

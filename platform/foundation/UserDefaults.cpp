@@ -31,6 +31,32 @@ QString privateSettingsFile()
     return path;
 }
 
+// Every section is read at once, so a damaged file is found before anything is written
+// over it. Such a file is set aside and what could be read of it goes on in a new one;
+// one that cannot be read is left as it is (the settings then refuse to write to it).
+std::unique_ptr<QSettings> openSettings()
+{
+    const QString path = privateSettingsFile();
+    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    const QStringList keys = settings->allKeys();
+    if (settings->status() == QSettings::AccessError)
+        qWarning("stored file %s cannot be read; it is left as it is, and preferences are not kept this time",
+                 qPrintable(path));
+    if (settings->status() != QSettings::FormatError)
+        return settings;
+    QList<std::pair<QString, QVariant>> readable;
+    for (const QString& key : keys)
+        readable.append({key, settings->value(key)});
+    settings.reset();
+    if (Paths::setAside(path, QStringLiteral("not a settings file")).isEmpty())
+        return std::make_unique<QSettings>(path, QSettings::IniFormat);
+    settings = std::make_unique<QSettings>(privateSettingsFile(), QSettings::IniFormat);
+    for (const auto& [key, value] : readable)
+        settings->setValue(key, value);
+    settings->sync();
+    return settings;
+}
+
 // Whether value is what the file already holds: a file read back gives plain values as
 // text ("true", "5"), values set in this process keep their type.
 bool holds(const QVariant& current, const QVariant& value)
@@ -54,9 +80,7 @@ bool holds(const QVariant& current, const QVariant& value)
 }
 }  // namespace
 
-UserDefaults::UserDefaults() : m_settings(std::make_unique<QSettings>(privateSettingsFile(), QSettings::IniFormat))
-{
-}
+UserDefaults::UserDefaults() : m_settings(openSettings()) {}
 
 UserDefaults::~UserDefaults() = default;
 

@@ -1,7 +1,8 @@
 #pragma once
 // The user defaults: a flat key-value store kept in an INI file under the
 // preferences folder, readable by the owner only. Values are written through at once.
-// Main thread.
+// A damaged file is set aside when the defaults are made (platform::Paths::setAside),
+// and the keys that could still be read are kept. Main thread.
 
 #include <QString>
 #include <QVariant>

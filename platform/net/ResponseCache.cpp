@@ -4,9 +4,11 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
 #include <QNetworkRequest>
@@ -15,6 +17,9 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace platform {
 
@@ -29,6 +34,21 @@ void keepPrivate(const QString& folder)
     QDirIterator folders(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (folders.hasNext())
         QFile::setPermissions(folders.next(), kOwnerOnly);
+}
+
+// Where the disk cache keeps the entry of key: its data folder, a subfolder by the
+// name's last character, and a name from the start of the key's SHA-1 in base 36.
+QString entryFile(const QString& folder, const QUrl& key)
+{
+    QUrl clean = key;
+    clean.setPassword(QString());
+    clean.setFragment(QString());
+    const QByteArray hash = QCryptographicHash::hash(clean.toEncoded(), QCryptographicHash::Sha1);
+    qlonglong head = 0;
+    std::memcpy(&head, hash.constData(), sizeof head);
+    const QByteArray id = QByteArray::number(head, 36).left(8);
+    return folder + QStringLiteral("/data8/") + QString::number(uint(id.back()) % 16, 16) + QLatin1Char('/')
+        + QString::fromLatin1(id) + QStringLiteral(".d");
 }
 
 }  // namespace
@@ -137,10 +157,31 @@ QUrl ResponseCache::cacheKey(const QUrl& url)
 std::optional<ResponseCache::Entry> ResponseCache::readFromDisk(const QUrl& url, const QUrl& key)
 {
     QMutexLocker lock(&m_diskMutex);
-    const QNetworkCacheMetaData meta = m_disk->metaData(key);
-    if (!meta.isValid())
+    const QString file = entryFile(m_folder, key);
+    QFile stored(file);
+    const StoredFile found = Paths::openStored(stored);
+    if (found == StoredFile::Unreadable)
         return std::nullopt;
-    std::unique_ptr<QIODevice> device(m_disk->data(key));
+    stored.close();
+    // The disk cache deletes some entries it cannot read (and leaves others): a second
+    // name keeps the bytes until the read went well, for a set-aside copy.
+    const QString kept = file + QStringLiteral(".reading");
+    QFile::remove(kept);
+    const bool linked = found == StoredFile::Open
+        && ::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) == 0;
+    const auto settle = [&](bool damaged) {
+        if (damaged && found == StoredFile::Open) {
+            if (linked && !QFileInfo::exists(file))
+                QFile::rename(kept, file);
+            if (QFileInfo::exists(file))
+                Paths::setAside(file, QStringLiteral("not a cache entry"));
+        }
+        if (linked)
+            QFile::remove(kept);
+    };
+    const QNetworkCacheMetaData meta = m_disk->metaData(key);
+    std::unique_ptr<QIODevice> device(meta.isValid() ? m_disk->data(key) : nullptr);
+    settle(!device);
     if (!device)
         return std::nullopt;
     Entry entry;

@@ -356,10 +356,27 @@ QByteArray PaymentQueue::makeReceipt(const PaymentTransaction& transaction)
 void PaymentQueue::load()
 {
     QFile file(stateFile());
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxQueueFile)
+    const StoredFile found = Paths::openStored(file);
+    // What cannot be read may hold paid transactions: it is never written over.
+    m_unreadable = found == StoredFile::Unreadable;
+    if (found != StoredFile::Open)
         return;
-    // A damaged file reads as an empty queue; the next change writes a sound one.
-    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    // A damaged file is set aside and reads as an empty queue; the next change writes a
+    // sound one.
+    if (file.size() > kMaxQueueFile) {
+        file.close();
+        Paths::setAside(stateFile(), QStringLiteral("larger than a queue can be"));
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        Paths::setAside(stateFile(), error.error != QJsonParseError::NoError ? error.errorString()
+                                                                             : QStringLiteral("not a JSON object"));
+        return;
+    }
+    const QJsonObject root = document.object();
     for (const QJsonValue& value : root.value(QStringLiteral("transactions")).toArray()) {
         if (std::optional<PaymentTransaction> t = transactionFromJson(value.toObject()))
             m_transactions.append(*t);
@@ -376,6 +393,8 @@ void PaymentQueue::load()
 
 void PaymentQueue::save() const
 {
+    if (m_unreadable)
+        return;
     QJsonArray transactions;
     for (const PaymentTransaction& t : m_transactions)
         transactions.append(transactionToJson(t));

@@ -10,7 +10,9 @@
 // it, and the queue survives the process: unfinished transactions are kept in a
 // file (written atomically, mode 0600, under Paths::root()/Library/StoreKit) and
 // delivered again to the first observer added in the next run. A transaction's
-// state is on disk before any observer hears of it. Finished purchases stay in the
+// state is on disk before any observer hears of it. A damaged file is set aside
+// (Paths::setAside); one that cannot be opened is left as it is and not written over
+// in this run, whose changes then live in memory only. Finished purchases stay in the
 // file's history, from which restoreCompletedTransactions() makes restored
 // transactions.
 //
@@ -106,6 +108,8 @@ private:
     QList<HistoryEntry> m_history;
     QStringList m_finished;
     QList<Observer> m_observers;
+    // The file was there but could not be read: it stays as it is.
+    bool m_unreadable = false;
     bool m_deliveredAtLaunch = false;
     quint64 m_serial = 0;
 };

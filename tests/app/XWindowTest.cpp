@@ -1,5 +1,6 @@
 // The real client as a process. In a real X window (Xvfb) it starts against the stand-in, shows the
-// launch picture and then the home page, saves a screenshot of its window and quits.
+// launch picture and then the home page, saves a screenshot of its window and quits; the
+// signals of an ordinary stop end it in order.
 
 #include "tests/support/StandInTest.h"
 
@@ -12,6 +13,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -61,6 +65,46 @@ TEST_F(XWindowTest, TheClientShowsTheHomePageInAnXWindow)
         for (int x = 0; x < window.width(); x += 7)
             colours.insert(window.pixel(x, y));
     EXPECT_GT(colours.size(), 200);
+}
+
+// SIGTERM (a desktop's log-out or shut-down), SIGINT and SIGHUP end the client as closing
+// its window does: it says so and exits of itself, not killed by the signal.
+TEST_F(XWindowTest, AnOrdinaryStopEndsTheClientAsClosingItsWindowDoes)
+{
+    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
+    ASSERT_TRUE(QFileInfo::exists(client)) << "build the cinema-client target first";
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const QByteArray name = QByteArray("SIG") + sigabbrev_np(signal);
+        SCOPED_TRACE(name.constData());
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("KP_HOME"), home.path());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        const int asked = standIn().requestCount(QStringLiteral("/v3/channel/"));
+        process.start(client, {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        // Its home page asks for its rows once its event loop runs.
+        const bool running = testsupport::waitUntil(
+            [&] { return standIn().requestCount(QStringLiteral("/v3/channel/")) > asked; }, 60000);
+        // A desktop may send more than one: the quit still runs to its end.
+        ::kill(pid_t(process.processId()), signal);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        const bool ended = process.waitForFinished(30000);
+        const QByteArray output = process.readAll();
+        if (!ended) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        ASSERT_TRUE(running) << output.toStdString();
+        ASSERT_TRUE(ended) << output.toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+        // Which of the two it names depends on the thread each reached first.
+        EXPECT_EQ(output.count(": the client ends as when its window is closed"), 1) << output.toStdString();
+    }
 }
 
 }  // namespace

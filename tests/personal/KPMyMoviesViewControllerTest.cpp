@@ -44,12 +44,12 @@ protected:
                            {QStringLiteral("categories"),
                             QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("剧情")}}}}};
     }
-    static void setRecords(int catalog, int count)
+    static void setRecords(int catalog, int count, const QString& passport = storetest::kBuyer)
     {
         QJsonArray videos;
         for (int i = 0; i < count; ++i)
             videos.append(record(i));
-        control(QStringLiteral("records"), QJsonObject{{QStringLiteral("passport"), storetest::kBuyer},
+        control(QStringLiteral("records"), QJsonObject{{QStringLiteral("passport"), passport},
                                                        {QStringLiteral("catalog"), catalog},
                                                        {QStringLiteral("videos"), videos}});
     }
@@ -206,6 +206,51 @@ TEST_F(KPMyMoviesViewControllerTest, ADeleteAnsweredAfterALogOutLeavesTheEmptied
         EXPECT_EQ(table->numberOfRowsInSection(0), 0);
         EXPECT_FALSE(isLoading(page));
         EXPECT_EQ(statusText(page), KPMyMoviesViewController::emptyText(c.list, false));
+        screen()->navigationController()->popToRootViewController(false);
+        ASSERT_TRUE(standIn().reset());
+    }
+}
+
+// A delete answered once another user has signed in is about the one who asked: the
+// new user's rows of the same films stay.
+TEST_F(KPMyMoviesViewControllerTest, ADeleteAnsweredAfterAnotherUserSignedInLeavesTheirListAlone)
+{
+    const QString next = QStringLiteral("next@varn.example");
+    struct Case {
+        int list;
+        int catalog;
+        const char* request;
+    } const cases[] = {
+        {KPMyMoviesControl::Watched, 1, "/api/film/history/delete"},
+        {KPMyMoviesControl::Followed, 2, "/api/film/follow/cancel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        ASSERT_NO_FATAL_FAILURE(signInBuyer());
+        setRecords(c.catalog, 3);
+        createAccount(next, storetest::kPassword);
+        setRecords(c.catalog, 3, next);
+        KPMyMoviesViewController* page = openPage();
+        ASSERT_TRUE(page);
+        page->control()->segmentViewSelected(c.list);
+        KPPulledTableView* table = page->tableForList(c.list);
+        ASSERT_TRUE(loaded(table));
+        ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+        const QJsonObject hold{{QStringLiteral("path"), QLatin1String(c.request)}, {QStringLiteral("after"), 600}};
+        (void)standIn().control("POST", QStringLiteral("/_control/hold?json=")
+                                            + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(
+                                                QJsonDocument(hold).toJson(QJsonDocument::Compact)))));
+        page->commitEditingStyle(table, platform::TableViewCell::EditingStyle::Delete, platform::IndexPath::forRow(1, 0));
+        ASSERT_TRUE(waitForRequests(QLatin1String(c.request)));
+
+        ASSERT_TRUE(signIn(next, storetest::kPassword));
+        page->control()->segmentViewSelected(c.list);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(QStringLiteral("/api/film/myrecords")) >= 2; }));
+        ASSERT_TRUE(loaded(table));
+        ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+        testsupport::spin(900);
+        EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+        EXPECT_FALSE(isLoading(page));
         screen()->navigationController()->popToRootViewController(false);
         ASSERT_TRUE(standIn().reset());
     }

@@ -15,7 +15,11 @@
 #include "ui/KPRouter.h"
 
 #include "platform/analytics/Analytics.h"
+#include "platform/application/ApplicationLifecycle.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/QuitSignals.h"
+#include "platform/foundation/Services.h"
 #include "platform/media/AudioRoute.h"
 #include "platform/media/QueuePlayer.h"
 #include "platform/media/SystemVolume.h"
@@ -28,11 +32,17 @@
 #include "platform/ui/views/Label.h"
 
 #include <QDateTime>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -610,6 +620,83 @@ TEST_F(KPVideoPlayerTest, AWirelessRouteShowsAPictureAndSeeksToTheStoredPosition
     EXPECT_EQ(p->airplayActiveImageView()->superview(), nullptr);
     EXPECT_FALSE(platform::Application::shared().isIdleTimerDisabled());
     p->tapBackButton();
+}
+
+// The client side of KPVideoPlayerStopTest, run only as its child: a film playing past
+// 3.5 s in a client that follows the signals that end it in order, then its event loop
+// until one comes.
+constexpr char kStopRootVariable[] = "KP_STOP_ROOT";
+
+class KPVideoPlayerStopChild : public KPVideoPlayerTest {};
+
+TEST_F(KPVideoPlayerStopChild, Run)
+{
+    if (qEnvironmentVariableIsEmpty(kStopRootVariable))
+        GTEST_SKIP() << "runs as a child process only";
+    platform::Paths::setRoot(qEnvironmentVariable(kStopRootVariable));
+    platform::Services::reset();
+    KPAFDataSource::urlCacheInitialization();
+    showPresenter();
+    platform::ApplicationLifecycle::followSystem();
+    ASSERT_TRUE(platform::QuitSignals::install());
+    Player* p = playing(film(), 3.5);
+    ASSERT_NE(p, nullptr);
+    std::printf("playing at %.3f\n", position(p));
+    std::fflush(stdout);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+// SIGTERM (a desktop's log-out or shut-down) ends the client as closing its window does:
+// a film 3.5 s in is resumed from there at the next start. SIGINT and SIGHUP take the
+// same road (tests/app).
+TEST(KPVideoPlayerStopTest, AnOrdinaryStopKeepsThePosition)
+{
+    const QString ownRoot = platform::Paths::root();
+    const auto restore = qScopeGuard([&] {
+        platform::Services::reset();
+        platform::Paths::setRoot(ownRoot);
+    });
+    {
+        const int signal = SIGTERM;
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kStopRootVariable), root.path());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KPVideoPlayerStopChild.Run")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QByteArray output;
+        while (!output.contains("playing at") && child.waitForReadyRead(60000))
+            output += child.readAll();
+        ASSERT_TRUE(output.contains("playing at")) << output.toStdString();
+        const double playedAt = output.mid(output.indexOf("playing at") + 10).trimmed().split('\n').value(0).toDouble();
+        ::kill(pid_t(child.processId()), signal);
+        const bool ended = child.waitForFinished(30000);
+        output += child.readAll();
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << output.toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+
+        // The next start over the same folders.
+        platform::Paths::setRoot(root.path());
+        platform::Services::reset();
+        std::optional<double> kept;
+        for (const KPWatchingRecordModel& r : KPWatchingRecordManager::shareInstance().watchingArray()) {
+            if (r.aid == QLatin1String("1003") && r.vid == QLatin1String("100301"))
+                kept = r.playedTime.toDouble();
+        }
+        ASSERT_TRUE(kept.has_value()) << output.toStdString();
+        EXPECT_GE(*kept, playedAt);
+        EXPECT_LT(*kept, 8.0);
+        platform::Services::reset();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "service/KPWatchingRecordArchive.h"
 #include "service/KPWatchingRecordManager.h"
 #include "tests/player/PlayerFixture.h"
+#include "tests/support/FileModes.h"
 
 #include "service/KPCacheManage.h"
 
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <optional>
@@ -118,21 +120,42 @@ TEST(KPWatchingRecordArchiveTest, TheArchiveReadsBackAsTheRecordsWereWritten)
     }
 }
 
-TEST_F(KPWatchingRecordStoreTest, ADamagedFileReadsAsEmptyAndIsKeptAside)
+TEST_F(KPWatchingRecordStoreTest, ADamagedFileReadsAsEmptyAndEveryDamagedCopyIsKeptAside)
 {
     const QString folder = store().folder();
-    for (const QByteArray& bytes : {QByteArray("garbage"), platform::KeyedArchive::encode({{"root", 5}})}) {
-        QFile file(folder + QStringLiteral("/watchingRecord.plist"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        file.close();
-        relaunch();
-        EXPECT_TRUE(store().watchingArray().isEmpty());
-        store().addOneRecord(Record("1001", "2001", "5.000000"));
-        store().saveRecords();
-        QFile aside(folder + QStringLiteral("/watchingRecord.plist.damaged"));
-        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-        EXPECT_EQ(aside.readAll(), bytes);
+    const char* const files[] = {"watchingRecord.plist", "syncAddRecord.plist", "syncDeleteRecord.plist"};
+    for (const char* name : files) {
+        SCOPED_TRACE(name);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+        QList<QByteArray> written;
+        for (const QByteArray& bytes : {QByteArray("garbage"), platform::KeyedArchive::encode({{"root", 5}})}) {
+            store().removeAllRecords();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            written.append(bytes);
+            testsupport::LogCapture log;
+            relaunch();
+            EXPECT_TRUE(store().watchingArray().isEmpty() && store().syncAddArray().isEmpty()
+                        && store().syncDeleteArray().isEmpty());
+            EXPECT_TRUE(log.text().contains(path + QStringLiteral(" is damaged"))) << log.text().toStdString();
+            store().addOneRecord(Record("1001", "2001", "5.000000"));
+            store().saveRecords();
+            store().removeRecordById(QStringLiteral("1001"), QStringLiteral("2001"));
+        }
+        // The second set-aside left the first one's copy as it was.
+        QList<QByteArray> kept;
+        const QDir dir(folder);
+        for (const QString& aside : dir.entryList({QLatin1String(name) + QStringLiteral(".damaged-*")}, QDir::Files)) {
+            QFile file(dir.filePath(aside));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            kept.append(file.readAll());
+        }
+        std::sort(kept.begin(), kept.end());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(kept, written);
+        store().removeAllRecords();
     }
     // Elements of another kind are skipped; fields of another kind read as text.
     platform::KeyedArchive::write(folder + QStringLiteral("/watchingRecord.plist"),
@@ -141,6 +164,39 @@ TEST_F(KPWatchingRecordStoreTest, ADamagedFileReadsAsEmptyAndIsKeptAside)
                                                                         {"watchingPlayedTime", "9.5"}}}}});
     relaunch();
     EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/=9.5"}));
+}
+
+// A sound file the process cannot open (a wrong mode) may hold positions the service
+// has not seen: it is said, left where it is and never written over, so a later start
+// that can read it sends them.
+TEST_F(KPWatchingRecordStoreTest, AFileThatCannotBeOpenedKeepsWhatItHolds)
+{
+    store().addOneRecord(Record("1001", "2001", "61.000000"));
+    store().saveRecords();
+    const QString folder = store().folder();
+    const char* const files[] = {"watchingRecord.plist", "syncAddRecord.plist"};
+    for (const char* name : files)
+        QFile::setPermissions(folder + QLatin1Char('/') + QLatin1String(name), {});
+    {
+        testsupport::FileModesBind modes;
+        testsupport::LogCapture log;
+        relaunch();
+        EXPECT_TRUE(store().syncAddArray().isEmpty());
+        for (const char* name : files) {
+            const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+            EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+        }
+        // This run's changes live in memory.
+        store().addOneRecord(Record("1002", "2002", "12.000000"));
+        store().saveRecords();
+        EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1002/2002=12.000000"}));
+    }
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.damaged-*")}, QDir::Files).isEmpty());
+    for (const char* name : files)
+        QFile::setPermissions(folder + QLatin1Char('/') + QLatin1String(name), QFile::ReadOwner | QFile::WriteOwner);
+    relaunch();
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/2001=61.000000"}));
+    EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1001/2001=61.000000"}));
 }
 
 TEST_F(KPWatchingRecordStoreTest, EachSessionHasItsOwnList)
@@ -249,6 +305,43 @@ TEST_F(KPWatchingRecordStoreTest, ServiceDeleteEndsInExactlyOneCallback)
     EXPECT_EQ(empty.error.code(), 1);
     relaunchWithSession();
     EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1005/2005=50.000000"}));
+}
+
+// The service answers a delete once another user has signed in: the answer is about
+// the lists of the one who asked, not the new user's position of the same film.
+TEST_F(KPWatchingRecordStoreTest, ADeleteAnsweredAfterAChangeOfUserActsOnTheUserWhoAsked)
+{
+    const QString asker = QStringLiteral("13800000011");
+    signIn(asker);
+    store().addOneRecord(Record("1001", "2001", "30.000000"));
+    store().addOneRecord(Record("1002", "2002", "40.000000"));
+    store().saveRecords();
+    const QJsonObject hold{{QStringLiteral("path"), QStringLiteral("/api/film/history/delete")},
+                           {QStringLiteral("after"), 600}};
+    (void)standIn().control("POST", QStringLiteral("/_control/hold?json=")
+                                        + QString::fromLatin1(QUrl::toPercentEncoding(
+                                            QString::fromUtf8(QJsonDocument(hold).toJson(QJsonDocument::Compact)))));
+    bool deleted = false;
+    store().deleteOneWatchingRecordFromServerRecordByAid(QStringLiteral("1001"), QStringLiteral("2001"),
+                                                         [&] { deleted = true; }, {});
+    ASSERT_TRUE(testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/film/history/delete")) == 1; }));
+
+    // Another user, who watched the same film, with positions not yet sent.
+    signIn(QStringLiteral("13800000012"));
+    store().addOneRecord(Record("1001", "2001", "50.000000"));
+    store().addOneRecord(Record("1003", "2003", "10.000000"));
+    store().saveRecords();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return deleted; }));
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1003/2003=10.000000", "1001/2001=50.000000"}));
+    EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1001/2001=50.000000", "1003/2003=10.000000"}));
+    relaunchWithSession();
+    EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1001/2001=50.000000", "1003/2003=10.000000"}));
+
+    // The one who asked finds the film gone from their lists.
+    signIn(asker);
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1002/2002=40.000000"}));
+    EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1002/2002=40.000000"}));
+    EXPECT_TRUE(store().syncDeleteArray().isEmpty());
 }
 
 TEST_F(KPWatchingRecordStoreTest, ACallerCancelsOnlyItsOwnRequests)
@@ -452,7 +545,7 @@ TEST(KPWatchingRecordKillTest, NoSavedPositionIsLost)
             ASSERT_TRUE(stored.count(key)) << key.toStdString();
             EXPECT_GE(stored[key], time) << key.toStdString();
         }
-        EXPECT_FALSE(QFile::exists(store().folder() + QStringLiteral("/watchingRecord.plist.damaged")));
+        EXPECT_TRUE(QDir(store().folder()).entryList({QStringLiteral("*.damaged-*")}, QDir::Files).isEmpty());
         platform::Services::reset();
     }
 }

@@ -4,6 +4,7 @@
 #include "service/KPCacheManage.h"
 #include "service/KPUser.h"
 #include "tests/service/SessionFixture.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/ScriptedKeyring.h"
 
 #include "platform/foundation/KeyedArchive.h"
@@ -202,11 +203,13 @@ TEST_F(SessionTest, DamagedArchiveStartsABlankSessionAndIsSetAside)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(garbage);
         }
+        testsupport::LogCapture log;
         user().initializeUserInfo();
         EXPECT_FALSE(user().isLogin());
         ASSERT_NE(user().userInfo(), nullptr);
         EXPECT_TRUE(user().userInfo()->passport.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" is damaged"))) << log.text().toStdString();
         damaged.append(garbage);
     }
     // Every damaged archive is kept; none replaces an earlier one.
@@ -221,6 +224,76 @@ TEST_F(SessionTest, DamagedArchiveStartsABlankSessionAndIsSetAside)
     ASSERT_TRUE(signIn(kPassport, kPassword));
     launch();
     EXPECT_TRUE(user().isLogin());
+
+    // A sound record that cannot be opened is said and left whole for a later start.
+    const QByteArray sound = fileBytes(path);
+    relaunch();
+    QFile::setPermissions(path, {});
+    {
+        testsupport::FileModesBind modes;
+        testsupport::LogCapture log;
+        user().initializeUserInfo();
+        EXPECT_FALSE(user().isLogin());
+        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(fileBytes(path), sound);
+    launch();
+    EXPECT_TRUE(user().isLogin());
+}
+
+// "lastUserId" lives in the preferences: a damaged preferences file is set aside and
+// the session stored with its secrets is found again; one signed out stays so.
+TEST_F(SessionTest, DamagedPreferencesStillFindTheStoredSession)
+{
+    const QString earlier = QStringLiteral("13800000009");
+    createAccount(kPassport, kPassword);
+    createAccount(earlier, kPassword);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool signedOut;
+    } const cases[] = {
+        {"bytes of nothing", QByteArray(512, '\0'), false},
+        {"garbage", QByteArray("\x01\x02garbage\xff\xfe\n"), false},
+        {"bytes of nothing after a log-out", QByteArray(512, '\0'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An earlier user's record stays beside, its secrets gone with the change of user.
+        ASSERT_TRUE(signIn(earlier, kPassword));
+        ASSERT_TRUE(signIn(kPassport, kPassword));
+        const QString token = user().userInfo()->authToken;
+        if (c.signedOut)
+            user().logout();
+        relaunch();
+        const QString path = platform::Paths::preferencesFolder() + QStringLiteral("/defaults.ini");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+        }
+        QDir preferences(platform::Paths::preferencesFolder());
+        for (const QString& name : preferences.entryList({QStringLiteral("defaults.ini.damaged-*")}))
+            preferences.remove(name);
+        testsupport::LogCapture log;
+        user().initializeUserInfo();
+        EXPECT_TRUE(log.text().contains(path)) << log.text().toStdString();
+        EXPECT_EQ(preferences.entryList({QStringLiteral("defaults.ini.damaged-*")}).size(), 1);
+        if (c.signedOut) {
+            EXPECT_FALSE(user().isLogin());
+            EXPECT_TRUE(user().userInfo()->passport.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(user().isLogin());
+        EXPECT_EQ(user().userInfo()->passport, kPassport);
+        EXPECT_EQ(user().userInfo()->authToken, token);
+        // Found once: the next start reads "lastUserId" again.
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId")), kPassport);
+        launch();
+        EXPECT_TRUE(user().isLogin());
+        EXPECT_EQ(user().userInfo()->passport, kPassport);
+    }
 }
 
 TEST_F(SessionTest, DamagedKeychainReadsAsNoSecrets)

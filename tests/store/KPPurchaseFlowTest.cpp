@@ -5,6 +5,7 @@
 
 #include "purchase/KPRights.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/FileModes.h"
 
 #include "purchase/KPInAppPurchaseWrapper.h"
 
@@ -12,7 +13,9 @@
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/net/ReachabilityManager.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 namespace {
@@ -374,6 +377,7 @@ TEST_F(KPPurchaseFlowTest, ResendIsOnePassAtATimeAndSurvivesDamagedFiles)
     damaged.write("not an archive");
     damaged.close();
     const int before = posts();
+    testsupport::LogCapture log;
 
     // Reports pile up while the pass runs: each receipt is still posted once.
     platform::ReachabilityManager& reachability = platform::ReachabilityManager::sharedManager();
@@ -388,13 +392,42 @@ TEST_F(KPPurchaseFlowTest, ResendIsOnePassAtATimeAndSurvivesDamagedFiles)
         EXPECT_EQ(orderCredits(order), 1);
     }
     EXPECT_EQ(posts(), before + 3);
-    EXPECT_TRUE(QFileInfo::exists(KPPurchaseManager::receiptFilePath(QStringLiteral("A0000")) + QStringLiteral(".damaged")));
+    const QString damagedPath = KPPurchaseManager::receiptFilePath(QStringLiteral("A0000"));
+    const QStringList aside = QFileInfo(damagedPath).dir().entryList({QStringLiteral("A0000.plist.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(log.text().contains(damagedPath + QStringLiteral(" is damaged (not a keyed archive)")))
+        << log.text().toStdString();
     EXPECT_TRUE(queueIsEmpty());
 
     // No network, no pass.
     reachability.setStatus(platform::ReachabilityManager::NotReachable);
     testsupport::spin(50);
     EXPECT_EQ(posts(), before + 3);
+}
+
+// A paid receipt the process cannot open (a wrong mode) is said and left for a pass that
+// can read it: set aside, it would never be delivered.
+TEST_F(KPPurchaseFlowTest, AReceiptThatCannotBeOpenedStaysForALaterPass)
+{
+    KPReceiptRequestModel model;
+    model.order_sn = QStringLiteral("SHUT1");
+    model.passport = storetest::kBuyer;
+    model.commodity_id = QStringLiteral("401");
+    model.receipt_data = QStringLiteral("receipt");
+    ASSERT_TRUE(store().saveReceiptModel(model));
+    const QString path = KPPurchaseManager::receiptFilePath(model.order_sn);
+    QFile::setPermissions(path, {});
+    {
+        testsupport::FileModesBind modes;
+        testsupport::LogCapture log;
+        EXPECT_FALSE(store().receiptModel(model.order_sn).has_value());
+        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(path).dir().entryList({QStringLiteral("SHUT1.plist.damaged-*")}).isEmpty());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const std::optional<KPReceiptRequestModel> read = store().receiptModel(model.order_sn);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->receipt_data, QStringLiteral("receipt"));
 }
 
 TEST_F(KPPurchaseFlowTest, KeptReceiptsWaitForTheirBuyer)

@@ -7,6 +7,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <QThread>
 #include <QTimeZone>
 
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -238,23 +240,144 @@ TEST_F(FoundationTest, TheRootAndWhatIsMadeUnderItAreTheOwnersOnly)
     EXPECT_EQ(modeOf(platform::UserDefaults::standard().filePath()), fileMode);
 }
 
-TEST_F(FoundationTest, SetAsideNeverReusesAName)
+TEST_F(FoundationTest, SetAsideNeverReusesANameAndSaysWhichFileWentWhereAndWhy)
 {
     const QString path = platform::Paths::temporaryFolder() + QStringLiteral("/record");
     QStringList aside;
-    for (const char* bytes : {"one", "two", "three"}) {
+    const char* const contents[] = {"one", "two", "three"};
+    for (const char* bytes : contents) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
-        aside.append(platform::Paths::setAside(path));
+        testsupport::LogCapture log;
+        aside.append(platform::Paths::setAside(path, QStringLiteral("no record")));
         EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(log.text().contains(path)) << log.text().toStdString();
+        EXPECT_TRUE(log.text().contains(aside.last())) << log.text().toStdString();
+        EXPECT_TRUE(log.text().contains(QStringLiteral("no record"))) << log.text().toStdString();
     }
-    aside.removeDuplicates();
     ASSERT_EQ(aside.size(), 3);
-    for (const QString& p : aside)
-        EXPECT_TRUE(p.startsWith(path + QStringLiteral(".damaged-"))) << p.toStdString();
-    EXPECT_TRUE(platform::Paths::setAside(path).isEmpty());  // nothing there to move
+    // Each copy keeps what it held: an earlier one is never overwritten.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(aside[i].startsWith(path + QStringLiteral(".damaged-"))) << aside[i].toStdString();
+        QFile copy(aside[i]);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), QByteArray(contents[i]));
+    }
+    testsupport::LogCapture log;
+    EXPECT_TRUE(platform::Paths::setAside(path, QStringLiteral("no record")).isEmpty());  // nothing there to move
+    EXPECT_TRUE(log.text().isEmpty());
+}
+
+// A stored archive: missing is no event; one that cannot be opened is said and left as
+// it is, whole; a damaged one is set aside with its bytes and said.
+TEST_F(FoundationTest, StoredArchivesThatCannotBeOpenedStayAndDamagedOnesAreSetAside)
+{
+    const QString path = platform::Paths::documentsFolder() + QStringLiteral("/stored.plist");
+    const QByteArray good = platform::KeyedArchive::encode({{QStringLiteral("k"), QStringLiteral("v")}});
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> bytes;  // nullopt: no file
+        bool unreadable;
+        platform::StoredFile state;
+        bool read;
+        bool setAside;
+        const char* said;
+    } const cases[] = {
+        {"missing", std::nullopt, false, platform::StoredFile::Missing, false, false, nullptr},
+        {"sound", good, false, platform::StoredFile::Open, true, false, nullptr},
+        {"sound but closed to its owner", good, true, platform::StoredFile::Unreadable, false, false, "cannot be read"},
+        {"damaged", QByteArray("not a plist"), false, platform::StoredFile::Open, false, true, "not a keyed archive"},
+        {"cut short", good.left(good.size() / 2), false, platform::StoredFile::Open, false, true, "not a keyed archive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir folder(platform::Paths::documentsFolder());
+        for (const QString& name : folder.entryList({QStringLiteral("stored.plist*")}, QDir::Files))
+            folder.remove(name);
+        if (c.bytes) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.bytes);
+            file.close();
+            if (c.unreadable)
+                QFile::setPermissions(path, {});
+        }
+        testsupport::LogCapture log;
+        platform::KeyedArchive::Stored stored;
+        {
+            testsupport::FileModesBind modes;
+            stored = platform::KeyedArchive::load(path);
+        }
+        EXPECT_EQ(stored.state, c.state);
+        EXPECT_EQ(stored.root.has_value(), c.read);
+        const QStringList aside = folder.entryList({QStringLiteral("stored.plist.damaged-*")}, QDir::Files);
+        EXPECT_EQ(aside.size(), c.setAside ? 1 : 0);
+        EXPECT_EQ(QFileInfo::exists(path), c.bytes.has_value() && !c.setAside);
+        if (c.said) {
+            EXPECT_TRUE(log.text().contains(path) && log.text().contains(QLatin1String(c.said))) << log.text().toStdString();
+        } else {
+            EXPECT_TRUE(log.text().isEmpty()) << log.text().toStdString();
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (c.bytes && !c.setAside) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), *c.bytes);
+        }
+        if (c.setAside) {
+            QFile file(folder.filePath(aside.value(0)));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), *c.bytes);
+        }
+    }
+}
+
+// A damaged preferences file is set aside before anything is written over it, and the
+// keys that could still be read go on in a new one.
+TEST_F(FoundationTest, DamagedUserDefaultsAreSetAsideAndWhatCanBeReadIsKept)
+{
+    const QString path = platform::UserDefaults::standard().filePath();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList kept;  // keys still there, each with the value "1"
+    } const cases[] = {
+        {"bytes of nothing", QByteArray(512, '\0'), {}},
+        {"garbage", QByteArray("\x01\x02garbage\xff\xfe\nlastUserId"), {}},
+        {"garbage after the keys", QByteArray("[General]\nlastUserId=1\neverLaunched=1\n") + QByteArray(64, '\0'),
+         {QStringLiteral("lastUserId"), QStringLiteral("everLaunched")}},
+        {"a section cut short", QByteArray("[General\nlastUserId=1\n"), {QStringLiteral("lastUserId")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir folder = QFileInfo(path).dir();
+        for (const QString& name : folder.entryList({QStringLiteral("defaults.ini.damaged-*")}, QDir::Files))
+            folder.remove(name);
+        platform::Services::reset();
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+        }
+        testsupport::LogCapture log;
+        platform::UserDefaults& defaults = platform::UserDefaults::standard();
+        for (const QString& key : c.kept)
+            EXPECT_EQ(defaults.stringForKey(key), QStringLiteral("1")) << key.toStdString();
+        defaults.setValue(QStringLiteral("written"), QStringLiteral("after"));
+        const QStringList aside = folder.entryList({QStringLiteral("defaults.ini.damaged-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        QFile copy(folder.filePath(aside.first()));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.bytes);
+        EXPECT_TRUE(log.text().contains(path) && log.text().contains(folder.filePath(aside.first())))
+            << log.text().toStdString();
+        relaunch();
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("written")), QStringLiteral("after"));
+        for (const QString& key : c.kept)
+            EXPECT_EQ(platform::UserDefaults::standard().stringForKey(key), QStringLiteral("1")) << key.toStdString();
+    }
 }
 
 TEST_F(FoundationTest, PreparedPicturesAreHandedOutOnceWithTheFilesPixels)

@@ -1,13 +1,16 @@
 #include "platform/net/ResponseCache.h"
 #include "platform/foundation/Dispatch.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <atomic>
+#include <map>
 #include <optional>
 
 namespace {
@@ -56,6 +59,74 @@ TEST_F(ResponseCacheTest, EveryStoredReplyIsReadBackAfterARelaunchWhateverItsCac
         EXPECT_EQ(hit->response.MIMEType(), QStringLiteral("application/json"));
     }
     EXPECT_FALSE(platform::ResponseCache::shared().cachedResponse(QUrl(QStringLiteral("http://127.0.0.1:9/v3/other/"))));
+}
+
+// A damaged entry on disk is a miss, set aside with its bytes and said; one that cannot
+// be opened is a miss too, said and left whole; the sound ones read as ever.
+TEST_F(ResponseCacheTest, DamagedEntriesAreSetAsideAndOnesThatCannotBeOpenedStay)
+{
+    const auto urlOf = [](const char* name) { return QUrl(QStringLiteral("http://127.0.0.1:9/v3/entry/") + QLatin1String(name)); };
+    const auto bodyOf = [](const char* name) { return QByteArray("{\"entry\":\"") + name + "-body\"}"; };
+    const char* const names[] = {"sound", "damaged", "cut", "shut"};
+    for (const char* name : names)
+        platform::ResponseCache::shared().storeCachedResponse(urlOf(name), entry(bodyOf(name)));
+    relaunch();
+    const auto fileOf = [](const QByteArray& body) {
+        QDirIterator it(platform::ResponseCache::shared().folder(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(body))
+                return file.fileName();
+        }
+        return QString();
+    };
+    const QString damaged = fileOf(bodyOf("damaged"));
+    const QString cut = fileOf(bodyOf("cut"));
+    const QString shut = fileOf(bodyOf("shut"));
+    ASSERT_FALSE(damaged.isEmpty() || cut.isEmpty() || shut.isEmpty());
+    // Bytes of another kind, and an entry cut short after its first bytes (which the
+    // disk cache itself deletes when it reads it).
+    std::map<QString, QByteArray> written;
+    written[damaged] = "not a cache entry at all";
+    {
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        written[cut] = file.read(12);
+    }
+    for (const auto& [path, bytes] : written) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QFile::setPermissions(shut, {});
+    {
+        testsupport::FileModesBind modes;
+        testsupport::LogCapture log;
+        for (const char* name : {"damaged", "cut", "shut"})
+            EXPECT_FALSE(platform::ResponseCache::shared().cachedResponse(urlOf(name)).has_value()) << name;
+        const auto sound = platform::ResponseCache::shared().cachedResponse(urlOf("sound"));
+        ASSERT_TRUE(sound.has_value());
+        EXPECT_EQ(sound->data, bodyOf("sound"));
+        for (const QString& path : {damaged, cut})
+            EXPECT_TRUE(log.text().contains(path + QStringLiteral(" is damaged"))) << log.text().toStdString();
+        EXPECT_TRUE(log.text().contains(shut + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+    }
+    for (const auto& [path, bytes] : written) {
+        const QDir folder = QFileInfo(path).dir();
+        const QStringList aside = folder.entryList({QFileInfo(path).fileName() + QStringLiteral(".damaged-*")});
+        ASSERT_EQ(aside.size(), 1) << path.toStdString();
+        QFile copy(folder.filePath(aside.first()));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), bytes);
+    }
+    QFile::setPermissions(shut, QFile::ReadOwner | QFile::WriteOwner);
+    const auto reopened = platform::ResponseCache::shared().cachedResponse(urlOf("shut"));
+    ASSERT_TRUE(reopened.has_value());
+    EXPECT_EQ(reopened->data, bodyOf("shut"));
+    // Nothing of the reads is left behind.
+    QDirIterator it(platform::ResponseCache::shared().folder(), {QStringLiteral("*.reading")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    EXPECT_FALSE(it.hasNext());
 }
 
 TEST_F(ResponseCacheTest, AReplyNearTheDiskCapacityIsStillKept)

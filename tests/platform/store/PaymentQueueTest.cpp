@@ -6,10 +6,13 @@
 #include "platform/store/PaymentQueue.h"
 #include "platform/store/ProductsRequest.h"
 #include "platform/store/StoreTesting.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageAuthenticationCode>
@@ -225,13 +228,46 @@ TEST_F(PaymentQueueTest, UnfinishedTransactionsOutliveTheProcess)
     EXPECT_EQ(queue().transactions().size(), 1);
     EXPECT_EQ(StoreTesting::finishedTransactionIdentifiers(), QStringList{bought});
 
-    // A damaged file reads as an empty queue.
-    QFile file(StoreTesting::queuePath());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("{not json");
-    file.close();
+    // A file that cannot be opened (a wrong mode) is said, and neither set aside nor
+    // written over by this run's payments: a later run that can read it has them all.
+    const QString path = StoreTesting::queuePath();
+    QFile::setPermissions(path, {});
+    {
+        testsupport::FileModesBind modes;
+        testsupport::LogCapture log;
+        relaunch();
+        EXPECT_TRUE(queue().transactions().isEmpty());
+        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+        Recorder meanwhile;
+        queue().addTransactionObserver(&meanwhile);
+        queue().addPayment(payment(QStringLiteral("401"), QStringLiteral("VO3")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return meanwhile.updates.size() == 2; }, 2000));
+        queue().removeTransactionObserver(&meanwhile);
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    relaunch();
+    EXPECT_EQ(queue().transactions().size(), 1);
+    EXPECT_EQ(StoreTesting::finishedTransactionIdentifiers(), QStringList{bought});
+
+    // A damaged file is set aside, said, and reads as an empty queue.
+    QByteArray damaged;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        damaged = file.readAll().left(20);
+        file.resize(0);
+        file.write(damaged);
+    }
+    testsupport::LogCapture log;
     relaunch();
     EXPECT_TRUE(queue().transactions().isEmpty());
+    const QDir folder = QFileInfo(path).dir();
+    const QStringList aside = folder.entryList({QStringLiteral("queue.json.damaged-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile copy(folder.filePath(aside.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged);
+    EXPECT_TRUE(log.text().contains(path + QStringLiteral(" is damaged"))) << log.text().toStdString();
 }
 
 TEST_F(PaymentQueueTest, SeededTransactionsAndRestore)
