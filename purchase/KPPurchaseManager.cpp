@@ -41,6 +41,13 @@ std::function<void(const char*)>& probeHook()
     return hook;
 }
 
+// The client of a request that moves money: the network stack never sends it twice.
+KPAFDataSource* sentOnce(KPAFDataSource* client)
+{
+    client->setSendsRequestsAtMostOnce(true);
+    return client;
+}
+
 }  // namespace
 
 const QString KPPurchaseManager::kPurchaseBusyText = QStringLiteral("上一笔支付正在进行，请稍候");
@@ -229,7 +236,7 @@ void KPPurchaseManager::purchasePackage(KPViewController* vc, const KPPrePayRequ
     }
     showLock(QStringLiteral("生成支付订单..."));
     QPointer<KPPurchaseManager> self(this);
-    clientFor(nullptr)->GET(
+    sentOnce(clientFor(nullptr))->GET(
         sandbox ? model.urlFromModel_Sandbox() : model.urlFromModel(),
         [self](platform::RequestOperation*, const QJsonValue& reply) {
             if (!self)
@@ -458,7 +465,7 @@ void KPPurchaseManager::deliver(const KPReceiptRequestModel& model, SuccessBlock
         form = request.postDicFromModel();
     }
     QPointer<KPPurchaseManager> self(this);
-    clientFor(nullptr)->POST(
+    sentOnce(clientFor(nullptr))->POST(
         url, form,
         [self, model](platform::RequestOperation*, const QJsonValue& reply) {
             probe("posted");
@@ -650,7 +657,7 @@ void KPPurchaseManager::exchangeFilm(KPAFDataSource* client, KPViewController* v
     QPointer<KPViewController> screen(vc);
     if (vc)
         vc->showLockScreenLoadingView(QStringLiteral("正在购买..."));
-    client->GET(
+    sentOnce(client)->GET(
         url,
         [screen, success, failure](platform::RequestOperation*, const QJsonValue& reply) {
             if (screen)
@@ -726,7 +733,7 @@ void KPPurchaseManager::activateCardWithWithVC(QObject* owner, const KPActivateC
         call(failure, QStringLiteral("请输入兑换码"));
         return;
     }
-    clientFor(owner)->POST(
+    sentOnce(clientFor(owner))->POST(
         model.urlFromModel(), model.postDicFromModel(),
         [success, failure](platform::RequestOperation*, const QJsonValue& reply) {
             if (statusOf(reply) == 200)

@@ -149,6 +149,8 @@ bool ImageCache::writeAtomically(const QString& folder, const QString& path, con
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // What the user looked at is theirs alone, as every other file of the client.
+    Paths::makePrivate(file);
     if (file.write(data) != data.size()) {
         file.cancelWriting();
         return false;

@@ -2,7 +2,8 @@
 // The image downloader's two caches. Memory: decoded pictures by cache key, least
 // recently used first out once their cost (bytes of pixels) passes the limit. Disk:
 // the downloaded bytes, one file per key under Caches/"ImageCache", named by the
-// lowercase hexadecimal MD5 of the key's UTF-8 text, written atomically. A file that
+// lowercase hexadecimal MD5 of the key's UTF-8 text, written atomically, owner-only
+// (0600). A file that
 // does not decode is a miss and is removed. Every operation is safe from any thread;
 // the disk ones block, so the main thread asks for them only where a caller must
 // have the answer at once.

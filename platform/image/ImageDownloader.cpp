@@ -3,12 +3,11 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/NetworkSession.h"
+#include "platform/net/OperationQueue.h"
 #include "platform/net/RequestOperation.h"
+#include "platform/net/ResponseSerializer.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 #include <algorithm>
 #include <utility>
@@ -29,6 +28,29 @@ Error imageError(int code, const QString& description, const QUrl& url)
                  {{QString::fromLatin1(ErrorKey::kFailingURL), url.toString()}});
 }
 
+// The decoder of the transfers: the bytes as they came. It keeps no state.
+const std::shared_ptr<const HTTPResponseSerializer>& plainSerializer()
+{
+    static const std::shared_ptr<const HTTPResponseSerializer> serializer =
+        std::make_shared<HTTPResponseSerializer>();
+    return serializer;
+}
+
+// Failures that asking again in this run would only repeat: the server answered.
+bool isLasting(const Error& error)
+{
+    switch (error.code()) {
+    case URLError::kBadServerResponse:
+    case URLError::kDataLengthExceedsMaximum:
+    case URLError::kCannotDecodeContentData:
+    case URLError::kUnsupportedURL:
+    case URLError::kBadURL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 void ImageOperation::cancel()
@@ -40,6 +62,7 @@ void ImageOperation::cancel()
 }
 
 ImageDownloader::ImageDownloader()
+    : m_queue(new OperationQueue(this))
 {
     // Made first so that it is destroyed last: our replies belong to its manager.
     NetworkSession::shared();
@@ -49,7 +72,7 @@ ImageDownloader::~ImageDownloader()
 {
     m_alive.reset();
     for (const auto& task : std::as_const(m_tasks))
-        releaseReply(*task);
+        releaseTransfer(*task);
     m_tasks.clear();
 }
 
@@ -164,7 +187,7 @@ void ImageDownloader::operationCancelled(ImageOperation* operation)
     // A disk read or a decode still runs to its end and fills the caches; a transfer
     // nobody waits for is stopped.
     if (subscribers.empty() && task->phase == Phase::Network) {
-        releaseReply(*task);
+        releaseTransfer(*task);
         m_tasks.remove(task->id);
     }
 }
@@ -207,103 +230,65 @@ void ImageDownloader::readFromDisk(const std::shared_ptr<Task>& task)
 void ImageDownloader::startNetwork(const std::shared_ptr<Task>& task)
 {
     task->phase = Phase::Network;
-    NetworkSession& session = NetworkSession::shared();
-    QNetworkRequest request(task->url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setRawHeader("Accept", "image/*,*/*;q=0.8");
-    // Plain HTTP gets no trust set: building it blocks the main thread, and a plain
-    // request carrying one can leave the session's other plain requests unanswered.
-    if (task->url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        request.setSslConfiguration(session.sslConfiguration());
-    QNetworkReply* reply = session.accessManager().get(request);
-    task->reply = reply;
+    URLRequest request(task->url);
+    request.setValue(QByteArrayLiteral("image/*,*/*;q=0.8"), QByteArrayLiteral("Accept"));
+    request.setTimeoutInterval(m_timeout);
+    request.setTimeoutIntervalForResource(m_deadline);
+    auto* operation = new RequestOperation(request);
+    operation->setResponseSerializer(plainSerializer());
+    operation->setMaximumResponseLength(m_maximumLength);
+    // Pictures have their own caches.
+    operation->setStoresResponse(false);
+    operation->setShowsNetworkActivity(false);
 
     std::weak_ptr<Task> weak = task;
-    task->timer = std::make_unique<QTimer>();
-    task->timer->setSingleShot(true);
-    connect(task->timer.get(), &QTimer::timeout, this, [this, weak] {
+    operation->setDownloadProgressBlock([this, weak](RequestOperation* transfer, qint64 received, qint64 expected) {
         const std::shared_ptr<Task> task = weak.lock();
-        if (!task || !task->reply)
-            return;
-        releaseReply(*task);
-        finishTask(task, QImage(),
-                   urlError(URLError::kTimedOut, QStringLiteral("The request timed out."), task->url),
-                   ImageCacheType::None);
+        if (task && task->operation == transfer)
+            onProgress(task, received, expected);
     });
-    task->timer->start(int(std::clamp(m_timeout * 1000.0, 1.0, double(INT_MAX))));
-
-    connect(reply, &QNetworkReply::sslErrors, this, [weak](const QList<QSslError>& errors) {
-        // Recorded for the error code only: TLS errors are never ignored.
-        if (const auto task = weak.lock())
-            task->sslErrors += errors;
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [weak](qint64 received, qint64 total) {
-        const std::shared_ptr<Task> task = weak.lock();
-        if (!task)
-            return;
-        if (task->timer)
-            task->timer->start();
-        // A block may cancel its own or another operation: walk a copy.
-        const std::vector<Subscriber> subscribers = task->subscribers;
-        for (const Subscriber& s : subscribers)
-            if (s.progress && !s.operation->isCancelled())
-                s.progress(received, total);
-    });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, weak] {
-        const auto task = weak.lock();
-        if (!task || !task->reply)
-            return;
-        bool known = false;
-        const qint64 declared = task->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known)
-            checkLength(task, declared);
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, weak] {
-        if (const auto task = weak.lock())
-            onReadyRead(task);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, weak] {
-        if (const auto task = weak.lock())
-            onReplyFinished(task);
-    });
+    operation->setCompletionBlocks(
+        [this, weak](RequestOperation* transfer, const QJsonValue&) {
+            const std::shared_ptr<Task> task = weak.lock();
+            if (task && task->operation == transfer)
+                onTransferred(task, transfer->responseData());
+        },
+        [this, weak](RequestOperation* transfer, const Error& error) {
+            const std::shared_ptr<Task> task = weak.lock();
+            if (task && task->operation == transfer)
+                onTransferFailed(task, error);
+        });
+    task->operation = operation;
+    m_queue->addOperation(operation);
 }
 
-void ImageDownloader::onReadyRead(const std::shared_ptr<Task>& task)
+void ImageDownloader::onProgress(const std::shared_ptr<Task>& task, qint64 received, qint64 expected)
 {
-    if (!task->reply)
-        return;
-    task->data += task->reply->readAll();
-    if (!checkLength(task, task->data.size()))
-        return;
-    if (anyWants(*task, ImageOption::kProgressiveDownload) && !task->partialDecoding)
+    // A block may cancel its own or another operation: walk a copy.
+    const std::vector<Subscriber> subscribers = task->subscribers;
+    for (const Subscriber& s : subscribers)
+        if (s.progress && !s.operation->isCancelled())
+            s.progress(received, expected);
+    if (task->phase == Phase::Network && task->operation && m_tasks.value(task->id) == task &&
+        anyWants(*task, ImageOption::kProgressiveDownload) && !task->partialDecoding)
         decodePartial(task);
-}
-
-bool ImageDownloader::checkLength(const std::shared_ptr<Task>& task, qint64 length)
-{
-    if (m_maximumLength < 0 || length <= m_maximumLength)
-        return true;
-    releaseReply(*task);
-    task->data = QByteArray();
-    rememberFailed(task->key);
-    Error error = urlError(URLError::kDataLengthExceedsMaximum,
-                           QStringLiteral("The picture exceeds the maximum size."), task->url);
-    error.setValue(QString::fromLatin1(ErrorKey::kMaximumLength), m_maximumLength);
-    finishTask(task, QImage(), error, ImageCacheType::None);
-    return false;
 }
 
 void ImageDownloader::decodePartial(const std::shared_ptr<Task>& task)
 {
-    const QVariant status = task->reply ? task->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+    RequestOperation* transfer = task->operation;
+    if (!transfer)
         return;
-    if (task->data.size() <= task->partialDecodedSize)
+    const HTTPResponse& response = transfer->response();
+    // Partial bytes are only a picture's beginning when they came as they are.
+    const QByteArray coding = response.headerValue("Content-Encoding").trimmed().toLower();
+    if (response.statusCode < 200 || response.statusCode > 299 || !(coding.isEmpty() || coding == "identity"))
+        return;
+    if (transfer->arrivedData().size() <= task->partialDecodedSize)
         return;
     task->partialDecoding = true;
-    task->partialDecodedSize = task->data.size();
-    const QByteArray data = task->data;
+    task->partialDecodedSize = transfer->arrivedData().size();
+    const QByteArray data = transfer->arrivedData();
     const QString key = task->key;
     std::weak_ptr<bool> alive = m_alive;
     std::weak_ptr<Task> weak = task;
@@ -324,47 +309,28 @@ void ImageDownloader::decodePartial(const std::shared_ptr<Task>& task)
                 }
             }
             // Bytes that came while this decode ran get their own turn.
-            if (task->phase == Phase::Network && task->reply && m_tasks.value(task->id) == task)
+            if (task->phase == Phase::Network && task->operation && m_tasks.value(task->id) == task)
                 decodePartial(task);
         });
     });
 }
 
-void ImageDownloader::onReplyFinished(const std::shared_ptr<Task>& task)
+void ImageDownloader::onTransferFailed(const std::shared_ptr<Task>& task, const Error& error)
 {
-    QNetworkReply* reply = task->reply;
-    if (!reply)
-        return;
-    task->data += reply->readAll();
-    if (!checkLength(task, task->data.size()))
-        return;
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusValue.isValid() ? statusValue.toInt() : 0;
-    const QNetworkReply::NetworkError networkError = reply->error();
-    const QList<QSslError> sslErrors = task->sslErrors;
-    releaseReply(*task);
-
-    if (status != 0 && (status < 200 || status > 299)) {
-        // The server answered: asking again in this run would get the same answer.
+    task->operation = nullptr;
+    if (isLasting(error))
         rememberFailed(task->key);
-        Error error = urlError(URLError::kBadServerResponse,
-                               QStringLiteral("Request failed: HTTP status %1").arg(status),
-                               task->url);
-        error.setValue(QString::fromLatin1(ErrorKey::kStatusCode), status);
-        finishTask(task, QImage(), error, ImageCacheType::None);
-        return;
-    }
-    if (networkError != QNetworkReply::NoError) {
-        const int code = RequestOperation::urlErrorCode(networkError, sslErrors);
-        if (code == URLError::kUnsupportedURL || code == URLError::kBadURL)
-            rememberFailed(task->key);
-        finishTask(task, QImage(), urlError(code, QStringLiteral("The picture could not be loaded."), task->url),
-                   ImageCacheType::None);
-        return;
-    }
+    Error reported = error;
+    if (error.code() == URLError::kDataLengthExceedsMaximum)
+        reported = Error(error.domain(), error.code(), QStringLiteral("The picture exceeds the maximum size."),
+                         error.userInfo());
+    finishTask(task, QImage(), reported, ImageCacheType::None);
+}
 
+void ImageDownloader::onTransferred(const std::shared_ptr<Task>& task, const QByteArray& data)
+{
+    task->operation = nullptr;
     task->phase = Phase::Decoding;
-    const QByteArray data = std::exchange(task->data, QByteArray());
     const QString key = task->key;
     const bool toDisk = !allWant(*task, ImageOption::kCacheMemoryOnly);
     const QString folder = m_cache.diskFolder();
@@ -399,7 +365,7 @@ void ImageDownloader::finishTask(const std::shared_ptr<Task>& task, const QImage
 {
     if (m_tasks.value(task->id) == task)
         m_tasks.remove(task->id);
-    releaseReply(*task);
+    releaseTransfer(*task);
     task->phase = Phase::Done;
     const std::vector<Subscriber> subscribers = std::exchange(task->subscribers, {});
     for (const Subscriber& s : subscribers) {
@@ -411,21 +377,11 @@ void ImageDownloader::finishTask(const std::shared_ptr<Task>& task, const QImage
     }
 }
 
-void ImageDownloader::releaseReply(Task& task)
+void ImageDownloader::releaseTransfer(Task& task)
 {
-    if (task.timer) {
-        task.timer->stop();
-        // May run inside the timer's own signal.
-        task.timer.release()->deleteLater();
-    }
-    QNetworkReply* reply = std::exchange(task.reply, nullptr).data();
-    if (!reply)
-        return;
-    // Disconnected first: abort() emits finished at once.
-    disconnect(reply, nullptr, this, nullptr);
-    if (reply->isRunning())
-        reply->abort();
-    reply->deleteLater();
+    // A cancelled operation calls nothing; its queue deletes it.
+    if (RequestOperation* transfer = std::exchange(task.operation, nullptr))
+        transfer->cancel();
 }
 
 bool ImageDownloader::anyWants(const Task& task, unsigned option) const

@@ -7,7 +7,9 @@
 // maximum (URLError::kDataLengthExceedsMaximum, ended as soon as that is known and
 // without keeping what arrived) is not asked for again in this run unless the request
 // says kRetryFailed; failures without an answer (time-out, no connection) are
-// retried. Only http and https URLs are fetched. Main thread.
+// retried. Only http and https URLs are fetched, over the one road (RequestOperation):
+// the session's trust, its redirect rules, the bytes counted as they arrive, a time
+// without progress and a time for the whole transfer. Main thread.
 
 #include "platform/image/ImageCache.h"
 #include "platform/image/ImageOperation.h"
@@ -16,12 +18,9 @@
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
-#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
-#include <QSslError>
-#include <QTimer>
 #include <QUrl>
 
 #include <functional>
@@ -30,6 +29,9 @@
 #include <vector>
 
 namespace platform {
+
+class OperationQueue;
+class RequestOperation;
 
 // Where a picture was found.
 enum class ImageCacheType : int {
@@ -100,6 +102,11 @@ public:
     // Seconds without progress before a transfer fails with URLError::kTimedOut.
     [[nodiscard]] double downloadTimeout() const { return m_timeout; }
     void setDownloadTimeout(double seconds) { m_timeout = seconds; }
+    static constexpr double kDefaultDownloadDeadline = 60.0;
+    // Seconds a transfer may take in all, however steadily its bytes come, before it
+    // fails with URLError::kTimedOut (asked for again the next time it is wanted).
+    [[nodiscard]] double downloadDeadline() const { return m_deadline; }
+    void setDownloadDeadline(double seconds) { m_deadline = seconds; }
     // Transfers and disk reads under way (tests).
     [[nodiscard]] int activeTaskCount() const { return int(m_tasks.size()); }
 
@@ -117,10 +124,7 @@ private:
         QUrl url;
         Phase phase = Phase::Disk;
         std::vector<Subscriber> subscribers;
-        QPointer<QNetworkReply> reply;
-        QByteArray data;
-        QList<QSslError> sslErrors;
-        std::unique_ptr<QTimer> timer;
+        QPointer<RequestOperation> operation;
         bool partialDecoding = false;
         qsizetype partialDecodedSize = 0;
     };
@@ -130,26 +134,27 @@ private:
 
     void readFromDisk(const std::shared_ptr<Task>& task);
     void startNetwork(const std::shared_ptr<Task>& task);
-    void onReadyRead(const std::shared_ptr<Task>& task);
-    void onReplyFinished(const std::shared_ptr<Task>& task);
-    // Ends the transfer when its declared or received length passes the maximum.
-    bool checkLength(const std::shared_ptr<Task>& task, qint64 length);
+    void onProgress(const std::shared_ptr<Task>& task, qint64 received, qint64 expected);
+    void onTransferred(const std::shared_ptr<Task>& task, const QByteArray& data);
+    void onTransferFailed(const std::shared_ptr<Task>& task, const Error& error);
     void decodePartial(const std::shared_ptr<Task>& task);
     void finishTask(const std::shared_ptr<Task>& task, const QImage& image, const Error& error,
                     ImageCacheType cacheType);
     void failLater(const std::shared_ptr<ImageOperation>& operation, Completion completion, const Error& error);
-    void releaseReply(Task& task);
+    void releaseTransfer(Task& task);
     void rememberFailed(const QString& key);
     [[nodiscard]] bool anyWants(const Task& task, unsigned option) const;
     [[nodiscard]] bool allWant(const Task& task, unsigned option) const;
 
     ImageCache m_cache;
+    OperationQueue* m_queue;
     // Results posted from worker threads check this before touching the downloader.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QHash<QString, std::shared_ptr<Task>> m_tasks;
     mutable std::mutex m_failedMutex;
     QSet<QString> m_failed;
     double m_timeout = 15.0;
+    double m_deadline = kDefaultDownloadDeadline;
     qint64 m_maximumLength = kDefaultMaximumPictureLength;
 };
 

@@ -34,7 +34,10 @@ void RequestManager::setDeletesWhenIdle(bool on)
 RequestOperation* RequestManager::HTTPRequestOperationWithRequest(const URLRequest& request, Success success,
                                                                   Failure failure)
 {
-    auto* operation = new RequestOperation(request, this);
+    URLRequest sent = request;
+    if (m_sendsAtMostOnce)
+        sent.setSentAtMostOnce(true);
+    auto* operation = new RequestOperation(std::move(sent), this);
     operation->setResponseSerializer(m_responseSerializer);
     operation->setCompletionBlocks(std::move(success), std::move(failure));
     return operation;

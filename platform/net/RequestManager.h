@@ -50,6 +50,10 @@ public:
     // for callers that fire a request and keep no client.
     void setDeletesWhenIdle(bool on);
 
+    // Every request of the manager made from now on is sent at most once
+    // (URLRequest::setSentAtMostOnce): for requests that move money.
+    void setSendsRequestsAtMostOnce(bool on) { m_sendsAtMostOnce = on; }
+
 protected:
     RequestOperation* enqueue(const URLRequest& request, Success success, Failure failure);
 
@@ -58,6 +62,7 @@ private:
     std::shared_ptr<JSONResponseSerializer> m_responseSerializer;
     OperationQueue* m_queue;
     bool m_deletesWhenIdle = false;
+    bool m_sendsAtMostOnce = false;
 };
 
 }  // namespace platform

@@ -9,12 +9,14 @@
 #include "platform/net/ReachabilityManager.h"
 #include "platform/net/ResponseCache.h"
 
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTimerEvent>
 
 #include <climits>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -116,6 +118,37 @@ bool hasSoundFraming(const QNetworkReply& reply)
     return true;
 }
 
+// A request body that can be read once. When a connection closes before its reply,
+// Qt sends the request again, reading the body anew; refused here, it fails the request
+// with ContentReSendError instead. Read on Qt's thread through its own wrapper.
+class OneShotBody final : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    [[nodiscard]] bool isSequential() const override { return false; }
+    [[nodiscard]] qint64 size() const override { return m_data.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 position) override { return position == m_read && QIODevice::seek(position); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, m_data.size() - m_read);
+        if (count <= 0)
+            return 0;
+        std::memcpy(data, m_data.constData() + m_read, size_t(count));
+        m_read += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
+
 int milliseconds(double seconds)
 {
     return seconds > 0 ? int(qMin(seconds * 1000.0, double(INT_MAX))) : 0;
@@ -202,7 +235,7 @@ void RequestOperation::setCompletionBlocks(Success success, Failure failure)
     m_failure = std::move(failure);
 }
 
-void RequestOperation::setResponseSerializer(std::shared_ptr<const JSONResponseSerializer> serializer)
+void RequestOperation::setResponseSerializer(std::shared_ptr<const HTTPResponseSerializer> serializer)
 {
     if (serializer)
         m_serializer = std::move(serializer);
@@ -216,6 +249,8 @@ int RequestOperation::urlErrorCode(QNetworkReply::NetworkError error, const QLis
     case QNetworkReply::HostNotFoundError: return URLError::kCannotFindHost;
     case QNetworkReply::TimeoutError: return URLError::kTimedOut;
     case QNetworkReply::OperationCanceledError: return URLError::kNetworkConnectionLost;
+    // The connection closed before the reply and the request may not be sent again.
+    case QNetworkReply::ContentReSendError: return URLError::kNetworkConnectionLost;
     case QNetworkReply::SslHandshakeFailedError:
         for (const QSslError& ssl : sslErrors) {
             switch (ssl.error()) {
@@ -258,8 +293,10 @@ void RequestOperation::start()
         return;
     }
     m_state = State::Executing;
-    NetworkActivityIndicator::sharedManager().incrementActivityCount();
-    m_countedActivity = true;
+    if (m_showsActivity) {
+        NetworkActivityIndicator::sharedManager().incrementActivityCount();
+        m_countedActivity = true;
+    }
 
     const QUrl& url = m_request.url();
     const QString scheme = url.scheme().toLower();
@@ -307,7 +344,9 @@ void RequestOperation::startNetworkLoad()
     const NetworkSession::Limits& limits = NetworkSession::shared().limits();
     m_progressMs = milliseconds(m_request.timeoutInterval() > 0 ? m_request.timeoutInterval()
                                                                 : limits.timeoutIntervalForRequest);
-    if (const int whole = milliseconds(limits.timeoutIntervalForResource); whole > 0)
+    const double resource = m_request.timeoutIntervalForResource() > 0 ? m_request.timeoutIntervalForResource()
+                                                                        : limits.timeoutIntervalForResource;
+    if (const int whole = milliseconds(resource); whole > 0)
         m_resourceTimer.start(whole, Qt::CoarseTimer, this);
     m_hop = Hop{m_request.url(), m_request.method().toUpper().toLatin1(), m_request.HTTPBody(),
                 m_request.allHTTPHeaderFields()};
@@ -340,7 +379,18 @@ void RequestOperation::sendHopWith(const QSslConfiguration* configuration)
 
     QNetworkAccessManager& manager = session.accessManager();
     const QByteArray& method = m_hop.method;
-    if (method == "GET")
+    if (m_request.isSentAtMostOnce()) {
+        // Also a request without a body carries one that cannot be read twice: that is
+        // what stops Qt from sending it again.
+        auto* body = new OneShotBody(m_hop.body);
+        if (method == "POST")
+            m_reply = manager.post(request, body);
+        else if (method == "PUT")
+            m_reply = manager.put(request, body);
+        else
+            m_reply = manager.sendCustomRequest(request, method, body);
+        body->setParent(m_reply);
+    } else if (method == "GET")
         m_reply = manager.get(request);
     else if (method == "POST")
         m_reply = manager.post(request, m_hop.body);
@@ -393,6 +443,11 @@ void RequestOperation::onMetaDataChanged()
     restartProgressTimer();
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_redirecting = isRedirectStatus(status) && m_reply->hasRawHeader("Location");
+    if (!m_redirecting) {
+        m_response.url = m_reply->url();
+        m_response.statusCode = status;
+        m_response.headers = m_reply->rawHeaderPairs();
+    }
     if (!hasSoundFraming(*m_reply)) {
         // Where the reply ends is in doubt (a smuggled reply may follow): neither it nor
         // its connection is used.
@@ -415,7 +470,21 @@ void RequestOperation::onReadyRead()
     if (!m_reply || m_state != State::Executing)
         return;
     restartProgressTimer();
-    takeArrivedData(m_reply);
+    const qsizetype before = m_body.size();
+    if (takeArrivedData(m_reply) && m_body.size() > before)
+        reportProgress(*m_reply);
+}
+
+bool RequestOperation::reportProgress(const QNetworkReply& reply)
+{
+    if (m_redirecting || !m_progress)
+        return true;
+    bool known = false;
+    const qint64 declared = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    // A copy: the block may cancel this operation, and with it its blocks.
+    const DownloadProgress progress = m_progress;
+    progress(this, m_body.size(), known ? declared : -1);
+    return !m_cancelled && m_state == State::Executing;
 }
 
 bool RequestOperation::takeArrivedData(QNetworkReply* reply)
@@ -479,9 +548,12 @@ void RequestOperation::onReplyFinished()
 void RequestOperation::endHop(QNetworkReply* reply)
 {
     m_progressTimer.stop();
+    const qsizetype before = m_body.size();
     if (!takeArrivedData(reply))
         return;
     const QNetworkReply::NetworkError networkError = reply->error();
+    if (networkError == QNetworkReply::NoError && m_body.size() > before && !reportProgress(*reply))
+        return;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     HTTPResponse response;
     response.url = reply->url();
@@ -498,7 +570,7 @@ void RequestOperation::endHop(QNetworkReply* reply)
         return;
     }
     m_resourceTimer.stop();
-    const bool store = response.statusCode == 200 && m_hop.method == "GET";
+    const bool store = m_storesResponse && response.statusCode == 200 && m_hop.method == "GET";
     complete(response, std::exchange(m_body, {}), store);
 }
 

@@ -5,20 +5,24 @@
 // most one of them; a cancelled operation runs none.
 //
 // Every request asks for a compressed reply (the manager asks for gzip and
-// decompresses). The body is read as it arrives; more than the maximum (counted
+// decompresses). Requests marked as sent at most once (URLRequest::isSentAtMostOnce)
+// are never sent again by the network stack. The body is read as it arrives; more than the maximum (counted
 // decompressed) ends the request with URLError::kDataLengthExceedsMaximum, keeping
 // nothing. Redirects are followed here, at most kMaximumRedirects: never from https to
 // http (kInsecureRedirect); a hop to another scheme, host or port carries only the
 // general header fields (Accept, Accept-Language, User-Agent: no Cookie the caller
 // set, none of its own fields) and never the request's body. A request fails with
 // kTimedOut after its time without progress (the request's timeoutInterval, else the
-// session's) or after the session's time for the whole request. A reply that is not
+// session's) or after its time for the whole request (the request's
+// timeoutIntervalForResource, else the session's). A reply that is not
 // HTTP as it should be (both a length and chunks declared) fails with
 // kCannotParseResponse.
 //
-// Replies are decoded on a worker. A GET reply with status 200 that decoded cleanly
-// and that the admission (if set) accepts is stored in the shared response cache
-// before the blocks run. The blocks of all operations run in the order their replies
+// Replies are decoded on a worker: the JSON decoder by default; a caller that wants
+// the bytes as they came gives the plain HTTPResponseSerializer and reads
+// responseData(). A GET reply with status 200 that decoded cleanly and that the
+// admission (if set) accepts is stored in the shared response cache before the blocks
+// run, unless the operation says it stores nothing. The blocks of all operations run in the order their replies
 // ended. Main thread.
 
 #include "platform/net/Error.h"
@@ -49,6 +53,10 @@ public:
     using Failure = std::function<void(RequestOperation* operation, const Error& error)>;
     // Whether a decoded reply may replace the stored one; called on a worker thread.
     using CacheAdmission = std::function<bool(const QJsonValue& responseObject)>;
+    // Bytes of the body received so far, and the length the reply declared (-1 when it
+    // declared none), both as they come over the wire (before any content coding is
+    // undone). Main thread; the block may cancel the operation.
+    using DownloadProgress = std::function<void(RequestOperation* operation, qint64 received, qint64 expected)>;
 
     static constexpr qint64 kDefaultMaximumResponseLength = 16LL * 1024 * 1024;
     static constexpr int kMaximumRedirects = 50;
@@ -65,9 +73,18 @@ public:
 
     [[nodiscard]] const URLRequest& request() const { return m_request; }
     void setCompletionBlocks(Success success, Failure failure);
-    void setResponseSerializer(std::shared_ptr<const JSONResponseSerializer> serializer);
+    void setResponseSerializer(std::shared_ptr<const HTTPResponseSerializer> serializer);
     // Without one, every reply that decoded cleanly is stored.
     void setCacheAdmission(CacheAdmission admission) { m_admission = std::move(admission); }
+    // Off: no reply of this operation goes into the shared response cache (on by default).
+    void setStoresResponse(bool on) { m_storesResponse = on; }
+    // Off: the operation is not counted by the network activity indicator (on by default),
+    // for requests that run in the background (a long poll, pictures).
+    void setShowsNetworkActivity(bool on) { m_showsActivity = on; }
+    void setDownloadProgressBlock(DownloadProgress progress) { m_progress = std::move(progress); }
+    // The body of the current reply as far as it arrived (still coded as it came); the
+    // reply's status and header fields are in response() from the moment they arrive.
+    [[nodiscard]] const QByteArray& arrivedData() const { return m_body; }
 
     [[nodiscard]] bool isExecuting() const { return m_state == State::Executing; }
     [[nodiscard]] bool isFinished() const { return m_state == State::Finished; }
@@ -116,6 +133,8 @@ private:
     void onReadyRead();
     // Keeps what arrived; false (and the request ended) when it is too much.
     bool takeArrivedData(QNetworkReply* reply);
+    // Tells the progress block; false when the block ended the operation.
+    bool reportProgress(const QNetworkReply& reply);
     void onReplyFinished();
     void endHop(QNetworkReply* reply);
     void followRedirect(int status, const QByteArray& location);
@@ -136,8 +155,11 @@ private:
     URLRequest m_request;
     Success m_success;
     Failure m_failure;
-    std::shared_ptr<const JSONResponseSerializer> m_serializer;
+    std::shared_ptr<const HTTPResponseSerializer> m_serializer;
     CacheAdmission m_admission;
+    DownloadProgress m_progress;
+    bool m_storesResponse = true;
+    bool m_showsActivity = true;
     State m_state = State::Ready;
     bool m_cancelled = false;
     bool m_countedActivity = false;

@@ -68,29 +68,47 @@ JSONResponseSerializer::JSONResponseSerializer()
 {
 }
 
+namespace {
+
+QVariantMap refusalInfo(const HTTPResponse& response)
+{
+    return {{QString::fromLatin1(ErrorKey::kFailingURL), response.url.toString()},
+            {QString::fromLatin1(ErrorKey::kStatusCode), response.statusCode}};
+}
+
+}  // namespace
+
+bool HTTPResponseSerializer::validateResponse(const HTTPResponse& response, const QByteArray&, Error* error) const
+{
+    if (response.statusCode >= 200 && response.statusCode <= 299)
+        return true;
+    if (error) {
+        *error = Error(QString::fromLatin1(ErrorDomain::kURL), URLError::kBadServerResponse,
+                       QStringLiteral("Request failed: %1 (%2)")
+                           .arg(localizedStringForStatusCode(response.statusCode))
+                           .arg(response.statusCode),
+                       refusalInfo(response));
+    }
+    return false;
+}
+
+QJsonValue HTTPResponseSerializer::responseObject(const HTTPResponse& response, const QByteArray& data,
+                                                  Error* error) const
+{
+    validateResponse(response, data, error);
+    return QJsonValue(QJsonValue::Undefined);
+}
+
 bool JSONResponseSerializer::validateResponse(const HTTPResponse& response, const QByteArray& data,
                                               Error* error) const
 {
-    // The error's details are made only for a refused reply.
-    auto info = [&response] {
-        return QVariantMap{{QString::fromLatin1(ErrorKey::kFailingURL), response.url.toString()},
-                           {QString::fromLatin1(ErrorKey::kStatusCode), response.statusCode}};
-    };
-    if (response.statusCode < 200 || response.statusCode > 299) {
-        if (error) {
-            *error = Error(QString::fromLatin1(ErrorDomain::kURL), URLError::kBadServerResponse,
-                           QStringLiteral("Request failed: %1 (%2)")
-                               .arg(localizedStringForStatusCode(response.statusCode))
-                               .arg(response.statusCode),
-                           info());
-        }
+    if (!HTTPResponseSerializer::validateResponse(response, data, error))
         return false;
-    }
     if (!data.isEmpty() && !m_contentTypes.contains(response.MIMEType())) {
         if (error) {
             *error = Error(QString::fromLatin1(ErrorDomain::kURL), URLError::kCannotDecodeContentData,
                            QStringLiteral("Request failed: unacceptable content-type: %1").arg(response.MIMEType()),
-                           info());
+                           refusalInfo(response));
         }
         return false;
     }

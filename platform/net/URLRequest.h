@@ -48,6 +48,17 @@ public:
     // default) takes the session's (NetworkSession::Limits, 60 s).
     [[nodiscard]] double timeoutInterval() const { return m_timeout; }
     void setTimeoutInterval(double seconds) { m_timeout = seconds; }
+    // Seconds the whole request may take, redirects included, however steadily its
+    // bytes arrive; 0 (the default) takes the session's (300 s).
+    [[nodiscard]] double timeoutIntervalForResource() const { return m_resourceTimeout; }
+    void setTimeoutIntervalForResource(double seconds) { m_resourceTimeout = seconds; }
+
+    // A request that must not reach the server twice (it moves money): the network
+    // stack never sends it again by itself, also not when its connection closed before
+    // any reply (a kept-alive connection the server had just closed). That request
+    // fails instead (kNetworkConnectionLost); sending it again is the caller's call.
+    [[nodiscard]] bool isSentAtMostOnce() const { return m_sentAtMostOnce; }
+    void setSentAtMostOnce(bool on) { m_sentAtMostOnce = on; }
 
 private:
     QUrl m_url;
@@ -56,6 +67,8 @@ private:
     QByteArray m_body;
     CachePolicy m_cachePolicy = CachePolicy::UseProtocolCachePolicy;
     double m_timeout = 0;
+    double m_resourceTimeout = 0;
+    bool m_sentAtMostOnce = false;
 };
 
 }  // namespace platform

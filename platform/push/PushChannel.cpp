@@ -1,15 +1,13 @@
 #include "platform/push/PushChannel.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/net/OperationQueue.h"
+#include "platform/net/RequestOperation.h"
 #include "platform/push/PushRegistrar.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
@@ -20,16 +18,13 @@ namespace platform {
 
 namespace {
 
-constexpr qint64 kMaximumReply = 1024 * 1024;
-
 // The wait a busy or limiting service asks for ("Retry-After": seconds or an HTTP
 // date), in milliseconds; 0 when it asks for none.
-qint64 requestedWaitMs(const QNetworkReply& reply)
+qint64 requestedWaitMs(const HTTPResponse& response)
 {
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 429 && status != 503)
+    if (response.statusCode != 429 && response.statusCode != 503)
         return 0;
-    const QByteArray value = reply.rawHeader("Retry-After").trimmed();
+    const QByteArray value = response.headerValue("Retry-After").trimmed();
     bool isNumber = false;
     const qint64 seconds = value.toLongLong(&isNumber);
     // Anything beyond a day is past any ceiling; the bound keeps the product in range.
@@ -58,8 +53,14 @@ qint64 PushChannel::retryDelayMs(int failures, double spread)
 
 PushChannel::PushChannel(QObject* parent)
     : QObject(parent)
-    , m_manager(new QNetworkAccessManager(this))
+    , m_queue(new OperationQueue(this))
 {
+}
+
+void PushChannel::setPollTiming(int waitMs, int marginMs)
+{
+    m_waitMs = std::max(waitMs, 0);
+    m_marginMs = std::max(marginMs, 1);
 }
 
 PushChannel::~PushChannel()
@@ -75,7 +76,7 @@ void PushChannel::start(const QString& pushRoot, const QByteArray& token)
     if (token.isEmpty() || !url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return;
     QUrlQuery query;
-    query.addQueryItem(QStringLiteral("wait"), QString::number(kPollSeconds * 1000));
+    query.addQueryItem(QStringLiteral("wait"), QString::number(m_waitMs));
     url.setQuery(query);
     m_url = url;
     m_running = true;
@@ -87,39 +88,49 @@ void PushChannel::stop()
     m_running = false;
     m_failures = 0;
     cancelRetry();
-    if (QNetworkReply* reply = m_reply) {
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
+    // A cancelled poll calls nothing; its queue deletes it.
+    if (RequestOperation* poll = std::exchange(m_poll, nullptr))
+        poll->cancel();
 }
 
 void PushChannel::poll()
 {
     if (!m_running)
         return;
-    QNetworkRequest request(m_url);
-    request.setTransferTimeout((kPollSeconds + 10) * 1000);
-    QNetworkReply* reply = m_manager->get(request);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { finished(reply); });
+    URLRequest request(m_url);
+    // The service holds the poll for its wait: neither limit may end it before that.
+    const double seconds = double(m_waitMs + m_marginMs) / 1000.0;
+    request.setTimeoutInterval(seconds);
+    request.setTimeoutIntervalForResource(seconds);
+    auto* operation = new RequestOperation(request);
+    operation->setMaximumResponseLength(kMaximumReplyLength);
+    operation->setStoresResponse(false);
+    operation->setShowsNetworkActivity(false);
+    operation->setCompletionBlocks(
+        [this](RequestOperation* done, const QJsonValue& reply) {
+            if (done != m_poll)
+                return;
+            m_poll = nullptr;
+            delivered(reply);
+        },
+        [this](RequestOperation* done, const Error&) {
+            if (done != m_poll)
+                return;
+            m_poll = nullptr;
+            retryLater(done->response());
+        });
+    m_poll = operation;
+    m_queue->addOperation(operation);
 }
 
-void PushChannel::finished(QNetworkReply* reply)
+void PushChannel::delivered(const QJsonValue& reply)
 {
-    reply->deleteLater();
-    if (reply != m_reply)
-        return;
-    m_reply = nullptr;
-    const bool ok = reply->error() == QNetworkReply::NoError;
-    const QJsonDocument document = QJsonDocument::fromJson(ok ? reply->read(kMaximumReply) : QByteArray());
-    if (!ok || !document.isObject()) {
-        retryLater(reply);
+    if (!reply.isObject()) {
+        retryLater(HTTPResponse());
         return;
     }
     m_failures = 0;
-    for (const QJsonValue& payload : document.object().value(QLatin1String("data")).toArray()) {
+    for (const QJsonValue& payload : reply.toObject().value(QLatin1String("data")).toArray()) {
         if (!payload.isObject())
             continue;
         const QVariantMap map = payload.toObject().toVariantMap();
@@ -131,13 +142,13 @@ void PushChannel::finished(QNetworkReply* reply)
     poll();
 }
 
-void PushChannel::retryLater(QNetworkReply* reply)
+void PushChannel::retryLater(const HTTPResponse& response)
 {
     ++m_failures;
     const qint64 ceiling = qint64(kRetryCeilingSeconds) * 1000;
     const qint64 backOff = retryDelayMs(m_failures, QRandomGenerator::global()->generateDouble());
     // What the service asks for is kept, up to the ceiling.
-    m_retryDelayMs = std::max(backOff, std::min(requestedWaitMs(*reply), ceiling));
+    m_retryDelayMs = std::max(backOff, std::min(requestedWaitMs(response), ceiling));
     cancelRetry();
     m_retry = Clock::schedule(m_retryDelayMs, this, [this] {
         m_retry = 0;

@@ -3,22 +3,31 @@
 // payloads sent to this device's token and hands each to the application through the
 // registrar, as the platform's push service would. A failed poll is retried after a
 // wait that doubles with each failure in a row, up to a ceiling, and starts over after
-// a poll that succeeds. Owned by whoever started it (the application); stopping or
-// destroying it drops the poll in flight and the retry it waits for. Main thread.
+// a poll that succeeds. Polls go over the one road (RequestOperation): the session's
+// trust, its connections, a reply counted as it arrives up to a limit, and a deadline
+// of the poll's wait plus a margin. Owned by whoever started it (the application);
+// stopping or destroying it drops the poll in flight and the retry it waits for. Main
+// thread.
 
+#include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace platform {
+
+class OperationQueue;
+class RequestOperation;
+struct HTTPResponse;
 
 class PushChannel final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPollSeconds = 25;
+    // How long a poll may take beyond the wait it asks for before it is given up.
+    static constexpr int kPollMarginSeconds = 10;
+    // The longest reply taken, in bytes.
+    static constexpr qint64 kMaximumReplyLength = 1024 * 1024;
     // The wait before the first retry, and the most a wait grows to.
     static constexpr int kRetrySeconds = 2;
     static constexpr int kRetryCeilingSeconds = 300;
@@ -31,8 +40,11 @@ public:
     explicit PushChannel(QObject* parent = nullptr);
     ~PushChannel() override;
 
-    // pushRoot: the push service's root ("http://host/v1/"); token: the raw device token.
+    // pushRoot: the push service's root ("https://host/v1/"); token: the raw device token.
     void start(const QString& pushRoot, const QByteArray& token);
+    // The wait each poll asks the service for and the margin it is given beyond it, in
+    // milliseconds (kPollSeconds and kPollMarginSeconds by default); for the next start.
+    void setPollTiming(int waitMs, int marginMs);
     void stop();
     [[nodiscard]] bool isRunning() const { return m_running; }
     // The address polled.
@@ -48,13 +60,15 @@ signals:
 
 private:
     void poll();
-    void finished(QNetworkReply* reply);
-    void retryLater(QNetworkReply* reply);
+    void delivered(const QJsonValue& reply);
+    void retryLater(const HTTPResponse& response);
     void cancelRetry();
 
-    QNetworkAccessManager* m_manager = nullptr;
-    QPointer<QNetworkReply> m_reply;
+    OperationQueue* m_queue = nullptr;
+    QPointer<RequestOperation> m_poll;
     QUrl m_url;
+    int m_waitMs = kPollSeconds * 1000;
+    int m_marginMs = kPollMarginSeconds * 1000;
     bool m_running = false;
     int m_failures = 0;
     quint64 m_retry = 0;  // the clock's handle of the pending retry

@@ -1,6 +1,8 @@
 #include "service/KPConfig.h"
 #include "tests/service/ServiceRootsFixture.h"
 
+#include <QUrl>
+
 namespace {
 
 using KPConfigTest = testsupport::FakeServiceRoots;
@@ -26,6 +28,13 @@ TEST_F(KPConfigTest, UnsetOrEmptyVariableGivesCompiledInValue)
     EXPECT_EQ(KPConfig::imageHostDomain(), QStringLiteral("img.test"));
     qunsetenv("KP_IMAGE_HOST_DOMAIN");
     EXPECT_EQ(KPConfig::imageHostDomain(), QString::fromUtf8(kpconfig::kImageHostDomain));
+}
+
+TEST_F(KPConfigTest, TheCompiledInRootsOfPersonalDataAreHttps)
+{
+    // The store carries the passport and token, the push registration the passport.
+    for (const char* root : {kpconfig::kStoreRoot, kpconfig::kPushRoot})
+        EXPECT_EQ(QUrl(QString::fromUtf8(root)).scheme(), QStringLiteral("https")) << root;
 }
 
 TEST_F(KPConfigTest, ServiceUrlsAreHttpsOnTheRootsHostsAndPorts)

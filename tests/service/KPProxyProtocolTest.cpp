@@ -97,7 +97,7 @@ const Row kRows[] = {
      C "app/screen/?plat=200&resolution=640*1136"},
     {"isReviewStageWithVersion", [] { return P::isReviewStageWithVersion("3.1.0"); },
      C "app/version/ios/is_approved/?version=3.1.0"},
-    {"push", [] { return P::push(); }, "http://push.test/v1/devices/"},
+    {"push", [] { return P::push(); }, "https://push.test/v1/devices/"},
     {"feedbackURL", [] { return P::feedbackURL("p1"); }, "https://web.test/feedback?passport=p1"},
     {"shareType", [] { return P::shareType(1, "0", "1234"); }, C "editorShare?type=1&shareTo=0&id=1234"},
     {"phurchasedUrl", [] { return P::phurchasedUrl("p1", 0, 20, 1, "t1"); },

@@ -16,7 +16,7 @@ class FakeServiceRoots : public Test {
 protected:
     static constexpr const char* kStore = "https://store.test/api/";
     static constexpr const char* kCatalogue = "http://cat.test/v3/";
-    static constexpr const char* kPush = "http://push.test/v1/";
+    static constexpr const char* kPush = "https://push.test/v1/";
     static constexpr const char* kWeb = "web.test";
 
     void SetUp() override

@@ -101,6 +101,9 @@ TEST_F(StartUpTest, ASignedInStartReplacesTheWatchRecordsAndRegistersItsDevice)
     EXPECT_EQ(records.value(QStringLiteral("catalog")).toString(), QStringLiteral("1"));
     const QJsonObject device = standIn().lastRequest(kDevices).value(QStringLiteral("json")).toObject();
     EXPECT_EQ(device.value(QStringLiteral("deviceToken")).toString(), QStringLiteral("0a1b2c3d4e5f60718293a4b5c6d7e8f9"));
+    // It carries the passport, so it never goes in the clear.
+    EXPECT_EQ(device.value(QStringLiteral("passport")).toString(), QStringLiteral("13800000001"));
+    EXPECT_EQ(standIn().lastRequest(kDevices).value(QStringLiteral("scheme")).toString(), QStringLiteral("https"));
 }
 
 TEST_F(StartUpTest, InTheReviewStageNoSoftUpdateIsOffered)

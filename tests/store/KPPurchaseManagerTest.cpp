@@ -4,6 +4,7 @@
 
 #include "purchase/KPRights.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/HostileServer.h"
 
 #include "service/KPError.h"
 
@@ -296,6 +297,73 @@ TEST_F(KPPurchaseManagerTest, EachOwnerCancelsOnlyItsOwnRequests)
     }
     testsupport::spin(300);
     EXPECT_EQ(orphanCalls, 0);
+}
+
+TEST_F(KPPurchaseManagerTest, RequestsThatMoveMoneyAreNeverSentTwiceBehindTheBuyersBack)
+{
+    signInBuyer();
+    const auto info = KPUser::shareInstance().userInfo();
+    // A service whose connection closes as each request arrives; a second try would get
+    // an answer.
+    testsupport::HostileServer service;
+    struct StoreRoot {
+        QByteArray saved = qgetenv("KP_STORE_ROOT");
+        explicit StoreRoot(const QString& root) { qputenv("KP_STORE_ROOT", root.toUtf8()); }
+        ~StoreRoot() { qputenv("KP_STORE_ROOT", saved); }
+    } root(service.url(QStringLiteral("/api/")));
+
+    KPReceiptRequestModel receipt;
+    receipt.order_sn = QStringLiteral("201406070001");
+    receipt.passport = info->passport;
+    receipt.receipt_data = QStringLiteral("cmVjZWlwdA==");
+    receipt.commodity_id = QStringLiteral("401");
+    struct Case {
+        const char* name;
+        const char* request;
+        std::function<void(Outcome& outcome)> send;
+    };
+    const Case cases[] = {
+        {"an order", "GET /api/order/prepay?",
+         [](Outcome& o) {
+             store().requestVIPPurchaseWithVC(
+                 nullptr, package(QStringLiteral("301")), [&o] { ++o.successes; },
+                 [&o](const QString& message) { o.failures << message; });
+         }},
+        {"a film for coins", "GET /api/order/prepay?",
+         [](Outcome& o) {
+             KPPrePayRequestModel model = package(QStringLiteral("101001"));
+             model.pay_method = QStringLiteral("f_coin");
+             store().requestMoviePurchaseWithVC(
+                 nullptr, model, [&o] { ++o.successes; }, [&o](const QString& message) { o.failures << message; });
+         }},
+        {"a card", "POST /api/card/active",
+         [info](Outcome& o) {
+             store().activateCardWithWithVC(
+                 nullptr,
+                 KPActivateCardModel{QStringLiteral("VIP-2014-0001"), info->passport, QStringLiteral("1004"),
+                                     info->authToken},
+                 [&o](const KPActivateCardReturnModel&) { ++o.successes; },
+                 [&o](const QString& message) { o.failures << message; });
+         }},
+        {"a receipt", "POST /api/order/receipt",
+         [receipt](Outcome& o) {
+             store().validateReceipt(
+                 receipt, [&o] { ++o.successes; }, [&o](const QString& message) { o.failures << message; });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.requests.clear();
+        service.replies = {{QByteArray(), true}, {testsupport::HostileServer::reply(500, "{}"), true}};
+        Outcome outcome;
+        c.send(outcome);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.calls() > 0; }, 8000));
+        testsupport::spin(200);
+        EXPECT_EQ(outcome.successes, 0);
+        EXPECT_EQ(outcome.failures.size(), 1);
+        ASSERT_EQ(service.requests.size(), 1);
+        EXPECT_TRUE(service.requests[0].startsWith(c.request)) << service.requests[0].toStdString();
+    }
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ public:
 
     // The roots as the client is configured with them.
     [[nodiscard]] QString catalogueRoot() const { return m_catalogueRoot; }  // http://127.0.0.1:P/v3/
-    [[nodiscard]] QString pushRoot() const { return m_pushRoot; }            // http://127.0.0.1:P/v1/
+    [[nodiscard]] QString pushRoot() const { return m_pushRoot; }            // https://127.0.0.1:Q/v1/
     [[nodiscard]] QString storeRoot() const { return m_storeRoot; }          // https://127.0.0.1:Q/api/
     [[nodiscard]] QString webHost() const { return m_webHost; }              // 127.0.0.1:P
     [[nodiscard]] QString caFile() const { return m_caFile; }

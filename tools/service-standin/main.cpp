@@ -3,8 +3,8 @@
 //   service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR] [--keep-alive]
 //   service-standin --make-media
 //
-// Serves the catalogue ("/v3/"), push ("/v1/") and web roots over HTTP, the store
-// root ("/api/") over HTTPS with a test CA made at start-up, and the same routes
+// Serves the catalogue ("/v3/") and web roots over HTTP, the store ("/api/") and push
+// ("/v1/") roots over HTTPS with a test CA made at start-up, and the same routes
 // over HTTPS with a self-signed and with an expired certificate; one more port
 // accepts connections and closes them at once. --port 0 (the default) picks free
 // ports; --port N uses N to N+4. When everything listens it prints one line of
@@ -247,7 +247,7 @@ int main(int argc, char** argv)
         {QStringLiteral("httpsExpired"), expiredPort},
         {QStringLiteral("closing"), closing.port()},
         {QStringLiteral("catalogueRoot"), root("http", httpPort, standin::rootPrefix(standin::Root::Catalogue))},
-        {QStringLiteral("pushRoot"), root("http", httpPort, standin::rootPrefix(standin::Root::Push))},
+        {QStringLiteral("pushRoot"), root("https", httpsPort, standin::rootPrefix(standin::Root::Push))},
         {QStringLiteral("storeRoot"), root("https", httpsPort, standin::rootPrefix(standin::Root::Store))},
         {QStringLiteral("webHost"), QStringLiteral("%1:%2").arg(host).arg(httpPort)},
         {QStringLiteral("controlRoot"), root("http", httpPort, standin::rootPrefix(standin::Root::Control))},

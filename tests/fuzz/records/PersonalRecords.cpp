@@ -1,6 +1,7 @@
 // The purchase records and the texts the personal pages compute from replies, fed with
-// whatever JSON the target derives: an order's price and state are always set (money
-// with two decimals), a bought film always has a validity text and colour, a day is a
+// whatever JSON the target derives: an order's price is always set (money with two
+// decimals) and so is its state, except for an exchange for coins not yet done, which
+// has none to tell, a bought film always has a validity text and colour, a day is a
 // day or the text as sent, and the nickname rule never takes a text it should not.
 
 #include "tests/fuzz/FuzzRecordSet.h"
@@ -37,7 +38,9 @@ void buildPersonal(const QJsonValue& value, bool)
     static const QRegularExpression money(QStringLiteral("￥-?[0-9]+\\.[0-9]{2}"));
     for (const KPRecordModel& record : page.contents) {
         const KPPurchasedRecordsTableViewCell::Texts texts = KPPurchasedRecordsTableViewCell::textsFor(record);
-        if (texts.price.isEmpty() || texts.state.isEmpty() || !texts.colour.isValid())
+        const bool stateless = record.payMethod == QLatin1String("f_coin") && record.status == 0 &&
+                               KPPurchasedRecordsTableViewCell::changtoyingbiCoin(record.yingbi_Desc).isEmpty();
+        if (texts.price.isEmpty() || texts.state.isEmpty() != stateless || !texts.colour.isValid())
             __builtin_trap();
         if (texts.price.contains(QChar(u'￥')) && !money.match(texts.price).hasMatch())
             __builtin_trap();

@@ -1,14 +1,18 @@
 #include "album/KPStagephotoModel.h"
 #include "platform/image/ImageDownloader.h"
 #include "platform/image/ImageLoadSlots.h"
+#include "platform/net/NetworkSession.h"
 #include "service/KPUtility.h"
+#include "tests/support/HostileServer.h"
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSslConfiguration>
 
 #include <memory>
 #include <vector>
@@ -106,6 +110,10 @@ TEST_F(ImageDownloaderTest, DiskCacheSurvivesARelaunchAndSharesItsFilesWithTheCa
                                  QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Md5).toHex());
     EXPECT_EQ(ImageDownloader::shared().imageCache().diskCachePathForKey(key), expectedPath);
     EXPECT_TRUE(QFileInfo::exists(expectedPath));
+    // What the viewer looked at is theirs alone.
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                      QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(expectedPath).permissions() & others, QFile::Permissions());
     const QByteArray bytes = KPUtility::imageWithURLStr(u.toString());
     EXPECT_TRUE(bytes.startsWith("\xFF\xD8")) << "the file keeps the bytes as served";
 
@@ -272,6 +280,49 @@ TEST_F(ImageDownloaderTest, FailuresWithoutAnAnswerAreRetriedAndUnusableUrlsNeve
         EXPECT_EQ(recorder.last().error.code(), c.code);
         EXPECT_EQ(recorder.last().error.domain(), QString::fromLatin1(platform::ErrorDomain::kURL));
     }
+}
+
+TEST_F(ImageDownloaderTest, ADrippedPictureEndsAtItsDeadline)
+{
+    QImage picture(48, 48, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 5, y * 5, (x * y) % 256));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    picture.save(&png, "PNG");
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
+                            QByteArray::number(png.data().size()) + "\r\n\r\n";
+    testsupport::HostileServer server;
+    // A byte every 20 ms: seconds for the picture, each byte well within the time
+    // without progress.
+    server.replies = {{head + png.data(), true, 1, 20, head.size()}};
+    ImageDownloader::shared().setDownloadTimeout(0.5);
+    ImageDownloader::shared().setDownloadDeadline(1.0);
+    const QUrl u(server.url(QStringLiteral("/pictures/dripped_48x48.png")));
+    const Result dripped = fetch(u);
+    EXPECT_TRUE(dripped.image.isNull());
+    EXPECT_EQ(dripped.error.code(), platform::URLError::kTimedOut);
+    EXPECT_EQ(dripped.error.value(QString::fromLatin1(platform::ErrorKey::kTimeLimit)).toString(),
+              QStringLiteral("resource"));
+    // No answer came: it is asked for again when next wanted.
+    EXPECT_FALSE(ImageDownloader::shared().isFailedURL(u));
+}
+
+TEST_F(ImageDownloaderTest, APictureOverHttpsLeavesTheTrustToAWorker)
+{
+    // A fresh launch: the session has no trust yet.
+    relaunch();
+    const QUrl u(standIn().httpsUrl(path(QStringLiteral("secure_20x20.png"))));
+    Recorder recorder;
+    ImageDownloader::shared().download(u, ImageOption::kRefreshCached, {}, recorder.completion());
+    QObject context;
+    bool built = false;
+    platform::NetworkSession::shared().withTrust(&context, [&](const QSslConfiguration&) { built = true; });
+    EXPECT_FALSE(built) << "the trust was built on the main thread";
+    ASSERT_TRUE(recorder.waitForFinal());
+    EXPECT_EQ(recorder.last().image.size(), QSize(20, 20));
+    EXPECT_TRUE(built);
 }
 
 TEST_F(ImageDownloaderTest, ConcurrentRequestsForOnePictureShareOneTransfer)

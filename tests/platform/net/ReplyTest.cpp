@@ -15,6 +15,7 @@
 #include <QSslConfiguration>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -156,6 +157,70 @@ TEST_F(ReplyTest, AConnectionIsKeptForTheNextRequestButNotAfterAReplyOfDoubtfulF
     EXPECT_EQ(get(server.url(QStringLiteral("/3"))).error.code(), -1017);
     EXPECT_TRUE(get(server.url(QStringLiteral("/4"))).error.isNull());
     EXPECT_EQ(server.connections, 2);
+}
+
+TEST_F(ReplyTest, ARequestSentAtMostOnceIsNeverSentAgainWhenItsConnectionCloses)
+{
+    const QByteArray good = HostileServer::reply(200, "{\"a\":1}");
+    auto order = [](const QString& url, const QByteArray& method, bool once) {
+        platform::URLRequest request{QUrl(url), QString::fromLatin1(method)};
+        if (method == "POST") {
+            request.setValue(QByteArray("application/x-www-form-urlencoded"), QByteArray("Content-Type"));
+            request.setHTTPBody("order=1");
+        }
+        request.setSentAtMostOnce(once);
+        return request;
+    };
+    auto orders = [](const HostileServer& server) {
+        return std::count_if(server.requests.begin(), server.requests.end(),
+                             [](const QByteArray& request) { return request.contains(" /order?id=1 "); });
+    };
+    struct Case {
+        const char* name;
+        QByteArray method;
+        // A request answered first leaves the connection open for the order.
+        bool keptAlive;
+        // What the server does with the order's first try: a second try is answered.
+        QByteArray first;
+    };
+    const Case cases[] = {
+        {"GET, closed at once", "GET", false, {}},
+        {"POST, closed at once", "POST", false, {}},
+        {"GET on a kept-alive connection, closed at once", "GET", true, {}},
+        {"POST on a kept-alive connection, closed at once", "POST", true, {}},
+        {"POST on a kept-alive connection, closed after a stray line", "POST", true, "\r\n"},
+        {"POST, closed after a reply that is not HTTP", "POST", false, "hello there\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool once : {true, false}) {
+            SCOPED_TRACE(once ? "sent at most once" : "as any request");
+            HostileServer server;
+            if (c.keptAlive) {
+                server.replies = {{good, false}};
+                ASSERT_TRUE(get(server.url(QStringLiteral("/warm"))).error.isNull());
+            }
+            server.replies = {{c.first, true}, {good, false}};
+            const Outcome outcome = send(order(server.url(QStringLiteral("/order?id=1")), c.method, once));
+            testsupport::spin(100);
+            if (once) {
+                EXPECT_EQ(outcome.error.code(), platform::URLError::kNetworkConnectionLost);
+                EXPECT_EQ(orders(server), 1);
+            } else {
+                // The stack sends any other request again by itself, and the second try answers.
+                EXPECT_TRUE(outcome.error.isNull()) << outcome.error.code();
+                EXPECT_EQ(orders(server), 2);
+            }
+        }
+    }
+
+    // What is sent once still arrives whole, body and all, when nothing goes wrong.
+    HostileServer server;
+    server.replies = {{good, false}};
+    ASSERT_TRUE(send(order(server.url(QStringLiteral("/order?id=1")), "POST", true)).error.isNull());
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(HostileServer::field(server.requests[0], "Content-Length"), QByteArray("7"));
+    EXPECT_EQ(HostileServer::field(server.requests[0], "Content-Type"), QByteArray("application/x-www-form-urlencoded"));
 }
 
 TEST_F(ReplyTest, ARequestEndsAtItsTimeLimitWhateverTheServerDoes)

@@ -1,8 +1,12 @@
 #include "platform/foundation/Clock.h"
 #include "platform/push/PushChannel.h"
 #include "platform/push/PushRegistrar.h"
+#include "tests/support/HostileServer.h"
+#include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -224,6 +228,67 @@ TEST_F(PushChannelTest, StoppingDropsThePendingRetry)
     testsupport::spin(50);
     EXPECT_EQ(service.polls, 2);
     EXPECT_EQ(channel.failureCount(), 0);
+}
+
+// A poll is a request of the one road: it ends at its wait plus the margin however
+// its bytes come, and a reply is refused as soon as it passes the limit.
+TEST_F(PushChannelTest, APollEndsAtItsDeadlineAndAtItsSizeLimitAsTheBytesArrive)
+{
+    const QByteArray envelope = R"({"status":200,"statusText":"","data":[]})";
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    QByteArray chunked = head + "Transfer-Encoding: chunked\r\n\r\n";
+    const QByteArray piece(256 * 1024, ' ');
+    for (int i = 0; i < 6; ++i)
+        chunked += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+    const QByteArray dripped = head + "Content-Length: 400\r\n\r\n";
+    const struct {
+        const char* name;
+        testsupport::HostileServer::Reply reply;
+    } cases[] = {
+        // A byte every 20 ms: the reply would take 8 s, the poll may take half a second.
+        {"a dripped reply", {dripped + envelope + QByteArray(400 - envelope.size(), ' '), true, 1, 20, dripped.size()}},
+        // 1.5 MiB of a reply that never ends.
+        {"an endless reply", {chunked, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::HostileServer server;
+        server.replies = {c.reply};
+        platform::PushChannel poller;
+        poller.setPollTiming(200, 300);
+        poller.start(server.url(QStringLiteral("/v1/")), QByteArray::fromHex("0a1b2c3d"));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return poller.pendingRetryDelayMs() > 0; }, 3000));
+        EXPECT_EQ(poller.failureCount(), 1);
+        ASSERT_EQ(server.requests.size(), 1);
+        EXPECT_TRUE(server.requests[0].startsWith("GET /v1/devices/0a1b2c3d/notifications?wait=200 "));
+    }
+}
+
+// The service's push API is https, as every API that carries personal data.
+class PushOverTheServiceTest : public testsupport::StandInTest {};
+
+TEST_F(PushOverTheServiceTest, APollGoesOverTheSessionsTrustAndHandsOverWhatWasSent)
+{
+    ASSERT_TRUE(standIn().pushRoot().startsWith(QLatin1String("https://")));
+    platform::PushChannel channel;
+    channel.setPollTiming(2000, 3000);
+    QSignalSpy delivered(&channel, &platform::PushChannel::payloadDelivered);
+    channel.start(standIn().pushRoot(), QByteArray::fromHex("0a1b2c3d"));
+    const QString polls = QStringLiteral("/v1/devices/0a1b2c3d/notifications");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(polls) >= 1; }, 5000));
+
+    const QJsonObject sent{{QStringLiteral("token"), QStringLiteral("0a1b2c3d")}, {QStringLiteral("type"), 102}};
+    const QJsonObject queued = QJsonDocument::fromJson(standIn().control(
+        "POST", QStringLiteral("/_control/push/send?json=") +
+                    QString::fromLatin1(QUrl::toPercentEncoding(
+                        QString::fromUtf8(QJsonDocument(sent).toJson(QJsonDocument::Compact)))))).object();
+    ASSERT_EQ(queued.value(QStringLiteral("status")).toInt(), 200);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return delivered.count() == 1; }, 5000));
+    const QVariantMap payload = delivered.at(0).at(0).toMap();
+    EXPECT_EQ(payload.value(QStringLiteral("data")).toMap().value(QStringLiteral("type")).toInt(), 102);
+    EXPECT_EQ(channel.failureCount(), 0);
+    EXPECT_EQ(standIn().lastRequest(polls).value(QStringLiteral("scheme")).toString(), QStringLiteral("https"));
+    channel.stop();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/social/OutsideApp.h"
 #include "platform/social/WeChatApi.h"
 #include "platform/social/WeiboSDK.h"
+#include "tests/support/HostileServer.h"
 #include "tests/support/StandInTest.h"
 
 #include <QJsonDocument>
@@ -97,6 +98,66 @@ TEST_F(SocialTest, PlainClientAnswersOnceWithoutTheServicesHeaders)
     ASSERT_TRUE(testsupport::waitUntil([&] { return failures == 2; }));
     testsupport::spin(400);
     EXPECT_EQ(client.pendingCount(), 0);
+}
+
+TEST_F(SocialTest, PlainClientKeepsItsFormFromOtherOriginsAndEndsAtItsLimits)
+{
+    using testsupport::HostileServer;
+    struct Answer {
+        int calls = 0;
+        QByteArray body;
+        int status = 0;
+        platform::Error error;
+    };
+    auto ask = [](platform::PlainHttpClient& client, const QUrl& url, bool post) {
+        Answer answer;
+        auto done = [&answer](const QByteArray& body, int status, const platform::Error& error) {
+            ++answer.calls;
+            answer = {answer.calls, body, status, error};
+        };
+        if (post)
+            client.POST(url, {{QStringLiteral("client_secret"), QStringLiteral("s3cret")},
+                              {QStringLiteral("code"), QStringLiteral("c0de")}}, done);
+        else
+            client.GET(url, done);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return answer.calls > 0; }, 5000));
+        testsupport::spin(50);
+        // Nothing may answer into this frame once it is gone.
+        client.cancelAll();
+        EXPECT_EQ(answer.calls, 1);
+        return answer;
+    };
+
+    // The form with the application's secret and the sign-on code goes to no other server.
+    HostileServer service;
+    HostileServer other;
+    platform::PlainHttpClient client;
+    service.replies = {{HostileServer::reply(307, {}, {}, {"Location: " + other.url(QStringLiteral("/token")).toUtf8()}),
+                        false}};
+    other.replies = {{HostileServer::reply(200, "{}"), false}};
+    const Answer moved = ask(client, QUrl(service.url(QStringLiteral("/oauth2/access_token"))), true);
+    EXPECT_EQ(moved.error.code(), platform::URLError::kInsecureRedirect);
+    EXPECT_TRUE(other.requests.isEmpty());
+
+    // A reply is counted as it comes: past the limit it is refused, however it is framed.
+    const QByteArray big(platform::PlainHttpClient::kMaximumReplyLength + 1, ' ');
+    QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    chunked += QByteArray::number(big.size(), 16) + "\r\n" + big + "\r\n";
+    service.replies = {{HostileServer::reply(200, big), false}, {chunked, false}};
+    EXPECT_EQ(ask(client, QUrl(service.url(QStringLiteral("/declared"))), false).error.code(),
+              platform::URLError::kDataLengthExceedsMaximum);
+    EXPECT_EQ(ask(client, QUrl(service.url(QStringLiteral("/chunked"))), false).error.code(),
+              platform::URLError::kDataLengthExceedsMaximum);
+
+    // Every dripped byte is progress; the whole request still has its deadline.
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n";
+    service.replies = {{head + "{}" + QByteArray(398, ' '), true, 1, 20, head.size()}};
+    client.setTimeout(0.5);
+    client.setDeadline(1.0);
+    const Answer dripped = ask(client, QUrl(service.url(QStringLiteral("/drip"))), false);
+    EXPECT_EQ(dripped.error.code(), platform::URLError::kTimedOut);
+    EXPECT_EQ(dripped.error.value(QString::fromLatin1(platform::ErrorKey::kTimeLimit)).toString(),
+              QStringLiteral("resource"));
 }
 
 TEST(PasteboardTest, HoldsOneTextOrOnePicture)
