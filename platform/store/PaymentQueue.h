@@ -1,18 +1,21 @@
 #pragma once
 // The platform store's payment queue, simulated on this machine. A payment added
-// becomes a transaction that passes through "purchasing" to "purchased" (with a
-// signed receipt), "failed" or "deferred" (awaiting approval, completed later), as
-// StoreTesting scripts it; without a script every payment succeeds. Observers are
-// told of every change on the main thread, never before the call that caused it
-// returns, each batch in order.
+// becomes a "purchasing" transaction, and the store asks the person to confirm it on
+// its payment sheet (PaymentSheet: product and price, confirm or cancel), one sheet at
+// a time, oldest first. Cancelled, it fails as "payment cancelled"; confirmed, it goes
+// on to "purchased" (with a signed receipt), "failed" or "deferred" (awaiting
+// approval, completed later), as StoreTesting scripts it; without a script a confirmed
+// payment succeeds. Observers are told of every change on the main thread, never
+// before the call that caused it returns, each batch in order.
 //
 // As on a phone, a transaction stays in the queue until the application finishes
 // it, and the queue survives the process: unfinished transactions are kept in a
 // file (written atomically, mode 0600, under Paths::root()/Library/StoreKit) and
 // delivered again to the first observer added in the next run. A transaction's
-// state is on disk before any observer hears of it. Finished purchases stay in the
-// file's history, from which restoreCompletedTransactions() makes restored
-// transactions.
+// state is on disk before any observer hears of it. One the last run left
+// purchasing was never confirmed (its sheet went with that run): it is read back as
+// cancelled. Finished purchases stay in the file's history, from which
+// restoreCompletedTransactions() makes restored transactions.
 //
 // Receipts are tokens "<payload>.<signature>": the payload is Base64url of a JSON
 // object (transaction_id, original_transaction_id, product_id, quantity,
@@ -24,6 +27,7 @@
 
 #include "platform/store/PaymentTransaction.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -32,6 +36,7 @@
 namespace platform {
 
 class PaymentQueue;
+class PaymentSheet;
 
 class PaymentTransactionObserver {
 public:
@@ -73,6 +78,10 @@ public:
     // The receipt of the newest purchase of this device, or empty.
     [[nodiscard]] QByteArray appStoreReceipt() const;
 
+    // What the store knows of a product it sells: its title and price from the
+    // bundle's product list (or StoreTesting's), else the identifier and price 0.
+    [[nodiscard]] static Product product(const QString& productIdentifier);
+
     // The token of a transaction (see above).
     [[nodiscard]] static QByteArray makeReceipt(const PaymentTransaction& transaction);
     // The key receipts are signed with.
@@ -99,10 +108,20 @@ private:
     void notifyRemoved(const QList<PaymentTransaction>& transactions);
     void notifyRestoreFinished();
     [[nodiscard]] QList<PaymentTransactionObserver*> liveObservers();
-    void settle(const QString& transactionIdentifier);
     void complete(const QString& transactionIdentifier, int outcome, int errorCode);
+    void askToConfirm(const QString& transactionIdentifier);
+    // Puts up the sheet of the oldest payment waiting for one.
+    void showSheet();
+    void answer(const QString& transactionIdentifier, bool confirmed);
+    // Takes a payment out of the sheets' line; false when it was not in it.
+    bool stopAsking(const QString& transactionIdentifier);
 
     QList<PaymentTransaction> m_transactions;
+    // The payments waiting for their sheet's answer, oldest first, and the steps each
+    // takes once confirmed (outcome, error code).
+    QStringList m_asking;
+    QHash<QString, std::pair<int, int>> m_steps;
+    QPointer<PaymentSheet> m_sheet;
     QList<HistoryEntry> m_history;
     QStringList m_finished;
     QList<Observer> m_observers;
