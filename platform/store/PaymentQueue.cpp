@@ -311,7 +311,7 @@ void PaymentQueue::askToConfirm(const QString& transactionIdentifier)
 
 void PaymentQueue::showSheet()
 {
-    if (m_asking.isEmpty() || m_sheet)
+    if (m_asking.isEmpty() || (m_sheet && !m_sheet->isClosed()))
         return;
     const QString id = m_asking.first();
     const std::optional<PaymentTransaction> found = transaction(id);
@@ -319,8 +319,12 @@ void PaymentQueue::showSheet()
         return;
     QPointer<PaymentQueue> self(this);
     auto* sheet = new PaymentSheet(product(found->payment.productIdentifier), [self, id](bool confirmed) {
-        if (self && self->stopAsking(id))
-            self->answer(id, confirmed);
+        if (!self || !self->stopAsking(id, false))
+            return;
+        self->answer(id, confirmed);
+        const std::optional<PaymentTransaction> paid = self->transaction(id);
+        if (confirmed && self->m_sheet && paid && paid->transactionState == PaymentTransactionState::Purchased)
+            self->m_sheet->finish(QStringLiteral("支付完成"));
     });
     if (!sheet->show()) {
         // No screen to ask on: the payment waits for an answer all the same.
@@ -328,20 +332,21 @@ void PaymentQueue::showSheet()
         return;
     }
     m_sheet = sheet;
+    // The next payment asks once this sheet has gone.
+    connect(sheet, &PaymentSheet::closed, this, [this] { showSheet(); }, Qt::QueuedConnection);
+    connect(sheet, &QObject::destroyed, this, [this] { showSheet(); }, Qt::QueuedConnection);
 }
 
-bool PaymentQueue::stopAsking(const QString& transactionIdentifier)
+bool PaymentQueue::stopAsking(const QString& transactionIdentifier, bool closeSheet)
 {
     const bool first = !m_asking.isEmpty() && m_asking.first() == transactionIdentifier;
     if (!m_asking.removeOne(transactionIdentifier))
         return false;
-    if (first) {
-        if (m_sheet)
-            m_sheet->dismiss();
-        m_sheet = nullptr;
-        // The next sheet comes once this answer has been told.
+    if (first && closeSheet && m_sheet)
+        m_sheet->dismiss();
+    // The next payment asks once this answer has been told (and its sheet has gone).
+    if (first)
         Dispatch::mainAsync(this, [this] { showSheet(); });
-    }
     return true;
 }
 
@@ -555,7 +560,7 @@ bool StoreTesting::answerConfirmation(bool confirm)
     if (queue.m_asking.isEmpty())
         return false;
     const QString id = queue.m_asking.first();
-    queue.stopAsking(id);
+    queue.stopAsking(id, true);
     queue.answer(id, confirm);
     return true;
 }
@@ -574,7 +579,7 @@ bool StoreTesting::completeTransaction(const QString& transactionIdentifier, con
             && found->transactionState != PaymentTransactionState::Deferred)
         || step.outcome == Outcome::Defer || step.outcome == Outcome::Hold)
         return false;
-    queue.stopAsking(transactionIdentifier);
+    queue.stopAsking(transactionIdentifier, true);
     queue.m_steps.remove(transactionIdentifier);
     queue.complete(transactionIdentifier, int(step.outcome), step.errorCode);
     return true;

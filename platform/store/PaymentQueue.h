@@ -113,8 +113,9 @@ private:
     // Puts up the sheet of the oldest payment waiting for one.
     void showSheet();
     void answer(const QString& transactionIdentifier, bool confirmed);
-    // Takes a payment out of the sheets' line; false when it was not in it.
-    bool stopAsking(const QString& transactionIdentifier);
+    // Takes a payment out of the sheets' line, closing its sheet when asked to; false
+    // when it was not in it.
+    bool stopAsking(const QString& transactionIdentifier, bool closeSheet);
 
     QList<PaymentTransaction> m_transactions;
     // The payments waiting for their sheet's answer, oldest first, and the steps each

@@ -156,18 +156,41 @@ void PaymentSheet::dismiss()
     m_answer = nullptr;
     if (shown() == this)
         shown() = nullptr;
+    if (m_closed)
+        return;
+    m_closed = true;
     removeFromSuperview();
     deleteLater();
+    emit closed();
+}
+
+void PaymentSheet::finish(const QString& text)
+{
+    if (m_finishing)
+        return;
+    m_finishing = true;
+    m_answer = nullptr;
+    m_cancel->setHidden(true);
+    m_confirm->setEnabled(false);
+    m_confirm->setTitle(text);
+    m_confirm->setAlpha(1);
+    m_hint->setText(QString());
+    Dispatch::after(kFinishSeconds, this, [this] { dismiss(); });
 }
 
 void PaymentSheet::respond(bool confirmed)
 {
-    if (!m_answer || (confirmed && !m_armed))
+    if (!m_answer || m_finishing || (confirmed && !m_armed))
         return;
     Answer answer = std::move(m_answer);
     m_answer = nullptr;
-    dismiss();
+    if (!confirmed)
+        dismiss();
+    QPointer<PaymentSheet> self(this);
     answer(confirmed);
+    // Confirmed, the queue says how it ended; a sheet it left as it was goes.
+    if (self && confirmed && !m_finishing)
+        dismiss();
 }
 
 void PaymentSheet::layoutSubviews()

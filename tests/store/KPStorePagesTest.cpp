@@ -339,18 +339,21 @@ TEST_F(KPStorePagesTest, ABurstOfTapsOnAPayButtonPaysOnceForEachConfirmation)
             EXPECT_EQ(orders(), ordersBefore + 1);
             EXPECT_EQ(credits(), paidBefore);
 
-            // Confirmed once: one payment, and the taps right after it start nothing.
+            // Confirmed once (a double tap on 购买): one payment, and the taps right
+            // after it start nothing.
             platform::Clock::advance(qint64(platform::PaymentSheet::kArmSeconds * 1000));
-            ASSERT_TRUE(platform::TestDriver::tap(platform::PaymentSheet::shownSheet()->confirmButton()));
+            platform::Button* confirm = platform::PaymentSheet::shownSheet()->confirmButton();
+            tapAt(window, centreInWindow(confirm));
+            tapAt(window, centreInWindow(confirm));
             ASSERT_TRUE(testsupport::waitUntil([] { return !store().isPurchasing(); }, 8000));
             tapAt(window, finger);
             tapAt(window, finger);
             testsupport::spin(100);
             EXPECT_EQ(credits(), paidBefore + 1);
             EXPECT_EQ(orders(), ordersBefore + 1);
-            EXPECT_EQ(platform::PaymentSheet::shownSheet(), nullptr);
             EXPECT_EQ(tipOf(page), QStringLiteral("支付成功授权成功"));
-            platform::Clock::advance(KPStoreListController::kSettleMs);
+            platform::Clock::advance(qint64(platform::PaymentSheet::kFinishSeconds * 1000));
+            ASSERT_TRUE(testsupport::waitUntil([] { return platform::PaymentSheet::shownSheet() == nullptr; }, 8000));
         }
         backTo(screen());
     }

@@ -361,8 +361,17 @@ TEST_F(PaymentSheetTest, NothingIsPaidUntilThePersonConfirms)
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.updates.size() == 2; }, 2000));
     EXPECT_EQ(m_recorder.states(),
               (QList<PaymentTransactionState>{PaymentTransactionState::Purchasing, PaymentTransactionState::Purchased}));
-    EXPECT_EQ(platform::PaymentSheet::shownSheet(), nullptr);
     EXPECT_FALSE(StoreTesting::awaitingConfirmation());
+
+    // The sheet says so a moment longer, taking the rest of a double tap.
+    EXPECT_EQ(platform::PaymentSheet::shownSheet(), sheet);
+    EXPECT_EQ(sheet->confirmButton()->currentTitle(), QStringLiteral("支付完成"));
+    EXPECT_TRUE(sheet->cancelButton()->isHidden());
+    press(sheet->confirmButton());
+    testsupport::spin(50);
+    EXPECT_EQ(m_recorder.updates.size(), 2);
+    platform::Clock::advance(qint64(platform::PaymentSheet::kFinishSeconds * 1000));
+    ASSERT_TRUE(testsupport::waitUntil([] { return platform::PaymentSheet::shownSheet() == nullptr; }, 2000));
 
     // 取消 needs no waiting: the payment fails as the store's ordinary cancellation.
     m_recorder.updates.clear();
