@@ -94,7 +94,8 @@ public:
                                       FailureBlock failure);
 
     // A VIP or coin package through the platform store: prepay order, payment,
-    // receipt delivery, with the lock overlay's texts on vc while it is there. A
+    // receipt delivery, the rights reloaded, with the lock overlay's texts on vc
+    // while it is there. A
     // second purchase while one runs is refused with a tip. A deferred payment ends
     // in failure with a text saying it awaits approval; it is delivered once approved.
     void requestVIPPurchaseWithVC(KPViewController* vc, const KPPrePayRequestModel& model, SuccessBlock success,
