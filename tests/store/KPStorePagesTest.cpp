@@ -61,12 +61,9 @@ protected:
         auto* page = qobject_cast<Page*>(root->navigationController()->topViewController());
         if (!page)
             return nullptr;
-        // The hotline is asked for once the packages came; a failed list ends in a tip.
-        testsupport::waitUntil(
-            [page] {
-                return standIn().requestCount(QStringLiteral("/api/privilege/contact")) > 0 || !tipOf(page).isEmpty();
-            },
-            8000);
+        // The hotline is asked for once the packages came, and the rows are rebuilt
+        // when it is answered; a failed list or hotline ends in a tip.
+        testsupport::waitUntil([page] { return page->contactBtn() != nullptr || !tipOf(page).isEmpty(); }, 8000);
         testsupport::spin(200);
         platform::TestDriver::layoutAll();
         return page;
