@@ -815,42 +815,21 @@ void KPAlbumControl::exchangeFilm()
         if (self && self->m_vc)
             self->m_vc->showTipMessage(message);
     };
+    // The store reloads the rights after the exchange, whether or not this page is
+    // still there; a failed reload only delays the new balance, the film is held.
+    auto done = [self] {
+        if (self)
+            self->exchanged();
+    };
     if (user.isReviewStage()) {
-        const QString passport = info ? info->reviewStagePassport() : QString();
-        order.passport = passport;
-        KPPurchaseManager_SandBox::shareInstance().requestMoviePurchase_SandBox(
-            page, order,
-            [self, passport] {
-                if (!self)
-                    return;
-                KPPurchaseManager_SandBox::shareInstance().refreshPrivileges_SandBoxPassport(
-                    passport, [self] { if (self) self->exchanged(); }, [self](const QString&) {
-                        if (self)
-                            self->exchanged();
-                    },
-                    false, self);
-            },
-            failed);
+        order.passport = info ? info->reviewStagePassport() : QString();
+        KPPurchaseManager_SandBox::shareInstance().requestMoviePurchase_SandBox(page, order, done, failed);
         return;
     }
     order.passport = info ? info->passport : QString();
     order.auth_token = info ? info->authToken : QString();
     order.memo = QString();
-    KPPurchaseManager::shareInstance().requestMoviePurchaseWithVC(
-        page, order,
-        [self] {
-            if (!self)
-                return;
-            // The coins are spent either way: a failed refresh only delays the new
-            // balance, the exchange itself succeeded.
-            KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock([self] { if (self) self->exchanged(); },
-                                                                            [self](const QString&) {
-                                                                                if (self)
-                                                                                    self->exchanged();
-                                                                            },
-                                                                            self);
-        },
-        failed);
+    KPPurchaseManager::shareInstance().requestMoviePurchaseWithVC(page, order, done, failed);
 }
 
 void KPAlbumControl::exchanged()

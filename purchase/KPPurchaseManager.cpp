@@ -353,10 +353,22 @@ void KPPurchaseManager::endPurchase(bool succeeded, const QString& message)
         screen->showTipMessage(succeeded ? QStringLiteral("支付成功授权成功") : message);
     }
     emit purchaseProgress(QString());
-    if (succeeded)
+    if (succeeded) {
+        if (purchase.sandbox)
+            keepDevicePassport();
         call(purchase.success);
-    else
+    } else {
         call(purchase.failure, message);
+    }
+}
+
+void KPPurchaseManager::keepDevicePassport()
+{
+    KPUser& user = KPUser::shareInstance();
+    if (user.isLogin())
+        KPPurchaseManager_SandBox::shareInstance().requestBindPassport_SandBox(nullptr, [] {}, [](const QString&) {});
+    else if (user.userInfo())
+        KPPurchaseManager_SandBox::setStorePassport(user.userInfo()->reviewStagePassport());
 }
 
 // --- receipts
@@ -388,35 +400,7 @@ void KPPurchaseManager::onUnclaimed(const QString& receipt, const platform::Paym
     saveReceiptModel(model);
     if (!canSendNow(model))
         return;
-    QPointer<KPPurchaseManager> self(this);
-    deliver(
-        model,
-        [self, model] {
-            if (self)
-                self->afterUnclaimedDelivery(model);
-        },
-        {});
-}
-
-void KPPurchaseManager::afterUnclaimedDelivery(const KPReceiptRequestModel& model)
-{
-    // Nobody asked for this delivery: the rights are reloaded here so the pages show it.
-    if (model.sandbox) {
-        // A device without a passport got one with the credit: the record holds it now.
-        const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
-        const QString passport =
-            model.passport.isEmpty() && info ? info->passport_sandbox : model.passport;
-        QPointer<KPPurchaseManager> self(this);
-        KPPurchaseManager_SandBox::shareInstance().refreshPrivileges_SandBoxPassport(
-            passport,
-            [self] {
-                if (self)
-                    emit self->privilegesRefreshed();
-            },
-            {}, false);
-    } else if (KPUser::shareInstance().isLogin()) {
-        refreshPrivilegesSuccessBlock({}, {});
-    }
+    deliver(model, {}, {});
 }
 
 bool KPPurchaseManager::canSendNow(const KPReceiptRequestModel& model) const
@@ -536,14 +520,19 @@ void KPPurchaseManager::settleDelivery(const KPReceiptRequestModel& model, const
         }
     }
     const QList<Waiter> waiters = m_inFlight.take(model.order_sn);
-    if (answer.kind == Answer::Credited)
-        emit receiptDelivered(model.order_sn);
-    for (const Waiter& waiter : waiters) {
-        if (answer.kind == Answer::Credited)
-            call(waiter.first);
-        else
+    if (answer.kind != Answer::Credited) {
+        for (const Waiter& waiter : waiters)
             call(waiter.second, answer.message);
+        return;
     }
+    emit receiptDelivered(model.order_sn);
+    // A device without a passport got one with the credit: the record holds it now.
+    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+    const QString passport = model.sandbox && model.passport.isEmpty() && info ? info->passport_sandbox : model.passport;
+    reloadRights(model.sandbox, passport, [waiters] {
+        for (const Waiter& waiter : waiters)
+            call(waiter.first);
+    });
 }
 
 QString KPPurchaseManager::receiptFilePath(const QString& order_sn)
@@ -632,14 +621,7 @@ void KPPurchaseManager::resendNext()
                 platform::Dispatch::mainAsync(self, [self] { self->resendNext(); });
         };
         const KPReceiptRequestModel sent = *model;
-        deliver(
-            sent,
-            [self, sent, next] {
-                if (self)
-                    self->afterUnclaimedDelivery(sent);
-                next();
-            },
-            [next](const QString&) { next(); });
+        deliver(sent, next, [next](const QString&) { next(); });
         return;
     }
     m_resending = false;
@@ -651,25 +633,60 @@ void KPPurchaseManager::resendNext()
 
 // --- film exchange, film offers, bought films, cards, rights
 
-void KPPurchaseManager::exchangeFilm(KPAFDataSource* client, KPViewController* vc, const QString& url,
-                                     SuccessBlock success, FailureBlock failure)
+void KPPurchaseManager::reloadRights(bool sandbox, const QString& sandboxPassport, std::function<void()> done)
+{
+    QPointer<KPPurchaseManager> self(this);
+    auto ended = [self, done](bool refreshed, const QString& message) {
+        call(done);
+        if (self)
+            emit self->rightsReloaded(refreshed, message);
+    };
+    if (sandbox) {
+        KPPurchaseManager_SandBox::shareInstance().refreshPrivileges_SandBoxPassport(
+            sandboxPassport, [ended] { ended(true, QString()); },
+            [ended](const QString& message) { ended(false, message); }, false);
+    } else if (KPUser::shareInstance().isLogin()) {
+        refreshPrivilegesSuccessBlock([ended] { ended(true, QString()); },
+                                      [ended](const QString& message) { ended(false, message); });
+    } else {
+        ended(false, QString());
+    }
+}
+
+void KPPurchaseManager::exchangeFilm(KPViewController* vc, const QString& url, bool sandbox,
+                                     const QString& sandboxPassport, SuccessBlock success, FailureBlock failure)
 {
     QPointer<KPViewController> screen(vc);
     if (vc)
         vc->showLockScreenLoadingView(QStringLiteral("正在购买..."));
-    sentOnce(client)->GET(
+    auto unlock = [screen] {
+        if (screen)
+            screen->hideLockScreenLoadingView();
+    };
+    QPointer<KPPurchaseManager> self(this);
+    // The service's, not the screen's: the coins are spent once the request is out,
+    // whatever becomes of the screen, and the rights must follow.
+    sentOnce(clientFor(nullptr))->GET(
         url,
-        [screen, success, failure](platform::RequestOperation*, const QJsonValue& reply) {
-            if (screen)
-                screen->hideLockScreenLoadingView();
-            if (statusOf(reply) == 200)
-                call(success);
-            else
+        [self, sandbox, sandboxPassport, unlock, success, failure](platform::RequestOperation*,
+                                                                   const QJsonValue& reply) {
+            if (statusOf(reply) != 200) {
+                unlock();
                 call(failure, statusTextOf(reply));
+                return;
+            }
+            if (!self) {
+                unlock();
+                call(success);
+                return;
+            }
+            self->reloadRights(sandbox, sandboxPassport, [unlock, success] {
+                unlock();
+                call(success);
+            });
         },
-        [screen, failure](platform::RequestOperation*, const platform::Error& error) {
-            if (screen)
-                screen->hideLockScreenLoadingView();
+        [unlock, failure](platform::RequestOperation*, const platform::Error& error) {
+            unlock();
             call(failure, errorText(error));
         });
 }
@@ -711,7 +728,7 @@ void KPPurchaseManager::requestPurchased(KPAFDataSource* client, const QString& 
 void KPPurchaseManager::requestMoviePurchaseWithVC(KPViewController* vc, const KPPrePayRequestModel& model,
                                                    SuccessBlock success, FailureBlock failure)
 {
-    exchangeFilm(clientFor(vc), vc, model.urlFromModel(), std::move(success), std::move(failure));
+    exchangeFilm(vc, model.urlFromModel(), false, QString(), std::move(success), std::move(failure));
 }
 
 void KPPurchaseManager::requestViedoCommoditiesWithVC(QObject* owner, const KPVideoCommoditiesReqModel& model,

@@ -19,9 +19,15 @@
 // failure, or at the next start when the platform holds no transaction of it.
 //
 // Requests asked for by a screen or controller belong to it: they end (reporting
-// nothing) when it goes or calls cancelNetworkRequest(itself). Purchases and
-// receipt posts belong to the service and outlive the screen that started them.
-// One purchase runs at a time, here or on the review-stage store.
+// nothing) when it goes or calls cancelNetworkRequest(itself). Purchases, film
+// exchanges and receipt posts belong to the service and outlive the screen that
+// started them, and so does what follows them: every purchase the service credited
+// (also one delivered later, or sent again) and every film exchanged is followed,
+// here, by one reload of the rights from the store that sold it; the caller's
+// success comes once that reload has ended, then rightsReloaded tells who listens.
+// After a review-stage package the device's store passport is bound to the signed-in
+// account, or kept in the keychain. One purchase runs at a time, here or on the
+// review-stage store.
 //
 // One instance per process (a service); main thread.
 
@@ -88,7 +94,8 @@ public:
                                       FailureBlock failure);
 
     // A VIP or coin package through the platform store: prepay order, payment,
-    // receipt delivery, with the lock overlay's texts on vc while it is there. A
+    // receipt delivery, the rights reloaded, with the lock overlay's texts on vc
+    // while it is there. A
     // second purchase while one runs is refused with a tip. A deferred payment ends
     // in failure with a text saying it awaits approval; it is delivered once approved.
     void requestVIPPurchaseWithVC(KPViewController* vc, const KPPrePayRequestModel& model, SuccessBlock success,
@@ -98,7 +105,7 @@ public:
     void validateReceipt(const KPReceiptRequestModel& model, SuccessBlock success, FailureBlock failure);
 
     // A film exchanged for coins (pay method "f_coin"), with the lock overlay
-    // "正在购买..." on vc. Owned by vc.
+    // "正在购买..." on vc until the rights are reloaded. Owned by the service.
     void requestMoviePurchaseWithVC(KPViewController* vc, const KPPrePayRequestModel& model, SuccessBlock success,
                                     FailureBlock failure);
     // What a film can be bought for; failure(status, "statusText"), or (-1, error text)
@@ -162,8 +169,12 @@ signals:
     void purchaseProgress(const QString& text);
     // A receipt was credited by the service (also one sent again).
     void receiptDelivered(const QString& order_sn);
-    // The rights were reloaded (by a purchase's caller or after a delivery of its own).
+    // The signed-in user's rights were reloaded (refreshPrivilegesSuccessBlock).
     void privilegesRefreshed();
+    // The rights were reloaded after a purchase, a film exchange or a delivery
+    // (refreshed), or could not be (message ready to show, empty when nobody is signed
+    // in). Once for each, after the caller's success.
+    void rightsReloaded(bool refreshed, const QString& message);
 
 private:
     struct Purchase {
@@ -182,11 +193,16 @@ private:
 
     friend class KPPurchaseManager_SandBox;
 
+    // A film exchanged for coins at either store's address (the lock overlay on vc
+    // meanwhile), then the rights of that store reloaded (sandboxPassport's on the
+    // review-stage store).
+    void exchangeFilm(KPViewController* vc, const QString& url, bool sandbox, const QString& sandboxPassport,
+                      SuccessBlock success, FailureBlock failure);
+    // What follows every credited purchase and exchanged film: the rights reloaded from
+    // the store that sold it; then done, then rightsReloaded.
+    void reloadRights(bool sandbox, const QString& sandboxPassport, std::function<void()> done);
     // The requests both stores make alike, each on its store's client and at its
-    // store's address: a film exchanged for coins (the lock overlay on vc meanwhile),
-    // a film's offers, a page of bought films.
-    static void exchangeFilm(KPAFDataSource* client, KPViewController* vc, const QString& url, SuccessBlock success,
-                             FailureBlock failure);
+    // store's address: a film's offers, a page of bought films.
     static void requestCommodities(KPAFDataSource* client, const QString& url, CommoditiesBlock success,
                                    CodeFailureBlock failure);
     static void requestPurchased(KPAFDataSource* client, const QString& url, PurchasedBlock success,
@@ -210,7 +226,9 @@ private:
     [[nodiscard]] Answer interpret(const KPReceiptRequestModel& model, const QJsonValue& reply) const;
     void settleDelivery(const KPReceiptRequestModel& model, const Answer& answer);
     void resendNext();
-    void afterUnclaimedDelivery(const KPReceiptRequestModel& model);
+    // After a review-stage package: the device's store passport bound to the signed-in
+    // account, or kept in the keychain for a later log-in.
+    static void keepDevicePassport();
     [[nodiscard]] bool canSendNow(const KPReceiptRequestModel& model) const;
     static void probe(const char* step);
 

@@ -111,8 +111,8 @@ void KPPurchaseManager_SandBox::validateReceipt(const QString& receipt, const QS
 void KPPurchaseManager_SandBox::requestMoviePurchase_SandBox(KPViewController* vc, const KPPrePayRequestModel& model,
                                                              SuccessBlock success, FailureBlock failure)
 {
-    KPPurchaseManager::exchangeFilm(clientFor(vc), vc, model.urlFromModel_Sandbox(), std::move(success),
-                                    std::move(failure));
+    KPPurchaseManager::shareInstance().exchangeFilm(vc, model.urlFromModel_Sandbox(), true, model.passport,
+                                                    std::move(success), std::move(failure));
 }
 
 // --- film offers and bought films

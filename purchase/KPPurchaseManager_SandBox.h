@@ -60,7 +60,8 @@ public:
                                          std::function<void(const KPVideoCommoditiesReturnModel&)> success,
                                          CodeFailureBlock failure);
     // A film exchanged for coins on "sandbox/order/prepay?", with the lock overlay
-    // "正在购买..." on vc.
+    // "正在购买..." on vc; then the rights of model's passport reloaded. Owned by the
+    // store service (see KPPurchaseManager::requestMoviePurchaseWithVC).
     void requestMoviePurchase_SandBox(KPViewController* vc, const KPPrePayRequestModel& model, SuccessBlock success,
                                       FailureBlock failure);
     // "film/sandbox/my?": failure(-1, "statusText") or (the transport error's code, text).

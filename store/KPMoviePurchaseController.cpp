@@ -40,25 +40,16 @@ void KPMoviePurchaseController::buyBtnAction()
         if (screen)
             screen->reDrawCurrentView(false, message);
     };
+    // The store reloads the rights after the exchange, whatever becomes of this page.
     if (user.isReviewStage()) {
         model.passport = info->reviewStagePassport();
-        const QString passport = model.passport;
-        KPPurchaseManager_SandBox::shareInstance().requestMoviePurchase_SandBox(
-            page, model,
-            [passport, shown] {
-                KPPurchaseManager_SandBox::shareInstance().refreshPrivileges_SandBoxPassport(
-                    passport, shown, [shown](const QString&) { shown(); }, false);
-            },
-            failed);
+        KPPurchaseManager_SandBox::shareInstance().requestMoviePurchase_SandBox(page, model, shown, failed);
         return;
     }
     model.passport = info->passport;
     model.auth_token = info->authToken;
     model.memo = QString();
-    KPPurchaseManager::shareInstance().requestMoviePurchaseWithVC(
-        page, model,
-        [shown] { KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(shown, [shown](const QString&) { shown(); }); },
-        failed);
+    KPPurchaseManager::shareInstance().requestMoviePurchaseWithVC(page, model, shown, failed);
 }
 
 void KPMoviePurchaseController::vipBtnAction()

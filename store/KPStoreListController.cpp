@@ -7,10 +7,21 @@
 #include "store/KPStorePage.h"
 #include "ui/KPRouter.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/ui/lists/TableView.h"
 
 KPStoreListController::KPStoreListController(Kind kind, QObject* parent) : QObject(parent), m_kind(std::move(kind))
 {
+    // The store reloads the rights after every purchase; the page only shows them.
+    connect(&KPPurchaseManager::shareInstance(), &KPPurchaseManager::rightsReloaded, this,
+            [this](bool refreshed, const QString& message) {
+                const bool ours = m_awaitingRights;
+                m_awaitingRights = false;
+                if (refreshed)
+                    reload();
+                else if (ours && !message.isEmpty())
+                    showTip(message);
+            });
 }
 
 KPStoreListController::~KPStoreListController()
@@ -75,36 +86,47 @@ void KPStoreListController::contactBtnAction()
         KPStorePage::dial(m_contactInfoModel->phone, m_kind.dialRefusedText);
 }
 
+bool KPStoreListController::isSettling() const
+{
+    if (KPPurchaseManager::shareInstance().isPurchasing())
+        return true;
+    return m_purchaseEndedAt >= 0 && platform::Clock::now() - m_purchaseEndedAt < kSettleMs;
+}
+
 void KPStoreListController::buyPackage(qint64 row)
 {
     if (!m_returnModel || row < 0 || row >= m_returnModel->commodityArray.size())
+        return;
+    // Taps that reach the page while its purchase runs were meant for that one, and
+    // so were those still queued when it ended.
+    if (isSettling())
         return;
     const KPVIPCommodityModel& package = m_returnModel->commodityArray.at(row);
     KPUser& user = KPUser::shareInstance();
     const std::shared_ptr<KPUserInfo> info = user.userInfo();
     QPointer<KPStoreListController> self(this);
+    // What follows a purchase belongs to the store, not to the page: a page closed
+    // meanwhile still leaves the new rights loaded and kept.
+    auto succeeded = [self] {
+        if (!self)
+            return;
+        self->m_purchaseEndedAt = platform::Clock::now();
+        self->m_awaitingRights = true;
+        self->purchased();
+    };
+    auto failed = [self](const QString& message) {
+        if (!self)
+            return;
+        self->m_purchaseEndedAt = platform::Clock::now();
+        self->showTip(message);
+    };
 
     if (user.isReviewStage()) {
         KPPrePayRequestModel model;
         model.pay_method = QStringLiteral("ios_iap");
         model.passport = info && !info->reviewStagePassport().isNull() ? info->reviewStagePassport() : QStringLiteral("");
         model.commodity_id = package.productId;
-        KPPurchaseManager_SandBox::shareInstance().requestVIPPurchase_SandBox(
-            m_page, model,
-            [self] {
-                // What follows a purchase belongs to it, not to the page: a page
-                // closed meanwhile still leaves the new rights loaded and kept.
-                if (self)
-                    self->purchased();
-                refreshRightsAfterPurchase(self, true);
-                KPUser& user = KPUser::shareInstance();
-                if (user.isLogin())
-                    KPPurchaseManager_SandBox::shareInstance().requestBindPassport_SandBox(
-                        nullptr, [] {}, [](const QString&) {});
-                else if (user.userInfo())
-                    KPPurchaseManager_SandBox::setStorePassport(user.userInfo()->reviewStagePassport());
-            },
-            tipOnFailure());
+        KPPurchaseManager_SandBox::shareInstance().requestVIPPurchase_SandBox(m_page, model, succeeded, failed);
         return;
     }
 
@@ -119,34 +141,7 @@ void KPStoreListController::buyPackage(qint64 row)
     model.auth_token = info->authToken;
     model.commodity_id = package.productId;
     model.memo = QStringLiteral("");
-    KPPurchaseManager::shareInstance().requestVIPPurchaseWithVC(
-        m_page, model,
-        [self] {
-            if (self)
-                self->purchased();
-            refreshRightsAfterPurchase(self, false);
-        },
-        tipOnFailure());
-}
-
-void KPStoreListController::refreshRightsAfterPurchase(QPointer<KPStoreListController> page, bool sandbox)
-{
-    // Owned by the store service: the page may go before the answer comes.
-    auto shown = [page] {
-        if (page)
-            page->reload();
-    };
-    auto failed = [page](const QString& message) {
-        if (page)
-            page->showTip(message);
-    };
-    if (sandbox) {
-        const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
-        KPPurchaseManager_SandBox::shareInstance().refreshPrivileges_SandBoxPassport(
-            info ? info->reviewStagePassport() : QString(), shown, failed, false);
-    } else {
-        KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(shown, failed);
-    }
+    KPPurchaseManager::shareInstance().requestVIPPurchaseWithVC(m_page, model, succeeded, failed);
 }
 
 void KPStoreListController::bindRealAndFakePassport()

@@ -1,9 +1,11 @@
 #pragma once
 // What the VIP page's and the movie-coin page's controllers share: the packages and
 // hotline they hold, buying a package through the store service (or the review-stage
-// store while the service reports the review stage), the rights reloaded afterwards,
-// the agreement, the hotline dial and the redeem-code flow. Owned by its page, which
-// it reaches weakly; its requests belong to the page and end with it. Main thread.
+// store while the service reports the review stage), the rights shown again once the
+// store has reloaded them, the agreement, the hotline dial and the redeem-code flow.
+// A pay button starts nothing while a purchase runs or in the moment after it ended
+// (kSettleMs), when taps queued meanwhile arrive. Owned by its page, which it reaches
+// weakly; its requests belong to the page and end with it. Main thread.
 
 #include "purchase/KPStoreReplyModels.h"
 
@@ -33,6 +35,12 @@ public:
     void refreshPrivileges_SandBox();
     void activateCardBtnAction();
 
+    // How long after a purchase ended its page's pay buttons still start nothing, in
+    // milliseconds on the process clock.
+    static constexpr qint64 kSettleMs = 500;
+    // Whether a pay tap would start nothing now.
+    [[nodiscard]] bool isSettling() const;
+
 protected:
     struct Kind {
         QString contactType;       // the hotline's kind asked of the service
@@ -46,13 +54,11 @@ protected:
     // The pay button of package row; a signed-out user outside the review stage goes
     // to the log-in screen.
     void buyPackage(qint64 row);
-    // A purchase went through, before the rights are reloaded.
+    // A purchase went through; the rights it brought are shown right after.
     virtual void purchased() {}
     // Just before the log-in screen opens for a purchase.
     virtual void willOpenLogin() {}
     void showTip(const QString& text);
-    // The rights reloaded after a purchase, whether or not the page still lives.
-    static void refreshRightsAfterPurchase(QPointer<KPStoreListController> page, bool sandbox);
     // A failure block that shows its message while this controller lives.
     [[nodiscard]] std::function<void(const QString&)> tipOnFailure();
     void reload();
@@ -63,4 +69,7 @@ protected:
 private:
     Kind m_kind;
     QPointer<KPStoreListViewController> m_page;
+    qint64 m_purchaseEndedAt = -1;
+    // The page's own purchase went through and its rights are being reloaded.
+    bool m_awaitingRights = false;
 };

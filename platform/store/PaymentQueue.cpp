@@ -1,5 +1,7 @@
 #include "platform/store/PaymentQueue.h"
 
+#include "platform/store/PaymentSheet.h"
+
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
@@ -33,7 +35,10 @@ struct Settings {
     std::optional<QList<Product>> products;
     bool canMakePayments = true;
     Error productsError;
+    StoreTesting::Confirmation confirmation = StoreTesting::Confirmation::Ask;
     std::deque<StoreTesting::Step> script;
+    // The bundle's product list, read once.
+    std::optional<QList<Product>> listed;
 };
 
 struct SettingsHolder {
@@ -109,6 +114,27 @@ std::optional<PaymentTransaction> transactionFromJson(const QJsonObject& json)
     return t;
 }
 
+// The products the application registered with the store, as the bundle lists them:
+// {"products": [{"id": "301", "title": "1个月会员", "price": 1990}, …]} (price in fen).
+QList<Product> listedProducts()
+{
+    Settings& s = settings();
+    if (s.listed)
+        return *s.listed;
+    s.listed.emplace();
+    QFile file(Bundle::pathForResource(QStringLiteral("store-products"), QStringLiteral("json")));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxQueueFile)
+        return *s.listed;
+    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("products")).toArray()) {
+        const QJsonObject json = value.toObject();
+        const QString id = json.value(QStringLiteral("id")).toString();
+        const double price = json.value(QStringLiteral("price")).toDouble(-1);
+        if (!id.isEmpty() && price >= 0)
+            s.listed->append(Product{id, json.value(QStringLiteral("title")).toString(), qint64(price)});
+    }
+    return *s.listed;
+}
+
 Error storeError(int code)
 {
     static const char* const texts[] = {"未知错误", "客户端无效", "已取消付款", "付款无效", "此设备不能付款",
@@ -126,7 +152,22 @@ PaymentQueue::PaymentQueue()
     load();
 }
 
-PaymentQueue::~PaymentQueue() = default;
+PaymentQueue::~PaymentQueue()
+{
+    // A sheet does not outlive its store (a new launch asks again from the start).
+    if (m_sheet)
+        m_sheet->dismiss();
+}
+
+Product PaymentQueue::product(const QString& productIdentifier)
+{
+    const QList<Product> known = settings().products ? *settings().products : listedProducts();
+    for (const Product& product : known) {
+        if (product.productIdentifier == productIdentifier)
+            return product;
+    }
+    return Product{productIdentifier, productIdentifier, 0};
+}
 
 PaymentQueue& PaymentQueue::defaultQueue()
 {
@@ -243,8 +284,81 @@ void PaymentQueue::addPayment(const Payment& payment)
         settings().script.pop_front();
     }
     const QString id = t.transactionIdentifier;
-    // The payment sheet answers after the purchasing report has gone out.
-    Dispatch::mainAsync(this, [this, id, step] { complete(id, int(step.outcome), step.errorCode); });
+    m_steps.insert(id, {int(step.outcome), step.errorCode});
+    // The sheet asks after the purchasing report has gone out.
+    Dispatch::mainAsync(this, [this, id] { askToConfirm(id); });
+}
+
+void PaymentQueue::askToConfirm(const QString& transactionIdentifier)
+{
+    const std::optional<PaymentTransaction> found = transaction(transactionIdentifier);
+    if (!found || found->transactionState != PaymentTransactionState::Purchasing)
+        return;
+    switch (settings().confirmation) {
+    case StoreTesting::Confirmation::Confirm:
+        answer(transactionIdentifier, true);
+        return;
+    case StoreTesting::Confirmation::Cancel:
+        answer(transactionIdentifier, false);
+        return;
+    case StoreTesting::Confirmation::Ask:
+        m_asking.append(transactionIdentifier);
+        if (m_asking.size() == 1)
+            showSheet();
+        return;
+    }
+}
+
+void PaymentQueue::showSheet()
+{
+    if (m_asking.isEmpty() || (m_sheet && !m_sheet->isClosed()))
+        return;
+    const QString id = m_asking.first();
+    const std::optional<PaymentTransaction> found = transaction(id);
+    if (!found)
+        return;
+    QPointer<PaymentQueue> self(this);
+    auto* sheet = new PaymentSheet(product(found->payment.productIdentifier), [self, id](bool confirmed) {
+        if (!self || !self->stopAsking(id, false))
+            return;
+        self->answer(id, confirmed);
+        const std::optional<PaymentTransaction> paid = self->transaction(id);
+        if (confirmed && self->m_sheet && paid && paid->transactionState == PaymentTransactionState::Purchased)
+            self->m_sheet->finish(QStringLiteral("支付完成"));
+    });
+    if (!sheet->show()) {
+        // No screen to ask on: the payment waits for an answer all the same.
+        sheet->dismiss();
+        return;
+    }
+    m_sheet = sheet;
+    // The next payment asks once this sheet has gone.
+    connect(sheet, &PaymentSheet::closed, this, [this] { showSheet(); }, Qt::QueuedConnection);
+    connect(sheet, &QObject::destroyed, this, [this] { showSheet(); }, Qt::QueuedConnection);
+}
+
+bool PaymentQueue::stopAsking(const QString& transactionIdentifier, bool closeSheet)
+{
+    const bool first = !m_asking.isEmpty() && m_asking.first() == transactionIdentifier;
+    if (!m_asking.removeOne(transactionIdentifier))
+        return false;
+    if (first && closeSheet && m_sheet)
+        m_sheet->dismiss();
+    // The next payment asks once this answer has been told (and its sheet has gone).
+    if (first)
+        Dispatch::mainAsync(this, [this] { showSheet(); });
+    return true;
+}
+
+void PaymentQueue::answer(const QString& transactionIdentifier, bool confirmed)
+{
+    const std::pair<int, int> step =
+        m_steps.take(transactionIdentifier);
+    if (!confirmed) {
+        complete(transactionIdentifier, int(StoreTesting::Outcome::Cancel), StoreError::kPaymentCancelled);
+        return;
+    }
+    complete(transactionIdentifier, step.first, step.second);
 }
 
 void PaymentQueue::complete(const QString& transactionIdentifier, int outcome, int errorCode)
@@ -389,6 +503,16 @@ void PaymentQueue::load()
     }
     for (const QJsonValue& value : root.value(QStringLiteral("finished")).toArray())
         m_finished.append(value.toString());
+    bool unanswered = false;
+    for (PaymentTransaction& t : m_transactions) {
+        if (t.transactionState != PaymentTransactionState::Purchasing)
+            continue;
+        t.transactionState = PaymentTransactionState::Failed;
+        t.error = storeError(StoreError::kPaymentCancelled);
+        unanswered = true;
+    }
+    if (unanswered)
+        save();
 }
 
 void PaymentQueue::save() const
@@ -436,6 +560,30 @@ void StoreTesting::setProductsRequestError(const Error& error)
     settings().productsError = error;
 }
 
+void StoreTesting::setConfirmation(Confirmation confirmation)
+{
+    settings().confirmation = confirmation;
+}
+
+std::optional<PaymentTransaction> StoreTesting::awaitingConfirmation()
+{
+    PaymentQueue& queue = PaymentQueue::defaultQueue();
+    if (queue.m_asking.isEmpty())
+        return std::nullopt;
+    return queue.transaction(queue.m_asking.first());
+}
+
+bool StoreTesting::answerConfirmation(bool confirm)
+{
+    PaymentQueue& queue = PaymentQueue::defaultQueue();
+    if (queue.m_asking.isEmpty())
+        return false;
+    const QString id = queue.m_asking.first();
+    queue.stopAsking(id, true);
+    queue.answer(id, confirm);
+    return true;
+}
+
 void StoreTesting::scriptPayments(const QList<Step>& steps)
 {
     settings().script.assign(steps.begin(), steps.end());
@@ -450,6 +598,8 @@ bool StoreTesting::completeTransaction(const QString& transactionIdentifier, con
             && found->transactionState != PaymentTransactionState::Deferred)
         || step.outcome == Outcome::Defer || step.outcome == Outcome::Hold)
         return false;
+    queue.stopAsking(transactionIdentifier, true);
+    queue.m_steps.remove(transactionIdentifier);
     queue.complete(transactionIdentifier, int(step.outcome), step.errorCode);
     return true;
 }
@@ -526,7 +676,7 @@ void ProductsRequest::answer()
     asked.sort();
     for (const QString& id : asked) {
         if (!s.products) {
-            response.products.append(Product{id, id, 0});
+            response.products.append(PaymentQueue::product(id));
             continue;
         }
         bool sold = false;

@@ -1,10 +1,12 @@
 #pragma once
 // The platform store's payment queue, simulated on this machine. A payment added
-// becomes a transaction that passes through "purchasing" to "purchased" (with a
-// signed receipt), "failed" or "deferred" (awaiting approval, completed later), as
-// StoreTesting scripts it; without a script every payment succeeds. Observers are
-// told of every change on the main thread, never before the call that caused it
-// returns, each batch in order.
+// becomes a "purchasing" transaction, and the store asks the person to confirm it on
+// its payment sheet (PaymentSheet: product and price, confirm or cancel), one sheet at
+// a time, oldest first. Cancelled, it fails as "payment cancelled"; confirmed, it goes
+// on to "purchased" (with a signed receipt), "failed" or "deferred" (awaiting
+// approval, completed later), as StoreTesting scripts it; without a script a confirmed
+// payment succeeds. Observers are told of every change on the main thread, never
+// before the call that caused it returns, each batch in order.
 //
 // As on a phone, a transaction stays in the queue until the application finishes
 // it, and the queue survives the process: unfinished transactions are kept in a
@@ -12,9 +14,10 @@
 // delivered again to the first observer added in the next run. A transaction's
 // state is on disk before any observer hears of it. A damaged file is set aside
 // (Paths::setAside); one that cannot be opened is left as it is and not written over
-// in this run, whose changes then live in memory only. Finished purchases stay in the
-// file's history, from which restoreCompletedTransactions() makes restored
-// transactions.
+// in this run, whose changes then live in memory only. One the last run left
+// purchasing was never confirmed (its sheet went with that run): it is read back as
+// cancelled. Finished purchases stay in the file's history, from which
+// restoreCompletedTransactions() makes restored transactions.
 //
 // Receipts are tokens "<payload>.<signature>": the payload is Base64url of a JSON
 // object (transaction_id, original_transaction_id, product_id, quantity,
@@ -26,6 +29,7 @@
 
 #include "platform/store/PaymentTransaction.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -34,6 +38,7 @@
 namespace platform {
 
 class PaymentQueue;
+class PaymentSheet;
 
 class PaymentTransactionObserver {
 public:
@@ -75,6 +80,10 @@ public:
     // The receipt of the newest purchase of this device, or empty.
     [[nodiscard]] QByteArray appStoreReceipt() const;
 
+    // What the store knows of a product it sells: its title and price from the
+    // bundle's product list (or StoreTesting's), else the identifier and price 0.
+    [[nodiscard]] static Product product(const QString& productIdentifier);
+
     // The token of a transaction (see above).
     [[nodiscard]] static QByteArray makeReceipt(const PaymentTransaction& transaction);
     // The key receipts are signed with.
@@ -101,10 +110,21 @@ private:
     void notifyRemoved(const QList<PaymentTransaction>& transactions);
     void notifyRestoreFinished();
     [[nodiscard]] QList<PaymentTransactionObserver*> liveObservers();
-    void settle(const QString& transactionIdentifier);
     void complete(const QString& transactionIdentifier, int outcome, int errorCode);
+    void askToConfirm(const QString& transactionIdentifier);
+    // Puts up the sheet of the oldest payment waiting for one.
+    void showSheet();
+    void answer(const QString& transactionIdentifier, bool confirmed);
+    // Takes a payment out of the sheets' line, closing its sheet when asked to; false
+    // when it was not in it.
+    bool stopAsking(const QString& transactionIdentifier, bool closeSheet);
 
     QList<PaymentTransaction> m_transactions;
+    // The payments waiting for their sheet's answer, oldest first, and the steps each
+    // takes once confirmed (outcome, error code).
+    QStringList m_asking;
+    QHash<QString, std::pair<int, int>> m_steps;
+    QPointer<PaymentSheet> m_sheet;
     QList<HistoryEntry> m_history;
     QStringList m_finished;
     QList<Observer> m_observers;

@@ -21,6 +21,7 @@
 #include "platform/ui/views/Label.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,29 @@ TEST_F(AlbumBarTest, AFailedRightsRefreshStillReportsTheExchange)
     ASSERT_TRUE(waitForAnotherBar(before));
     EXPECT_EQ(tipOf(album), QString::fromUtf8(KPAlbumControl::kExchangedText));
     EXPECT_TRUE(textsOf(album->purchaseBtnView()).startsWith(QStringLiteral("已兑换本片")));
+}
+
+TEST_F(AlbumBarTest, LeavingThePageDuringTheExchangeStillReloadsTheRights)
+{
+    signIn(QStringLiteral("13800000006"), {coins(120)});
+    QPointer<KPAlbumViewController> album = openWithBar(QStringLiteral("1001"));
+    ASSERT_NE(album, nullptr);
+    album->control()->leftBtnAction();
+    platform::AlertView* confirm = platform::AlertView::topAlert();
+    ASSERT_NE(confirm, nullptr);
+    const int reloads = standIn().requestCount(QStringLiteral("/api/user/privileges"));
+    confirm->tapButtonAtIndex(1);
+
+    // The person goes back at once; the page and its control go.
+    m_navigation->popViewController(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return album.isNull();
+    }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return KPRights::coinCount() == 70; }));
+    testsupport::spin(100);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/user/privileges")), reloads + 1);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/order/prepay")), 1);
 }
 
 TEST_F(AlbumBarTest, AFailedExchangeKeepsTheBar)

@@ -87,6 +87,26 @@ TEST_F(KPMoviePurchaseTest, ExchangeEndsInItsResult)
     EXPECT_EQ(query.value(QStringLiteral("pay_method")).toString(), QStringLiteral("f_coin"));
 }
 
+TEST_F(KPMoviePurchaseTest, LeavingThePageDuringTheExchangeStillReloadsTheRights)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    setCoins(100);
+    KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock({}, {});
+    ASSERT_TRUE(testsupport::waitUntil([] { return KPRights::coinCount() == 100; }, 8000));
+    QPointer<KPMoviePurchaseVC> page = openPage(QStringLiteral("50"), true);
+    const int reloads = standIn().requestCount(QStringLiteral("/api/user/privileges"));
+    page->moviePurchaseController()->buyBtnAction();
+    screen()->navigationController()->popViewController(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.isNull();
+    }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return KPRights::coinCount() == 50; }, 8000));
+    testsupport::spin(100);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/user/privileges")), reloads + 1);
+    EXPECT_EQ(credits(), 1);
+}
+
 TEST_F(KPMoviePurchaseTest, PurchaseBarByTheAnswer)
 {
     auto answer = [](int buyStatus, int buyType, double expireIn, QList<int> offers) {

@@ -8,6 +8,7 @@
 #include "tests/support/FileModes.h"
 
 #include "purchase/KPInAppPurchaseWrapper.h"
+#include "purchase/KPPurchaseManager_SandBox.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/KeyedArchive.h"
@@ -475,6 +476,103 @@ TEST_F(KPPurchaseFlowTest, ClosedScreenStillGetsItsPaymentDelivered)
     EXPECT_EQ(outcome.successes, 1);
     EXPECT_EQ(credits(), 1);
     EXPECT_EQ(store().userViewController(), nullptr);
+}
+
+TEST_F(KPPurchaseFlowTest, EveryPurchaseIsFollowedByOneReloadOfTheRights)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    control(QStringLiteral("sandbox"), QJsonObject{{QStringLiteral("passport"), QStringLiteral("sandbox-7")},
+                                                  {QStringLiteral("privileges"), rights({coins(80)})}});
+    using Start = std::function<void(KPPurchaseManager::SuccessBlock, KPPurchaseManager::FailureBlock)>;
+    // The film 1001 for 50 coins, for the buyer or for a review-stage passport.
+    auto film = [](const QString& passport) {
+        KPPrePayRequestModel model = package(QStringLiteral("101001"));
+        model.pay_method = QStringLiteral("f_coin");
+        if (!passport.isEmpty()) {
+            model.passport = passport;
+            model.auth_token.clear();
+        }
+        return model;
+    };
+    struct Case {
+        const char* name;
+        bool reviewStage;
+        Start start;
+        std::function<bool()> shown;  // what the reloaded rights show
+    };
+    const Case cases[] = {
+        {"VIP package", false,
+         [vc](auto success, auto failure) {
+             store().requestVIPPurchaseWithVC(vc, package(QStringLiteral("302")), success, failure);
+         },
+         [] { return KPRights::isVIP(); }},
+        {"coin package", false,
+         [vc](auto success, auto failure) {
+             store().requestVIPPurchaseWithVC(vc, package(QStringLiteral("401")), success, failure);
+         },
+         [] { return KPRights::coinCount() == 60; }},
+        {"film exchange", false,
+         [vc, film](auto success, auto failure) { store().requestMoviePurchaseWithVC(vc, film({}), success, failure); },
+         [] { return KPRights::coinCount() == 10; }},
+        {"review-stage package", true,
+         [vc](auto success, auto failure) {
+             KPPrePayRequestModel model = package(QStringLiteral("301"));
+             model.passport = KPUser::shareInstance().userInfo()->reviewStagePassport();
+             KPPurchaseManager_SandBox::shareInstance().requestVIPPurchase_SandBox(vc, model, success, failure);
+         },
+         [] { return KPRights::isVIP(); }},
+        {"review-stage film exchange", true,
+         [vc, film](auto success, auto failure) {
+             KPPurchaseManager_SandBox::shareInstance().requestMoviePurchase_SandBox(
+                 vc, film(QStringLiteral("sandbox-7")), success, failure);
+         },
+         [] { return KPRights::coinCount() == 30; }},
+    };
+    for (const Case& c : cases) {
+        KPUser::shareInstance().setIsReviewStage(c.reviewStage);
+        const QString reloads = c.reviewStage ? QStringLiteral("/api/sandbox/user/privileges")
+                                              : QStringLiteral("/api/user/privileges");
+        const int before = standIn().requestCount(reloads);
+        QSignalSpy reloaded(&store(), &KPPurchaseManager::rightsReloaded);
+        Outcome outcome;
+        bool shownAtSuccess = false;
+        c.start(
+            [&] {
+                ++outcome.successes;
+                shownAtSuccess = c.shown();
+            },
+            [&](const QString& message) { outcome.failures << message; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return outcome.calls() > 0; }, 8000)) << c.name;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return reloaded.count() > 0; }, 8000)) << c.name;
+        testsupport::spin(100);
+        EXPECT_EQ(outcome.successes, 1) << c.name << ": " << outcome.failures.join(QLatin1Char(' ')).toStdString();
+        // The caller hears of its success with the new rights already in place.
+        EXPECT_TRUE(shownAtSuccess) << c.name;
+        EXPECT_EQ(standIn().requestCount(reloads), before + 1) << c.name;
+        ASSERT_EQ(reloaded.count(), 1) << c.name;
+        EXPECT_TRUE(reloaded.first().first().toBool()) << c.name;
+        EXPECT_FALSE(vc->isLocked()) << c.name;
+    }
+    // The review-stage package's device passport went to the signed-in account.
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/sandbox/user/binding")), 1);
+    KPUser::shareInstance().setIsReviewStage(false);
+
+    // A receipt delivered later, by the re-send, is followed by its reload too; a
+    // purchase that ended without a credit by none.
+    fault(QStringLiteral("order/receipt"), 500, QStringLiteral("系统错误"));
+    const int before = standIn().requestCount(QStringLiteral("/api/user/privileges"));
+    QSignalSpy reloaded(&store(), &KPPurchaseManager::rightsReloaded);
+    ASSERT_EQ(buy(QStringLiteral("401"), vc).failures, QStringList{QStringLiteral("系统错误")});
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/user/privileges")), before);
+    EXPECT_EQ(reloaded.count(), 0);
+    reachable();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reloaded.count() > 0; }, 8000));
+    ASSERT_TRUE(waitIdle());
+    testsupport::spin(100);
+    EXPECT_EQ(reloaded.count(), 1);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/user/privileges")), before + 1);
+    EXPECT_EQ(KPRights::coinCount(), 70);
 }
 
 TEST_F(KPPurchaseFlowTest, OldAndRestoredTransactionsGoToTheirOwnOrder)

@@ -19,6 +19,7 @@
 
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/Clock.h"
+#include "platform/store/PaymentSheet.h"
 #include "platform/store/StoreTesting.h"
 #include "platform/ui/PhoneDialer.h"
 #include "platform/ui/lists/TableView.h"
@@ -28,6 +29,8 @@
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
 
@@ -58,12 +61,9 @@ protected:
         auto* page = qobject_cast<Page*>(root->navigationController()->topViewController());
         if (!page)
             return nullptr;
-        // The hotline is asked for once the packages came; a failed list ends in a tip.
-        testsupport::waitUntil(
-            [page] {
-                return standIn().requestCount(QStringLiteral("/api/privilege/contact")) > 0 || !tipOf(page).isEmpty();
-            },
-            8000);
+        // The hotline is asked for once the packages came, and the rows are rebuilt
+        // when it is answered; a failed list or hotline ends in a tip.
+        testsupport::waitUntil([page] { return page->contactBtn() != nullptr || !tipOf(page).isEmpty(); }, 8000);
         testsupport::spin(200);
         platform::TestDriver::layoutAll();
         return page;
@@ -100,6 +100,42 @@ protected:
         const bool ok = platform::TestDriver::tap(view);
         platform::TestDriver::settle();
         return ok;
+    }
+    // The pay button of a package row of either page.
+    static platform::Button* payButton(KPStoreListViewController* page, int row)
+    {
+        platform::TableViewCell* package = cell(page->tableView(), 1, row);
+        if (auto* vip = qobject_cast<KPVIPListContentCell*>(package))
+            return vip->payBtn();
+        auto* coins = qobject_cast<KPCoinListContentCell*>(package);
+        return coins ? coins->payBtn() : nullptr;
+    }
+    static QPointF centreInWindow(platform::View* view)
+    {
+        return view->convertPointToView(view->bounds().center(), nullptr);
+    }
+    // A finger put down and lifted at a window point, whatever is on top there.
+    static void tapAt(platform::Window* window, const QPointF& point)
+    {
+        platform::TestDriver::tapWindow(window, point);
+    }
+    // The same tap, waiting in the event queue behind everything already there.
+    static void queueTap(platform::Window* window, const QPointF& point)
+    {
+        for (const QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+            auto* event = new QGraphicsSceneMouseEvent(type);
+            const QPointF scenePoint = window->mapToScene(point);
+            event->setScenePos(scenePoint);
+            event->setPos(scenePoint);
+            event->setButton(Qt::LeftButton);
+            event->setButtons(type == QEvent::GraphicsSceneMouseRelease ? Qt::NoButton : Qt::LeftButton);
+            QCoreApplication::postEvent(window->scene(), event);
+        }
+    }
+    static int orders() { return standIn().requestCount(QStringLiteral("/api/order/prepay")); }
+    static bool waitForSheet()
+    {
+        return testsupport::waitUntil([] { return platform::PaymentSheet::shownSheet() != nullptr; }, 8000);
     }
 };
 
@@ -268,6 +304,95 @@ TEST_F(KPStorePagesTest, APageClosedWhileItsPurchaseRunsStillLeavesTheNewRights)
         }
         ASSERT_TRUE(waitIdle());
     }
+}
+
+TEST_F(KPStorePagesTest, ABurstOfTapsOnAPayButtonPaysOnceForEachConfirmation)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    store().startTransactionObserver();
+    platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Ask);
+    for (const bool vip : {true, false}) {
+        SCOPED_TRACE(vip ? "开通会员 → 开通" : "充值影币 → 充值");
+        KPStoreListViewController* page = vip ? static_cast<KPStoreListViewController*>(open<KPVIPListViewController>(true))
+                                              : static_cast<KPStoreListViewController*>(open<KPCoinListViewController>(false));
+        ASSERT_NE(page, nullptr);
+        platform::Button* pay = payButton(page, 0);
+        ASSERT_NE(pay, nullptr);
+        platform::Window* window = pay->window();
+        const QPointF finger = centreInWindow(pay);
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            const int ordersBefore = orders();
+            const int paidBefore = credits();
+            qint64 last = 0;
+            for (const qint64 at : {0, 40, 80, 250}) {
+                platform::Clock::advance(at - last);
+                testsupport::spin(int(at - last));
+                last = at;
+                tapAt(window, finger);
+            }
+            ASSERT_TRUE(waitForSheet());
+            testsupport::spin(100);
+            EXPECT_EQ(orders(), ordersBefore + 1);
+            EXPECT_EQ(credits(), paidBefore);
+
+            // Confirmed once (a double tap on 购买): one payment, and the taps right
+            // after it start nothing.
+            platform::Clock::advance(qint64(platform::PaymentSheet::kArmSeconds * 1000));
+            platform::Button* confirm = platform::PaymentSheet::shownSheet()->confirmButton();
+            tapAt(window, centreInWindow(confirm));
+            tapAt(window, centreInWindow(confirm));
+            ASSERT_TRUE(testsupport::waitUntil([] { return !store().isPurchasing(); }, 8000));
+            tapAt(window, finger);
+            tapAt(window, finger);
+            testsupport::spin(100);
+            EXPECT_EQ(credits(), paidBefore + 1);
+            EXPECT_EQ(orders(), ordersBefore + 1);
+            EXPECT_EQ(tipOf(page), QStringLiteral("支付成功授权成功"));
+            platform::Clock::advance(qint64(platform::PaymentSheet::kFinishSeconds * 1000));
+            ASSERT_TRUE(testsupport::waitUntil([] { return platform::PaymentSheet::shownSheet() == nullptr; }, 8000));
+        }
+        backTo(screen());
+    }
+}
+
+TEST_F(KPStorePagesTest, TapsQueuedBeforeAPurchaseEndedStartNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    store().startTransactionObserver();
+    platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Ask);
+    auto* page = open<KPCoinListViewController>(false);
+    ASSERT_NE(page, nullptr);
+    platform::Button* pay = payButton(page, 1);
+    ASSERT_NE(pay, nullptr);
+    platform::Window* window = pay->window();
+    const QPointF finger = centreInWindow(pay);
+    tapAt(window, finger);
+    ASSERT_TRUE(waitForSheet());
+    const int ordersBefore = orders();
+
+    // The sheet is cancelled; taps made meanwhile still wait in the queue when the
+    // purchase ends, and reach the page after it.
+    ASSERT_TRUE(platform::StoreTesting::answerConfirmation(false));
+    queueTap(window, finger);
+    queueTap(window, finger);
+    ASSERT_TRUE(testsupport::waitUntil([] { return !store().isPurchasing(); }, 8000));
+    testsupport::spin(100);
+    EXPECT_EQ(tipOf(page), QStringLiteral("您已取消购买"));
+    EXPECT_EQ(orders(), ordersBefore);
+    EXPECT_EQ(platform::PaymentSheet::shownSheet(), nullptr);
+    EXPECT_EQ(credits(), 0);
+
+    // A tap once that moment has passed is a purchase of its own, which asks again.
+    platform::Clock::advance(KPStoreListController::kSettleMs);
+    tapAt(window, finger);
+    ASSERT_TRUE(waitForSheet());
+    EXPECT_EQ(orders(), ordersBefore + 1);
+    EXPECT_EQ(platform::PaymentSheet::shownSheet()->productTitle(), QStringLiteral("300影币"));
+    EXPECT_EQ(platform::PaymentSheet::shownSheet()->priceText(), QStringLiteral("¥28.00"));
+    ASSERT_TRUE(platform::TestDriver::tap(platform::PaymentSheet::shownSheet()->cancelButton()));
+    ASSERT_TRUE(testsupport::waitUntil([] { return !store().isPurchasing(); }, 8000));
+    EXPECT_EQ(credits(), 0);
 }
 
 TEST_F(KPStorePagesTest, VipPageWaysOut)
@@ -444,6 +569,8 @@ TEST_F(KPStorePagesTest, ReviewStagePurchaseKeepsOrBindsTheDevicePassport)
     // Signed in: the purchase is bound to the account.
     ASSERT_NO_FATAL_FAILURE(signInBuyer());
     KPUser::shareInstance().userInfo()->passport_sandbox = device;
+    ASSERT_TRUE(waitIdle());
+    platform::Clock::advance(KPStoreListController::kSettleMs);
     ASSERT_TRUE(tapped(qobject_cast<KPVIPListContentCell*>(cell(table, 1, 0))->payBtn()));
     ASSERT_TRUE(testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/sandbox/user/binding")) > 0; }, 8000));
     const QJsonObject bind = standIn().lastRequest(QStringLiteral("/api/sandbox/user/binding")).value(QStringLiteral("params")).toObject();

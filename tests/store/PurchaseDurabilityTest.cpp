@@ -33,6 +33,7 @@ TEST_F(PurchaseDurabilityChild, Run)
         GTEST_SKIP() << "runs as a child process only";
     platform::Paths::setRoot(qEnvironmentVariable(kRootVariable));
     platform::Services::reset();
+    platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Confirm);
     platform::Bundle::setInfo({QStringLiteral("3.1.0"), QStringLiteral("310"), QStringLiteral("com.varn.video"),
                                QStringLiteral("Varn Video")});
     const QString killAt = qEnvironmentVariable(kKillVariable);

@@ -52,6 +52,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(SessionFixture::SetUp());
         KPUser::shareInstance().initializeUserInfo();
+        // The payment sheet has tests of its own; here every payment is confirmed.
+        platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Confirm);
     }
     void TearDown() override
     {

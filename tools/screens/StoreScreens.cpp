@@ -1,6 +1,7 @@
 // The store pages: the VIP page for somebody who is not a member, for a member and
-// during the review stage, the movie-coin page, a package being paid for, and every
-// row the two pages are made of; fed by the service stand-in started for these looks.
+// during the review stage, the movie-coin page, the platform store's payment sheet, a
+// package being paid for, and every row the two pages are made of; fed by the service
+// stand-in started for these looks.
 
 #include "Screens.h"
 
@@ -17,6 +18,7 @@
 #include "ui/KPRouter.h"
 
 #include "platform/store/PaymentQueue.h"
+#include "platform/store/PaymentSheet.h"
 #include "platform/store/StoreTesting.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/lists/TableView.h"
@@ -82,10 +84,23 @@ SCREENS_SET(store)
     shots.shoot(QStringLiteral("store_coins"), [](platform::Window*, KPNavigationController* navigation) {
         openPage<KPCoinListViewController>(navigation, false);
     });
+    shots.shoot(QStringLiteral("store_coins_confirm"), [](platform::Window*, KPNavigationController* navigation) {
+        auto* page = openPage<KPCoinListViewController>(navigation, false);
+        if (!page)
+            return;
+        platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Ask);
+        auto* row = qobject_cast<KPCoinListContentCell*>(page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(1, 1)));
+        if (row)
+            row->payBtnAction();
+        // Shown once 购买 takes taps.
+        waitFor([] { return platform::PaymentSheet::shownSheet() && platform::PaymentSheet::shownSheet()->isArmed(); });
+    });
     shots.shoot(QStringLiteral("store_coins_paying"), [](platform::Window*, KPNavigationController* navigation) {
         auto* page = openPage<KPCoinListViewController>(navigation, false);
         if (!page)
             return;
+        // Confirmed on the sheet, the payment held where the store pays.
+        platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Confirm);
         platform::StoreTesting::scriptPayments({{platform::StoreTesting::Outcome::Hold, 0}});
         auto* row = qobject_cast<KPCoinListContentCell*>(page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(1, 1)));
         if (row)

@@ -1,13 +1,21 @@
-// The simulated platform store: product requests, payments through their states as
-// scripted, signed receipts, finishing, restore, and the queue kept across runs.
+// The simulated platform store: product requests, the payment sheet that asks the
+// person to confirm each payment, payments through their states as scripted, signed
+// receipts, finishing, restore, and the queue kept across runs.
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/ReachabilityManager.h"
 #include "platform/store/PaymentQueue.h"
+#include "platform/store/PaymentSheet.h"
 #include "platform/store/ProductsRequest.h"
 #include "platform/store/StoreTesting.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/views/Button.h"
 #include "tests/support/FileModes.h"
 #include "tests/support/TestEnvironment.h"
+
+#include <QPointer>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -64,6 +72,12 @@ public:
 
 class PaymentQueueTest : public testsupport::Test {
 protected:
+    void SetUp() override
+    {
+        testsupport::Test::SetUp();
+        // The sheet has its own tests below; here every payment is confirmed.
+        StoreTesting::setConfirmation(StoreTesting::Confirmation::Confirm);
+    }
     static PaymentQueue& queue() { return PaymentQueue::defaultQueue(); }
     static platform::Payment payment(const QString& product, const QString& order = QStringLiteral("VO1"))
     {
@@ -102,7 +116,14 @@ TEST_F(PaymentQueueTest, ProductRequests)
     ASSERT_TRUE(open.response);
     ASSERT_EQ(open.response->products.size(), 1);
     EXPECT_EQ(open.response->products.first().productIdentifier, QStringLiteral("401"));
+    // Title and price as the application registered them (the bundle's list).
+    EXPECT_EQ(open.response->products.first().localizedTitle, QStringLiteral("60影币"));
+    EXPECT_EQ(open.response->products.first().price, 600);
     EXPECT_TRUE(open.finished);
+    const ProductsAnswer unlisted = ask({QStringLiteral("777")});
+    ASSERT_TRUE(unlisted.response);
+    ASSERT_EQ(unlisted.response->products.size(), 1);
+    EXPECT_EQ(unlisted.response->products.first().localizedTitle, QStringLiteral("777"));
 
     StoreTesting::setProducts({platform::Product{QStringLiteral("301"), QStringLiteral("1个月会员"), 1990}});
     ProductsAnswer sold = ask({QStringLiteral("301"), QStringLiteral("999")});
@@ -308,6 +329,135 @@ TEST_F(PaymentQueueTest, DestroyedObserversAreForgotten)
     EXPECT_EQ(queue().transactions().size(), 1);
     StoreTesting::setCanMakePayments(false);
     EXPECT_FALSE(PaymentQueue::canMakePayments());
+}
+
+// The payment sheet over a shown window: the person's answer decides each payment.
+class PaymentSheetTest : public PaymentQueueTest {
+protected:
+    void SetUp() override
+    {
+        PaymentQueueTest::SetUp();
+        StoreTesting::setConfirmation(StoreTesting::Confirmation::Ask);
+        m_window = new platform::Window();
+        m_window->makeKeyAndVisible();
+        queue().addTransactionObserver(&m_recorder);
+    }
+    void TearDown() override
+    {
+        delete m_window.data();
+        PaymentQueueTest::TearDown();
+    }
+    // A finger put down where view is, whatever is on top there.
+    void press(platform::View* view)
+    {
+        platform::TestDriver::tapWindow(m_window, view->convertPointToView(view->bounds().center(), nullptr));
+    }
+    static bool sheetFor(const QString& title)
+    {
+        return testsupport::waitUntil(
+            [&] { return platform::PaymentSheet::shownSheet() && platform::PaymentSheet::shownSheet()->productTitle() == title; },
+            2000);
+    }
+    std::optional<PaymentTransaction> latest(const QString& order) const
+    {
+        std::optional<PaymentTransaction> found;
+        for (const PaymentTransaction& t : m_recorder.updates) {
+            if (t.payment.applicationUsername == order)
+                found = t;
+        }
+        return found;
+    }
+
+    QPointer<platform::Window> m_window;
+    Recorder m_recorder;
+};
+
+TEST_F(PaymentSheetTest, NothingIsPaidUntilThePersonConfirms)
+{
+    queue().addPayment(payment(QStringLiteral("301")));
+    ASSERT_TRUE(sheetFor(QStringLiteral("1个月会员")));
+    platform::PaymentSheet* sheet = platform::PaymentSheet::shownSheet();
+    EXPECT_EQ(sheet->priceText(), QStringLiteral("¥19.90"));
+    EXPECT_EQ(sheet->window(), m_window.data());
+    ASSERT_TRUE(StoreTesting::awaitingConfirmation());
+    EXPECT_EQ(StoreTesting::awaitingConfirmation()->payment.applicationUsername, QStringLiteral("VO1"));
+
+    // A tap on 购买 in the moment it appears (the rest of a double tap), and taps on
+    // the dimmed screen around it, answer nothing.
+    press(sheet->confirmButton());
+    platform::TestDriver::tapWindow(m_window, QPointF(160, 120));
+    testsupport::spin(50);
+    EXPECT_EQ(m_recorder.states(), QList<PaymentTransactionState>{PaymentTransactionState::Purchasing});
+    EXPECT_EQ(platform::PaymentSheet::shownSheet(), sheet);
+    EXPECT_FALSE(sheet->isArmed());
+
+    platform::Clock::advance(qint64(platform::PaymentSheet::kArmSeconds * 1000));
+    ASSERT_TRUE(sheet->isArmed());
+    ASSERT_TRUE(platform::TestDriver::tap(sheet->confirmButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.updates.size() == 2; }, 2000));
+    EXPECT_EQ(m_recorder.states(),
+              (QList<PaymentTransactionState>{PaymentTransactionState::Purchasing, PaymentTransactionState::Purchased}));
+    EXPECT_FALSE(StoreTesting::awaitingConfirmation());
+
+    // The sheet says so a moment longer, taking the rest of a double tap.
+    EXPECT_EQ(platform::PaymentSheet::shownSheet(), sheet);
+    EXPECT_EQ(sheet->confirmButton()->currentTitle(), QStringLiteral("支付完成"));
+    EXPECT_TRUE(sheet->cancelButton()->isHidden());
+    press(sheet->confirmButton());
+    testsupport::spin(50);
+    EXPECT_EQ(m_recorder.updates.size(), 2);
+    platform::Clock::advance(qint64(platform::PaymentSheet::kFinishSeconds * 1000));
+    ASSERT_TRUE(testsupport::waitUntil([] { return platform::PaymentSheet::shownSheet() == nullptr; }, 2000));
+
+    // 取消 needs no waiting: the payment fails as the store's ordinary cancellation.
+    m_recorder.updates.clear();
+    queue().addPayment(payment(QStringLiteral("401"), QStringLiteral("VO2")));
+    ASSERT_TRUE(sheetFor(QStringLiteral("60影币")));
+    EXPECT_EQ(platform::PaymentSheet::shownSheet()->priceText(), QStringLiteral("¥6.00"));
+    ASSERT_TRUE(platform::TestDriver::tap(platform::PaymentSheet::shownSheet()->cancelButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.updates.size() == 2; }, 2000));
+    EXPECT_EQ(m_recorder.updates.last().transactionState, PaymentTransactionState::Failed);
+    EXPECT_EQ(m_recorder.updates.last().error.code(), platform::StoreError::kPaymentCancelled);
+    EXPECT_TRUE(m_recorder.updates.last().transactionReceipt.isEmpty());
+}
+
+TEST_F(PaymentSheetTest, OneSheetAtATimeAndNoneOutlivesItsRun)
+{
+    queue().addPayment(payment(QStringLiteral("401"), QStringLiteral("VO1")));
+    queue().addPayment(payment(QStringLiteral("402"), QStringLiteral("VO2")));
+    ASSERT_TRUE(sheetFor(QStringLiteral("60影币")));
+    EXPECT_EQ(platform::TestDriver::findViews<platform::PaymentSheet>().size(), 1);
+    ASSERT_TRUE(StoreTesting::answerConfirmation(true));
+    ASSERT_TRUE(sheetFor(QStringLiteral("300影币")));
+    EXPECT_EQ(platform::TestDriver::findViews<platform::PaymentSheet>().size(), 1);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return latest(QStringLiteral("VO1"))->transactionState
+                                                    == PaymentTransactionState::Purchased; }, 2000));
+    EXPECT_EQ(latest(QStringLiteral("VO2"))->transactionState, PaymentTransactionState::Purchasing);
+
+    // The window goes with its sheet unanswered: nothing was confirmed.
+    delete m_window.data();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return latest(QStringLiteral("VO2"))->transactionState
+                                                    == PaymentTransactionState::Failed; }, 2000));
+    EXPECT_EQ(latest(QStringLiteral("VO2"))->error.code(), platform::StoreError::kPaymentCancelled);
+    EXPECT_FALSE(StoreTesting::answerConfirmation(true));
+
+    // A run that ends while its sheet asks leaves a payment nobody confirmed: the next
+    // run reads it back cancelled, and its first observer hears so.
+    m_window = new platform::Window();
+    m_window->makeKeyAndVisible();
+    queue().addPayment(payment(QStringLiteral("403"), QStringLiteral("VO3")));
+    ASSERT_TRUE(sheetFor(QStringLiteral("980影币")));
+    relaunch();
+    EXPECT_EQ(platform::PaymentSheet::shownSheet(), nullptr);
+    Recorder next;
+    queue().addTransactionObserver(&next);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return next.updates.size() == 3; }, 2000));
+    const PaymentTransaction left = next.updates.last();
+    EXPECT_EQ(left.payment.applicationUsername, QStringLiteral("VO3"));
+    EXPECT_EQ(left.transactionState, PaymentTransactionState::Failed);
+    EXPECT_EQ(left.error.code(), platform::StoreError::kPaymentCancelled);
+    EXPECT_TRUE(queue().finishTransaction(left.transactionIdentifier));
+    queue().removeTransactionObserver(&next);
 }
 
 }  // namespace
