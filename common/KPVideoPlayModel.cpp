@@ -1,6 +1,7 @@
 #include "common/KPVideoPlayModel.h"
 
 #include "service/KPJson.h"
+#include "service/KPUtility.h"
 
 #include <QJsonArray>
 
@@ -42,8 +43,7 @@ KPVideoPlayModel::KPVideoPlayModel(const QJsonObject& parameters)
 
 QString KPVideoPlayModel::formatRuntime() const
 {
-    const qint64 s = runtime_sec;
-    return QStringLiteral("%1:%2:%3").arg(s / 3600).arg((s / 60) % 60).arg(s % 60);
+    return KPUtility::stringByRuntime(runtime_sec);
 }
 
 QString KPVideoPlayModel::definitionCode(const QJsonObject& entry)

@@ -29,7 +29,7 @@ struct KPVideoPlayModel final {
     KPVideoPlayModel() = default;
     explicit KPVideoPlayModel(const QJsonObject& parameters);
 
-    // runtime_sec as hours, minutes and seconds without padding ("1:2:5").
+    // runtime_sec as hours, minutes and seconds, "h:mm:ss" ("1:02:05").
     [[nodiscard]] QString formatRuntime() const;
 
     // The code and display name of a definition entry ("" when it has none).

@@ -24,7 +24,7 @@ TEST(KPVideoPlayModelTest, ReadsEveryFieldOfAVideoObject)
     EXPECT_EQ(video.vid, QStringLiteral("2002"));
     EXPECT_EQ(video.order, QStringLiteral("2"));
     EXPECT_EQ(video.runtime_sec, 3725);
-    EXPECT_EQ(video.formatRuntime(), QStringLiteral("1:2:5"));
+    EXPECT_EQ(video.formatRuntime(), QStringLiteral("1:02:05"));
     EXPECT_FALSE(video.is_trailer);
     EXPECT_TRUE(video.is_free);
     ASSERT_EQ(video.definitionArray.size(), 2);
@@ -43,12 +43,15 @@ TEST(KPVideoPlayModelTest, FlagsAndRuntimeFollowTheTextRules)
         const char* runtime;
     };
     const Case cases[] = {
-        {R"({})", false, false, "0:0:0"},
-        {R"({"is_trailer": 1, "is_free": true, "runtime_sec": 5400})", true, true, "1:30:0"},
-        {R"({"is_trailer": "1", "is_free": "1", "runtime_sec": 59})", true, true, "0:0:59"},
-        {R"({"is_trailer": "true", "is_free": 0.5, "runtime_sec": "0"})", true, true, "0:0:0"},
-        {R"({"is_trailer": 0, "is_free": "0", "runtime_sec": null})", false, false, "0:0:0"},
-        {R"({"is_trailer": null, "is_free": null, "runtime_sec": 3725})", false, false, "1:2:5"},
+        {R"({})", false, false, "0:00:00"},
+        {R"({"is_trailer": 1, "is_free": true, "runtime_sec": 5400})", true, true, "1:30:00"},
+        {R"({"is_trailer": "1", "is_free": "1", "runtime_sec": 59})", true, true, "0:00:59"},
+        {R"({"is_trailer": "true", "is_free": 0.5, "runtime_sec": "0"})", true, true, "0:00:00"},
+        {R"({"is_trailer": 0, "is_free": "0", "runtime_sec": null})", false, false, "0:00:00"},
+        {R"({"is_trailer": null, "is_free": null, "runtime_sec": 3725})", false, false, "1:02:05"},
+        {R"({"runtime_sec": 2460})", false, false, "0:41:00"},
+        {R"({"runtime_sec": "5760"})", false, false, "1:36:00"},
+        {R"({"runtime_sec": -30})", false, false, "0:00:00"},
     };
     for (const Case& c : cases) {
         const KPVideoPlayModel video(parse(c.json));
