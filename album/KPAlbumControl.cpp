@@ -696,7 +696,7 @@ void KPAlbumControl::offerPlayAgain(bool trailer, qint64 index, const QString& w
     if (!m_vc)
         return;
     QPointer<KPAlbumControl> self(this);
-    auto* alert = new platform::AlertView(QString(), QString::fromUtf8(kUnusableVideosText));
+    auto* alert = new platform::AlertView(QString(), QString::fromUtf8(KPVideoPlayModel::kUnusableText));
     alert->setCancelButton(QStringLiteral("取消"));
     alert->addButton(QStringLiteral("重试"), [self, trailer, index, whyNot, episode] {
         if (self)

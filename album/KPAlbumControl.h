@@ -58,8 +58,6 @@ public:
     static constexpr int kExchangeAlertTag = 2000;
     static constexpr int kRechargeAlertTag = 2001;
     static constexpr char kExchangedText[] = "兑换成功，可观看正片。";
-    // An album's video list that cannot be played from.
-    static constexpr char kUnusableVideosText[] = "视频信息加载失败，请重试";
     // Usage events of the play buttons and their attribute keys.
     static constexpr char kFeatureEvent[] = "KEY_FEATURE_CLICK";
     static constexpr char kFeatureNameKey[] = "KEY_FEATURE_NAME";

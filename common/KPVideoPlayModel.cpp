@@ -41,6 +41,22 @@ KPVideoPlayModel::KPVideoPlayModel(const QJsonObject& parameters)
     }
 }
 
+bool KPVideoPlayModel::isUsable(const QJsonValue& video)
+{
+    if (!video.isObject())
+        return false;
+    const QJsonObject object = video.toObject();
+    const QJsonValue vid = object.value(QLatin1StringView("vid"));
+    if (!vid.isString() || vid.toString().trimmed().isEmpty())
+        return false;
+    auto absentOr = [&object](QLatin1StringView key, QJsonValue::Type type) {
+        const QJsonValue value = object.value(key);
+        return value.isUndefined() || value.isNull() || value.type() == type;
+    };
+    return absentOr(QLatin1StringView("version_map_name"), QJsonValue::Array)
+        && absentOr(QLatin1StringView("play_urls"), QJsonValue::Object);
+}
+
 QString KPVideoPlayModel::formatRuntime() const
 {
     return KPUtility::stringByRuntime(runtime_sec);
