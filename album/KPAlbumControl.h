@@ -175,7 +175,9 @@ private:
     // the section not loaded.
     void requestSection(const QString& name, const QString& url,
                         std::function<bool(KPAlbumControl* self, const QJsonValue& reply)> onNormal);
-    void showAlbumFailure(const platform::Error& error);
+    // The status view with the retry of the album's request; serviceText, when the
+    // service gave one, is its title.
+    void showAlbumFailure(const platform::Error& error, const QString& serviceText = {});
     // The store's answer for the film, by the store of the stage the service reports.
     void requestCommodities(std::function<void(const KPVideoCommoditiesReturnModel&)> success,
                             std::function<void(int code, const QString& message)> failure);
