@@ -370,8 +370,13 @@ void KPAlbumViewController::offerRetryAboveBar(platform::View* bar)
         part->setFrame(part->frame().translated(0, kRetryLineHeight));
     auto* retry = new platform::Button(platform::Button::Type::Custom);
     retry->setObjectName(QString::fromLatin1(kStripRetryName));
-    retry->setBackgroundColor(QColor(0, 0, 0, int(0.6 * 255)));
+    retry->setBackgroundColor(QColor());
     retry->setFrame(QRectF(0, 0, frame.width(), kRetryLineHeight - 2));
+    // Opaque: the body's text runs under the bar.
+    auto* backdrop = new platform::View(retry->bounds(), retry);
+    backdrop->setBackgroundColor(QColor(24, 24, 24));
+    backdrop->setCornerRadius(4);
+    backdrop->setUserInteractionEnabled(false);
     auto* label = new platform::Label(retry->bounds(), retry);
     label->setObjectName(QStringLiteral("purchaseTitle"));
     label->setFont(platform::Font::systemFont(12));
