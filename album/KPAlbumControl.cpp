@@ -22,6 +22,7 @@
 #include "service/KPUtility.h"
 #include "ui/ImageEffects.h"
 #include "ui/KPRouter.h"
+#include "ui/KPStatusView.h"
 #include "ui/WebCache.h"
 
 #include "platform/analytics/Analytics.h"
@@ -31,6 +32,7 @@
 #include "platform/net/RequestOperation.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/views/ImageView.h"
+#include "platform/ui/views/Label.h"
 #include "platform/ui/views/LayerAnimation.h"
 
 #include <QCache>
@@ -54,9 +56,71 @@ QString statusTextOf(const QJsonValue& reply)
     return KPJson::text(reply.toObject(), QLatin1StringView("statusText"));
 }
 
-bool hasDataObject(const QJsonValue& reply)
+enum class FieldKind { Text, Number, TextOrNumber, List };
+
+// A number may come as its text; an empty text is no number yet, as a missing one.
+bool fitsKind(const QJsonValue& value, FieldKind kind)
 {
-    return reply.toObject().value(QLatin1String("data")).isObject();
+    switch (kind) {
+    case FieldKind::Text:
+        return value.isString();
+    case FieldKind::Number: {
+        if (value.isDouble())
+            return true;
+        bool number = false;
+        const QString text = value.toString().trimmed();
+        (void)text.toDouble(&number);
+        return value.isString() && (number || text.isEmpty());
+    }
+    case FieldKind::TextOrNumber:
+        return value.isString() || value.isDouble();
+    case FieldKind::List:
+        return value.isArray();
+    }
+    return false;
+}
+
+// Whether the "data" of an album reply is an album the page can show: an object whose
+// id and name are texts that are not blank, and whose other fields the page shows are
+// of their kind when they are there (the Conventions' reading of a wrong kind would
+// show a film named by a number, or a score of 0.0 for a score that is no number).
+bool isReadableAlbum(const QJsonValue& data)
+{
+    if (!data.isObject())
+        return false;
+    const QJsonObject album = data.toObject();
+    for (const char* key : {"album_id", "name"}) {
+        const QJsonValue value = album.value(QLatin1String(key));
+        if (!value.isString() || value.toString().trimmed().isEmpty())
+            return false;
+    }
+    struct Field {
+        const char* key;
+        FieldKind kind;
+    };
+    static constexpr Field kShown[] = {
+        {"intro", FieldKind::Text},
+        {"background_image_vertical_640x1136", FieldKind::Text},
+        {"imdb_score", FieldKind::Number},
+        {"runtime_sec", FieldKind::Number},
+        {"top_category_id", FieldKind::Number},
+        {"latest_video_count", FieldKind::Number},
+        {"year", FieldKind::TextOrNumber},
+        {"series_id", FieldKind::TextOrNumber},
+        {"categories", FieldKind::List},
+        {"stars", FieldKind::List},
+        {"directors", FieldKind::List},
+        {"companies", FieldKind::List},
+        {"editor_recommends", FieldKind::List},
+    };
+    for (const Field& field : kShown) {
+        const QJsonValue value = album.value(QLatin1String(field.key));
+        if (value.isUndefined() || value.isNull())
+            continue;
+        if (!fitsKind(value, field.kind))
+            return false;
+    }
+    return true;
 }
 
 // The blurred copies of the last pictures, by address (in KiB): a page opened again
@@ -117,16 +181,15 @@ void KPAlbumControl::sendRequest()
             if (!self || !self->m_vc)
                 return;
             self->m_vc->hideLoadingView();
-            if (!KPAFDataSource::statusIsNormal(reply)) {
-                self->m_vc->showTipMessage(statusTextOf(reply));
+            // A refusal, an empty body or an album that cannot be read leaves the page
+            // with nothing to show: it says so where it stays, with the retry (a tip
+            // alone goes, and at launch shows under the launch picture).
+            const QJsonValue data = reply.toObject().value(QLatin1String("data"));
+            if (!KPAFDataSource::statusIsNormal(reply) || !isReadableAlbum(data)) {
+                self->showAlbumFailure(KPError::errorWithCode(6, QString()), statusTextOf(reply));
                 return;
             }
-            if (!hasDataObject(reply)) {
-                // A reply without an album is no album: the page offers to try again.
-                self->showAlbumFailure(KPError::errorWithCode(6, QString()));
-                return;
-            }
-            self->m_albumModel = KPAlbumModel(dataOf(reply));
+            self->m_albumModel = KPAlbumModel(data.toObject());
             self->loadMainRequest();
         },
         [self](RequestOperation*, const platform::Error& error) {
@@ -137,16 +200,19 @@ void KPAlbumControl::sendRequest()
         });
 }
 
-void KPAlbumControl::showAlbumFailure(const platform::Error& error)
+void KPAlbumControl::showAlbumFailure(const platform::Error& error, const QString& serviceText)
 {
     KPAlbumViewController* page = m_vc;
     if (!page || !page->scrollView())
         return;
     QPointer<KPAlbumControl> self(this);
-    page->statusViewToView(page->scrollView(), error, [self] {
+    KPStatusView* status = page->statusViewToView(page->scrollView(), error, [self] {
         if (self)
             self->sendRequest();
     });
+    // The service's own words, when it gave some, say more than the look's title.
+    if (status && status->labTitle() && !serviceText.trimmed().isEmpty())
+        status->labTitle()->setText(serviceText);
 }
 
 void KPAlbumControl::loadMainRequest()
@@ -696,7 +762,7 @@ void KPAlbumControl::offerPlayAgain(bool trailer, qint64 index, const QString& w
     if (!m_vc)
         return;
     QPointer<KPAlbumControl> self(this);
-    auto* alert = new platform::AlertView(QString(), QString::fromUtf8(kUnusableVideosText));
+    auto* alert = new platform::AlertView(QString(), QString::fromUtf8(KPVideoPlayModel::kUnusableText));
     alert->setCancelButton(QStringLiteral("取消"));
     alert->addButton(QStringLiteral("重试"), [self, trailer, index, whyNot, episode] {
         if (self)

@@ -58,8 +58,6 @@ public:
     static constexpr int kExchangeAlertTag = 2000;
     static constexpr int kRechargeAlertTag = 2001;
     static constexpr char kExchangedText[] = "兑换成功，可观看正片。";
-    // An album's video list that cannot be played from.
-    static constexpr char kUnusableVideosText[] = "视频信息加载失败，请重试";
     // Usage events of the play buttons and their attribute keys.
     static constexpr char kFeatureEvent[] = "KEY_FEATURE_CLICK";
     static constexpr char kFeatureNameKey[] = "KEY_FEATURE_NAME";
@@ -177,7 +175,9 @@ private:
     // the section not loaded.
     void requestSection(const QString& name, const QString& url,
                         std::function<bool(KPAlbumControl* self, const QJsonValue& reply)> onNormal);
-    void showAlbumFailure(const platform::Error& error);
+    // The status view with the retry of the album's request; serviceText, when the
+    // service gave one, is its title.
+    void showAlbumFailure(const platform::Error& error, const QString& serviceText = {});
     // The store's answer for the film, by the store of the stage the service reports.
     void requestCommodities(std::function<void(const KPVideoCommoditiesReturnModel&)> success,
                             std::function<void(int code, const QString& message)> failure);

@@ -174,7 +174,10 @@ const QColor kInactiveTitle(130, 61, 0);
 const QColor kGold(195, 160, 96);
 const QColor kRetryOnStrip(214, 92, 92);
 constexpr char kHeldStripName[] = "purchaseHeldStrip";
+// A bar of buttons built from a standing that holds the film.
+constexpr char kHeldBarProperty[] = "purchaseHeld";
 constexpr char kStripRetryName[] = "purchaseStripRetry";
+constexpr double kRetryLineHeight = 22;
 constexpr double kBarWidth = 304;
 constexpr double kBarHeight = 50;
 constexpr double kStripHeight = 26;
@@ -323,7 +326,7 @@ platform::View* KPAlbumViewController::purchaseRetryBar()
 
 bool KPAlbumViewController::isHeldStrip(const platform::View* bar)
 {
-    return bar && bar->objectName() == QLatin1String(kHeldStripName);
+    return bar && (bar->objectName() == QLatin1String(kHeldStripName) || bar->property(kHeldBarProperty).toBool());
 }
 
 void KPAlbumViewController::offerRetryOnStrip(platform::View* strip)
@@ -333,6 +336,10 @@ void KPAlbumViewController::offerRetryOnStrip(platform::View* strip)
     for (const platform::View* part : strip->subviews()) {
         if (part->objectName() == QLatin1String(kStripRetryName))
             return;
+    }
+    if (strip->objectName() != QLatin1String(kHeldStripName)) {
+        offerRetryAboveBar(strip);
+        return;
     }
     // Between the strip's picture (its sign and name, to x 80) and its text (right-aligned,
     // from about x 220 for seven characters).
@@ -350,6 +357,36 @@ void KPAlbumViewController::offerRetryOnStrip(platform::View* strip)
     if (std::function<void(platform::Control*)> action = selectorWithStyle(StyleRetry))
         retry->addTarget(platform::ControlEventTouchUpInside, std::move(action), m_control);
     strip->addSubview(retry);
+}
+
+void KPAlbumViewController::offerRetryAboveBar(platform::View* bar)
+{
+    // The buttons keep their places; the bar grows upwards by one line for the retry,
+    // so what they say stays whole and they still answer.
+    QRectF frame = bar->frame();
+    frame.setTop(frame.top() - kRetryLineHeight);
+    bar->setFrame(frame);
+    for (platform::View* part : bar->subviews())
+        part->setFrame(part->frame().translated(0, kRetryLineHeight));
+    auto* retry = new platform::Button(platform::Button::Type::Custom);
+    retry->setObjectName(QString::fromLatin1(kStripRetryName));
+    retry->setBackgroundColor(QColor());
+    retry->setFrame(QRectF(0, 0, frame.width(), kRetryLineHeight - 2));
+    // Opaque: the body's text runs under the bar.
+    auto* backdrop = new platform::View(retry->bounds(), retry);
+    backdrop->setBackgroundColor(QColor(24, 24, 24));
+    backdrop->setCornerRadius(4);
+    backdrop->setUserInteractionEnabled(false);
+    auto* label = new platform::Label(retry->bounds(), retry);
+    label->setObjectName(QStringLiteral("purchaseTitle"));
+    label->setFont(platform::Font::systemFont(12));
+    label->setTextAlignment(platform::TextAlignment::Center);
+    label->setTextColor(kRetryOnStrip);
+    label->setBackgroundColor(QColor());
+    label->setText(QStringLiteral("购买信息加载失败 点击重试"));
+    if (std::function<void(platform::Control*)> action = selectorWithStyle(StyleRetry))
+        retry->addTarget(platform::ControlEventTouchUpInside, std::move(action), m_control);
+    bar->addSubview(retry);
 }
 
 platform::View* KPAlbumViewController::purchaseBtnByModel(const KPVideoCommoditiesReturnModel& commodities)
@@ -375,6 +412,8 @@ platform::View* KPAlbumViewController::purchaseBtnByModel(const KPVideoCommoditi
     const std::optional<KPVideoInfoModel>& standing = commodities.infoModel;
     const int status = standing ? standing->buy_status : 2;
     if (status == 0 || status == 1) {
+        // What is held stays said when a later answer fails (the strips mark themselves).
+        container->setProperty(kHeldBarProperty, true);
         if (standing->buy_type == 1) {
             if (KPRights::isVIP()) {
                 constructPurchasedView(StyleExchangedStrip, container);

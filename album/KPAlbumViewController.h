@@ -79,9 +79,11 @@ public:
     [[nodiscard]] platform::View* purchaseBtnByModel(const KPVideoCommoditiesReturnModel& commodities);
     // The bar offering to ask the store again.
     [[nodiscard]] platform::View* purchaseRetryBar();
-    // Whether bar is a strip saying the film or the membership is held.
+    // Whether bar says the film or the membership is held: a strip, or the buttons
+    // built beside what is held (the exchanged film's, the renewal's).
     [[nodiscard]] static bool isHeldStrip(const platform::View* bar);
-    // Puts the retry of the store's answer on a held strip, beside its text (once).
+    // Puts the retry of the store's answer on a held bar (once): on a strip beside its
+    // text, on a bar of buttons in a line above them.
     void offerRetryOnStrip(platform::View* strip);
     [[nodiscard]] platform::Button* purchaseBtnConstructWithStyle(int style, const QString& title,
                                                                   const QString& subTitle);
@@ -116,6 +118,7 @@ private:
     void fitDetails();
     [[nodiscard]] platform::View* purchaseContainer();
     void addButton(platform::View* container, int style, const QString& title, const QString& subTitle = {});
+    void offerRetryAboveBar(platform::View* bar);
     void showRememberedEpisode();
 
     KPAlbumControl* m_control = nullptr;

@@ -1,6 +1,7 @@
 #include "common/KPAlbumModel.h"
 
 #include "service/KPJson.h"
+#include "service/KPUtility.h"
 
 namespace {
 
@@ -119,8 +120,7 @@ QString KPAlbumModel::formatRuntime() const
 {
     if (runtime_sec.isNull())
         return QStringLiteral("-:--:--");
-    const qint64 t = KPJson::integerValue(runtime_sec);
-    return QStringLiteral("%1:%2:%3").arg(t / 3600).arg((t / 60) % 60).arg(t % 60);
+    return KPUtility::stringByRuntime(KPJson::integerValue(runtime_sec));
 }
 
 QString KPAlbumModel::displayFirstCompanie() const

@@ -94,7 +94,7 @@ struct KPAlbumModel final {
     // The people to show: every director, then the stars marked chief. Computed once;
     // later changes to directors or stars do not change it.
     QList<KPCelebrity> serializeCelebritys();
-    // runtime_sec as "h:m:s" in plain digits ("1:30:0"), or "-:--:--" when never set.
+    // runtime_sec as "h:mm:ss" ("1:30:00"), or "-:--:--" when never set.
     [[nodiscard]] QString formatRuntime() const;
     // The first company's short name, or "".
     [[nodiscard]] QString displayFirstCompanie() const;

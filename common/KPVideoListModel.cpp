@@ -22,9 +22,7 @@ bool KPVideoListModel::isUsable(const QJsonValue& data)
         if (!list.isArray())
             return false;
         for (const QJsonValue& video : list.toArray()) {
-            const QJsonValue vid = video.toObject().value(QLatin1StringView("vid"));
-            const bool hasId = (vid.isString() && !vid.toString().trimmed().isEmpty()) || vid.isDouble();
-            if (!video.isObject() || !hasId)
+            if (!KPVideoPlayModel::isUsable(video))
                 return false;
         }
     }

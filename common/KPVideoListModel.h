@@ -17,9 +17,9 @@ struct KPVideoListModel final {
     explicit KPVideoListModel(const QJsonObject& parameters);
 
     // Whether the "data" of an album-videos reply can be played from: an object whose
-    // two lists are missing, null or lists of video objects that each carry their
-    // video id (a text or a number). A list that is not is no list at all: a video
-    // without its id can only be asked for in vain.
+    // two lists are missing, null or lists of usable video objects
+    // (KPVideoPlayModel::isUsable). The album page and the player both ask this of
+    // every list before they play from it.
     [[nodiscard]] static bool isUsable(const QJsonValue& data);
 
     bool operator==(const KPVideoListModel&) const = default;

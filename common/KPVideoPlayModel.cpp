@@ -1,6 +1,7 @@
 #include "common/KPVideoPlayModel.h"
 
 #include "service/KPJson.h"
+#include "service/KPUtility.h"
 
 #include <QJsonArray>
 
@@ -40,10 +41,25 @@ KPVideoPlayModel::KPVideoPlayModel(const QJsonObject& parameters)
     }
 }
 
+bool KPVideoPlayModel::isUsable(const QJsonValue& video)
+{
+    if (!video.isObject())
+        return false;
+    const QJsonObject object = video.toObject();
+    const QJsonValue vid = object.value(QLatin1StringView("vid"));
+    if (!vid.isString() || vid.toString().trimmed().isEmpty())
+        return false;
+    auto absentOr = [&object](QLatin1StringView key, QJsonValue::Type type) {
+        const QJsonValue value = object.value(key);
+        return value.isUndefined() || value.isNull() || value.type() == type;
+    };
+    return absentOr(QLatin1StringView("version_map_name"), QJsonValue::Array)
+        && absentOr(QLatin1StringView("play_urls"), QJsonValue::Object);
+}
+
 QString KPVideoPlayModel::formatRuntime() const
 {
-    const qint64 s = runtime_sec;
-    return QStringLiteral("%1:%2:%3").arg(s / 3600).arg((s / 60) % 60).arg(s % 60);
+    return KPUtility::stringByRuntime(runtime_sec);
 }
 
 QString KPVideoPlayModel::definitionCode(const QJsonObject& entry)

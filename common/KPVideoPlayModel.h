@@ -26,10 +26,19 @@ struct KPVideoPlayModel final {
     QString permissionKey;
     bool is_free = false;
 
+    // What a caller tells the user of a reply no play record can come from.
+    static constexpr char kUnusableText[] = "视频信息加载失败，请重试";
+
     KPVideoPlayModel() = default;
     explicit KPVideoPlayModel(const QJsonObject& parameters);
 
-    // runtime_sec as hours, minutes and seconds without padding ("1:2:5").
+    // Whether a video object of a reply can be played from: an object whose video id
+    // is a text that is not blank, whose definitions are a list and whose stream URLs
+    // an object (each may be missing or null). A video without its id can only be
+    // asked for in vain, and a number there is no id of the catalogue's.
+    [[nodiscard]] static bool isUsable(const QJsonValue& video);
+
+    // runtime_sec as hours, minutes and seconds, "h:mm:ss" ("1:02:05").
     [[nodiscard]] QString formatRuntime() const;
 
     // The code and display name of a definition entry ("" when it has none).

@@ -52,6 +52,11 @@ QString unavailableTip()
     return QStringLiteral("该视频暂时无法播放");
 }
 
+QString noFeatureTip()
+{
+    return QStringLiteral("暂无可播放的正片");
+}
+
 // A refusal in the reply envelope, ready to show.
 platform::Error envelopeError(const QJsonValue& reply)
 {
@@ -141,9 +146,19 @@ void KPVideoPlayerViewController::presentPlayerViewController_aid(KPViewControll
                 from->showTipMessage(tipOf(envelopeError(reply)));
                 return;
             }
-            const KPVideoListModel list(KPJson::object(reply.toObject(), QLatin1StringView("data")));
-            if (!list.video.isEmpty())
-                presentPlayerViewController(from, list.video.first());
+            // The album page's own test of a list: a video without its id would only
+            // send a rights check that cannot succeed.
+            const QJsonValue data = reply.toObject().value(QLatin1StringView("data"));
+            if (!KPVideoListModel::isUsable(data)) {
+                from->showTipMessage(QString::fromUtf8(KPVideoPlayModel::kUnusableText));
+                return;
+            }
+            const KPVideoListModel list(data.toObject());
+            if (list.video.isEmpty()) {
+                from->showTipMessage(noFeatureTip());
+                return;
+            }
+            presentPlayerViewController(from, list.video.first());
         },
         [from](platform::RequestOperation*, const platform::Error& error) {
             if (!from)
@@ -169,8 +184,12 @@ void KPVideoPlayerViewController::presentPlayerViewController_video(KPViewContro
                 from->showTipMessage(tipOf(envelopeError(reply)));
                 return;
             }
-            presentPlayerViewController(from,
-                                        KPVideoPlayModel(KPJson::object(reply.toObject(), QLatin1StringView("data"))));
+            const QJsonValue data = reply.toObject().value(QLatin1StringView("data"));
+            if (!KPVideoPlayModel::isUsable(data)) {
+                from->showTipMessage(QString::fromUtf8(KPVideoPlayModel::kUnusableText));
+                return;
+            }
+            presentPlayerViewController(from, KPVideoPlayModel(data.toObject()));
         },
         [from](platform::RequestOperation*, const platform::Error& error) {
             if (!from)

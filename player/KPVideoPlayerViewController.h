@@ -64,7 +64,8 @@ public:
     // screen is presented); never called for a trailer.
     static void presentPlayerViewController(KPViewController* presenter, const KPVideoPlayModel& videoPlayModel,
                                             PresentBlock block);
-    // The album's first feature video.
+    // The album's first feature video. A reply no play record can come from (as the
+    // album page judges a list), or a list without feature videos, is told in a tip.
     static void presentPlayerViewController_aid(KPViewController* presenter, const QString& aid);
     static void presentPlayerViewController_video(KPViewController* presenter, const QString& vid);
     // The rights check: success with the play key ("" when none was granted), or

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -343,6 +344,12 @@ QString KPUtility::stringBySecond(double seconds)
     if (h == 0)
         return QString::asprintf("%02llu:%02llu", m, s);
     return QString::asprintf("%llu:%02llu:%02llu", h, m, s);
+}
+
+QString KPUtility::stringByRuntime(qint64 seconds)
+{
+    const qint64 total = std::max<qint64>(seconds, 0);
+    return QString::asprintf("%lld:%02lld:%02lld", total / 3600, total % 3600 / 60, total % 60);
 }
 
 QDateTime KPUtility::getCurrentDate()

@@ -96,6 +96,9 @@ public:
     [[nodiscard]] static QString stringByCMTime(qint64 milliseconds);
     // "mm:ss" under an hour, else "h:mm:ss"; negative values count as 0.
     [[nodiscard]] static QString stringBySecond(double seconds);
+    // A running time as "h:mm:ss", the hours always there ("0:41:00"); negative
+    // values count as 0.
+    [[nodiscard]] static QString stringByRuntime(qint64 seconds);
     // Now, from the process clock (virtual in tests).
     [[nodiscard]] static QDateTime getCurrentDate();
     // Whole minutes of a count of milliseconds, truncated towards zero, as text. A

@@ -22,6 +22,7 @@
 #include "ui/KPStatusView.h"
 
 #include "platform/analytics/Analytics.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/overlays/AlertView.h"
@@ -148,10 +149,11 @@ TEST_F(AlbumPageTest, AlbumFailuresShowAStatusViewOrATip)
     EXPECT_EQ(album->detailsView()->titleView()->titleLabel()->text(), QStringLiteral("雾港疑云"));
     EXPECT_FALSE(album->statusView() && album->statusView()->superview());
 
-    // A reply that is not normal: its text as a tip, nothing more.
+    // A reply that is not normal: the status view says the service's words, with the retry.
     KPAlbumViewController* missing = openId(QStringLiteral("9999"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !tipOf(missing).isEmpty(); }));
-    EXPECT_EQ(tipOf(missing), QStringLiteral("影片不存在"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return missing->statusView() != nullptr; }));
+    EXPECT_EQ(missing->statusView()->labTitle()->text(), QStringLiteral("影片不存在"));
+    EXPECT_FALSE(missing->statusView()->reloadButton()->isHidden());
     EXPECT_FALSE(missing->control()->albumModel().has_value());
 
     // A reply of the wrong shape counts as no album and can be tried again.
@@ -160,6 +162,63 @@ TEST_F(AlbumPageTest, AlbumFailuresShowAStatusViewOrATip)
     KPAlbumViewController* odd = openId(QStringLiteral("1004"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return odd->statusView() != nullptr; }));
     EXPECT_FALSE(odd->control()->albumModel().has_value());
+}
+
+TEST_F(AlbumPageTest, AnAlbumThatCannotBeReadIsAFailureWithARetry)
+{
+    const QString noData = QStringLiteral("服务器没有返回数据");
+    struct Case {
+        const char* name;
+        const char* raw;
+        QString title;  // of the status view; empty when the album is readable
+    } const cases[] = {
+        {"an error envelope", R"({"status": 500, "statusText": "服务繁忙，请稍后再试"})", QStringLiteral("服务繁忙，请稍后再试")},
+        {"an error envelope without text", R"({"status": 404})", noData},
+        {"an empty body", "", noData},
+        {"no data", R"({"status": 200, "statusText": ""})", noData},
+        {"data null", R"({"status": 200, "data": null})", noData},
+        {"an empty album", R"({"status": 200, "data": {}})", noData},
+        {"a name that is a number", R"({"status": 200, "data": {"album_id": "1002", "name": 12}})", noData},
+        {"an id that is a number", R"({"status": 200, "data": {"album_id": 1002, "name": "雾港疑云"}})", noData},
+        {"a blank name", R"({"status": 200, "data": {"album_id": "1002", "name": " "}})", noData},
+        {"a score that is no number",
+         R"({"status": 200, "data": {"album_id": "1002", "name": "雾港疑云", "imdb_score": "高分"}})", noData},
+        {"a score that is a list",
+         R"({"status": 200, "data": {"album_id": "1002", "name": "雾港疑云", "imdb_score": [8]}})", noData},
+        {"categories that are a text",
+         R"({"status": 200, "data": {"album_id": "1002", "name": "雾港疑云", "categories": "悬疑"}})", noData},
+        {"an introduction that is an object",
+         R"({"status": 200, "data": {"album_id": "1002", "name": "雾港疑云", "intro": {"text": "x"}}})", noData},
+        {"every field of its kind, most of them absent or null",
+         R"({"status": 200, "data": {"album_id": "1002", "name": "雾港疑云", "imdb_score": "8.4", "year": 2015,
+             "runtime_sec": "", "intro": null, "categories": [], "series_id": null}})",
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        albumFault(QStringLiteral("album/1002"), {{QStringLiteral("raw"), QString::fromUtf8(c.raw)}});
+        KPAlbumViewController* album = openId(QStringLiteral("1002"));
+        if (c.title.isEmpty()) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return album->control()->albumModel().has_value(); }));
+            EXPECT_EQ(album->detailsView()->titleView()->titleLabel()->text(), QStringLiteral("雾港疑云"));
+            EXPECT_EQ(album->statusView(), nullptr);
+            m_navigation->popViewController(false);
+            continue;
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return album->statusView() != nullptr; }));
+        EXPECT_TRUE(album->statusView()->isDescendantOfView(album->scrollView()));
+        EXPECT_EQ(album->statusView()->labTitle()->text(), c.title);
+        EXPECT_FALSE(album->control()->albumModel().has_value());
+        EXPECT_TRUE(album->detailsView()->isHidden());
+        platform::Clock::advance(1000);
+        EXPECT_FALSE(album->loadingProgressHUD() && album->loadingProgressHUD()->isShown());
+        // The retry asks again and shows what a sound reply gives.
+        ASSERT_TRUE(platform::TestDriver::tap(album->statusView()->reloadButton()));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return album->control()->albumModel().has_value(); }));
+        EXPECT_EQ(album->detailsView()->titleView()->titleLabel()->text(), QStringLiteral("雾港疑云"));
+        EXPECT_FALSE(album->statusView() && album->statusView()->superview());
+        m_navigation->popViewController(false);
+    }
 }
 
 TEST_F(AlbumPageTest, SecondaryFailuresLeaveTheirSectionsAsTheyWere)

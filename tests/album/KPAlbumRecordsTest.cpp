@@ -42,7 +42,7 @@ TEST(KPAlbumModelTest, EmptyObjectGivesEveryDefault)
     EXPECT_TRUE(album.pay_type.isEmpty() && album.categories.isEmpty() && album.stars.isEmpty()
                 && album.directors.isEmpty() && album.companies.isEmpty() && album.editor_recommends.isEmpty());
     EXPECT_FALSE(album.celebritys.has_value());
-    EXPECT_EQ(album.formatRuntime(), QStringLiteral("0:0:0"));
+    EXPECT_EQ(album.formatRuntime(), QStringLiteral("0:00:00"));
     EXPECT_EQ(album.displayFirstCompanie(), QStringLiteral(""));
     EXPECT_EQ(album.serializeCategorysWithSpacing(QStringLiteral(" / ")), QStringLiteral(""));
     EXPECT_TRUE(album.serializeCelebritys().isEmpty());
@@ -105,8 +105,10 @@ TEST(KPAlbumModelTest, Runtime)
         const char* value;
         const char* text;
     };
-    const Case cases[] = {{"5400", "1:30:0"}, {R"("59")", "0:0:59"}, {"90061", "25:1:1"},
-                          {R"("")", "0:0:0"}, {"null", "0:0:0"},     {R"("abc")", "0:0:0"}};
+    const Case cases[] = {{"5400", "1:30:00"},  {R"("59")", "0:00:59"}, {"90061", "25:01:01"},
+                          {"2460", "0:41:00"},  {"5760", "1:36:00"},    {R"("3725")", "1:02:05"},
+                          {R"("")", "0:00:00"}, {"null", "0:00:00"},    {R"("abc")", "0:00:00"},
+                          {"-60", "0:00:00"}};
     for (const Case& c : cases) {
         const QByteArray json = QByteArray(R"({"runtime_sec": )") + c.value + "}";
         EXPECT_EQ(KPAlbumModel(parse(json.constData())).formatRuntime(), QString::fromUtf8(c.text)) << c.value;

@@ -175,6 +175,60 @@ TEST_F(AlbumStoreRepliesTest, AFailedRefreshKeepsWhatIsHeldAndOffersTheRetryBesi
     EXPECT_EQ(textsOf(album->purchaseBtnView()), QStringLiteral("您已经开通会员"));
 }
 
+TEST_F(AlbumStoreRepliesTest, AFailedRefreshKeepsTheButtonsBesideWhatIsHeldWithTheRetryAbove)
+{
+    struct Case {
+        const char* name;
+        const char* albumId;
+        QJsonArray rights;
+        QString bar;  // as the store's answer built it
+    } const cases[] = {
+        {"a film exchanged by a non-member", "1004", {}, QStringLiteral("已兑换本片 / 开通会员|每月")},
+        {"a membership ending", "1002", {member(2)}, QStringLiteral("会员续费|剩余2天")},
+    };
+    int account = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QStringLiteral("138000001%1").arg(++account, 2, 10, QLatin1Char('0')), c.rights);
+        KPAlbumViewController* album = openWithBar(QString::fromLatin1(c.albumId));
+        ASSERT_NE(album, nullptr);
+        const QString held = textsOf(album->purchaseBtnView());
+        ASSERT_TRUE(held.startsWith(c.bar)) << held.toStdString();
+        // Where each button stands on the page, and that it still answers.
+        QList<QRectF> places;
+        for (platform::View* part : album->purchaseBtnView()->subviews())
+            places << part->convertRectToView(part->bounds(), album->view());
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            storeAnswer({{QStringLiteral("http"), 500}});
+            const int before = *m_bars;
+            album->refreshPurchaseBtn(false);
+            ASSERT_TRUE(waitForAnotherBar(before));
+            EXPECT_EQ(textsOf(album->purchaseBtnView()), held + QStringLiteral(" / 购买信息加载失败 点击重试"));
+        }
+        const QList<platform::View*> parts = album->purchaseBtnView()->subviews();
+        ASSERT_EQ(parts.size(), places.size() + 1);
+        for (qsizetype i = 0; i < places.size(); ++i)
+            EXPECT_EQ(parts.at(i)->convertRectToView(parts.at(i)->bounds(), album->view()), places.at(i));
+        // The membership's button under the line still takes its taps.
+        platform::View* vip = parts.at(places.size() - 1);
+        platform::View* hit = m_window->hitTestWindowPoint(vip->convertPointToView(vip->bounds().center(), nullptr));
+        EXPECT_TRUE(hit && (hit == vip || hit->isDescendantOfView(vip)));
+        // The retry is a line of its own above the buttons, inside the page.
+        platform::View* retry = parts.last();
+        const QRectF line = retry->convertRectToView(retry->bounds(), album->view());
+        EXPECT_LE(line.bottom(), places.first().top());
+        EXPECT_GE(line.top(), album->view()->bounds().height() - 100);
+
+        // The retry asks again; the bar comes back without it.
+        const int before = *m_bars;
+        ASSERT_TRUE(platform::TestDriver::tap(retry));
+        ASSERT_TRUE(waitForAnotherBar(before));
+        EXPECT_EQ(textsOf(album->purchaseBtnView()), held);
+        m_navigation->popViewController(false);
+    }
+}
+
 TEST_F(AlbumStoreRepliesTest, TheExchangeConfirmationGivesTheBalanceOnly)
 {
     signIn(QStringLiteral("13800000012"),

@@ -142,7 +142,7 @@ TEST_F(AlbumViewsTest, IntroductionBuildsItsLinesFromCaptionsOnEveryFeed)
     intro.configViewWithDataSource(album);
     intro.configViewWithDataSource(album);
     EXPECT_EQ(intro.yearLabel()->text(), QStringLiteral("年份：2013"));
-    EXPECT_EQ(intro.timeLabel()->text(), QStringLiteral("时长：1:30:0"));
+    EXPECT_EQ(intro.timeLabel()->text(), QStringLiteral("时长：1:30:00"));
     EXPECT_EQ(intro.categoriesLabel()->text(), QStringLiteral("类型：剧情 / 家庭"));
     EXPECT_EQ(intro.companiesLabel()->text(), QStringLiteral("出品：星河娱乐"));
     EXPECT_EQ(intro.timeLabel()->frame(), QRectF(181, 0, 312 - 189, 12));
@@ -150,13 +150,13 @@ TEST_F(AlbumViewsTest, IntroductionBuildsItsLinesFromCaptionsOnEveryFeed)
     EXPECT_EQ(intro.introLabel()->frame().top(), 37);
     EXPECT_EQ(intro.frame().height(), intro.introLabel()->frame().bottom() + 15);
 
-    intro.updateVideoTime(QStringLiteral("1:37:0"));
-    EXPECT_EQ(intro.timeLabel()->text(), QStringLiteral("时长：1:37:0"));
+    intro.updateVideoTime(QStringLiteral("1:37:00"));
+    EXPECT_EQ(intro.timeLabel()->text(), QStringLiteral("时长：1:37:00"));
 
     KPAlbumDetailsIntroView bare(QRectF(8, 0, 312, 0));
     bare.configViewWithDataSource(KPAlbumModel(QJsonObject()));
     EXPECT_EQ(bare.companiesLabel()->text(), QString());
-    EXPECT_EQ(bare.timeLabel()->text(), QStringLiteral("时长：0:0:0"));
+    EXPECT_EQ(bare.timeLabel()->text(), QStringLiteral("时长：0:00:00"));
 }
 
 TEST_F(AlbumViewsTest, LongIntroductionIsShownWholeAndGrowsTheSection)

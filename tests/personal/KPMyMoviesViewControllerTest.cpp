@@ -10,6 +10,8 @@
 #include "personal/KPMyMoviesViewController.h"
 #include "personal/KPMyRecordsFollowCell.h"
 #include "personal/KPProfileSegmentView.h"
+#include "personal/KPWatchingRecordCell.h"
+#include "service/KPHistoryModel.h"
 #include "service/KPUser.h"
 #include "ui/KPPulledTableView.h"
 #include "ui/KPSegmentButton.h"
@@ -40,7 +42,7 @@ protected:
                            {QStringLiteral("imdb_score"), 7.5},
                            {QStringLiteral("year"), 2014},
                            {QStringLiteral("episode_time_position"), 754},
-                           {QStringLiteral("episode_time_length"), QStringLiteral("01:40:00")},
+                           {QStringLiteral("episode_time_length"), 6000},
                            {QStringLiteral("categories"),
                             QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("剧情")}}}}};
     }
@@ -102,7 +104,7 @@ TEST_F(KPMyMoviesViewControllerTest, WatchRecordsComeInPagesOfTwenty)
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->posterView()->title()->text(), QStringLiteral("影片0"));
     EXPECT_EQ(cell->posterView()->subTitle()->text(), QStringLiteral("IMDb 7.5分"));
-    EXPECT_EQ(cell->posterView()->subTwoTitle()->text(), QStringLiteral("已观看至12:34/01:40:00"));
+    EXPECT_EQ(cell->posterView()->subTwoTitle()->text(), QStringLiteral("已观看至12:34/1:40:00"));
     EXPECT_TRUE(cell->posterView()->topImageView()->isHidden());
 
     pullUp(table);
@@ -119,6 +121,31 @@ TEST_F(KPMyMoviesViewControllerTest, WatchRecordsComeInPagesOfTwenty)
     ASSERT_FALSE(KPRouter::trace().isEmpty());
     EXPECT_EQ(KPRouter::trace().first().route, QStringLiteral("album"));
     EXPECT_EQ(KPRouter::trace().first().args.value(QStringLiteral("album_id")).toString(), QStringLiteral("1002"));
+}
+
+TEST_F(KPMyMoviesViewControllerTest, AWatchRecordTellsThePositionAndTheLengthAsTimes)
+{
+    struct Case {
+        QJsonValue position;
+        QJsonValue length;  // seconds, as the service sends it
+        const char* line;
+    } const cases[] = {
+        {7, 5820, "已观看至00:07/1:37:00"},
+        {QStringLiteral("2460"), QStringLiteral("2460"), "已观看至41:00/41:00"},
+        {754.6, QStringLiteral("6000"), "已观看至12:34/1:40:00"},
+        {0, 59, "已观看至00:00/00:59"},
+        {3725, QStringLiteral("1:37:00"), "已观看至1:02:05/1:37:00"},  // a length already a time
+        {30, QStringLiteral(""), "已观看至00:30"},
+        {30, QJsonValue(), "已观看至00:30"},
+    };
+    KPWatchingRecordCell cell;
+    for (const Case& c : cases) {
+        const KPHistoryModel record(QJsonObject{{QStringLiteral("name"), QStringLiteral("长河落日")},
+                                                {QStringLiteral("episode_time_position"), c.position},
+                                                {QStringLiteral("episode_time_length"), c.length}});
+        cell.updateViewWithModel(QVariant::fromValue(record));
+        EXPECT_EQ(cell.posterView()->subTwoTitle()->text(), QString::fromUtf8(c.line)) << c.line;
+    }
 }
 
 TEST_F(KPMyMoviesViewControllerTest, SwipedFollowsAreCancelledUntilNoneIsLeft)

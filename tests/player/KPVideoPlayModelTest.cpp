@@ -1,6 +1,7 @@
 #include "common/KPVideoListModel.h"
 #include "common/KPVideoPlayModel.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ TEST(KPVideoPlayModelTest, ReadsEveryFieldOfAVideoObject)
     EXPECT_EQ(video.vid, QStringLiteral("2002"));
     EXPECT_EQ(video.order, QStringLiteral("2"));
     EXPECT_EQ(video.runtime_sec, 3725);
-    EXPECT_EQ(video.formatRuntime(), QStringLiteral("1:2:5"));
+    EXPECT_EQ(video.formatRuntime(), QStringLiteral("1:02:05"));
     EXPECT_FALSE(video.is_trailer);
     EXPECT_TRUE(video.is_free);
     ASSERT_EQ(video.definitionArray.size(), 2);
@@ -43,12 +44,15 @@ TEST(KPVideoPlayModelTest, FlagsAndRuntimeFollowTheTextRules)
         const char* runtime;
     };
     const Case cases[] = {
-        {R"({})", false, false, "0:0:0"},
-        {R"({"is_trailer": 1, "is_free": true, "runtime_sec": 5400})", true, true, "1:30:0"},
-        {R"({"is_trailer": "1", "is_free": "1", "runtime_sec": 59})", true, true, "0:0:59"},
-        {R"({"is_trailer": "true", "is_free": 0.5, "runtime_sec": "0"})", true, true, "0:0:0"},
-        {R"({"is_trailer": 0, "is_free": "0", "runtime_sec": null})", false, false, "0:0:0"},
-        {R"({"is_trailer": null, "is_free": null, "runtime_sec": 3725})", false, false, "1:2:5"},
+        {R"({})", false, false, "0:00:00"},
+        {R"({"is_trailer": 1, "is_free": true, "runtime_sec": 5400})", true, true, "1:30:00"},
+        {R"({"is_trailer": "1", "is_free": "1", "runtime_sec": 59})", true, true, "0:00:59"},
+        {R"({"is_trailer": "true", "is_free": 0.5, "runtime_sec": "0"})", true, true, "0:00:00"},
+        {R"({"is_trailer": 0, "is_free": "0", "runtime_sec": null})", false, false, "0:00:00"},
+        {R"({"is_trailer": null, "is_free": null, "runtime_sec": 3725})", false, false, "1:02:05"},
+        {R"({"runtime_sec": 2460})", false, false, "0:41:00"},
+        {R"({"runtime_sec": "5760"})", false, false, "1:36:00"},
+        {R"({"runtime_sec": -30})", false, false, "0:00:00"},
     };
     for (const Case& c : cases) {
         const KPVideoPlayModel video(parse(c.json));
@@ -72,6 +76,49 @@ TEST(KPVideoPlayModelTest, DefinitionsAndUrlsOfTheWrongKindGiveEmptyValues)
         const KPVideoPlayModel video(parse(json));
         EXPECT_TRUE(video.definitionArray.isEmpty()) << json;
         EXPECT_EQ(video.playUrl(QStringLiteral("high")), QStringLiteral("")) << json;
+    }
+}
+
+TEST(KPVideoListModelTest, OnlyListsOfVideosWithTheirIdsAndDefinitionsArePlayedFrom)
+{
+    struct Case {
+        const char* json;  // the "data" of an album-videos reply
+        bool usable;
+    } const cases[] = {
+        {R"({"video": [{"vid": "1001"}], "trailer_video": [{"vid": "1000"}]})", true},
+        {R"({"video": [], "trailer_video": null})", true},
+        {R"({})", true},
+        {R"({"video": [{"vid": "1", "version_map_name": [{"high": "高清"}], "play_urls": {"high": "http://h/a"}}]})", true},
+        {R"({"video": [{"vid": "1", "version_map_name": null, "play_urls": null}]})", true},
+        {R"({"video": [{"vid": 1001}]})", false},
+        {R"({"video": [{"vid": 1001.5}]})", false},
+        {R"({"video": [{"vid": ""}]})", false},
+        {R"({"video": [{"vid": "  "}]})", false},
+        {R"({"video": [{"name": "正片"}]})", false},
+        {R"({"video": [{"vid": null}]})", false},
+        {R"({"video": [{"vid": ["1"]}]})", false},
+        {R"({"video": [{"vid": "1"}, "2"]})", false},
+        {R"({"video": [{"vid": "1"}], "trailer_video": [{"vid": 2}]})", false},
+        {R"({"video": {"vid": "1"}})", false},
+        {R"({"video": "1"})", false},
+        {R"({"video": [{"vid": "1", "version_map_name": {"high": "高清"}}]})", false},
+        {R"({"video": [{"vid": "1", "version_map_name": "high"}]})", false},
+        {R"({"video": [{"vid": "1", "version_map_name": 3}]})", false},
+        {R"({"video": [{"vid": "1", "play_urls": ["http://h/a"]}]})", false},
+        {R"({"video": [{"vid": "1", "play_urls": "http://h/a"}]})", false},
+    };
+    for (const Case& c : cases) {
+        const QJsonObject data = parse(c.json);
+        EXPECT_EQ(KPVideoListModel::isUsable(data), c.usable) << c.json;
+        // A play record alone (the video-detail reply) is judged as a list's entry.
+        const QJsonArray videos = data.value(QStringLiteral("video")).toArray();
+        if (videos.size() == 1 && !data.contains(QStringLiteral("trailer_video"))) {
+            EXPECT_EQ(KPVideoPlayModel::isUsable(videos.first()), c.usable) << c.json;
+        }
+    }
+    for (const QJsonValue& data : {QJsonValue(), QJsonValue(QJsonArray()), QJsonValue(QStringLiteral("video")), QJsonValue(7)}) {
+        EXPECT_FALSE(KPVideoListModel::isUsable(data));
+        EXPECT_FALSE(KPVideoPlayModel::isUsable(data));
     }
 }
 

@@ -236,6 +236,73 @@ TEST_F(KPVideoPlayerTest, AlbumAndVideoIdsFetchTheirRecordFirst)
     EXPECT_EQ(routes, QStringList({"play", "closePlayer"}));
 }
 
+TEST_F(KPVideoPlayerTest, RepliesNoRecordCanComeFromAreToldAndCheckNoRights)
+{
+    // The first feature of 1003 as the stand-in serves it, with the fields given.
+    auto feature = [](const QJsonObject& fields) {
+        QJsonObject video{{"album_id", "1003"}, {"vid", "100301"}, {"name", "春风十里"},
+                          {"version_map_name", QJsonArray{QJsonObject{{"high", "高清"}}}},
+                          {"play_urls", QJsonObject{{"high", media(QStringLiteral("clip.m3u8"))}}}};
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            video.insert(it.key(), it.value());
+        return video;
+    };
+    const QString unusable = QStringLiteral("视频信息加载失败，请重试");
+    struct Case {
+        const char* name;
+        bool byAlbum;  // else by video id
+        QJsonValue data;
+        QString tip;
+    } const cases[] = {
+        {"a feature without its id", true, QJsonObject{{"video", QJsonArray{feature({{"vid", QJsonValue()}})}}}, unusable},
+        {"a blank id", true, QJsonObject{{"video", QJsonArray{feature({{"vid", " "}})}}}, unusable},
+        {"ids that are numbers", true, QJsonObject{{"video", QJsonArray{feature({{"vid", 100301}})}}}, unusable},
+        {"a trailer whose id is an object", true,
+         QJsonObject{{"trailer_video", QJsonArray{feature({{"vid", QJsonObject{{"id", 1}}}})}},
+                     {"video", QJsonArray{feature({})}}},
+         unusable},
+        {"definitions that are no list", true,
+         QJsonObject{{"video", QJsonArray{feature({{"version_map_name", QJsonObject{{"high", "高清"}}}})}}}, unusable},
+        {"stream URLs that are a list", true,
+         QJsonObject{{"video", QJsonArray{feature({{"play_urls", QJsonArray{"http://127.0.0.1:1/a.m3u8"}}})}}}, unusable},
+        {"a list that is a text", true, QJsonObject{{"video", "100301"}}, unusable},
+        {"data that is a list", true, QJsonArray{feature({})}, unusable},
+        {"no feature at all", true, QJsonObject{{"video", QJsonArray()}}, QStringLiteral("暂无可播放的正片")},
+        {"a video whose id is a number", false, feature({{"vid", 100301}}), unusable},
+        {"a video whose definitions are a text", false, feature({{"version_map_name", "high"}}), unusable},
+        {"a video that is no object", false, QJsonValue(7), unusable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        control(QStringLiteral("player"), QStringLiteral("fault"),
+                {{"path", c.byAlbum ? "album/video" : "video"}, {"status", 200}, {"data", c.data}});
+        const int checks = standIn().requestCount(QStringLiteral("/api/film/checkpermission"));
+        if (c.byAlbum)
+            KPRouter::playAlbum(presenter(), QStringLiteral("1003"));
+        else
+            KPRouter::playVideo(presenter(), QStringLiteral("100301"));
+        ASSERT_TRUE(pump([&] { return !tipOn(presenter()).isEmpty(); }));
+        EXPECT_EQ(tipOn(presenter()), c.tip);
+        EXPECT_FALSE(loading(presenter()));
+        presenter()->alertMessageHUD()->hide(false);
+        settle();
+        EXPECT_EQ(visible(), nullptr);
+        EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/film/checkpermission")), checks);
+    }
+
+    // A sound list of the same shape plays, both ways.
+    control(QStringLiteral("player"), QStringLiteral("fault"),
+            {{"path", "album/video"}, {"status", 200}, {"data", QJsonObject{{"video", QJsonArray{feature({})}}}}});
+    KPRouter::playAlbum(presenter(), QStringLiteral("1003"));
+    ASSERT_TRUE(pump([] { return visible() != nullptr; }));
+    EXPECT_EQ(visible()->videoModel().vid, QStringLiteral("100301"));
+    KPRouter::closePlayer({});
+    control(QStringLiteral("player"), QStringLiteral("fault"), {{"path", "video"}, {"status", 200}, {"data", feature({})}});
+    KPRouter::playVideo(presenter(), QStringLiteral("100301"));
+    ASSERT_TRUE(pump([] { return visible() != nullptr; }));
+    KPRouter::closePlayer({});
+}
+
 TEST_F(KPVideoPlayerTest, ResumesAtTheStoredPositionAndSavesOnLeaving)
 {
     signIn(QStringLiteral("13900000002"));

@@ -233,6 +233,17 @@ TEST_F(KPUtilityTest, DurationsAndMinutes)
         EXPECT_EQ(KPUtility::stringBySecond(c.seconds), QString::fromLatin1(c.text));
     }
     EXPECT_EQ(KPUtility::stringByCMTime(3725400), QStringLiteral("1:02:05"));
+    // A running time always names its hours, minutes and seconds in two digits.
+    struct Runtime {
+        qint64 seconds;
+        const char* text;
+    };
+    for (const Runtime& r : {Runtime{2460, "0:41:00"}, Runtime{5760, "1:36:00"}, Runtime{3725, "1:02:05"},
+                             Runtime{59, "0:00:59"}, Runtime{0, "0:00:00"}, Runtime{360000, "100:00:00"},
+                             Runtime{-5, "0:00:00"}}) {
+        SCOPED_TRACE(r.seconds);
+        EXPECT_EQ(KPUtility::stringByRuntime(r.seconds), QString::fromLatin1(r.text));
+    }
 
     EXPECT_EQ(KPUtility::transformMSToM(119999), QStringLiteral("1"));
     EXPECT_EQ(KPUtility::transformMSToM(120000), QStringLiteral("2"));

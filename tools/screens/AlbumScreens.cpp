@@ -169,6 +169,30 @@ SCREENS_SET(album)
                     waitFor([&] { return failed; }, 8000);
                     platform::TestDriver::layoutAll();
                 });
+    shots.shoot(QStringLiteral("album_bar_exchanged_refresh_failed"),
+                [&](platform::Window*, KPNavigationController* navigation) {
+                    signIn({});
+                    KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1004"), bar);
+                    control(QStringLiteral("account/fault"),
+                            {{QStringLiteral("path"), QStringLiteral("film/commodities")}, {QStringLiteral("http"), 503}});
+                    bool failed = false;
+                    QObject::connect(page->control(), &KPAlbumControl::purchaseBarBuilt, page,
+                                     [&failed](bool ok) { failed = !ok; });
+                    page->refreshPurchaseBtn(false);
+                    waitFor([&failed] { return failed; }, 8000);
+                    platform::TestDriver::layoutAll();
+                });
+    shots.shoot(QStringLiteral("album_unreadable"), [&](platform::Window*, KPNavigationController* navigation) {
+        signIn({});
+        control(QStringLiteral("album/fault"),
+                {{QStringLiteral("path"), QStringLiteral("album/1002")},
+                 {QStringLiteral("raw"), QStringLiteral(R"({"status": 200, "data": {"album_id": "1002", "name": 12}})")}});
+        auto* page = new KPAlbumViewController(QStringLiteral("1002"));
+        navigation->pushViewController(page, false);
+        waitFor([page] { return page->statusView() != nullptr; }, 8000);
+        waitFor([] { return false; }, 500);
+        platform::TestDriver::layoutAll();
+    });
     shots.shoot(QStringLiteral("album_videos_unusable"), [&](platform::Window*, KPNavigationController* navigation) {
         signIn({});
         // Videos without their ids, for the page's load and again for the play.

@@ -258,10 +258,10 @@ SCREENS_SET(personal)
     standIn.control(QStringLiteral("store/member"),
                     QJsonObject{{QStringLiteral("passport"), kPassport}, {QStringLiteral("expire_in"), 45}});
     // Films of the stand-in's catalogue, with its names and pictures.
-    const QJsonArray watched{record(1001, QStringLiteral("长河落日"), "9.1", 2013, "剧情", 3725, "01:37:00"),
-                             record(1004, QStringLiteral("南山有雪"), "8.9", 2011, "爱情", 1290, "02:18:00"),
-                             record(1012, QStringLiteral("深海迷踪"), "8.6", 2012, "冒险", 5140, "01:58:00"),
-                             record(1007, QStringLiteral("小城之春"), "8.2", 2012, "爱情", 620, "02:09:00")};
+    const QJsonArray watched{record(1001, QStringLiteral("长河落日"), "9.1", 2013, "剧情", 3725, "5820"),
+                             record(1004, QStringLiteral("南山有雪"), "8.9", 2011, "爱情", 1290, "8280"),
+                             record(1012, QStringLiteral("深海迷踪"), "8.6", 2012, "冒险", 5140, "7080"),
+                             record(1007, QStringLiteral("小城之春"), "8.2", 2012, "爱情", 620, "7740")};
     standIn.control(QStringLiteral("account/records"),
                     QJsonObject{{QStringLiteral("passport"), kPassport}, {QStringLiteral("catalog"), 1},
                                 {QStringLiteral("videos"), watched}});
