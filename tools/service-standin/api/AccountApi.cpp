@@ -8,7 +8,9 @@
 // parameter "json"):
 //   GET  sms?mobile=M                   {"code": the last SMS code sent to M}
 //   POST accounts      (JSON)           an account: passport, pwd (plain), privileges,
-//                                       and any profile field; answers its token
+//                                       and any profile field; answers its token. An
+//                                       earlier account of that passport goes, with
+//                                       its records and its bought films and orders
 //   POST sandbox       (JSON)           {"passport", "privileges"}: review-stage rights
 //   POST records       (JSON)           {"passport", "catalog", "videos"}: a record list
 //                                       (catalog 1, watch records, also changes through
@@ -21,7 +23,8 @@
 //                                       next request to path (after the root) gets
 //                                       that envelope (or HTTP status) instead
 //   POST expire        (JSON)           {"passport"}: every token of it stops working
-//   GET  state?passport=P               the account as the service keeps it
+//   GET  state?passport=P               the account as the service keeps it (profile,
+//                                       password digest, rights, follows, sessions)
 //   POST cards         (JSON)           {"card_no", "privileges"}: a card the store
 //                                       redeems once, granting those rights
 //   POST share         (JSON)           {"type", "id", "data"}: the "data" of the share
@@ -34,6 +37,7 @@
 #include "Accounts.h"
 #include "Catalogue.h"
 #include "Router.h"
+#include "Store.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -47,6 +51,8 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -300,6 +306,73 @@ QJsonObject historyEntry(const Call& call, const QString& aid, const QString& vi
     return entry;
 }
 
+// What the service keeps for its users across runs (--state-file): accounts with
+// their records, sessions, rights, cards and avatars. Test controls (faults, scripted
+// replies, the review stage) and SMS codes last one run.
+QJsonObject keptState()
+{
+    QJsonObject accounts;
+    for (const auto& [passport, account] : state().accounts) {
+        QJsonArray follows;
+        for (const QString& id : account.follows)
+            follows.append(id);
+        QJsonObject records;
+        for (const auto& [catalog, list] : account.records)
+            records.insert(QString::number(catalog), list);
+        accounts.insert(passport, QJsonObject{{QStringLiteral("profile"), account.profile},
+                                              {QStringLiteral("passwordMd5"), account.passwordMd5},
+                                              {QStringLiteral("privileges"), account.privileges},
+                                              {QStringLiteral("follows"), follows},
+                                              {QStringLiteral("records"), records}});
+    }
+    QJsonObject tokens;
+    for (const auto& [token, passport] : state().tokens)
+        tokens.insert(token, passport);
+    QJsonObject sandboxRights;
+    for (const auto& [passport, rights] : state().sandboxRights)
+        sandboxRights.insert(passport, rights);
+    QJsonObject cards;
+    for (const auto& [card, rights] : state().cards)
+        cards.insert(card, rights);
+    QJsonObject avatars;
+    for (const auto& [hash, picture] : state().avatars)
+        avatars.insert(hash, QString::fromLatin1(picture.toBase64()));
+    return QJsonObject{{QStringLiteral("accounts"), accounts},       {QStringLiteral("tokens"), tokens},
+                       {QStringLiteral("sandboxRights"), sandboxRights}, {QStringLiteral("cards"), cards},
+                       {QStringLiteral("avatars"), avatars},         {QStringLiteral("nextUid"), state().nextUid}};
+}
+
+void loadKept(const QJsonObject& kept)
+{
+    const QJsonObject accounts = kept.value(QStringLiteral("accounts")).toObject();
+    for (auto it = accounts.begin(); it != accounts.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        Account& account = state().accounts[it.key()];
+        account.profile = entry.value(QStringLiteral("profile")).toObject();
+        account.passwordMd5 = entry.value(QStringLiteral("passwordMd5")).toString();
+        account.privileges = entry.value(QStringLiteral("privileges")).toArray();
+        for (const QJsonValue& id : entry.value(QStringLiteral("follows")).toArray())
+            account.follows.insert(id.toString());
+        const QJsonObject records = entry.value(QStringLiteral("records")).toObject();
+        for (auto record = records.begin(); record != records.end(); ++record)
+            account.records[record.key().toInt()] = record.value().toArray();
+    }
+    const QJsonObject tokens = kept.value(QStringLiteral("tokens")).toObject();
+    for (auto it = tokens.begin(); it != tokens.end(); ++it)
+        state().tokens[it.key()] = it.value().toString();
+    const QJsonObject sandboxRights = kept.value(QStringLiteral("sandboxRights")).toObject();
+    for (auto it = sandboxRights.begin(); it != sandboxRights.end(); ++it)
+        state().sandboxRights[it.key()] = it.value().toArray();
+    const QJsonObject cards = kept.value(QStringLiteral("cards")).toObject();
+    for (auto it = cards.begin(); it != cards.end(); ++it)
+        state().cards[it.key()] = it.value().toArray();
+    const QJsonObject avatars = kept.value(QStringLiteral("avatars")).toObject();
+    for (auto it = avatars.begin(); it != avatars.end(); ++it)
+        state().avatars[it.key()] = QByteArray::fromBase64(it.value().toString().toLatin1());
+    // Never a uid given before.
+    state().nextUid = std::max(state().nextUid, kept.value(QStringLiteral("nextUid")).toInt());
+}
+
 }  // namespace
 
 namespace standin::accounts {
@@ -366,6 +439,7 @@ STANDIN_AREA(account)
             state().privateKeyPem = file.readAll().toStdString();
     }
     router.onReset(resetState);
+    router.keep("account", keptState, loadKept);
 
     // --- store API: account
 
@@ -379,6 +453,9 @@ STANDIN_AREA(account)
         }
         const QString code = QString::number(100000 + QRandomGenerator::global()->bounded(900000));
         state().smsCodes[mobile] = code;
+        // No phone gets it: whoever signs up reads it here.
+        std::fprintf(stderr, "service-standin: SMS to %s: code %s\n", qPrintable(mobile), qPrintable(code));
+        std::fflush(stderr);
         standin::replyEnvelope(call.res, 200, QStringLiteral("验证码已发送"), QJsonObject());
     });
 
@@ -816,6 +893,10 @@ STANDIN_AREA(account)
             standin::replyEnvelope(call.res, 400, QStringLiteral("passport missing"), QJsonObject(), 400);
             return;
         }
+        // A new account: nothing of an earlier one of that passport stays, its bought
+        // films neither.
+        state().accounts.erase(passport);
+        standin::store::forgetBuyer(passport);
         Account& account = makeAccount(passport, request.value(QStringLiteral("mobile")).toString());
         account.passwordMd5 = md5Hex(request.value(QStringLiteral("pwd")).toString().toUtf8());
         account.privileges = request.value(QStringLiteral("privileges")).toArray();
@@ -893,6 +974,7 @@ STANDIN_AREA(account)
             tokens += entry.second == it->first ? 1 : 0;
         standin::replyJson(call.res, QJsonObject{{QStringLiteral("profile"), it->second.profile},
                                                  {QStringLiteral("passwordMd5"), it->second.passwordMd5},
+                                                 {QStringLiteral("privileges"), it->second.privileges},
                                                  {QStringLiteral("follows"), follows},
                                                  {QStringLiteral("tokens"), tokens}});
     });
