@@ -44,7 +44,7 @@ namespace {
 const QString kChannel = QStringLiteral("/v3/channel/");
 const QString kShelf = QStringLiteral("/api/film/records");
 // The stand-in's channel: every row's template, in order, after the banner.
-const QList<int> kSectionTemplates{3, 2, 4, 3, 3, 3, 7};
+const QList<int> kSectionTemplates{3, 2, 4, 3, 3, 3, 2};
 
 class HomeTest : public HomeFixture {
 protected:
