@@ -141,6 +141,7 @@ private:
     bool m_syncScheduled = false;
     bool m_mouseDown = false;
     QPointer<QWidget> m_hostViewport;
+    QMetaObject::Connection m_sceneChanged;
 };
 
 }  // namespace platform

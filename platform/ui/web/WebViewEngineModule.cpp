@@ -7,6 +7,10 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+#include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
@@ -14,6 +18,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -70,6 +77,48 @@ int urlErrorCode(QWebEngineLoadingInfo::ErrorDomain domain, int code)
     }
 }
 
+// The engine trusts the system's authorities only. A certificate it finds of an unknown
+// authority is accepted when the client's own trust (the system's authorities and those
+// of KP_EXTRA_CA_FILE, as every request of the client) verifies it: a TLS handshake of
+// Qt's own to the same host and port must verify and present that very certificate.
+// Anything else is refused, as the engine would.
+void checkWithClientTrust(QWebEngineCertificateError error, QObject* context)
+{
+    const QString caFile = qEnvironmentVariable("KP_EXTRA_CA_FILE");
+    const QList<QSslCertificate> extra = caFile.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(caFile);
+    const QUrl url = error.url();
+    if (extra.isEmpty() || error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid
+        || !error.isOverridable() || error.certificateChain().isEmpty() || url.scheme() != QLatin1String("https")) {
+        error.rejectCertificate();
+        return;
+    }
+    error.defer();
+    auto* socket = new QSslSocket(context);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket->setSslConfiguration(tls);
+    const QSslCertificate presented = error.certificateChain().constFirst();
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [socket, error, answered](bool trusted) mutable {
+        if (std::exchange(*answered, true))
+            return;
+        if (trusted)
+            error.acceptCertificate();
+        else
+            error.rejectCertificate();
+        socket->abort();
+        socket->deleteLater();
+    };
+    QObject::connect(socket, &QSslSocket::encrypted, socket,
+                     [socket, presented, answer]() mutable { answer(socket->peerCertificate() == presented); });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [answer](QAbstractSocket::SocketError) mutable {
+        answer(false);
+    });
+    QTimer::singleShot(10000, socket, [answer]() mutable { answer(false); });
+    socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+}
+
 // Navigations go to the client; a page asking for a new window gets this one.
 class ClientPage final : public QWebEnginePage {
 public:
@@ -103,7 +152,11 @@ public:
         m_page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
         // A phone shows no standing scroll bars.
         m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+        // A page that fails shows the client's own failure view, never the engine's page.
+        m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         m_view->setPage(m_page);
+        QObject::connect(m_page, &QWebEnginePage::certificateError, m_view,
+                         [view = m_view](const QWebEngineCertificateError& error) { checkWithClientTrust(error, view); });
         QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_view, [this](const QWebEngineLoadingInfo& info) {
             if (m_detached || !m_client.loadingChanged)
                 return;
