@@ -309,10 +309,16 @@ TEST_F(StandInStateTest, AnAccountItsSessionCoinsAndFilmsOutlastTheRun)
 {
     const QString passport = QStringLiteral("13900000001");
     QString token;
+    int firstPort = 0;
     {
         auto first = start();
+        // With a picture of this run's (as an avatar upload or a sign-on leaves).
+        firstPort = first->httpsPort();
         token = first->control("POST", QStringLiteral("account/accounts"),
-                               {{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), QStringLiteral("secret1")}})
+                               {{QStringLiteral("passport"), passport},
+                                {QStringLiteral("pwd"), QStringLiteral("secret1")},
+                                {QStringLiteral("smallimg"),
+                                 QStringLiteral("https://127.0.0.1:%1/pictures/me_50x50.jpg").arg(firstPort)}})
                     .value(QStringLiteral("auth_token"))
                     .toString();
         ASSERT_FALSE(token.isEmpty());
@@ -326,6 +332,9 @@ TEST_F(StandInStateTest, AnAccountItsSessionCoinsAndFilmsOutlastTheRun)
         const QJsonObject card = first->json(
             "POST", QStringLiteral("/api/card/active") + query(passport, token, QStringLiteral("&card_no=COIN-2014-0001")));
         ASSERT_EQ(card.value(QStringLiteral("status")).toInt(), 200) << QJsonDocument(card).toJson().toStdString();
+        // A viewing saved, its picture named on this run's port.
+        first->json("POST", QStringLiteral("/api/film/history/add")
+                                + query(passport, token, QStringLiteral("&aid=1002&vid=100201&time=30")));
     }
     // Written for its owner alone, in a folder of its owner's.
     ASSERT_TRUE(QFileInfo::exists(m_stateFile));
@@ -341,11 +350,22 @@ TEST_F(StandInStateTest, AnAccountItsSessionCoinsAndFilmsOutlastTheRun)
     const QJsonObject renewed =
         second->json("POST", QStringLiteral("/api/user/login/token") + query(passport, token));
     EXPECT_EQ(renewed.value(QStringLiteral("status")).toInt(), 200);
+    // Its pictures, and those of its viewings, are served on this run's port.
+    ASSERT_NE(second->httpsPort(), firstPort);
+    const QString picture = renewed.value(QStringLiteral("data")).toObject().value(QStringLiteral("smallimg")).toString();
+    EXPECT_EQ(picture, QStringLiteral("https://127.0.0.1:%1/pictures/me_50x50.jpg").arg(second->httpsPort()));
     const QString newToken = renewed.value(QStringLiteral("data")).toObject().value(QStringLiteral("auth_token")).toString();
     const QJsonArray films = second->json("GET", QStringLiteral("/api/film/my") + query(passport, newToken))
                                  .value(QStringLiteral("data")).toObject().value(QStringLiteral("content")).toArray();
     ASSERT_EQ(films.size(), 1);
     EXPECT_EQ(films[0].toObject().value(QStringLiteral("aid")).toInteger(), 1001);
+    const QJsonArray watched = second->json("GET", QStringLiteral("/api/film/myrecords")
+                                                      + query(passport, newToken, QStringLiteral("&catalog=1&page=1&page_size=10")))
+                                   .value(QStringLiteral("data")).toObject().value(QStringLiteral("videos")).toArray();
+    ASSERT_EQ(watched.size(), 1);
+    EXPECT_EQ(watched[0].toObject().value(QStringLiteral("episode_time_position")).toString(), QStringLiteral("30"));
+    EXPECT_TRUE(watched[0].toObject().value(QStringLiteral("horz_image_240x135")).toString().startsWith(
+        QStringLiteral("https://127.0.0.1:%1/pictures/").arg(second->httpsPort())));
     EXPECT_EQ(second->json("POST", QStringLiteral("/api/card/active")
                                        + query(passport, newToken, QStringLiteral("&card_no=COIN-2014-0001")))
                   .value(QStringLiteral("status"))
@@ -425,8 +445,8 @@ TEST_F(StandInStateTest, SMSCodesArePrintedForThePersonSigningUp)
         << run->messages().toStdString();
 }
 
-// Pictures in the store API's replies (watch history, bought films) point at the
-// https listener they came from, and load there.
+// Pictures in the store API's replies (watch history, bought films) and the outside
+// services' profiles point at the https listener they came from, and load there.
 TEST_F(StandInStateTest, PicturesOfHttpsRepliesLoadWhereTheyPoint)
 {
     auto run = start();
@@ -448,9 +468,17 @@ TEST_F(StandInStateTest, PicturesOfHttpsRepliesLoadWhereTheyPoint)
                                   .value(QStringLiteral("data")).toObject().value(QStringLiteral("content")).toArray();
     ASSERT_EQ(watched.size(), 1);
     ASSERT_EQ(bought.size(), 1);
+    // The outside services' profile pictures, which a signed-on viewer's avatar shows.
+    const QString wechat = run->json("GET", QStringLiteral("/sns/userinfo?access_token=token-1&openid=openid-1"))
+                               .value(QStringLiteral("headimgurl")).toString();
+    const QString weibo = run->json("GET", QStringLiteral("/2/users/show.json?access_token=token-1&uid=openid-1"))
+                              .value(QStringLiteral("profile_image_url")).toString();
+    const QString qq = run->json("GET", QStringLiteral("/user/get_user_info?access_token=token-1&openid=openid-1"))
+                           .value(QStringLiteral("figureurl_1")).toString();
     const QString prefix = QStringLiteral("https://127.0.0.1:%1/pictures/").arg(run->httpsPort());
     for (const QString& address : {watched[0].toObject().value(QStringLiteral("horz_image_240x135")).toString(),
-                                   bought[0].toObject().value(QStringLiteral("hor_big_pic")).toString()}) {
+                                   bought[0].toObject().value(QStringLiteral("hor_big_pic")).toString(), wechat, weibo,
+                                   qq}) {
         ASSERT_TRUE(address.startsWith(prefix)) << address.toStdString();
         int status = 0;
         const QByteArray picture = run->request("GET", QUrl(address).path(), &status);

@@ -162,10 +162,34 @@ void replyUnauthorized(Call& call)
     standin::replyEnvelope(call.res, 401, QStringLiteral("登录已过期，请重新登录"), QJsonObject());
 }
 
-QJsonObject userRecord(const QString& passport, const QString& token)
+QString originOf(const Call& call)
+{
+    return qs(call.scheme) + QStringLiteral("://") + qs(call.req.get_header_value("Host"));
+}
+
+// A picture of this stand-in's (an uploaded avatar, a sign-on's profile picture) is
+// named with the port of the run that made it; a later run listens on other ports and
+// serves it on its own.
+QString onThisRun(const Call& call, const QString& address)
+{
+    const QUrl url(address);
+    const QUrl here(::originOf(call));
+    const bool ours = url.host() == here.host()
+        && (url.path().startsWith(QLatin1String("/pictures/")) || url.path().startsWith(QLatin1String("/avatars/")));
+    if (!ours || url.port() == here.port())
+        return address;
+    QUrl moved = url;
+    moved.setScheme(here.scheme());
+    moved.setPort(here.port());
+    return moved.toString();
+}
+
+QJsonObject userRecord(const Call& call, const QString& passport, const QString& token)
 {
     const Account& account = state().accounts.at(passport);
     QJsonObject data = account.profile;
+    if (data.contains(QStringLiteral("smallimg")))
+        data.insert(QStringLiteral("smallimg"), onThisRun(call, data.value(QStringLiteral("smallimg")).toString()));
     data.insert(QStringLiteral("passport"), passport);
     data.insert(QStringLiteral("auth_token"), token);
     data.insert(QStringLiteral("expire_in"), 2592000);
@@ -275,11 +299,6 @@ QStringList idsOf(const QString& text)
             ids << id;
     }
     return ids;
-}
-
-QString originOf(const Call& call)
-{
-    return qs(call.scheme) + QStringLiteral("://") + qs(call.req.get_header_value("Host"));
 }
 
 // A control request's JSON: its body, or the query parameter "json".
@@ -481,7 +500,7 @@ STANDIN_AREA(account)
         state().smsCodes.erase(sms);
         Account& account = makeAccount(mobile, mobile);
         account.passwordMd5 = md5Hex(*password);
-        standin::replyEnvelope(call.res, 200, QString(), userRecord(mobile, startSession(mobile)));
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(call, mobile, startSession(mobile)));
     });
 
     router.add("POST", Root::Store, "user/login/passport/?", [](Call& call) {
@@ -494,7 +513,7 @@ STANDIN_AREA(account)
             standin::replyEnvelope(call.res, 403, QStringLiteral("账号或密码错误"), QJsonObject());
             return;
         }
-        standin::replyEnvelope(call.res, 200, QString(), userRecord(passport, startSession(passport)));
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(call, passport, startSession(passport)));
     });
 
     router.add("POST", Root::Store, "user/login/token/?", [](Call& call) {
@@ -507,7 +526,7 @@ STANDIN_AREA(account)
             return;
         }
         state().tokens.erase(token);
-        standin::replyEnvelope(call.res, 200, QString(), userRecord(passport, startSession(passport)));
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(call, passport, startSession(passport)));
     });
 
     router.add("POST", Root::Store, "user/logout/?", [](Call& call) {
@@ -586,8 +605,19 @@ STANDIN_AREA(account)
         const int pageSize = std::max(1, param(call, "page_size").toInt());
         const QJsonArray all = recordsOf(state().accounts.at(passport), catalog);
         QJsonArray videos;
-        for (qsizetype i = qsizetype(page - 1) * pageSize; i < all.size() && videos.size() < pageSize; ++i)
-            videos.append(all.at(i));
+        for (qsizetype i = qsizetype(page - 1) * pageSize; i < all.size() && videos.size() < pageSize; ++i) {
+            if (!all.at(i).isObject()) {
+                videos.append(all.at(i));
+                continue;
+            }
+            // A record kept from an earlier run names its pictures on that run's port.
+            QJsonObject entry = all.at(i).toObject();
+            for (auto field = entry.begin(); field != entry.end(); ++field) {
+                if (field.value().isString())
+                    field.value() = onThisRun(call, field.value().toString());
+            }
+            videos.append(entry);
+        }
         const qsizetype total = all.size();
         standin::replyEnvelope(call.res, 200, QString(),
                                QJsonObject{{QStringLiteral("total"), total},
@@ -779,7 +809,7 @@ STANDIN_AREA(account)
             account.profile.insert(QStringLiteral("gender"), param(call, "gender"));
             account.profile.insert(QStringLiteral("utype"), QStringLiteral("2"));
         }
-        standin::replyEnvelope(call.res, 200, QString(), userRecord(passport, startSession(passport)));
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(call, passport, startSession(passport)));
     });
 
     // Cards and the review-stage binding are served by the store's area.
