@@ -360,6 +360,8 @@ void WebView::sendMouse(int type, const QPointF& viewPoint)
     if (!m_page)
         return;
     QWidget* target = m_page->mouseTarget();
+    if (!target)
+        return;
     const QPointF global = target->mapToGlobal(local);
     const auto eventType = QEvent::Type(type);
     const Qt::MouseButtons buttons = eventType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;

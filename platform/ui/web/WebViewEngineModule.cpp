@@ -177,6 +177,8 @@ public:
             m_client.loadingChanged(loading);
         });
     }
+    // The widget may go first, with the window's view it lies in (a window closed with
+    // the page open): then there is nothing left to stop or delete.
     ~EnginePage() override
     {
         detach();
@@ -187,43 +189,64 @@ public:
     void* engineView() const override { return m_view; }
     QWidget* mouseTarget() const override
     {
+        if (!m_view)
+            return nullptr;
         QWidget* proxy = m_view->focusProxy();
         return proxy ? proxy : m_view;
     }
     void load(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers) override
     {
+        if (!m_page)
+            return;
         QWebEngineHttpRequest request(url);
         for (const auto& [name, value] : headers)
             request.setHeader(name, value);
         m_page->load(request);
     }
-    void setHtml(const QString& html, const QUrl& baseUrl) override { m_page->setHtml(html, baseUrl); }
-    QUrl url() const override { return m_page->url(); }
-    bool canGoBack() const override { return m_page->history()->canGoBack(); }
-    bool canGoForward() const override { return m_page->history()->canGoForward(); }
-    void goBack() override { m_page->triggerAction(QWebEnginePage::Back); }
-    void goForward() override { m_page->triggerAction(QWebEnginePage::Forward); }
-    void reload() override { m_page->triggerAction(QWebEnginePage::Reload); }
-    void stop() override { m_page->triggerAction(QWebEnginePage::Stop); }
+    void setHtml(const QString& html, const QUrl& baseUrl) override
+    {
+        if (m_page)
+            m_page->setHtml(html, baseUrl);
+    }
+    QUrl url() const override { return m_page ? m_page->url() : QUrl(); }
+    bool canGoBack() const override { return m_page && m_page->history()->canGoBack(); }
+    bool canGoForward() const override { return m_page && m_page->history()->canGoForward(); }
+    void goBack() override { trigger(QWebEnginePage::Back); }
+    void goForward() override { trigger(QWebEnginePage::Forward); }
+    void reload() override { trigger(QWebEnginePage::Reload); }
+    void stop() override { trigger(QWebEnginePage::Stop); }
     void runJavaScript(const QString& script, std::function<void(const QVariant&)> result) override
     {
+        if (!m_page)
+            return;
         m_page->runJavaScript(script, [result = std::move(result)](const QVariant& value) {
             if (result)
                 result(value);
         });
     }
-    double zoomFactor() const override { return m_page->zoomFactor(); }
-    void setZoomFactor(double factor) override { m_page->setZoomFactor(factor); }
+    double zoomFactor() const override { return m_page ? m_page->zoomFactor() : 1.0; }
+    void setZoomFactor(double factor) override
+    {
+        if (m_page)
+            m_page->setZoomFactor(factor);
+    }
     void detach() override
     {
         m_detached = true;
-        m_page->detach();
+        if (m_page)
+            m_page->detach();
     }
 
 private:
+    void trigger(QWebEnginePage::WebAction action)
+    {
+        if (m_page)
+            m_page->triggerAction(action);
+    }
+
     Client m_client;
-    QWebEngineView* m_view = nullptr;  // owned (a widget has no place in the item tree)
-    ClientPage* m_page = nullptr;      // owned by m_view
+    QPointer<QWebEngineView> m_view;  // owned (a widget has no place in the item tree)
+    QPointer<ClientPage> m_page;      // owned by m_view
     bool m_detached = false;
 };
 

@@ -32,6 +32,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsView>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -338,6 +341,54 @@ TEST_F(WebPageTest, HttpsPagesLoadUnderTheClientsTrustAndFailuresShowOnlyTheStat
     }
     EXPECT_EQ(standIn().requestCount("/pages/second"), 0);
     EXPECT_EQ(m_recorder.finished, 1);
+}
+
+// With a display the page is a widget over the window's view: the status view of a
+// failed load must cut it away, or the page stays over the failure view. Run again in
+// a virtual X display (Xvfb), as a person's window is.
+TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
+{
+    if (!platform::Window::hasDisplay()) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+                           QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--gtest_filter=WebPageTest.InARealWindowTheFailureViewLiesOverThePage")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    ASSERT_NE(m_window->graphicsView(), nullptr);
+    QWidget* viewport = m_window->graphicsView()->viewport();
+    const auto pageShown = [viewport] {
+        for (QWidget* child : viewport->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible())
+                return true;
+        }
+        return false;
+    };
+    show(new KPWebViewController(QUrl(pageUrl("/pages/first"))));
+    ASSERT_EQ(m_recorder.finished, 1);
+    ASSERT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
+
+    m_screen->loadURL(QUrl(QStringLiteral("http://127.0.0.1:%1/pages/second").arg(testsupport::StandIn::unusedPort())));
+    waitForLoads(2);
+    ASSERT_TRUE(statusViewShown());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !pageShown(); }, kLoadMs));
+
+    // A page that loads afterwards shows again.
+    m_screen->loadURL(QUrl(pageUrl("/pages/third")));
+    waitForLoads(3);
+    EXPECT_FALSE(statusViewShown());
+    EXPECT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
 }
 
 TEST_F(WebPageTest, AddressesOfOtherSchemesAreNeverLoaded)
