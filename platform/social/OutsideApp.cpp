@@ -3,6 +3,8 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Services.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <QUrlQuery>
 
 namespace platform::social {
@@ -25,7 +27,16 @@ int index(OutsideService service)
 
 }  // namespace
 
-OutsideApp::OutsideApp() = default;
+OutsideApp::OutsideApp()
+{
+    const QStringList names = qEnvironmentVariable("KP_OUTSIDE_APPS")
+                                  .toLower()
+                                  .split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
+    m_installed[index(OutsideService::WeChat)] = names.contains(QLatin1String("wechat"));
+    m_installed[index(OutsideService::QQ)] = names.contains(QLatin1String("qq"));
+    m_installed[index(OutsideService::Weibo)] = names.contains(QLatin1String("weibo"));
+}
+
 OutsideApp::~OutsideApp() = default;
 
 OutsideApp& OutsideApp::shared()

@@ -6,7 +6,9 @@
 // did: granted (with a code or a token), cancelled, denied, or the app failed. The
 // answers can also be held and delivered later. One per process (a service of the
 // container); main thread. Unlike a phone, nothing leaves the process: the "app" is
-// this object.
+// this object. Which apps this machine has is read once, when it is made, from
+// KP_OUTSIDE_APPS ("wechat", "qq", "weibo", separated by commas or blanks); without it
+// none, and tests install them by hand.
 
 #include <QList>
 #include <QObject>

@@ -19,6 +19,8 @@
 #include <QJsonArray>
 #include <QUrlQuery>
 
+#include <optional>
+
 namespace {
 
 using accounttest::Answers;
@@ -71,6 +73,38 @@ TEST(SSORecordsTest, ProfilesOfTheThreeServicesBecomeOneSetOfFields)
     KPSSOAuthModel empty;
     EXPECT_EQ(empty.userInfo.nick(), QString());
     EXPECT_EQ(KPSSOUserInfo().nick(), QStringLiteral("栎川网友"));
+}
+
+// Which simulated apps this machine has is named in KP_OUTSIDE_APPS (the bundled run
+// names all three); without it none, and tests install them by hand.
+TEST(OutsideAppsTest, TheAppsThisMachineHasAreNamedByTheEnvironment)
+{
+    struct Case {
+        const char* apps;  // null: unset
+        bool wechat;
+        bool qq;
+        bool weibo;
+    };
+    const Case cases[] = {
+        {nullptr, false, false, false},       {"wechat,qq,weibo", true, true, true}, {"", false, false, false},
+        {" QQ  Weibo ", false, true, true},   {"wechat,,sina,qqq", true, false, false},
+    };
+    const std::optional<QByteArray> saved =
+        qEnvironmentVariableIsSet("KP_OUTSIDE_APPS") ? std::optional(qgetenv("KP_OUTSIDE_APPS")) : std::nullopt;
+    for (const Case& c : cases) {
+        if (c.apps)
+            qputenv("KP_OUTSIDE_APPS", c.apps);
+        else
+            qunsetenv("KP_OUTSIDE_APPS");
+        const platform::social::OutsideApp apps;
+        EXPECT_EQ(apps.isInstalled(OutsideService::WeChat), c.wechat) << (c.apps ? c.apps : "unset");
+        EXPECT_EQ(apps.isInstalled(OutsideService::QQ), c.qq) << (c.apps ? c.apps : "unset");
+        EXPECT_EQ(apps.isInstalled(OutsideService::Weibo), c.weibo) << (c.apps ? c.apps : "unset");
+    }
+    if (saved)
+        qputenv("KP_OUTSIDE_APPS", *saved);
+    else
+        qunsetenv("KP_OUTSIDE_APPS");
 }
 
 TEST_F(SignOnTest, ClientStateFollowsTheAppAndTheHeldToken)

@@ -28,7 +28,7 @@ using namespace cataloguetest;
 namespace {
 
 const QString kChannel = QStringLiteral("/v3/channel/");
-const QList<int> kSectionTemplates{3, 2, 4, 3, 3, 3, 7};
+const QList<int> kSectionTemplates{3, 2, 4, 3, 3, 3, 2};
 
 class HomeCacheTest : public HomeFixture {
 protected:

@@ -45,7 +45,7 @@ namespace {
 const QString kChannel = QStringLiteral("/v3/channel/");
 const QString kShelf = QStringLiteral("/api/film/records");
 // The stand-in's channel: every row's template, in order, after the banner.
-const QList<int> kSectionTemplates{3, 2, 4, 3, 3, 3, 7};
+const QList<int> kSectionTemplates{3, 2, 4, 3, 3, 3, 2};
 
 class HomeTest : public HomeFixture {
 protected:
@@ -576,7 +576,7 @@ TEST_F(HomeTest, EveryMoreLinkOpensWhatItsTypeSays)
         bool counted;
     };
     const Case cases[] = {
-        {0, "shelf", false}, {1, "column", true}, {4, "filter", true}, {5, "web", true}, {6, "", false}, {7, "", true},
+        {0, "shelf", false}, {1, "column", true}, {4, "filter", true}, {5, "web", true}, {6, "", false}, {7, "column", true},
     };
     // A fresh page per case: what a link opens covers the page it was tapped on.
     for (const Case& c : cases) {
@@ -604,7 +604,7 @@ TEST_F(HomeTest, EveryMoreLinkOpensWhatItsTypeSays)
         platform::ViewController* top = navigation()->topViewController();
         if (expect == QLatin1String("column")) {
             ASSERT_NE(qobject_cast<KPColumnListViewController*>(top), nullptr);
-            EXPECT_EQ(top->title(), QStringLiteral("热播推荐"));
+            EXPECT_EQ(top->title(), row->sectionModel()->name);
         } else if (expect == QLatin1String("web")) {
             EXPECT_NE(qobject_cast<KPWebViewController*>(top), nullptr);
         } else if (expect == QLatin1String("filter")) {
@@ -620,6 +620,20 @@ TEST_F(HomeTest, EveryMoreLinkOpensWhatItsTypeSays)
         }
         closeWindow();
     }
+
+    // A more type the page does not know opens nothing; the tap still counts.
+    showHome();
+    ASSERT_TRUE(waitForRows(withShelf));
+    KPSectionModel unknown = *rowCell(7)->sectionModel();
+    unknown.more_type = 7;
+    KPRouter::clearTrace();
+    analytics.clear();
+    home->recommendController()->tapMoreButtonActionWithSectionModel(&unknown);
+    platform::TestDriver::settle();
+    EXPECT_EQ(analytics.names(platform::Analytics::Kind::Event).size(), 1);
+    EXPECT_EQ(navigation()->topViewController(), home);
+    EXPECT_TRUE(routes().isEmpty());
+    closeWindow();
 }
 
 TEST_F(HomeTest, BarButtonsAndStripTapsRoute)

@@ -58,7 +58,12 @@ QString originOf(const Call& call)
 
 QString pictureUrl(const Call& call, const QString& name, int width, int height)
 {
-    return QStringLiteral("%1/pictures/%2_%3x%4.jpg").arg(originOf(call), name).arg(width).arg(height);
+    // On the listener and scheme the request came in on: an http address on the
+    // https port (the store API's replies) never loads.
+    return QStringLiteral("%1://%2/pictures/%3_%4x%5.jpg")
+        .arg(QString::fromStdString(call.scheme), QString::fromStdString(call.req.get_header_value("Host")), name)
+        .arg(width)
+        .arg(height);
 }
 
 QJsonArray albums(const Call& call)

@@ -1,6 +1,7 @@
 #include "Router.h"
 
 #include "Compression.h"
+#include "StateFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -83,6 +84,8 @@ std::atomic<bool>& Router::stopping()
 
 Router::Router(std::string dataFolder) : m_dataFolder(std::move(dataFolder)) {}
 
+Router::~Router() = default;
+
 void Router::add(const std::string& method, Root root, const std::string& pattern, Handler handler, bool concurrent)
 {
     m_routes.push_back({method, std::regex(std::string(rootPrefix(root)) + pattern), std::move(handler), concurrent});
@@ -96,6 +99,31 @@ void Router::onReset(std::function<void()> reset)
 void Router::onStop(std::function<void()> stop)
 {
     m_stops.push_back(std::move(stop));
+}
+
+void Router::keep(const std::string& area, std::function<QJsonObject()> save,
+                  std::function<void(const QJsonObject&)> load)
+{
+    m_kept.push_back({area, std::move(save), std::move(load)});
+}
+
+void Router::useStateFile(const std::string& path)
+{
+    std::lock_guard lock(m_handlerMutex);
+    m_stateFile = std::make_unique<StateFile>(qs(path));
+    const QJsonObject areas = m_stateFile->load();
+    for (const Kept& kept : m_kept)
+        kept.load(areas.value(qs(kept.area)).toObject());
+}
+
+void Router::saveKept()
+{
+    if (!m_stateFile)
+        return;
+    QJsonObject areas;
+    for (const Kept& kept : m_kept)
+        areas.insert(qs(kept.area), kept.save());
+    m_stateFile->save(areas);
 }
 
 void Router::stop()
@@ -166,6 +194,9 @@ void Router::route(const std::string& scheme, const httplib::Request& req, httpl
         } else {
             std::lock_guard lock(m_handlerMutex);
             route.handler(call);
+            // Before the reply leaves: a client told "done" finds it done after a restart.
+            // Some GETs change state too (a prepay makes an order).
+            saveKept();
         }
         // The work is done (and the other handlers free to run); only the reply waits.
         if (held)
@@ -247,6 +278,7 @@ void Router::reset()
     std::lock_guard lock(m_handlerMutex);
     for (const auto& reset : m_resets)
         reset();
+    saveKept();
 }
 
 void replyJson(httplib::Response& res, const QJsonValue& value, int httpStatus)

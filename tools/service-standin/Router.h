@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -29,6 +30,8 @@ const char* rootPrefix(Root root);
 // The fixture folder of a root under the data folder ("catalogue", "push", "store", "web").
 const char* rootFolder(Root root);
 
+class StateFile;
+
 struct Call {
     const httplib::Request& req;
     httplib::Response& res;
@@ -42,6 +45,7 @@ using Handler = std::function<void(Call& call)>;
 class Router {
 public:
     explicit Router(std::string dataFolder);
+    ~Router();
 
     // method: "GET", "POST", ... or "*" for any. pattern matches the path after the root.
     void add(const std::string& method, Root root, const std::string& pattern, Handler handler,
@@ -50,6 +54,14 @@ public:
     void onReset(std::function<void()> reset);
     // Runs when the process stops, after the servers ended: areas end their own work.
     void onStop(std::function<void()> stop);
+    // What an area keeps across runs (accounts, orders): save gives it as a JSON object,
+    // load takes back what save gave in an earlier run. Both run as handlers do.
+    void keep(const std::string& area, std::function<QJsonObject()> save,
+              std::function<void(const QJsonObject&)> load);
+    // Loads the areas' kept state from path (a damaged file is set aside, with a
+    // message) and from then on writes it there after every request that may change
+    // it. Call once, after every area registered.
+    void useStateFile(const std::string& path);
     void stop();
 
     // Entry point of the servers. A reply of text or JSON goes out gzip-encoded when
@@ -78,11 +90,20 @@ private:
     void route(const std::string& scheme, const httplib::Request& req, httplib::Response& res);
     bool serveFixture(Root root, const std::string& rest, Call& call);
     QJsonObject record(const Call& call) const;
+    // Writes the kept state when it changed; called holding m_handlerMutex.
+    void saveKept();
 
     std::string m_dataFolder;
     std::vector<Route> m_routes;
     std::vector<std::function<void()>> m_resets;
     std::vector<std::function<void()>> m_stops;
+    struct Kept {
+        std::string area;
+        std::function<QJsonObject()> save;
+        std::function<void(const QJsonObject&)> load;
+    };
+    std::vector<Kept> m_kept;
+    std::unique_ptr<StateFile> m_stateFile;
     std::mutex m_handlerMutex;
     mutable std::mutex m_logMutex;
     std::vector<QJsonObject> m_log;

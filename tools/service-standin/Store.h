@@ -8,5 +8,7 @@ namespace standin::store {
 
 // Whether passport bought the film of album aid (for coins, or in the review stage).
 bool boughtFilm(const QString& passport, const QString& aid);
+// Forgets what passport bought and ordered (an account made anew under it).
+void forgetBuyer(const QString& passport);
 
 }  // namespace standin::store

@@ -1,6 +1,7 @@
 // Local stand-in of the cinema service for tests and the demo run.
 //
-//   service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR] [--keep-alive]
+//   service-standin [--port N] [--host ADDR] [--state-dir DIR] [--state-file FILE] [--data DIR]
+//                   [--keep-alive]
 //   service-standin --make-media
 //
 // Serves the catalogue ("/v3/") and web roots over HTTP, the store ("/api/") and push
@@ -12,7 +13,9 @@
 // or, when its standard input is a pipe, until that pipe closes. Connections are
 // closed after each reply unless --keep-alive asks to keep them for the next request,
 // as a real service does (measurements of a phone-like link want that; tests stop the
-// stand-in sooner without it). --make-media makes the media it serves and ends: the
+// stand-in sooner without it). --state-file keeps what the service keeps for its
+// users (accounts, sessions, rights, orders, bought films) in FILE across runs; without
+// it everything starts empty. --make-media makes the media it serves and ends: the
 // build runs it, so no test waits for the encoder.
 
 #include "Router.h"
@@ -52,6 +55,7 @@ struct Options {
     int port = 0;
     std::string host = "127.0.0.1";
     std::string stateDir;
+    std::string stateFile;
     std::string dataDir = STANDIN_DATA_DIR;
     bool keepAlive = false;
     bool makeMedia = false;
@@ -69,6 +73,8 @@ bool parse(int argc, char** argv, Options& options)
             options.host = value;
         else if (arg == "--state-dir" && (value = next()))
             options.stateDir = value;
+        else if (arg == "--state-file" && (value = next()))
+            options.stateFile = value;
         else if (arg == "--data" && (value = next()))
             options.dataDir = value;
         else if (arg == "--keep-alive")
@@ -162,7 +168,8 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: service-standin [--port N] [--host ADDR] [--state-dir DIR] [--data DIR] [--keep-alive]\n"
+                     "usage: service-standin [--port N] [--host ADDR] [--state-dir DIR] [--state-file FILE] [--data DIR]\n"
+                     "                       [--keep-alive]\n"
                      "       service-standin --make-media\n");
         return 2;
     }
@@ -204,6 +211,8 @@ int main(int argc, char** argv)
 
     standin::Router router(options.dataDir);
     standin::Areas::registerAll(router);
+    if (!options.stateFile.empty())
+        router.useStateFile(options.stateFile);
 
     httplib::Server http;
     httplib::SSLServer https(certificates.leaf.cert.get(), certificates.leaf.key.get());

@@ -360,6 +360,8 @@ void WebView::sendMouse(int type, const QPointF& viewPoint)
     if (!m_page)
         return;
     QWidget* target = m_page->mouseTarget();
+    if (!target)
+        return;
     const QPointF global = target->mapToGlobal(local);
     const auto eventType = QEvent::Type(type);
     const Qt::MouseButtons buttons = eventType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -428,10 +430,11 @@ void WebView::syncWidget()
         m_view->setParent(viewport);
         m_view->setAttribute(Qt::WA_DontShowOnScreen, viewport == nullptr);
         applyZoom();
-        if (viewport) {
-            QObject::connect(scene(), &QGraphicsScene::changed, this, [this] { scheduleWidgetSync(); },
-                             Qt::UniqueConnection);
-        }
+        // Views that come over the page later (the status view of a failed load, an
+        // overlay) cut it away too.
+        QObject::disconnect(m_sceneChanged);
+        if (viewport)
+            m_sceneChanged = QObject::connect(scene(), &QGraphicsScene::changed, this, [this] { scheduleWidgetSync(); });
     }
     if (!viewport) {
         const QSize size = (pageRect().size() * DeviceProfile::current().scale).toSize();

@@ -16,6 +16,9 @@
 // - A main-frame reply with an HTTP status of 400 or more fails the load with
 //   URLError::kBadServerResponse (the page's own body is still shown).
 // - A load that is stopped, or overtaken by another, fails with URLError::kCancelled.
+// - A load that fails leaves the last page shown: the engine shows no error page of its
+//   own. Certificates are checked with the client's trust, the system's authorities and
+//   those of KP_EXTRA_CA_FILE, as every request of the client.
 // - didFinishLoad comes once the document title is known (documentTitle()).
 // - Pages asking for a new window load in this view.
 // - The engine is loaded when the first web view is made (WebViewEngine); without its
@@ -125,7 +128,9 @@ private:
     void syncWidget();
 
     std::unique_ptr<WebViewEnginePage> m_page;  // null without the engine
-    QWidget* m_view = nullptr;                   // the page's widget, owned by m_page
+    // The page's widget, owned by m_page; with a display it lies in the window's view
+    // and goes with it.
+    QPointer<QWidget> m_view;
     WebViewDelegate* m_delegate = nullptr;
     URLRequest m_loadedRequest;        // the last request given to loadRequest
     QUrl m_approvedUrl;                // asked already by loadRequest
@@ -141,6 +146,7 @@ private:
     bool m_syncScheduled = false;
     bool m_mouseDown = false;
     QPointer<QWidget> m_hostViewport;
+    QMetaObject::Connection m_sceneChanged;
 };
 
 }  // namespace platform

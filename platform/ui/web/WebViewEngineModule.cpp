@@ -7,6 +7,10 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+#include <QWebEngineCertificateError>
 #include <QWebEngineHistory>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineLoadingInfo>
@@ -14,6 +18,9 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -70,6 +77,48 @@ int urlErrorCode(QWebEngineLoadingInfo::ErrorDomain domain, int code)
     }
 }
 
+// The engine trusts the system's authorities only. A certificate it finds of an unknown
+// authority is accepted when the client's own trust (the system's authorities and those
+// of KP_EXTRA_CA_FILE, as every request of the client) verifies it: a TLS handshake of
+// Qt's own to the same host and port must verify and present that very certificate.
+// Anything else is refused, as the engine would.
+void checkWithClientTrust(QWebEngineCertificateError error, QObject* context)
+{
+    const QString caFile = qEnvironmentVariable("KP_EXTRA_CA_FILE");
+    const QList<QSslCertificate> extra = caFile.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(caFile);
+    const QUrl url = error.url();
+    if (extra.isEmpty() || error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid
+        || !error.isOverridable() || error.certificateChain().isEmpty() || url.scheme() != QLatin1String("https")) {
+        error.rejectCertificate();
+        return;
+    }
+    error.defer();
+    auto* socket = new QSslSocket(context);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket->setSslConfiguration(tls);
+    const QSslCertificate presented = error.certificateChain().constFirst();
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [socket, error, answered](bool trusted) mutable {
+        if (std::exchange(*answered, true))
+            return;
+        if (trusted)
+            error.acceptCertificate();
+        else
+            error.rejectCertificate();
+        socket->abort();
+        socket->deleteLater();
+    };
+    QObject::connect(socket, &QSslSocket::encrypted, socket,
+                     [socket, presented, answer]() mutable { answer(socket->peerCertificate() == presented); });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [answer](QAbstractSocket::SocketError) mutable {
+        answer(false);
+    });
+    QTimer::singleShot(10000, socket, [answer]() mutable { answer(false); });
+    socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+}
+
 // Navigations go to the client; a page asking for a new window gets this one.
 class ClientPage final : public QWebEnginePage {
 public:
@@ -103,7 +152,11 @@ public:
         m_page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
         // A phone shows no standing scroll bars.
         m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+        // A page that fails shows the client's own failure view, never the engine's page.
+        m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         m_view->setPage(m_page);
+        QObject::connect(m_page, &QWebEnginePage::certificateError, m_view,
+                         [view = m_view](const QWebEngineCertificateError& error) { checkWithClientTrust(error, view); });
         QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_view, [this](const QWebEngineLoadingInfo& info) {
             if (m_detached || !m_client.loadingChanged)
                 return;
@@ -124,6 +177,8 @@ public:
             m_client.loadingChanged(loading);
         });
     }
+    // The widget may go first, with the window's view it lies in (a window closed with
+    // the page open): then there is nothing left to stop or delete.
     ~EnginePage() override
     {
         detach();
@@ -134,43 +189,64 @@ public:
     void* engineView() const override { return m_view; }
     QWidget* mouseTarget() const override
     {
+        if (!m_view)
+            return nullptr;
         QWidget* proxy = m_view->focusProxy();
         return proxy ? proxy : m_view;
     }
     void load(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers) override
     {
+        if (!m_page)
+            return;
         QWebEngineHttpRequest request(url);
         for (const auto& [name, value] : headers)
             request.setHeader(name, value);
         m_page->load(request);
     }
-    void setHtml(const QString& html, const QUrl& baseUrl) override { m_page->setHtml(html, baseUrl); }
-    QUrl url() const override { return m_page->url(); }
-    bool canGoBack() const override { return m_page->history()->canGoBack(); }
-    bool canGoForward() const override { return m_page->history()->canGoForward(); }
-    void goBack() override { m_page->triggerAction(QWebEnginePage::Back); }
-    void goForward() override { m_page->triggerAction(QWebEnginePage::Forward); }
-    void reload() override { m_page->triggerAction(QWebEnginePage::Reload); }
-    void stop() override { m_page->triggerAction(QWebEnginePage::Stop); }
+    void setHtml(const QString& html, const QUrl& baseUrl) override
+    {
+        if (m_page)
+            m_page->setHtml(html, baseUrl);
+    }
+    QUrl url() const override { return m_page ? m_page->url() : QUrl(); }
+    bool canGoBack() const override { return m_page && m_page->history()->canGoBack(); }
+    bool canGoForward() const override { return m_page && m_page->history()->canGoForward(); }
+    void goBack() override { trigger(QWebEnginePage::Back); }
+    void goForward() override { trigger(QWebEnginePage::Forward); }
+    void reload() override { trigger(QWebEnginePage::Reload); }
+    void stop() override { trigger(QWebEnginePage::Stop); }
     void runJavaScript(const QString& script, std::function<void(const QVariant&)> result) override
     {
+        if (!m_page)
+            return;
         m_page->runJavaScript(script, [result = std::move(result)](const QVariant& value) {
             if (result)
                 result(value);
         });
     }
-    double zoomFactor() const override { return m_page->zoomFactor(); }
-    void setZoomFactor(double factor) override { m_page->setZoomFactor(factor); }
+    double zoomFactor() const override { return m_page ? m_page->zoomFactor() : 1.0; }
+    void setZoomFactor(double factor) override
+    {
+        if (m_page)
+            m_page->setZoomFactor(factor);
+    }
     void detach() override
     {
         m_detached = true;
-        m_page->detach();
+        if (m_page)
+            m_page->detach();
     }
 
 private:
+    void trigger(QWebEnginePage::WebAction action)
+    {
+        if (m_page)
+            m_page->triggerAction(action);
+    }
+
     Client m_client;
-    QWebEngineView* m_view = nullptr;  // owned (a widget has no place in the item tree)
-    ClientPage* m_page = nullptr;      // owned by m_view
+    QPointer<QWebEngineView> m_view;  // owned (a widget has no place in the item tree)
+    QPointer<ClientPage> m_page;      // owned by m_view
     bool m_detached = false;
 };
 

@@ -32,6 +32,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsView>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -39,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <memory>
 
@@ -287,6 +291,104 @@ TEST_F(WebPageTest, DelegateAnsweringNoSeesTheFailureButNoStatusView)
     EXPECT_FALSE(loadingOverlayShown());
     // No tip either.
     EXPECT_EQ(m_screen->alertMessageHUD(), nullptr);
+}
+
+// The text of the page the engine shows now.
+QString shownText(platform::WebView* webView)
+{
+    std::optional<QString> text;
+    webView->evaluateJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
+                                [&text](const QVariant& value) { text = value.toString(); });
+    testsupport::waitUntil([&text] { return text.has_value(); }, kLoadMs);
+    return text.value_or(QStringLiteral("<no answer>"));
+}
+
+TEST_F(WebPageTest, HttpsPagesLoadUnderTheClientsTrustAndFailuresShowOnlyTheStatusView)
+{
+    // The stand-in's own certificate, of the extra CA every request of the client trusts.
+    show(new KPWebViewController(QUrl(standIn().httpsUrl(QStringLiteral("/pages/first")))));
+    ASSERT_EQ(m_recorder.finished, 1);
+    ASSERT_TRUE(m_recorder.errors.isEmpty()) << m_recorder.errors[0].localizedDescription().toStdString();
+    EXPECT_EQ(m_screen->navigationItem()->title(), "第一页");
+    EXPECT_EQ(standIn().lastRequest("/pages/first").value("scheme").toString(), "https");
+    const QString firstPage = shownText(m_screen->webView());
+    ASSERT_TRUE(firstPage.contains(QStringLiteral("第一页"))) << firstPage.toStdString();
+
+    struct Case {
+        const char* name;
+        QString url;
+        int code;
+    } const cases[] = {
+        // https on a plain listener: no TLS answer at all.
+        {"plain port", QStringLiteral("https://%1/pages/second").arg(standIn().webHost()),
+         URLError::kSecureConnectionFailed},
+        {"self-signed", standIn().selfSignedUrl(QStringLiteral("/pages/second")),
+         URLError::kServerCertificateHasUnknownRoot},
+        {"expired", standIn().expiredUrl(QStringLiteral("/pages/second")), URLError::kServerCertificateHasUnknownRoot},
+        {"nobody listens", QStringLiteral("http://127.0.0.1:%1/pages/second").arg(testsupport::StandIn::unusedPort()),
+         URLError::kCannotConnectToHost},
+    };
+    for (const Case& c : cases) {
+        const qsizetype failed = m_recorder.errors.size();
+        m_screen->loadURL(QUrl(c.url));
+        waitForLoads(m_recorder.finished + int(failed) + 1);
+        ASSERT_EQ(m_recorder.errors.size(), failed + 1) << c.name;
+        EXPECT_EQ(m_recorder.errors.last().code(), c.code) << c.name;
+        EXPECT_TRUE(statusViewShown()) << c.name;
+        EXPECT_FALSE(loadingOverlayShown()) << c.name;
+        // Behind the status view the engine keeps the last page: no error page of its own.
+        EXPECT_EQ(shownText(m_screen->webView()), firstPage) << c.name;
+    }
+    EXPECT_EQ(standIn().requestCount("/pages/second"), 0);
+    EXPECT_EQ(m_recorder.finished, 1);
+}
+
+// With a display the page is a widget over the window's view: the status view of a
+// failed load must cut it away, or the page stays over the failure view. Run again in
+// a virtual X display (Xvfb), as a person's window is.
+TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
+{
+    if (!platform::Window::hasDisplay()) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+                           QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--gtest_filter=WebPageTest.InARealWindowTheFailureViewLiesOverThePage")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray output = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    ASSERT_NE(m_window->graphicsView(), nullptr);
+    QWidget* viewport = m_window->graphicsView()->viewport();
+    const auto pageShown = [viewport] {
+        for (QWidget* child : viewport->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible())
+                return true;
+        }
+        return false;
+    };
+    show(new KPWebViewController(QUrl(pageUrl("/pages/first"))));
+    ASSERT_EQ(m_recorder.finished, 1);
+    ASSERT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
+
+    m_screen->loadURL(QUrl(QStringLiteral("http://127.0.0.1:%1/pages/second").arg(testsupport::StandIn::unusedPort())));
+    waitForLoads(2);
+    ASSERT_TRUE(statusViewShown());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !pageShown(); }, kLoadMs));
+
+    // A page that loads afterwards shows again.
+    m_screen->loadURL(QUrl(pageUrl("/pages/third")));
+    waitForLoads(3);
+    EXPECT_FALSE(statusViewShown());
+    EXPECT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
 }
 
 TEST_F(WebPageTest, AddressesOfOtherSchemesAreNeverLoaded)

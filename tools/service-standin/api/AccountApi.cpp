@@ -8,7 +8,9 @@
 // parameter "json"):
 //   GET  sms?mobile=M                   {"code": the last SMS code sent to M}
 //   POST accounts      (JSON)           an account: passport, pwd (plain), privileges,
-//                                       and any profile field; answers its token
+//                                       and any profile field; answers its token. An
+//                                       earlier account of that passport goes, with
+//                                       its records and its bought films and orders
 //   POST sandbox       (JSON)           {"passport", "privileges"}: review-stage rights
 //   POST records       (JSON)           {"passport", "catalog", "videos"}: a record list
 //                                       (catalog 1, watch records, also changes through
@@ -21,7 +23,8 @@
 //                                       next request to path (after the root) gets
 //                                       that envelope (or HTTP status) instead
 //   POST expire        (JSON)           {"passport"}: every token of it stops working
-//   GET  state?passport=P               the account as the service keeps it
+//   GET  state?passport=P               the account as the service keeps it (profile,
+//                                       password digest, rights, follows, sessions)
 //   POST cards         (JSON)           {"card_no", "privileges"}: a card the store
 //                                       redeems once, granting those rights
 //   POST share         (JSON)           {"type", "id", "data"}: the "data" of the share
@@ -34,6 +37,7 @@
 #include "Accounts.h"
 #include "Catalogue.h"
 #include "Router.h"
+#include "Store.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -47,6 +51,8 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -156,10 +162,34 @@ void replyUnauthorized(Call& call)
     standin::replyEnvelope(call.res, 401, QStringLiteral("登录已过期，请重新登录"), QJsonObject());
 }
 
-QJsonObject userRecord(const QString& passport, const QString& token)
+QString originOf(const Call& call)
+{
+    return qs(call.scheme) + QStringLiteral("://") + qs(call.req.get_header_value("Host"));
+}
+
+// A picture of this stand-in's (an uploaded avatar, a sign-on's profile picture) is
+// named with the port of the run that made it; a later run listens on other ports and
+// serves it on its own.
+QString onThisRun(const Call& call, const QString& address)
+{
+    const QUrl url(address);
+    const QUrl here(::originOf(call));
+    const bool ours = url.host() == here.host()
+        && (url.path().startsWith(QLatin1String("/pictures/")) || url.path().startsWith(QLatin1String("/avatars/")));
+    if (!ours || url.port() == here.port())
+        return address;
+    QUrl moved = url;
+    moved.setScheme(here.scheme());
+    moved.setPort(here.port());
+    return moved.toString();
+}
+
+QJsonObject userRecord(const Call& call, const QString& passport, const QString& token)
 {
     const Account& account = state().accounts.at(passport);
     QJsonObject data = account.profile;
+    if (data.contains(QStringLiteral("smallimg")))
+        data.insert(QStringLiteral("smallimg"), onThisRun(call, data.value(QStringLiteral("smallimg")).toString()));
     data.insert(QStringLiteral("passport"), passport);
     data.insert(QStringLiteral("auth_token"), token);
     data.insert(QStringLiteral("expire_in"), 2592000);
@@ -271,11 +301,6 @@ QStringList idsOf(const QString& text)
     return ids;
 }
 
-QString originOf(const Call& call)
-{
-    return qs(call.scheme) + QStringLiteral("://") + qs(call.req.get_header_value("Host"));
-}
-
 // A control request's JSON: its body, or the query parameter "json".
 QJsonObject body(const Call& call)
 {
@@ -298,6 +323,73 @@ QJsonObject historyEntry(const Call& call, const QString& aid, const QString& vi
         entry.insert(QStringLiteral("episode_time_length"), album->value(QStringLiteral("runtime_sec")));
     }
     return entry;
+}
+
+// What the service keeps for its users across runs (--state-file): accounts with
+// their records, sessions, rights, cards and avatars. Test controls (faults, scripted
+// replies, the review stage) and SMS codes last one run.
+QJsonObject keptState()
+{
+    QJsonObject accounts;
+    for (const auto& [passport, account] : state().accounts) {
+        QJsonArray follows;
+        for (const QString& id : account.follows)
+            follows.append(id);
+        QJsonObject records;
+        for (const auto& [catalog, list] : account.records)
+            records.insert(QString::number(catalog), list);
+        accounts.insert(passport, QJsonObject{{QStringLiteral("profile"), account.profile},
+                                              {QStringLiteral("passwordMd5"), account.passwordMd5},
+                                              {QStringLiteral("privileges"), account.privileges},
+                                              {QStringLiteral("follows"), follows},
+                                              {QStringLiteral("records"), records}});
+    }
+    QJsonObject tokens;
+    for (const auto& [token, passport] : state().tokens)
+        tokens.insert(token, passport);
+    QJsonObject sandboxRights;
+    for (const auto& [passport, rights] : state().sandboxRights)
+        sandboxRights.insert(passport, rights);
+    QJsonObject cards;
+    for (const auto& [card, rights] : state().cards)
+        cards.insert(card, rights);
+    QJsonObject avatars;
+    for (const auto& [hash, picture] : state().avatars)
+        avatars.insert(hash, QString::fromLatin1(picture.toBase64()));
+    return QJsonObject{{QStringLiteral("accounts"), accounts},       {QStringLiteral("tokens"), tokens},
+                       {QStringLiteral("sandboxRights"), sandboxRights}, {QStringLiteral("cards"), cards},
+                       {QStringLiteral("avatars"), avatars},         {QStringLiteral("nextUid"), state().nextUid}};
+}
+
+void loadKept(const QJsonObject& kept)
+{
+    const QJsonObject accounts = kept.value(QStringLiteral("accounts")).toObject();
+    for (auto it = accounts.begin(); it != accounts.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        Account& account = state().accounts[it.key()];
+        account.profile = entry.value(QStringLiteral("profile")).toObject();
+        account.passwordMd5 = entry.value(QStringLiteral("passwordMd5")).toString();
+        account.privileges = entry.value(QStringLiteral("privileges")).toArray();
+        for (const QJsonValue& id : entry.value(QStringLiteral("follows")).toArray())
+            account.follows.insert(id.toString());
+        const QJsonObject records = entry.value(QStringLiteral("records")).toObject();
+        for (auto record = records.begin(); record != records.end(); ++record)
+            account.records[record.key().toInt()] = record.value().toArray();
+    }
+    const QJsonObject tokens = kept.value(QStringLiteral("tokens")).toObject();
+    for (auto it = tokens.begin(); it != tokens.end(); ++it)
+        state().tokens[it.key()] = it.value().toString();
+    const QJsonObject sandboxRights = kept.value(QStringLiteral("sandboxRights")).toObject();
+    for (auto it = sandboxRights.begin(); it != sandboxRights.end(); ++it)
+        state().sandboxRights[it.key()] = it.value().toArray();
+    const QJsonObject cards = kept.value(QStringLiteral("cards")).toObject();
+    for (auto it = cards.begin(); it != cards.end(); ++it)
+        state().cards[it.key()] = it.value().toArray();
+    const QJsonObject avatars = kept.value(QStringLiteral("avatars")).toObject();
+    for (auto it = avatars.begin(); it != avatars.end(); ++it)
+        state().avatars[it.key()] = QByteArray::fromBase64(it.value().toString().toLatin1());
+    // Never a uid given before.
+    state().nextUid = std::max(state().nextUid, kept.value(QStringLiteral("nextUid")).toInt());
 }
 
 }  // namespace
@@ -366,6 +458,7 @@ STANDIN_AREA(account)
             state().privateKeyPem = file.readAll().toStdString();
     }
     router.onReset(resetState);
+    router.keep("account", keptState, loadKept);
 
     // --- store API: account
 
@@ -379,6 +472,9 @@ STANDIN_AREA(account)
         }
         const QString code = QString::number(100000 + QRandomGenerator::global()->bounded(900000));
         state().smsCodes[mobile] = code;
+        // No phone gets it: whoever signs up reads it here.
+        std::fprintf(stderr, "service-standin: SMS to %s: code %s\n", qPrintable(mobile), qPrintable(code));
+        std::fflush(stderr);
         standin::replyEnvelope(call.res, 200, QStringLiteral("验证码已发送"), QJsonObject());
     });
 
@@ -404,7 +500,7 @@ STANDIN_AREA(account)
         state().smsCodes.erase(sms);
         Account& account = makeAccount(mobile, mobile);
         account.passwordMd5 = md5Hex(*password);
-        standin::replyEnvelope(call.res, 200, QString(), userRecord(mobile, startSession(mobile)));
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(call, mobile, startSession(mobile)));
     });
 
     router.add("POST", Root::Store, "user/login/passport/?", [](Call& call) {
@@ -417,7 +513,7 @@ STANDIN_AREA(account)
             standin::replyEnvelope(call.res, 403, QStringLiteral("账号或密码错误"), QJsonObject());
             return;
         }
-        standin::replyEnvelope(call.res, 200, QString(), userRecord(passport, startSession(passport)));
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(call, passport, startSession(passport)));
     });
 
     router.add("POST", Root::Store, "user/login/token/?", [](Call& call) {
@@ -430,7 +526,7 @@ STANDIN_AREA(account)
             return;
         }
         state().tokens.erase(token);
-        standin::replyEnvelope(call.res, 200, QString(), userRecord(passport, startSession(passport)));
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(call, passport, startSession(passport)));
     });
 
     router.add("POST", Root::Store, "user/logout/?", [](Call& call) {
@@ -509,8 +605,19 @@ STANDIN_AREA(account)
         const int pageSize = std::max(1, param(call, "page_size").toInt());
         const QJsonArray all = recordsOf(state().accounts.at(passport), catalog);
         QJsonArray videos;
-        for (qsizetype i = qsizetype(page - 1) * pageSize; i < all.size() && videos.size() < pageSize; ++i)
-            videos.append(all.at(i));
+        for (qsizetype i = qsizetype(page - 1) * pageSize; i < all.size() && videos.size() < pageSize; ++i) {
+            if (!all.at(i).isObject()) {
+                videos.append(all.at(i));
+                continue;
+            }
+            // A record kept from an earlier run names its pictures on that run's port.
+            QJsonObject entry = all.at(i).toObject();
+            for (auto field = entry.begin(); field != entry.end(); ++field) {
+                if (field.value().isString())
+                    field.value() = onThisRun(call, field.value().toString());
+            }
+            videos.append(entry);
+        }
         const qsizetype total = all.size();
         standin::replyEnvelope(call.res, 200, QString(),
                                QJsonObject{{QStringLiteral("total"), total},
@@ -702,7 +809,7 @@ STANDIN_AREA(account)
             account.profile.insert(QStringLiteral("gender"), param(call, "gender"));
             account.profile.insert(QStringLiteral("utype"), QStringLiteral("2"));
         }
-        standin::replyEnvelope(call.res, 200, QString(), userRecord(passport, startSession(passport)));
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(call, passport, startSession(passport)));
     });
 
     // Cards and the review-stage binding are served by the store's area.
@@ -816,6 +923,10 @@ STANDIN_AREA(account)
             standin::replyEnvelope(call.res, 400, QStringLiteral("passport missing"), QJsonObject(), 400);
             return;
         }
+        // A new account: nothing of an earlier one of that passport stays, its bought
+        // films neither.
+        state().accounts.erase(passport);
+        standin::store::forgetBuyer(passport);
         Account& account = makeAccount(passport, request.value(QStringLiteral("mobile")).toString());
         account.passwordMd5 = md5Hex(request.value(QStringLiteral("pwd")).toString().toUtf8());
         account.privileges = request.value(QStringLiteral("privileges")).toArray();
@@ -893,6 +1004,7 @@ STANDIN_AREA(account)
             tokens += entry.second == it->first ? 1 : 0;
         standin::replyJson(call.res, QJsonObject{{QStringLiteral("profile"), it->second.profile},
                                                  {QStringLiteral("passwordMd5"), it->second.passwordMd5},
+                                                 {QStringLiteral("privileges"), it->second.privileges},
                                                  {QStringLiteral("follows"), follows},
                                                  {QStringLiteral("tokens"), tokens}});
     });

@@ -637,7 +637,9 @@ Subject subjectOf(const Call& call, const QString& name)
 
 void picture(Call& call)
 {
-    static const std::regex pattern(R"(([A-Za-z0-9-]+)(?:_([0-9]{1,5})x([0-9]{1,5}))?(@2x)?\.(png|jpg|jpeg))");
+    // A name may hold "_" too (the outside services' profile pictures "wx_1"): the size
+    // is the last "_WxH".
+    static const std::regex pattern(R"(([A-Za-z0-9_-]+?)(?:_([0-9]{1,5})x([0-9]{1,5}))?(@2x)?\.(png|jpg|jpeg))");
     const std::string file = call.match[1];
     std::smatch parts;
     if (!std::regex_match(file, parts, pattern)) {

@@ -45,6 +45,7 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -543,11 +544,109 @@ bool requireSignIn(Call& call)
     return false;
 }
 
+// What the store keeps across runs (--state-file): orders and the payments that
+// credited them, bought films, cards and which were used, the numbering. Test controls
+// (unpaid and busy answers) last one run; packages and the receipt key are read anew.
+QJsonObject keptState()
+{
+    QJsonObject orders;
+    for (const auto& [orderSn, order] : state().orders) {
+        orders.insert(orderSn, QJsonObject{{QStringLiteral("passport"), order.passport},
+                                           {QStringLiteral("commodityId"), order.commodityId},
+                                           {QStringLiteral("payMethod"), order.payMethod},
+                                           {QStringLiteral("title"), order.title},
+                                           {QStringLiteral("sandbox"), order.sandbox},
+                                           {QStringLiteral("price"), order.price},
+                                           {QStringLiteral("privilegeId"), order.privilegeId},
+                                           {QStringLiteral("amount"), order.amount},
+                                           {QStringLiteral("status"), order.status},
+                                           {QStringLiteral("credits"), order.credits},
+                                           {QStringLiteral("payment"), order.payment},
+                                           {QStringLiteral("id"), order.id},
+                                           {QStringLiteral("createdAt"), order.createdAt}});
+    }
+    QJsonObject payments;
+    for (const auto& [payment, orderSn] : state().payments)
+        payments.insert(payment, orderSn);
+    QJsonObject films;
+    for (const auto& [passport, albums] : state().films) {
+        QJsonArray list;
+        for (const QString& album : albums)
+            list.append(album);
+        films.insert(passport, list);
+    }
+    QJsonObject cards;
+    for (const auto& [cardNo, card] : state().cards)
+        cards.insert(cardNo, QJsonObject{{QStringLiteral("privilegeId"), card.privilegeId},
+                                         {QStringLiteral("amount"), card.amount}});
+    QJsonArray usedCards;
+    for (const QString& cardNo : state().usedCards)
+        usedCards.append(cardNo);
+    return QJsonObject{{QStringLiteral("orders"), orders},   {QStringLiteral("payments"), payments},
+                       {QStringLiteral("films"), films},     {QStringLiteral("cards"), cards},
+                       {QStringLiteral("usedCards"), usedCards}, {QStringLiteral("nextId"), state().nextId},
+                       {QStringLiteral("nextDevice"), state().nextDevice}};
+}
+
+void loadKept(const QJsonObject& kept)
+{
+    const QJsonObject orders = kept.value(QStringLiteral("orders")).toObject();
+    for (auto it = orders.begin(); it != orders.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        Order order;
+        order.orderSn = it.key();
+        order.passport = entry.value(QStringLiteral("passport")).toString();
+        order.commodityId = entry.value(QStringLiteral("commodityId")).toString();
+        order.payMethod = entry.value(QStringLiteral("payMethod")).toString();
+        order.title = entry.value(QStringLiteral("title")).toString();
+        order.sandbox = entry.value(QStringLiteral("sandbox")).toBool();
+        order.price = entry.value(QStringLiteral("price")).toInteger();
+        order.privilegeId = entry.value(QStringLiteral("privilegeId")).toInt();
+        order.amount = entry.value(QStringLiteral("amount")).toInteger();
+        order.status = entry.value(QStringLiteral("status")).toInt();
+        order.credits = entry.value(QStringLiteral("credits")).toInt();
+        order.payment = entry.value(QStringLiteral("payment")).toString();
+        order.id = entry.value(QStringLiteral("id")).toInteger();
+        order.createdAt = entry.value(QStringLiteral("createdAt")).toInteger();
+        state().orders[order.orderSn] = order;
+    }
+    const QJsonObject payments = kept.value(QStringLiteral("payments")).toObject();
+    for (auto it = payments.begin(); it != payments.end(); ++it)
+        state().payments[it.key()] = it.value().toString();
+    const QJsonObject films = kept.value(QStringLiteral("films")).toObject();
+    for (auto it = films.begin(); it != films.end(); ++it) {
+        std::vector<QString>& albums = state().films[it.key()];
+        for (const QJsonValue& album : it.value().toArray())
+            albums.push_back(album.toString());
+    }
+    const QJsonObject cards = kept.value(QStringLiteral("cards")).toObject();
+    for (auto it = cards.begin(); it != cards.end(); ++it) {
+        const QJsonObject card = it.value().toObject();
+        state().cards[it.key()] = Card{card.value(QStringLiteral("privilegeId")).toInt(3),
+                                       card.value(QStringLiteral("amount")).toInteger(30)};
+    }
+    for (const QJsonValue& cardNo : kept.value(QStringLiteral("usedCards")).toArray())
+        state().usedCards.insert(cardNo.toString());
+    // Never a number given before.
+    state().nextId = std::max(state().nextId, kept.value(QStringLiteral("nextId")).toInteger());
+    state().nextDevice = std::max(state().nextDevice, kept.value(QStringLiteral("nextDevice")).toInt());
+}
+
 }  // namespace
 
 bool standin::store::boughtFilm(const QString& passport, const QString& aid)
 {
     return ::boughtFilm(passport, aid);
+}
+
+void standin::store::forgetBuyer(const QString& passport)
+{
+    state().films.erase(passport);
+    std::erase_if(state().payments, [&](const auto& entry) {
+        const auto order = state().orders.find(entry.second);
+        return order != state().orders.end() && order->second.passport == passport;
+    });
+    std::erase_if(state().orders, [&](const auto& entry) { return entry.second.passport == passport; });
 }
 
 STANDIN_AREA(store)
@@ -560,6 +659,7 @@ STANDIN_AREA(store)
         resetState();
     }
     router.onReset(resetState);
+    router.keep("store", keptState, loadKept);
 
     // --- offers and hotline
 

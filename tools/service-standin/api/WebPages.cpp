@@ -1,7 +1,9 @@
 // Simple web pages of the service's web host, for the in-app browser: three pages
 // linking to each other, a page that fails with 500, a page that answers only after
-// a wait, and a page with links of other schemes. Every request is recorded with its
-// header fields like any other (GET /_control/requests?path=/pages/first).
+// a wait, and a page with links of other schemes; and the pages the client opens
+// itself: the registration and the fee agreements, and the account service's
+// password page. Every request is recorded with its header fields like any other
+// (GET /_control/requests?path=/pages/first).
 //
 // Links are blocks 280 x 80 CSS pixels, the first with its top at y 120 and each next
 // one 100 below, so that a test can tap them at known points of a 320-point-wide page.
@@ -9,6 +11,7 @@
 #include "Router.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -47,6 +50,30 @@ std::string page(const QString& title, const QString& heading, const std::vector
     return html.toStdString();
 }
 
+// A page of text: a heading and paragraphs, laid out for the phone's 320-point width.
+std::string textPage(const QString& title, const QStringList& paragraphs, const QString& form = QString())
+{
+    QString html = QStringLiteral(
+                       "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                       "<meta name=\"viewport\" content=\"width=device-width\">"
+                       "<title>%1</title><style>"
+                       "html,body{margin:0;background:#1b1c22;color:#cbcbcb;"
+                       "font-family:'WenQuanYi Micro Hei',sans-serif}"
+                       "h1{margin:24px 20px 12px;font-size:22px;color:#c3a060}"
+                       "p{margin:0 20px 12px;font-size:14px;line-height:1.6}"
+                       "input{display:block;box-sizing:border-box;margin:8px 20px;width:calc(100% - 40px);height:40px;"
+                       "background:#2c2e38;color:#e6e6e6;border:1px solid #3a3c48;border-radius:6px;"
+                       "padding:0 10px;font-size:15px}"
+                       "button{display:block;margin:16px 20px;width:calc(100% - 40px);height:43px;border:0;border-radius:6px;"
+                       "background:#c3a060;color:#111;font-size:15px}"
+                       "</style></head><body><h1>%1</h1>")
+                       .arg(title);
+    for (const QString& paragraph : paragraphs)
+        html += QStringLiteral("<p>%1</p>").arg(paragraph);
+    html += form + QStringLiteral("</body></html>");
+    return html.toStdString();
+}
+
 void replyPage(Call& call, const std::string& body, int status = 200)
 {
     call.res.status = status;
@@ -80,6 +107,32 @@ STANDIN_AREA(webPages)
     });
     router.add("GET", Root::Web, "pages/broken/?", [](Call& call) {
         replyPage(call, page(QStringLiteral("出错了"), QStringLiteral("服务器出错了"), {}), 500);
+    });
+
+    // The pages the client opens itself.
+    router.add("GET", Root::Web, "upload/clientapp/agreement\\.htm", [](Call& call) {
+        replyPage(call,
+                  textPage(QStringLiteral("用户注册协议"),
+                           {QStringLiteral("欢迎使用栎川影院。注册即表示您同意本协议的全部内容。"),
+                            QStringLiteral("一、账号：您应使用本人的手机号注册，并妥善保管密码；通过您的账号进行的操作视为您本人的操作。"),
+                            QStringLiteral("二、内容：影片仅供您个人观看，不得录制、传播或用于商业用途。"),
+                            QStringLiteral("三、隐私：我们仅为提供服务收集必要的信息，不会向第三方出售您的个人信息。"),
+                            QStringLiteral("四、变更：协议如有修改，将在客户端内公告，修改后继续使用即视为接受。")}));
+    });
+    router.add("GET", Root::Web, "upload/store/mall/agreement\\.html", [](Call& call) {
+        replyPage(call,
+                  textPage(QStringLiteral("栎川视频收费协议"),
+                           {QStringLiteral("本协议说明会员服务与影币的购买和使用。"),
+                            QStringLiteral("一、会员：会员在有效期内可观看会员片库中的影片，有效期自购买成功时起算，到期后不自动续费。"),
+                            QStringLiteral("二、影币：影币可用于兑换单片，兑换后的影片可在有效期内反复观看；影币不可提现或转让。"),
+                            QStringLiteral("三、退款：已成功购买的会员和影币不予退款，法律另有规定的除外。"),
+                            QStringLiteral("四、帮助：如遇扣费未到账，请通过“意见反馈”联系我们。")}));
+    });
+    // The account service's page for a forgotten password (its own web host).
+    router.add("GET", Root::Web, "f/?", [](Call& call) {
+        replyPage(call, textPage(QStringLiteral("找回密码"),
+                                 {QStringLiteral("请输入注册时使用的手机号，我们将发送短信验证码，帮助您重新设置密码。")},
+                                 QStringLiteral("<input type=\"tel\" placeholder=\"手机号\"><button>获取验证码</button>")));
     });
     // ms: how long to wait before answering (30 s by default, at most standin::kMaxDelayMs);
     // ends at once when the stand-in stops.

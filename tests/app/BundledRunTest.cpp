@@ -1,0 +1,533 @@
+// The bundled run: scripts/run with stand-ins for CMake, the stand-in and the client
+// (what it configures and builds, what it hands the client), and the service stand-in
+// as that run starts it, with a state file: what it keeps from one run to the next,
+// how it sets a damaged file aside, the SMS codes it prints, and the addresses of the
+// pictures and pages it gives.
+
+#include "tests/support/StandIn.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int kWaitMs = 15000;
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kOwnerFolder = kOwnerOnly | QFile::ExeOwner;
+
+// The owner's, group's and others' permissions of a file (the "user" ones repeat the
+// owner's for its owner).
+QFile::Permissions modeOf(const QString& path)
+{
+    constexpr QFile::Permissions kModeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    return QFileInfo(path).permissions() & kModeBits;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return !executable || file.setPermissions(kOwnerFolder);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// --- scripts/run
+
+// A copy of the repository's scripts/run in a folder of its own, next to a bootstrap
+// that does nothing, a cmake that notes its arguments, and a build folder whose
+// stand-in prints a start line with fixed ports and whose client notes what it got.
+class RunScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        const QString script = QStringLiteral(CINEMA_TESTS_DIR "/../scripts/run");
+        ASSERT_TRUE(writeFile(path("scripts/run"), readFile(script), true)) << script.toStdString();
+        ASSERT_TRUE(writeFile(path("scripts/bootstrap"), "#!/bin/sh\nexit 0\n", true));
+        ASSERT_TRUE(writeFile(path("bin/cmake"),
+                              "#!/bin/sh\necho \"$*\" >> '" + path("cmake.log").toUtf8() + "'\n", true));
+        ASSERT_TRUE(writeFile(path("build/tools/service-standin/service-standin"),
+                              "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + path("standin.args").toUtf8() + "'\n"
+                              "echo '{\"caFile\":\"/tmp/ca.pem\",\"catalogueRoot\":\"http://127.0.0.1:41001/v3/\","
+                              "\"closing\":41005,\"controlRoot\":\"http://127.0.0.1:41001/_control/\",\"http\":41001,"
+                              "\"https\":41002,\"httpsExpired\":41004,\"httpsSelfSigned\":41003,\"pid\":1,"
+                              "\"pushRoot\":\"http://127.0.0.1:41001/v1/\","
+                              "\"storeRoot\":\"https://127.0.0.1:41002/api/\",\"webHost\":\"127.0.0.1:41001\"}'\n"
+                              "cat > /dev/null\n",
+                              true));
+        ASSERT_TRUE(writeFile(path("build/app/cinema-client"),
+                              "#!/bin/sh\nenv | grep '^KP_' | sort > '" + path("client.env").toUtf8() + "'\n", true));
+    }
+
+    [[nodiscard]] QString path(const QString& relative) const { return m_root.filePath(relative); }
+
+    // Runs the copy; environment entries with an empty value are removed.
+    void run(const QMap<QString, QString>& extra = {})
+    {
+        QFile::remove(path("cmake.log"));
+        QFile::remove(path("client.env"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"KP_HOME", "XDG_DATA_HOME", "BUILD_DIR", "JOBS", "KP_OUTSIDE_APPS", "DISPLAY"})
+            environment.remove(QLatin1String(name));
+        environment.insert(QStringLiteral("HOME"), path("home"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("PATH"), path("bin") + QLatin1Char(':') + environment.value("PATH"));
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it) {
+            if (it.value().isNull())
+                environment.remove(it.key());
+            else
+                environment.insert(it.key(), it.value());
+        }
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("bash"), {path("scripts/run")});
+        ASSERT_TRUE(process.waitForFinished(kWaitMs));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+    }
+    [[nodiscard]] QStringList cmakeCalls() const
+    {
+        return QString::fromUtf8(readFile(path("cmake.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    [[nodiscard]] QMap<QString, QString> clientEnvironment() const
+    {
+        QMap<QString, QString> values;
+        for (const QString& line : QString::fromUtf8(readFile(path("client.env"))).split(QLatin1Char('\n'))) {
+            const qsizetype at = line.indexOf(QLatin1Char('='));
+            if (at > 0)
+                values.insert(line.left(at), line.mid(at + 1));
+        }
+        return values;
+    }
+    [[nodiscard]] QString stateFileArgument() const
+    {
+        const QStringList arguments = QString::fromUtf8(readFile(path("standin.args"))).split(QLatin1Char('\n'));
+        const qsizetype at = arguments.indexOf(QStringLiteral("--state-file"));
+        return at >= 0 ? arguments.value(at + 1) : QString();
+    }
+
+    QTemporaryDir m_root;
+};
+
+TEST_F(RunScriptTest, AFolderIsConfiguredOnceThenOnlyBuilt)
+{
+    ASSERT_NO_FATAL_FAILURE(run({{QStringLiteral("JOBS"), QStringLiteral("2")}}));
+    QStringList calls = cmakeCalls();
+    ASSERT_EQ(calls.size(), 2) << calls.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("-S . -B build -G Ninja"))) << calls[0].toStdString();
+    EXPECT_EQ(calls[1], QStringLiteral("--build build --parallel 2 --target cinema-client service-standin"));
+
+    // What a configure leaves behind: the next run only builds, which runs CMake again
+    // by itself when a CMake file changed.
+    ASSERT_TRUE(writeFile(path("build/CMakeCache.txt"), "CMAKE_GENERATOR:INTERNAL=Ninja\n"));
+    ASSERT_TRUE(writeFile(path("build/build.ninja"), "\n"));
+    ASSERT_NO_FATAL_FAILURE(run());
+    calls = cmakeCalls();
+    ASSERT_EQ(calls.size(), 1) << calls.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("--build build --parallel "))) << calls[0].toStdString();
+}
+
+TEST_F(RunScriptTest, TheClientGetsTheStandInsHttpsPortForWebPagesAndSignOn)
+{
+    ASSERT_NO_FATAL_FAILURE(run());
+    const QMap<QString, QString> got = clientEnvironment();
+    const QMap<QString, QString> expected{
+        {QStringLiteral("KP_CATALOGUE_ROOT"), QStringLiteral("http://127.0.0.1:41001/v3/")},
+        {QStringLiteral("KP_STORE_ROOT"), QStringLiteral("https://127.0.0.1:41002/api/")},
+        {QStringLiteral("KP_EXTRA_CA_FILE"), QStringLiteral("/tmp/ca.pem")},
+        {QStringLiteral("KP_WEB_HOST"), QStringLiteral("127.0.0.1:41002")},
+        {QStringLiteral("KP_PASSPORT_WEB_HOST"), QStringLiteral("127.0.0.1:41002")},
+        {QStringLiteral("KP_WECHAT_API_ROOT"), QStringLiteral("https://127.0.0.1:41002/sns")},
+        {QStringLiteral("KP_QQ_OAUTH_ROOT"), QStringLiteral("https://127.0.0.1:41002")},
+        {QStringLiteral("KP_WEIBO_API_ROOT"), QStringLiteral("https://127.0.0.1:41002")},
+        {QStringLiteral("KP_OUTSIDE_APPS"), QStringLiteral("wechat,qq,weibo")},
+    };
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        EXPECT_EQ(got.value(it.key()), it.value()) << it.key().toStdString();
+
+    // A person may leave the apps out, all of them too.
+    ASSERT_NO_FATAL_FAILURE(run({{QStringLiteral("KP_OUTSIDE_APPS"), QStringLiteral("")}}));
+    EXPECT_TRUE(clientEnvironment().contains(QStringLiteral("KP_OUTSIDE_APPS")));
+    EXPECT_EQ(clientEnvironment().value(QStringLiteral("KP_OUTSIDE_APPS")), QString());
+}
+
+TEST_F(RunScriptTest, TheStandInKeepsItsStateInTheClientsDataFolder)
+{
+    struct Case {
+        const char* name;
+        QMap<QString, QString> environment;
+        QString home;  // the client's data folder the run must use
+    };
+    const Case cases[] = {
+        {"default", {}, path("home/.local/share/varn-video")},
+        {"XDG_DATA_HOME", {{QStringLiteral("XDG_DATA_HOME"), path("data")}}, path("data/varn-video")},
+        {"KP_HOME", {{QStringLiteral("KP_HOME"), path("phone")}}, path("phone")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(run(c.environment)) << c.name;
+        EXPECT_EQ(stateFileArgument(), c.home + QStringLiteral("/service-standin/state.json")) << c.name;
+        EXPECT_EQ(modeOf(c.home + QStringLiteral("/service-standin")), kOwnerFolder) << c.name;
+    }
+}
+
+// --- the stand-in with a state file
+
+// A stand-in process of its own (the shared harness forwards its messages), with a
+// client for its https listener that trusts its CA.
+class StandInRun {
+public:
+    StandInRun(const QString& stateFile, const QString& stateDir)
+    {
+        m_process.start(testsupport::StandIn::program(),
+                        {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state-dir"), stateDir,
+                         QStringLiteral("--state-file"), stateFile});
+        if (!m_process.waitForStarted(kWaitMs))
+            return;
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(100);
+        m_ports = QJsonDocument::fromJson(m_process.readLine()).object();
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromPath(m_ports.value(QStringLiteral("caFile")).toString()));
+        m_tls = tls;
+    }
+    ~StandInRun() { stop(); }
+
+    [[nodiscard]] bool started() const { return m_ports.value(QStringLiteral("https")).toInt() > 0; }
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(kWaitMs))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    // What it wrote on standard error so far.
+    QString messages()
+    {
+        m_messages += QString::fromUtf8(m_process.readAllStandardError());
+        return m_messages;
+    }
+    [[nodiscard]] int httpsPort() const { return m_ports.value(QStringLiteral("https")).toInt(); }
+
+    // A request to a path of the https listener; the reply's body and status.
+    QByteArray request(const QByteArray& method, const QString& pathAndQuery, int* status = nullptr)
+    {
+        QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(httpsPort()).arg(pathAndQuery)));
+        request.setSslConfiguration(m_tls);
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        // Fields go in the query; a POST says that its body is empty.
+        QNetworkReply* reply = method == "GET" ? m_network.get(request)
+                                               : m_network.sendCustomRequest(request, method, QByteArray());
+        testsupport::waitUntil([reply] { return reply->isFinished(); }, kWaitMs);
+        const QByteArray body = reply->readAll();
+        if (status)
+            *status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        delete reply;
+        return body;
+    }
+    QJsonObject json(const QByteArray& method, const QString& pathAndQuery)
+    {
+        return QJsonDocument::fromJson(request(method, pathAndQuery)).object();
+    }
+    // A control call with its JSON in the query.
+    QJsonObject control(const QByteArray& method, const QString& path, const QJsonObject& body = {})
+    {
+        const QString json = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
+        return this->json(method, QStringLiteral("/_control/") + path
+                                      + (path.contains(QLatin1Char('?')) ? QStringLiteral("&json=") : QStringLiteral("?json="))
+                                      + QString::fromLatin1(QUrl::toPercentEncoding(json)));
+    }
+
+private:
+    QProcess m_process;
+    QJsonObject m_ports;
+    QSslConfiguration m_tls;
+    QNetworkAccessManager m_network;
+    QString m_messages;
+};
+
+class StandInStateTest : public testsupport::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::Test::SetUp();
+        ASSERT_TRUE(m_folder.isValid());
+        m_stateFile = m_folder.filePath(QStringLiteral("kept/state.json"));
+    }
+    std::unique_ptr<StandInRun> start()
+    {
+        auto run = std::make_unique<StandInRun>(m_stateFile, m_folder.filePath(QStringLiteral("run")));
+        EXPECT_TRUE(run->started());
+        return run;
+    }
+    static QString query(const QString& passport, const QString& token, const QString& more = {})
+    {
+        return QStringLiteral("?passport=%1&auth_token=%2%3").arg(passport, token, more);
+    }
+    static qint64 coins(const QJsonObject& account)
+    {
+        for (const QJsonValue& right : account.value(QStringLiteral("privileges")).toArray()) {
+            if (right.toObject().value(QStringLiteral("id")).toInt() == 4)
+                return right.toObject().value(QStringLiteral("count")).toInteger();
+        }
+        return -1;
+    }
+
+    QTemporaryDir m_folder;
+    QString m_stateFile;
+};
+
+TEST_F(StandInStateTest, AnAccountItsSessionCoinsAndFilmsOutlastTheRun)
+{
+    const QString passport = QStringLiteral("13900000001");
+    QString token;
+    int firstPort = 0;
+    {
+        auto first = start();
+        // With a picture of this run's (as an avatar upload or a sign-on leaves).
+        firstPort = first->httpsPort();
+        token = first->control("POST", QStringLiteral("account/accounts"),
+                               {{QStringLiteral("passport"), passport},
+                                {QStringLiteral("pwd"), QStringLiteral("secret1")},
+                                {QStringLiteral("smallimg"),
+                                 QStringLiteral("https://127.0.0.1:%1/pictures/me_50x50.jpg").arg(firstPort)}})
+                    .value(QStringLiteral("auth_token"))
+                    .toString();
+        ASSERT_FALSE(token.isEmpty());
+        first->control("POST", QStringLiteral("store/coins"),
+                       {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 120}});
+        // A film exchanged for 50 coins, and a card redeemed.
+        const QJsonObject exchange = first->json(
+            "GET", QStringLiteral("/api/order/prepay")
+                       + query(passport, token, QStringLiteral("&commodity_id=101001&pay_method=f_coin")));
+        ASSERT_EQ(exchange.value(QStringLiteral("status")).toInt(), 200) << QJsonDocument(exchange).toJson().toStdString();
+        const QJsonObject card = first->json(
+            "POST", QStringLiteral("/api/card/active") + query(passport, token, QStringLiteral("&card_no=COIN-2014-0001")));
+        ASSERT_EQ(card.value(QStringLiteral("status")).toInt(), 200) << QJsonDocument(card).toJson().toStdString();
+        // A viewing saved, its picture named on this run's port.
+        first->json("POST", QStringLiteral("/api/film/history/add")
+                                + query(passport, token, QStringLiteral("&aid=1002&vid=100201&time=30")));
+    }
+    // Written for its owner alone, in a folder of its owner's.
+    ASSERT_TRUE(QFileInfo::exists(m_stateFile));
+    EXPECT_EQ(modeOf(m_stateFile), kOwnerOnly);
+    EXPECT_EQ(modeOf(QFileInfo(m_stateFile).path()), kOwnerFolder);
+
+    auto second = start();
+    const QJsonObject account =
+        second->control("GET", QStringLiteral("account/state?passport=") + passport);
+    EXPECT_EQ(account.value(QStringLiteral("tokens")).toInt(), 1);
+    EXPECT_EQ(coins(account), 120 - 50 + 100);
+    // The client's stored token still signs it in, the film is still bought, the card used.
+    const QJsonObject renewed =
+        second->json("POST", QStringLiteral("/api/user/login/token") + query(passport, token));
+    EXPECT_EQ(renewed.value(QStringLiteral("status")).toInt(), 200);
+    // Its pictures, and those of its viewings, are served on this run's port.
+    ASSERT_NE(second->httpsPort(), firstPort);
+    const QString picture = renewed.value(QStringLiteral("data")).toObject().value(QStringLiteral("smallimg")).toString();
+    EXPECT_EQ(picture, QStringLiteral("https://127.0.0.1:%1/pictures/me_50x50.jpg").arg(second->httpsPort()));
+    const QString newToken = renewed.value(QStringLiteral("data")).toObject().value(QStringLiteral("auth_token")).toString();
+    const QJsonArray films = second->json("GET", QStringLiteral("/api/film/my") + query(passport, newToken))
+                                 .value(QStringLiteral("data")).toObject().value(QStringLiteral("content")).toArray();
+    ASSERT_EQ(films.size(), 1);
+    EXPECT_EQ(films[0].toObject().value(QStringLiteral("aid")).toInteger(), 1001);
+    const QJsonArray watched = second->json("GET", QStringLiteral("/api/film/myrecords")
+                                                      + query(passport, newToken, QStringLiteral("&catalog=1&page=1&page_size=10")))
+                                   .value(QStringLiteral("data")).toObject().value(QStringLiteral("videos")).toArray();
+    ASSERT_EQ(watched.size(), 1);
+    EXPECT_EQ(watched[0].toObject().value(QStringLiteral("episode_time_position")).toString(), QStringLiteral("30"));
+    EXPECT_TRUE(watched[0].toObject().value(QStringLiteral("horz_image_240x135")).toString().startsWith(
+        QStringLiteral("https://127.0.0.1:%1/pictures/").arg(second->httpsPort())));
+    EXPECT_EQ(second->json("POST", QStringLiteral("/api/card/active")
+                                       + query(passport, newToken, QStringLiteral("&card_no=COIN-2014-0001")))
+                  .value(QStringLiteral("status"))
+                  .toInt(),
+              40181);
+
+    // An account made anew under the passport (as the main road does at each run) has
+    // bought nothing, so the road can buy its film again.
+    const QString roadToken =
+        second->control("POST", QStringLiteral("account/accounts"),
+                        {{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), QStringLiteral("secret1")}})
+            .value(QStringLiteral("auth_token"))
+            .toString();
+    second->control("POST", QStringLiteral("store/coins"),
+                    {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 200}});
+    EXPECT_TRUE(second->json("GET", QStringLiteral("/api/film/my") + query(passport, roadToken))
+                    .value(QStringLiteral("data")).toObject().value(QStringLiteral("content")).toArray().isEmpty());
+    EXPECT_EQ(second->json("GET", QStringLiteral("/api/order/prepay")
+                                      + query(passport, roadToken, QStringLiteral("&commodity_id=101001&pay_method=f_coin")))
+                  .value(QStringLiteral("status"))
+                  .toInt(),
+              200);
+}
+
+TEST_F(StandInStateTest, AStateFileThatCannotBeReadBackIsSetAsideAndTheRunStartsEmpty)
+{
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"cut short", R"({"kind":"service-standin state","version":1,"areas":{"account":{"acc)"},
+        {"not JSON", "\x89PNG\r\n"},
+        {"empty", ""},
+        {"another kind", R"({"kind":"notes","version":1,"areas":{}})"},
+        {"another version", R"({"kind":"service-standin state","version":7,"areas":{}})"},
+        {"an array", "[1,2,3]"},
+    };
+    for (const auto& c : cases) {
+        QDir(QFileInfo(m_stateFile).path()).removeRecursively();
+        ASSERT_TRUE(writeFile(m_stateFile, c.content)) << c.name;
+        auto run = start();
+        ASSERT_TRUE(run->started()) << c.name;
+        // Set aside whole, with a message naming where.
+        const QStringList aside = QDir(QFileInfo(m_stateFile).path())
+                                      .entryList({QStringLiteral("state.json.damaged-*")}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1) << c.name;
+        EXPECT_EQ(readFile(QFileInfo(m_stateFile).path() + QLatin1Char('/') + aside[0]), c.content) << c.name;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return run->messages().contains(aside[0]); }, kWaitMs))
+            << c.name << ": " << run->messages().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(m_stateFile)) << c.name;
+        // It serves, empty, and keeps what comes next.
+        EXPECT_TRUE(run->control("GET", QStringLiteral("account/state?passport=13900000002")).contains("status"))
+            << c.name;
+        run->control("POST", QStringLiteral("account/accounts"),
+                     {{QStringLiteral("passport"), QStringLiteral("13900000002")},
+                      {QStringLiteral("pwd"), QStringLiteral("secret1")}});
+        run->stop();
+        const QJsonObject kept = QJsonDocument::fromJson(readFile(m_stateFile)).object();
+        EXPECT_TRUE(kept.value(QStringLiteral("areas")).toObject().value(QStringLiteral("account")).toObject()
+                        .value(QStringLiteral("accounts")).toObject().contains(QStringLiteral("13900000002")))
+            << c.name;
+    }
+}
+
+TEST_F(StandInStateTest, SMSCodesArePrintedForThePersonSigningUp)
+{
+    auto run = start();
+    int status = 0;
+    run->request("GET", QStringLiteral("/api/authcode/phone?mobile=13912345678"), &status);
+    ASSERT_EQ(status, 200);
+    const QString code = run->control("GET", QStringLiteral("account/sms?mobile=13912345678"))
+                             .value(QStringLiteral("code"))
+                             .toString();
+    ASSERT_EQ(code.size(), 6);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return run->messages().contains(code); }, kWaitMs));
+    EXPECT_TRUE(run->messages().contains(QStringLiteral("SMS to 13912345678: code ") + code))
+        << run->messages().toStdString();
+}
+
+// Pictures in the store API's replies (watch history, bought films) and the outside
+// services' profiles point at the https listener they came from, and load there.
+TEST_F(StandInStateTest, PicturesOfHttpsRepliesLoadWhereTheyPoint)
+{
+    auto run = start();
+    const QString passport = QStringLiteral("13900000003");
+    const QString token =
+        run->control("POST", QStringLiteral("account/accounts"),
+                     {{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), QStringLiteral("secret1")}})
+            .value(QStringLiteral("auth_token"))
+            .toString();
+    run->control("POST", QStringLiteral("store/coins"), {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 50}});
+    run->json("POST", QStringLiteral("/api/film/history/add")
+                          + query(passport, token, QStringLiteral("&aid=1002&vid=100201&time=30")));
+    run->json("GET", QStringLiteral("/api/order/prepay")
+                         + query(passport, token, QStringLiteral("&commodity_id=101001&pay_method=f_coin")));
+    const QJsonObject history = run->json(
+        "GET", QStringLiteral("/api/film/myrecords") + query(passport, token, QStringLiteral("&catalog=1&page=1&page_size=10")));
+    const QJsonArray watched = history.value(QStringLiteral("data")).toObject().value(QStringLiteral("videos")).toArray();
+    const QJsonArray bought = run->json("GET", QStringLiteral("/api/film/my") + query(passport, token))
+                                  .value(QStringLiteral("data")).toObject().value(QStringLiteral("content")).toArray();
+    ASSERT_EQ(watched.size(), 1);
+    ASSERT_EQ(bought.size(), 1);
+    // The outside services' profile pictures, which a signed-on viewer's avatar shows.
+    const QString wechat = run->json("GET", QStringLiteral("/sns/userinfo?access_token=token-1&openid=openid-1"))
+                               .value(QStringLiteral("headimgurl")).toString();
+    const QString weibo = run->json("GET", QStringLiteral("/2/users/show.json?access_token=token-1&uid=openid-1"))
+                              .value(QStringLiteral("profile_image_url")).toString();
+    const QString qq = run->json("GET", QStringLiteral("/user/get_user_info?access_token=token-1&openid=openid-1"))
+                           .value(QStringLiteral("figureurl_1")).toString();
+    const QString prefix = QStringLiteral("https://127.0.0.1:%1/pictures/").arg(run->httpsPort());
+    for (const QString& address : {watched[0].toObject().value(QStringLiteral("horz_image_240x135")).toString(),
+                                   bought[0].toObject().value(QStringLiteral("hor_big_pic")).toString(), wechat, weibo,
+                                   qq}) {
+        ASSERT_TRUE(address.startsWith(prefix)) << address.toStdString();
+        int status = 0;
+        const QByteArray picture = run->request("GET", QUrl(address).path(), &status);
+        EXPECT_EQ(status, 200) << address.toStdString();
+        EXPECT_TRUE(picture.startsWith("\xff\xd8")) << address.toStdString();
+    }
+}
+
+// The web pages the client opens on the web host (the agreements, the password page,
+// feedback), and the home row of notes with contents and a list behind its more.
+TEST_F(StandInStateTest, ThePagesAndRowsTheClientOpensHaveContent)
+{
+    auto run = start();
+    const struct {
+        const char* path;
+        const char* title;
+    } pages[] = {
+        {"/upload/clientapp/agreement.htm?qq-pf-to=pcqq.c2c", "用户注册协议"},
+        {"/upload/store/mall/agreement.html?qq-pf-to=pcqq.c2c", "栎川视频收费协议"},
+        {"/f", "找回密码"},
+        {"/feedback?passport=13900000004", "意见反馈"},
+    };
+    for (const auto& page : pages) {
+        int status = 0;
+        const QString html = QString::fromUtf8(run->request("GET", QString::fromLatin1(page.path), &status));
+        EXPECT_EQ(status, 200) << page.path;
+        EXPECT_TRUE(html.contains(QStringLiteral("<title>%1</title>").arg(QString::fromUtf8(page.title)))) << page.path;
+    }
+    // The feedback page of a client without a user (its passport "(null)") greets a guest.
+    EXPECT_TRUE(QString::fromUtf8(run->request("GET", QStringLiteral("/feedback?passport=(null)")))
+                    .contains(QStringLiteral("游客，")));
+
+    QJsonObject notes;
+    for (const QJsonValue& section : run->json("GET", QStringLiteral("/v3/channel/?gid=104"))
+                                         .value(QStringLiteral("data")).toObject()
+                                         .value(QStringLiteral("sections")).toArray()) {
+        if (section.toObject().value(QStringLiteral("name")).toString() == QStringLiteral("影迷手记"))
+            notes = section.toObject();
+    }
+    ASSERT_FALSE(notes.isEmpty());
+    const QJsonArray contents = notes.value(QStringLiteral("contents")).toArray();
+    ASSERT_GE(contents.size(), 2);
+    for (const QJsonValue& item : contents)
+        EXPECT_EQ(item.toObject().value(QStringLiteral("type")).toInt(), 3);
+    EXPECT_EQ(notes.value(QStringLiteral("template_type")).toInt(), 2);
+    EXPECT_EQ(notes.value(QStringLiteral("more_type")).toInt(), 2);
+    const QJsonObject column = run->json(
+        "GET", QStringLiteral("/v3/section/contents/?gid=%1&page=1&pagesize=20").arg(notes.value("gid").toString()));
+    EXPECT_EQ(column.value(QStringLiteral("data")).toObject().value(QStringLiteral("count")).toInt(), contents.size());
+}
+
+}  // namespace

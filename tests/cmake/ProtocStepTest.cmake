@@ -1,0 +1,55 @@
+# The protoc-c step of the configure (cmake -P, from ctest): its files are made once,
+# left as they were by a configure that finds nothing new (so nothing compiled from
+# them is built again), and made again when the .proto changes.
+#   -DSTEP=<source>/cmake/Protoc.cmake -DPROTOC_C=<protoc-c> -DPROTO=<a .proto> -DWORK=<scratch folder>
+cmake_policy(VERSION 3.25)
+include(${STEP})
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/in" "${WORK}/out")
+file(READ "${PROTO}" original)
+set(proto "${WORK}/in/Report.proto")
+set(made "${WORK}/out/Report.pb-c.c" "${WORK}/out/Report.pb-c.h")
+
+function(age_outputs)
+  execute_process(COMMAND touch -d "2001-01-01 00:00:00" ${made} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cannot age the made files")
+  endif()
+endfunction()
+
+# case name; "kept" or "made": whether the step leaves the files of the last run or writes them
+function(expect name expected)
+  cinema_protoc_c(${proto} "${WORK}/out")
+  foreach(file ${made})
+    if(NOT EXISTS ${file})
+      message(SEND_ERROR "${name}: ${file} is missing")
+      return()
+    endif()
+  endforeach()
+  list(GET made 0 source)
+  file(TIMESTAMP ${source} year "%Y" UTC)
+  if(expected STREQUAL "kept" AND NOT year STREQUAL "2001")
+    message(SEND_ERROR "${name}: the made files were written again")
+  elseif(expected STREQUAL "made" AND year STREQUAL "2001")
+    message(SEND_ERROR "${name}: the made files were not written")
+  endif()
+  age_outputs()
+endfunction()
+
+file(WRITE ${proto} "${original}")
+expect(first_run made)
+expect(nothing_changed kept)
+expect(nothing_changed_again kept)
+# The .proto's text changed but not what it describes: the same code, left as it was.
+file(WRITE ${proto} "// A note that changes nothing.\n${original}")
+expect(comment_only kept)
+file(WRITE ${proto} "${original}\nmessage Extra {\n  optional int32 value = 1;\n}\n")
+expect(new_message made)
+expect(new_message_again kept)
+# A made file removed by hand is made again.
+list(GET made 1 header)
+file(REMOVE ${header})
+cinema_protoc_c(${proto} "${WORK}/out")
+if(NOT EXISTS ${header})
+  message(SEND_ERROR "removed_header: not made again")
+endif()

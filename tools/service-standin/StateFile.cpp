@@ -1,0 +1,106 @@
+#include "StateFile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace standin {
+
+namespace {
+
+constexpr int kVersion = 1;
+constexpr char kKind[] = "service-standin state";
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+void report(const QString& text)
+{
+    std::fprintf(stderr, "service-standin: %s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+StateFile::StateFile(QString path) : m_path(std::move(path)) {}
+
+QJsonObject StateFile::load()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        setAside(QStringLiteral("it cannot be read (%1)").arg(file.errorString()));
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonObject root = document.object();
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        setAside(QStringLiteral("it is damaged (%1)").arg(error.errorString()));
+        return {};
+    }
+    if (root.value(QStringLiteral("kind")).toString() != QLatin1String(kKind)
+        || !root.value(QStringLiteral("areas")).isObject()) {
+        setAside(QStringLiteral("it is no state of the stand-in"));
+        return {};
+    }
+    if (root.value(QStringLiteral("version")).toInt() != kVersion) {
+        setAside(QStringLiteral("it is of another version (%1)").arg(root.value(QStringLiteral("version")).toInt()));
+        return {};
+    }
+    m_written = bytes;
+    return root.value(QStringLiteral("areas")).toObject();
+}
+
+void StateFile::setAside(const QString& reason)
+{
+    const QString aside =
+        m_path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (QFile::rename(m_path, aside))
+        report(QStringLiteral("the state file %1 was set aside as %2: %3; starting empty").arg(m_path, aside, reason));
+    else {
+        // Never written over: what it holds may still be read by hand.
+        m_disabled = true;
+        report(QStringLiteral("the state file %1 cannot be read back (%2) nor set aside; starting empty, and nothing "
+                              "of this run is kept")
+                   .arg(m_path, reason));
+    }
+}
+
+void StateFile::save(const QJsonObject& areas)
+{
+    const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("kind"), QLatin1String(kKind)},
+                                                       {QStringLiteral("version"), kVersion},
+                                                       {QStringLiteral("areas"), areas}})
+                                 .toJson(QJsonDocument::Indented);
+    if (m_disabled || bytes == m_written)
+        return;
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, kOwnerOnly | QFile::ExeOwner);
+    QSaveFile file(m_path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    // Before the first byte: the file holds passwords' digests and sessions.
+    ok = ok && file.setPermissions(kOwnerOnly);
+    ok = ok && file.write(bytes) == bytes.size();
+    ok = ok && file.commit();
+    if (!ok) {
+        if (!m_failing)
+            report(QStringLiteral("cannot write the state file %1 (%2); what changes now is not kept")
+                       .arg(m_path, file.errorString()));
+        m_failing = true;
+        return;
+    }
+    if (m_failing)
+        report(QStringLiteral("the state file %1 is written again").arg(m_path));
+    m_failing = false;
+    m_written = bytes;
+}
+
+}  // namespace standin
