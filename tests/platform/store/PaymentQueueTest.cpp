@@ -259,6 +259,7 @@ TEST_F(PaymentQueueTest, UnfinishedTransactionsOutliveTheProcess)
         relaunch();
         EXPECT_TRUE(queue().transactions().isEmpty());
         EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+        StoreTesting::setConfirmation(StoreTesting::Confirmation::Confirm);  // a relaunch asks again
         Recorder meanwhile;
         queue().addTransactionObserver(&meanwhile);
         queue().addPayment(payment(QStringLiteral("401"), QStringLiteral("VO3")));
