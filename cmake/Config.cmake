@@ -5,6 +5,11 @@
 set(KP_STORE_ROOT "https://store.varn-video.example/api/" CACHE STRING "store and account API root (HTTPS, ends in /)")
 set(KP_CATALOGUE_ROOT "http://catalogue.varn-video.example/v3/" CACHE STRING "catalogue API root (HTTP, ends in /v3/)")
 set(KP_PUSH_ROOT "https://push.varn-video.example/v1/" CACHE STRING "push registration API root (HTTPS, ends in /v1/)")
+# A build folder configured before the push root moved to https keeps the old default
+# in its cache: the registration carries the passport, so it moves along.
+if(KP_PUSH_ROOT STREQUAL "http://push.varn-video.example/v1/")
+  set(KP_PUSH_ROOT "https://push.varn-video.example/v1/" CACHE STRING "push registration API root (HTTPS, ends in /v1/)" FORCE)
+endif()
 set(KP_WEB_HOST "www.varn-video.example" CACHE STRING "host of the service's web pages")
 set(KP_IMAGE_HOST_DOMAIN "img.varn-video.example" CACHE STRING "domain of the service's picture host")
 
