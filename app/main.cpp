@@ -10,6 +10,7 @@
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendViewController.h"
 #include "service/KPConfig.h"
+#include "service/KPPreferences.h"
 #include "shell/AppDelegate.h"
 #include "shell/KPMainRoad.h"
 #include "shell/KPStartPreparation.h"
@@ -51,16 +52,14 @@ namespace {
 
 const QString kDisplayName = QStringLiteral("栎川影院");
 // This machine's push token, made once (the platform's push service would hand it out).
-const QString kDeviceTokenKey = QStringLiteral("platform.pushDeviceToken");
-
 QByteArray deviceTokenOfThisMachine()
 {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    QByteArray token = QByteArray::fromHex(defaults.stringForKey(kDeviceTokenKey).toLatin1());
+    QByteArray token = QByteArray::fromHex(KPPreferences::textValue(KPPreferences::kPushDeviceToken).toLatin1());
     if (token.size() != 32) {
         token.resize(32);
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(token.data()), 8);
-        defaults.setValue(kDeviceTokenKey, QString::fromLatin1(token.toHex()));
+        defaults.setValue(KPPreferences::kPushDeviceToken.key(), QString::fromLatin1(token.toHex()));
     }
     return token;
 }

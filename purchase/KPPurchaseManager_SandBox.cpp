@@ -5,6 +5,7 @@
 #include "service/KPAFDataSource.h"
 #include "service/KPError.h"
 #include "service/KPJson.h"
+#include "service/KPPreferences.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
@@ -274,23 +275,23 @@ bool KPPurchaseManager_SandBox::deleteStorePassport()
 
 bool KPPurchaseManager_SandBox::isRestored()
 {
-    return defaults().boolForKey(QString::fromLatin1(kIsRestoredKey));
+    return KPPreferences::boolValue(KPPreferences::kIsRestored);
 }
 
 void KPPurchaseManager_SandBox::setIsRestored(bool on)
 {
-    defaults().setBool(QString::fromLatin1(kIsRestoredKey), on);
+    defaults().setBool(KPPreferences::kIsRestored.key(), on);
     defaults().synchronize();
 }
 
 bool KPPurchaseManager_SandBox::isPurchased()
 {
-    return defaults().boolForKey(QString::fromLatin1(kIsPurchasedKey));
+    return KPPreferences::boolValue(KPPreferences::kIsPurchased);
 }
 
 void KPPurchaseManager_SandBox::setIsPurchased(bool on)
 {
-    defaults().setBool(QString::fromLatin1(kIsPurchasedKey), on);
+    defaults().setBool(KPPreferences::kIsPurchased.key(), on);
     defaults().synchronize();
 }
 

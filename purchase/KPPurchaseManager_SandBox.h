@@ -33,9 +33,6 @@ public:
     // Keychain item of the device's review-stage store passport: this service, and
     // the account "passport" followed by the build number.
     static constexpr char kStorePassportService[] = "com.varn.video.sandbox";
-    // User-defaults flags set when a review-stage restore or purchase happened.
-    static constexpr char kIsRestoredKey[] = "isRestored";
-    static constexpr char kIsPurchasedKey[] = "ispurchased";
 
     KPPurchaseManager_SandBox();
     ~KPPurchaseManager_SandBox() override;

@@ -3,9 +3,8 @@
 #include "purchase/KPPurchaseManager_SandBox.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPJson.h"
+#include "service/KPPreferences.h"
 #include "service/KPProxyProtocol.h"
-
-#include "platform/foundation/UserDefaults.h"
 
 #include <QDateTime>
 
@@ -74,7 +73,7 @@ void checkIfInReviewStage(KPUser& user)
     user.checkIfInReviewStage([&user] {
         KPPurchaseManager_SandBox& store = KPPurchaseManager_SandBox::shareInstance();
         const std::shared_ptr<KPUserInfo> info = user.userInfo();
-        if (platform::UserDefaults::standard().boolForKey(QString::fromLatin1(KPUser::kFirstLaunchKey))) {
+        if (KPPreferences::boolValue(KPPreferences::kFirstLaunch)) {
             const QString passport = storePassportFromKeychain();
             if (!passport.isEmpty())
                 KPAFDataSource::transient(&user)->GET(KPProxyProtocol::userRefreshPrivileges__SandBox(passport, true),

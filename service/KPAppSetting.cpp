@@ -3,6 +3,7 @@
 #include "service/KPAFDataSource.h"
 #include "service/KPConfig.h"
 #include "service/KPJson.h"
+#include "service/KPPreferences.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPUtility.h"
 
@@ -21,32 +22,20 @@
 
 namespace {
 
-constexpr auto kNetwork = "APP_PREFERENCE_NETWORK";
-constexpr auto kPushAccess = "APP_PREFERENCE_PUSH_ACCESS";
-constexpr auto kFirstFollow = "APP_FIRST_FOLLOW";
-constexpr auto kNewVersion = "kAppNewVersion";
-constexpr auto kIgnoreVersion = "kAppIgnoreVersion";
-
 platform::UserDefaults& defaults()
 {
     return platform::UserDefaults::standard();
 }
 
-bool readsOn(const char* key)
+bool readsOn(const KPPreference<const char*>& preference)
 {
-    return defaults().value(QLatin1String(key)).toString() == QLatin1String("1");
+    return KPPreferences::textValue(preference) == QLatin1String("1");
 }
 
-void store(const char* key, const QVariant& value)
+void store(const QString& key, const QVariant& value)
 {
-    defaults().setValue(QLatin1String(key), value);
+    defaults().setValue(key, value);
     defaults().synchronize();
-}
-
-QString textOf(const char* key)
-{
-    const QVariant value = defaults().value(QLatin1String(key));
-    return value.isValid() && !value.isNull() ? value.toString() : QString();
 }
 
 // Owns the version request so that it dies with the process's services.
@@ -59,35 +48,35 @@ public:
 
 bool KPAppSetting::isOpen3G()
 {
-    return readsOn(kNetwork);
+    return readsOn(KPPreferences::kNetwork);
 }
 
 void KPAppSetting::setOpen3G(bool on)
 {
-    store(kNetwork, on ? QStringLiteral("1") : QStringLiteral("0"));
+    store(KPPreferences::kNetwork.key(), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void KPAppSetting::defaultIsOpen3G(bool on)
 {
     if (!on)
-        store(kNetwork, QStringLiteral("0"));
-    else if (!defaults().contains(QLatin1String(kNetwork)))
-        store(kNetwork, QStringLiteral("1"));
+        store(KPPreferences::kNetwork.key(), QStringLiteral("0"));
+    else if (!defaults().contains(KPPreferences::kNetwork.key()))
+        store(KPPreferences::kNetwork.key(), QStringLiteral("1"));
 }
 
 bool KPAppSetting::isOpenPush()
 {
-    return readsOn(kPushAccess);
+    return readsOn(KPPreferences::kPushAccess);
 }
 
 void KPAppSetting::setOpenPush(bool on)
 {
-    store(kPushAccess, on ? QStringLiteral("1") : QStringLiteral("0"));
+    store(KPPreferences::kPushAccess.key(), on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 bool KPAppSetting::isFirstFollow()
 {
-    if (defaults().contains(QLatin1String(kFirstFollow)))
+    if (defaults().contains(KPPreferences::kFirstFollow.key()))
         return false;
     setFirstFollow(true);
     return true;
@@ -95,7 +84,7 @@ bool KPAppSetting::isFirstFollow()
 
 void KPAppSetting::setFirstFollow(bool on)
 {
-    store(kFirstFollow, on);
+    store(KPPreferences::kFirstFollow.key(), on);
 }
 
 void KPAppSetting::checkSoftUpdate()
@@ -158,7 +147,7 @@ bool KPAppSetting::isIgnoreVersion()
 
 QString KPAppSetting::newVersion()
 {
-    return textOf(kNewVersion);
+    return KPPreferences::textValue(KPPreferences::kNewVersion);
 }
 
 void KPAppSetting::setNewVersion(const QJsonValue& version)
@@ -167,17 +156,17 @@ void KPAppSetting::setNewVersion(const QJsonValue& version)
         return;
     const QString text = KPJson::text(version);
     if (!text.isEmpty())
-        store(kNewVersion, text);
+        store(KPPreferences::kNewVersion.key(), text);
 }
 
 QString KPAppSetting::ignoreVersion()
 {
-    return textOf(kIgnoreVersion);
+    return KPPreferences::textValue(KPPreferences::kIgnoreVersion);
 }
 
 void KPAppSetting::recordIgnoreVersion()
 {
-    store(kIgnoreVersion, newVersion());
+    store(KPPreferences::kIgnoreVersion.key(), newVersion());
 }
 
 QString KPAppSetting::appStoreURL()

@@ -4,6 +4,7 @@
 #include "service/KPAppSetting.h"
 #include "service/KPCacheManage.h"
 #include "service/KPJson.h"
+#include "service/KPPreferences.h"
 #include "service/KPProxyProtocol.h"
 #include "service/UIDeviceHardware.h"
 
@@ -72,7 +73,7 @@ QString KPUser::keychainItemForUUID()
 {
     const QString service = QString::fromLatin1(kUUIDService);
     const QString account = QString::fromLatin1(kUUIDAccount);
-    const QString copyKey = QString::fromLatin1(kDeviceUUIDCopyKey);
+    const QString copyKey = KPPreferences::kDeviceUUIDCopy.key();
     const std::optional<QByteArray> stored = platform::Keychain::passwordData(service, account);
     QString item = stored ? QString::fromUtf8(*stored) : QString();
     if (item.isEmpty()) {
@@ -101,7 +102,7 @@ QString KPUser::keychainItemForUUID()
 
 QString KPUser::savedUserInfoPath() const
 {
-    const QString key = QString::fromLatin1(kLastUserIdKey);
+    const QString key = KPPreferences::kLastUserId.key();
     if (!defaults().contains(key))
         return {};
     const QString last = defaults().stringForKey(key);
@@ -164,7 +165,7 @@ QString KPUser::lostSessionPath()
         return {};
     std::sort(records.begin(), records.end(),
               [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
-    const QString key = QString::fromLatin1(kLastUserIdKey);
+    const QString key = KPPreferences::kLastUserId.key();
     for (const QFileInfo& record : records) {
         bool hadSecrets = false;
         const std::shared_ptr<KPUserInfo> info = readUserInfo(record.filePath(), &hadSecrets);
@@ -214,7 +215,7 @@ bool KPUser::store(const KPUserInfo& info)
             removeSecretsItem(info.passport);
         return false;
     }
-    defaults().setValue(QString::fromLatin1(kLastUserIdKey), login ? info.passport : QStringLiteral(""));
+    defaults().setValue(KPPreferences::kLastUserId.key(), login ? info.passport : QStringLiteral(""));
     defaults().synchronize();
     // The account replaced goes last: until now its session was the one to restore.
     if (m_secretsAccount && *m_secretsAccount != info.passport)
@@ -378,14 +379,14 @@ QString KPUser::deviceToken()
 {
     if (!m_deviceToken.isEmpty())
         return m_deviceToken;
-    m_deviceToken = defaults().stringForKey(QString::fromLatin1(kDeviceTokenKey));
+    m_deviceToken = defaults().stringForKey(KPPreferences::kDeviceToken.key());
     return m_deviceToken.isNull() ? QStringLiteral("") : m_deviceToken;
 }
 
 void KPUser::setDeviceToken(const QString& token)
 {
     m_deviceToken = token;
-    defaults().setValue(QString::fromLatin1(kDeviceTokenKey), token);
+    defaults().setValue(KPPreferences::kDeviceToken.key(), token);
     defaults().synchronize();
 }
 

@@ -39,14 +39,6 @@ public:
     static constexpr char kUUIDAccount[] = "uuid";
     // Keychain service of the session's secrets (account: the passport).
     static constexpr char kSessionService[] = "com.varn.video.session";
-    // User-defaults keys.
-    static constexpr char kLastUserIdKey[] = "lastUserId";
-    // A plain copy of the device identifier: no secret (every request carries it and
-    // the device's folder is named by it), it keeps the identifier when the keychain
-    // cannot tell it.
-    static constexpr char kDeviceUUIDCopyKey[] = "deviceUUID";
-    static constexpr char kDeviceTokenKey[] = "device_token";
-    static constexpr char kFirstLaunchKey[] = "firstLaunch";
     static constexpr char kUserInfoFileName[] = "userInfo.plist";
 
     // The device identifier: 32 upper-case hexadecimal digits, the same for every

@@ -8,6 +8,7 @@
 #include "platform/security/Crypto.h"
 #include "service/KPDataCipher.h"
 #include "service/KPJson.h"
+#include "service/KPPreferences.h"
 #include "service/UIDeviceHardware.h"
 
 #include <QFile>
@@ -22,8 +23,6 @@
 #include <utility>
 
 namespace {
-
-const QString kDeviceIdKey = QStringLiteral("deviceId");
 
 int hexDigit(QChar c)
 {
@@ -143,10 +142,10 @@ QString KPUtility::md5Hash(const QString& text)
 QString KPUtility::getCFUUID()
 {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    QString id = defaults.stringForKey(kDeviceIdKey);
+    QString id = KPPreferences::textValue(KPPreferences::kDeviceId);
     if (id.isEmpty()) {
         id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        defaults.setValue(kDeviceIdKey, id);
+        defaults.setValue(KPPreferences::kDeviceId.key(), id);
     }
     return id;
 }

@@ -8,6 +8,7 @@
 #include "service/KPAFDataSource.h"
 #include "service/KPAppSetting.h"
 #include "service/KPConfig.h"
+#include "service/KPPreferences.h"
 #include "service/KPUser.h"
 #include "service/KPWatchingRecordManager.h"
 #include "service/UIDeviceHardware.h"
@@ -203,13 +204,13 @@ void AppDelegate::pushRegistrationFailed(const QString& message)
 void AppDelegate::adjustIsFirstLoadApp()
 {
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    if (!defaults.boolForKey(QString::fromLatin1(kEverLaunchedKey))) {
-        defaults.setBool(QString::fromLatin1(kEverLaunchedKey), true);
-        defaults.setBool(QString::fromLatin1(kFirstLaunchKey), true);
-        defaults.setBool(QString::fromLatin1(kIsRestoredKey), false);
-        defaults.setBool(QString::fromLatin1(kIsPurchasedKey), false);
+    if (!KPPreferences::boolValue(KPPreferences::kEverLaunched)) {
+        defaults.setBool(KPPreferences::kEverLaunched.key(), true);
+        defaults.setBool(KPPreferences::kFirstLaunch.key(), true);
+        defaults.setBool(KPPreferences::kIsRestored.key(), false);
+        defaults.setBool(KPPreferences::kIsPurchased.key(), false);
     } else {
-        defaults.setBool(QString::fromLatin1(kFirstLaunchKey), false);
+        defaults.setBool(KPPreferences::kFirstLaunch.key(), false);
     }
 }
 

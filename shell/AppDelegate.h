@@ -33,11 +33,6 @@ struct KPLaunchOptions {
 class AppDelegate final : public QObject, public KPLauncherImageViewControllerDelegate {
     Q_OBJECT
 public:
-    // The first-launch flags.
-    static constexpr char kEverLaunchedKey[] = "everLaunched";
-    static constexpr char kFirstLaunchKey[] = "firstLaunch";
-    static constexpr char kIsRestoredKey[] = "isRestored";
-    static constexpr char kIsPurchasedKey[] = "ispurchased";
     static constexpr double kCrashReporterDelaySeconds = 3.0;
     static constexpr double kFadeOutSeconds = 1.0;
 

@@ -1,5 +1,7 @@
 #include "ui/LumoRefreshView.h"
 
+#include "service/KPPreferences.h"
+
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/lists/ScrollView.h"
@@ -129,7 +131,7 @@ void LumoRefreshView::refreshLastUpdatedDate()
         line.replace(QStringLiteral("%@"), when);
         m_lastUpdatedLabel->setText(line);
         auto& defaults = platform::UserDefaults::standard();
-        defaults.setValue(QString::fromLatin1(kLastRefreshKey), line);
+        defaults.setValue(KPPreferences::kLastRefresh.key(), line);
         defaults.synchronize();
         m_lastUpdatedLabel->setHidden(false);
     } else {

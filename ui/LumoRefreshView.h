@@ -25,8 +25,6 @@ public:
     static constexpr qint64 kStatePulling = 0;
     static constexpr qint64 kStateNormal = 1;
     static constexpr qint64 kStateLoading = 2;
-    // Where the last-refresh line is kept in the user defaults.
-    static constexpr const char* kLastRefreshKey = "LumoRefreshTableView_LastRefresh";
     // The arrow picture both views use unless told otherwise.
     static constexpr const char* kDefaultArrowImageName = "pulledview_default_icon.bundle/bg_dragArrow.png";
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
 #include "service/KPCacheManage.h"
+#include "service/KPPreferences.h"
 #include "service/KPUser.h"
 #include "tests/support/ScriptedKeyring.h"
 #include "tests/support/TestEnvironment.h"
@@ -60,7 +61,7 @@ void damageKeychain()
 
 void forgetCopy()
 {
-    platform::UserDefaults::standard().removeObject(QString::fromLatin1(KPUser::kDeviceUUIDCopyKey));
+    platform::UserDefaults::standard().removeObject(KPPreferences::kDeviceUUIDCopy.key());
 }
 
 TEST_F(KPUserDeviceIdTest, EmptyOrUnreadableItemGivesTheCopyOrANewStoredIdentifier)
@@ -84,7 +85,7 @@ TEST_F(KPUserDeviceIdTest, EmptyOrUnreadableItemGivesTheCopyOrANewStoredIdentifi
         ASSERT_NO_FATAL_FAILURE(damageKeychain());
         forgetCopy();
         if (QByteArray(what) != "no copy")
-            platform::UserDefaults::standard().setValue(QString::fromLatin1(KPUser::kDeviceUUIDCopyKey),
+            platform::UserDefaults::standard().setValue(KPPreferences::kDeviceUUIDCopy.key(),
                                                         QStringLiteral("../../x\nuid: 1"));
         const QString fromDamaged = KPUser::shareInstance().deviceUUID();
         EXPECT_TRUE(isDeviceId(fromDamaged));

@@ -6,6 +6,7 @@
 #include "tests/shell/ShellFixture.h"
 
 #include "catalogue/KPRecommendViewController.h"
+#include "service/KPPreferences.h"
 #include "ui/KPNavigationController.h"
 
 #include "platform/analytics/Analytics.h"
@@ -42,9 +43,9 @@ QStringList stepsBefore(const QStringList& tail)
         + tail;
 }
 
-bool flag(const char* key)
+bool flag(const KPPreference<bool>& preference)
 {
-    return platform::UserDefaults::standard().boolForKey(QString::fromLatin1(key));
+    return platform::UserDefaults::standard().boolForKey(preference.key());
 }
 
 using StartUpTest = ShellTest;
@@ -158,21 +159,21 @@ TEST_F(StartUpTest, TheLaunchPictureFadesOutAndLeavesTheHomePageUsable)
 TEST_F(StartUpTest, TheFirstLaunchFlagsChangeOnceOnTheSecondStart)
 {
     launch();
-    EXPECT_TRUE(flag(AppDelegate::kEverLaunchedKey));
-    EXPECT_TRUE(flag(AppDelegate::kFirstLaunchKey));
-    EXPECT_FALSE(flag(AppDelegate::kIsRestoredKey));
-    EXPECT_FALSE(flag(AppDelegate::kIsPurchasedKey));
+    EXPECT_TRUE(flag(KPPreferences::kEverLaunched));
+    EXPECT_TRUE(flag(KPPreferences::kFirstLaunch));
+    EXPECT_FALSE(flag(KPPreferences::kIsRestored));
+    EXPECT_FALSE(flag(KPPreferences::kIsPurchased));
 
     // The store marks a restore meanwhile; later starts keep it.
-    platform::UserDefaults::standard().setBool(QString::fromLatin1(AppDelegate::kIsRestoredKey), true);
+    platform::UserDefaults::standard().setBool(KPPreferences::kIsRestored.key(), true);
     for (int start = 2; start <= 3; ++start) {
         SCOPED_TRACE(start);
         quitAndRelaunchServices();
         launch();
-        EXPECT_TRUE(flag(AppDelegate::kEverLaunchedKey));
-        EXPECT_FALSE(flag(AppDelegate::kFirstLaunchKey));
-        EXPECT_TRUE(flag(AppDelegate::kIsRestoredKey));
-        EXPECT_FALSE(flag(AppDelegate::kIsPurchasedKey));
+        EXPECT_TRUE(flag(KPPreferences::kEverLaunched));
+        EXPECT_FALSE(flag(KPPreferences::kFirstLaunch));
+        EXPECT_TRUE(flag(KPPreferences::kIsRestored));
+        EXPECT_FALSE(flag(KPPreferences::kIsPurchased));
     }
 }
 

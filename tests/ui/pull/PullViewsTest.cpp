@@ -5,6 +5,8 @@
 
 #include "tests/ui/pull/PullTestSupport.h"
 
+#include "service/KPPreferences.h"
+
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/lists/ScrollView.h"
@@ -130,7 +132,7 @@ TEST_F(PullViewsTest, AGivenDateShowsTheLastRefreshLineAndKeepsItInTheDefaults)
     const QDateTime when(QDate(2015, 3, 14), QTime(9, 26));
     harness.lastUpdated = when;
     const QString shown = QLocale::system().toString(when, QLocale::ShortFormat);
-    const QString key = QString::fromLatin1(LumoRefreshView::kLastRefreshKey);
+    const QString key = KPPreferences::kLastRefresh.key();
 
     LumoRefreshTableHeaderView* header = addHeader(0);
     header->refreshLastUpdatedDate();

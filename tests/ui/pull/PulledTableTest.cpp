@@ -5,6 +5,8 @@
 
 #include "tests/ui/pull/PullTestSupport.h"
 
+#include "service/KPPreferences.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/UserDefaults.h"
@@ -404,7 +406,7 @@ TEST_F(PullTest, TheLastRefreshLineStaysHiddenAndNothingIsStored)
     owner.finishLoad(1);
     EXPECT_TRUE(table->refreshHeaderView()->lastUpdatedLabel()->isHidden());
     EXPECT_TRUE(table->refreshFooterView()->lastUpdatedLabel()->isHidden());
-    EXPECT_FALSE(platform::UserDefaults::standard().contains(QString::fromLatin1(LumoRefreshView::kLastRefreshKey)));
+    EXPECT_FALSE(platform::UserDefaults::standard().contains(KPPreferences::kLastRefresh.key()));
 }
 
 // --- The delegate proxy ---
