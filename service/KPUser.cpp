@@ -122,6 +122,7 @@ void KPUser::initializeUserInfo()
 std::shared_ptr<KPUserInfo> KPUser::resumeUserInfo()
 {
     m_archiveHadSecrets = false;
+    m_secretsUnread = false;
     QString path = savedUserInfoPath();
     if (path.isEmpty())
         path = lostSessionPath();
@@ -134,6 +135,11 @@ std::shared_ptr<KPUserInfo> KPUser::resumeUserInfo()
         return nullptr;
     m_archiveHadSecrets = hadSecrets;
     m_secretsAccount = info->passport;
+    m_secretsUnread = info->authToken.isEmpty() && !info->passport.isEmpty()
+        && path != KPCacheManage::deviceFolder() + QLatin1Char('/') + QLatin1String(kUserInfoFileName);
+    if (m_secretsUnread)
+        qWarning("session: the secrets of %s did not read; signed out until they do, the stored session kept",
+                 qPrintable(path));
     return info;
 }
 
@@ -197,6 +203,8 @@ bool KPUser::installUserInfo(std::shared_ptr<KPUserInfo> userInfo)
 bool KPUser::store(const KPUserInfo& info)
 {
     const bool login = !info.authToken.isEmpty();
+    if (!login && m_secretsUnread && m_secretsAccount == info.passport)
+        return false;
     const QString folder = login ? KPCacheManage::usersFolderForPassport(info.passport) : KPCacheManage::deviceFolder();
     KPCacheManage::createDirectoryPath(folder);
     const QString path = folder + QLatin1Char('/') + QLatin1String(kUserInfoFileName);
@@ -221,6 +229,7 @@ bool KPUser::store(const KPUserInfo& info)
     if (m_secretsAccount && *m_secretsAccount != info.passport)
         removeSecretsItem(*m_secretsAccount);
     m_secretsAccount = info.passport;
+    m_secretsUnread = false;
     return true;
 }
 
@@ -278,6 +287,7 @@ void KPUser::logout()
         removeSecrets(m_userInfo->passport);
         KPAFDataSource::clearURLCacheForPassport(m_userInfo->passport);
     }
+    m_secretsUnread = false;
     setUserInfo(std::make_shared<KPUserInfo>());
 }
 

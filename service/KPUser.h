@@ -58,7 +58,9 @@ public:
     // keychain and the archive took it; false without a record. "lastUserId" moves only
     // to a record stored whole, so a start never finds a session without its secrets.
     // While the restored archive still holds secrets from an older version, it is
-    // rewritten only once the keychain has them.
+    // rewritten only once the keychain has them. A signed-in user's record restored
+    // without its secrets (the keyring not answering this launch) is not saved signed
+    // out over that session: false, until a sign-in or a log-out.
     bool saveUserInfo();
     // A sign-in's record: stored as saveUserInfo() does, then installed. A record that
     // could not be stored is not installed, and what was stored stays as it was: false.
@@ -132,6 +134,9 @@ private:
     // The archive last restored, and whether it held secrets in the clear.
     QString m_restoredPath;
     bool m_archiveHadSecrets = false;
+    // The record restored is a signed-in user's whose secrets did not read (a keyring
+    // that could not be asked this launch): saving it signed out would end that session.
+    bool m_secretsUnread = false;
     bool m_isReviewStage = false;
     std::shared_ptr<KPUserInfo> m_userInfo;
 };

@@ -515,6 +515,30 @@ TEST_F(SessionKeyringTest, ASignInStoredNowhereSaysSoAndLeavesTheSessionBefore)
     EXPECT_EQ(user().userInfo()->authToken, token);
 }
 
+TEST_F(SessionKeyringTest, AStartWithoutTheKeyringSavesNothingOverTheSessionItHolds)
+{
+    createAccount(kPassport, kPassword);
+    launchWith(&m_keyring);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    const QString token = user().userInfo()->authToken;
+
+    // The keyring does not answer at this start: signed out for the run, and a save
+    // of the record it restored (a review-stage passport, a profile change) leaves
+    // the stored session as it was.
+    m_keyring.refuse(true);
+    launchWith(&m_keyring);
+    EXPECT_FALSE(user().isLogin());
+    user().userInfo()->passport_sandbox = QStringLiteral("review@example.com");
+    EXPECT_FALSE(user().saveUserInfo());
+    EXPECT_EQ(lastUserId(), kPassport);
+
+    m_keyring.refuse(false);
+    launchWith(&m_keyring);
+    EXPECT_TRUE(user().isLogin());
+    EXPECT_EQ(user().userInfo()->passport, kPassport);
+    EXPECT_EQ(user().userInfo()->authToken, token);
+}
+
 // A session saved while signed out (the review-stage store names a passport) is
 // found again by the same rule that saved it.
 TEST_F(SessionTest, SignedOutSessionIsRestoredFromWhereItWasSaved)
