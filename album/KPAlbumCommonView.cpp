@@ -10,7 +10,8 @@ void KPAlbumCommonViewDelegate::tapMoreAction() {}
 
 const QString& KPAlbumCommonView::registerCellClasses(const QString& cellClassName)
 {
-    static const bool registered = [] {
+    // Once per launch: the registry lives in the services container.
+    if (!KPClassRegistry::collectionCell(QStringLiteral("KPStarCollectionViewCell"))) {
         KPClassRegistry::registerCollectionCell(QStringLiteral("KPStarCollectionViewCell"),
                                                 [] { return new KPStarCollectionViewCell(); });
         KPClassRegistry::registerCollectionCell(QStringLiteral("KPSeriesCollectionViewCell"),
@@ -19,9 +20,7 @@ const QString& KPAlbumCommonView::registerCellClasses(const QString& cellClassNa
                                                 [] { return new KPRecommendCollectionViewCell(); });
         KPClassRegistry::registerCollectionCell(QStringLiteral("KPStagephotoCollectionViewCell"),
                                                 [] { return new KPStagephotoCollectionViewCell(); });
-        return true;
-    }();
-    (void)registered;
+    }
     return cellClassName;
 }
 

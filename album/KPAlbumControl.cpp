@@ -28,6 +28,7 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Services.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/RequestOperation.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -125,10 +126,14 @@ bool isReadableAlbum(const QJsonValue& data)
 
 // The blurred copies of the last pictures, by address (in KiB): a page opened again
 // does not blur its picture again. Main thread.
+// Blurred backdrops by picture, up to 16 MiB, for the launch.
+struct BlurredPictures {
+    QCache<QString, QImage> cache{16 * 1024};
+};
+
 QCache<QString, QImage>& blurredPictures()
 {
-    static QCache<QString, QImage> cache(16 * 1024);
-    return cache;
+    return platform::Services::get<BlurredPictures>().cache;
 }
 
 }  // namespace

@@ -16,21 +16,20 @@ namespace KPCatalogueCells {
 
 void registerClasses()
 {
-    static const bool registered = [] {
-        using namespace KPClassRegistry;
-        registerCollectionClass<KPTopCollectionViewCell>("KPTopCollectionViewCell");
-        registerCollectionClass<KPMyMoviesCollectionViewCell>("KPMyMoviesCollectionViewCell");
-        registerCollectionClass<KPSpecialTopicCollectionViewCell>("KPSpecialTopicCollectionViewCell");
-        registerTableClass<KPRecommendTableViewCell>("KPRecommendTableViewCell");
-        registerTableClass<KPRecommendCommonTableViewCell>("KPRecommendCommonTableViewCell");
-        registerTableClass<KPRecommendTopsTableViewCell>("KPRecommendTopsTableViewCell");
-        registerTableClass<KPRecommendSpecialTopicTableViewCell>("KPRecommendSpecialTopicTableViewCell");
-        registerTableClass<KPRecommendMyMoviesTableViewCell>("KPRecommendMyMoviesTableViewCell");
-        registerTableClass<KPSpecialTopicColumnTableViewCell>("KPSpecialTopicColumnTableViewCell");
-        registerTableClass<KPCommonColumnTableViewCell>("KPCommonColumnTableViewCell");
-        return true;
-    }();
-    (void)registered;
+    using namespace KPClassRegistry;
+    // Once per launch: the registry lives in the services container.
+    if (collectionCell(QStringLiteral("KPTopCollectionViewCell")))
+        return;
+    registerCollectionClass<KPTopCollectionViewCell>("KPTopCollectionViewCell");
+    registerCollectionClass<KPMyMoviesCollectionViewCell>("KPMyMoviesCollectionViewCell");
+    registerCollectionClass<KPSpecialTopicCollectionViewCell>("KPSpecialTopicCollectionViewCell");
+    registerTableClass<KPRecommendTableViewCell>("KPRecommendTableViewCell");
+    registerTableClass<KPRecommendCommonTableViewCell>("KPRecommendCommonTableViewCell");
+    registerTableClass<KPRecommendTopsTableViewCell>("KPRecommendTopsTableViewCell");
+    registerTableClass<KPRecommendSpecialTopicTableViewCell>("KPRecommendSpecialTopicTableViewCell");
+    registerTableClass<KPRecommendMyMoviesTableViewCell>("KPRecommendMyMoviesTableViewCell");
+    registerTableClass<KPSpecialTopicColumnTableViewCell>("KPSpecialTopicColumnTableViewCell");
+    registerTableClass<KPCommonColumnTableViewCell>("KPCommonColumnTableViewCell");
 }
 
 }  // namespace KPCatalogueCells

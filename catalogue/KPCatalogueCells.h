@@ -3,7 +3,7 @@
 
 namespace KPCatalogueCells {
 
-// Registers them with KPClassRegistry; once per process, before the first is named.
+// Registers them with KPClassRegistry; once per launch, before the first is named.
 void registerClasses();
 
 }  // namespace KPCatalogueCells

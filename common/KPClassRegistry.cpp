@@ -4,6 +4,8 @@
 #include "common/KPCommonCollectionViewCell.h"
 #include "common/KPTopColumnTableViewCell.h"
 
+#include "platform/foundation/Services.h"
+
 #include <QHash>
 
 namespace KPClassRegistry {
@@ -26,22 +28,26 @@ std::pair<QString, TableCellClass> tableClass(const char* name)
                            Cell::cellHeight()}};
 }
 
-QHash<QString, CollectionCellFactory>& collectionClasses()
-{
-    static QHash<QString, CollectionCellFactory> classes{
+// The classes known in this launch: the shared cells, and what features registered.
+struct Classes {
+    QHash<QString, CollectionCellFactory> collection{
         collectionClass<KPCollectionViewCell>("KPCollectionViewCell"),
         collectionClass<KPCommonCollectionViewCell>("KPCommonCollectionViewCell"),
     };
-    return classes;
+    QHash<QString, TableCellClass> table{
+        tableClass<KPColumnTableViewCell>("KPColumnTableViewCell"),
+        tableClass<KPTopColumnTableViewCell>("KPTopColumnTableViewCell"),
+    };
+};
+
+QHash<QString, CollectionCellFactory>& collectionClasses()
+{
+    return platform::Services::get<Classes>().collection;
 }
 
 QHash<QString, TableCellClass>& tableClasses()
 {
-    static QHash<QString, TableCellClass> classes{
-        tableClass<KPColumnTableViewCell>("KPColumnTableViewCell"),
-        tableClass<KPTopColumnTableViewCell>("KPTopColumnTableViewCell"),
-    };
-    return classes;
+    return platform::Services::get<Classes>().table;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Cell classes looked up by the text of their name, as the strips and the column list
 // name the class of their cells. The shared cells are known from the start; a feature
-// registers its own cell classes before it names them. Main thread.
+// registers its own cell classes before it names them. Kept in the services container,
+// so a launch starts from the shared cells alone. Main thread.
 
 #include <QString>
 

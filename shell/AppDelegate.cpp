@@ -24,6 +24,7 @@
 #include "platform/crash/CrashReporter.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Services.h"
 #include "platform/foundation/StartTrace.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilityManager.h"
@@ -37,10 +38,14 @@
 
 namespace {
 
+// The launch's delegate, kept with the launch's other services.
+struct CurrentDelegate {
+    QPointer<AppDelegate> delegate;
+};
+
 QPointer<AppDelegate>& current()
 {
-    static QPointer<AppDelegate> delegate;
-    return delegate;
+    return platform::Services::get<CurrentDelegate>().delegate;
 }
 
 constexpr int kPushTypes = platform::PushRegistrar::kTypeBadge | platform::PushRegistrar::kTypeSound

@@ -12,6 +12,7 @@
 #include "ui/KPViewController.h"
 
 #include "platform/application/IconBadge.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/overlays/AlertView.h"
@@ -25,10 +26,14 @@ namespace {
 
 const QString kAlertTitle = QStringLiteral("栎川影院");
 
+// The launch's root stack, kept with the launch's other services.
+struct RootNavigation {
+    QPointer<platform::NavigationController> navigation;
+};
+
 QPointer<platform::NavigationController>& rootNavigation()
 {
-    static QPointer<platform::NavigationController> navigation;
-    return navigation;
+    return platform::Services::get<RootNavigation>().navigation;
 }
 
 struct Kind {

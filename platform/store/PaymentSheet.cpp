@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/views/Button.h"
@@ -30,10 +31,14 @@ const QColor kBlue(0, 122, 255);
 const QColor kGrey(142, 142, 147);
 const QColor kInk(0, 0, 0);
 
+// The sheet on screen, one per launch at most.
+struct ShownSheet {
+    QPointer<PaymentSheet> sheet;
+};
+
 QPointer<PaymentSheet>& shown()
 {
-    static QPointer<PaymentSheet> sheet;
-    return sheet;
+    return Services::get<ShownSheet>().sheet;
 }
 
 Label* makeLabel(View* parent, const QFont& font, const QColor& color, TextAlignment alignment)
