@@ -81,8 +81,6 @@ long long residentKilobytes()
 int main(int argc, char** argv)
 {
     platform::StartTrace::mark("main");
-    // The web page's engine is loaded late, from a module; it needs this set first.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The road is drawn offscreen, also where a display exists, and on a device of its
     // own: nothing of this device's is read ahead for it.
     bool roadRun = false;
