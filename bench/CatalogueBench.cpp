@@ -39,6 +39,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPaintEvent>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -294,6 +295,25 @@ double processCpuMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+// The frames a widget paints and the pixels they cover.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int frames = 0;
+    double pixels = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++frames;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += double(r.width()) * r.height();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // One step of the home page's banner, as its timer makes it every 3 s, in the window
 // at its scale: the main thread's work ("main_ms", manual time) and every other
 // thread's ("pool_ms") from the step until its 0.3 s slide has long ended (0.5 s of
@@ -325,6 +345,7 @@ void BM_HomeBannerSlide(benchmark::State& state)
     constexpr int kSlideMs = 500;
     double pool = 0;
     double idle = 0;
+    auto* paints = new PaintCount(screen.painter.viewport());
     for (auto _ : state) {
         double main = bench::threadCpuMs();
         double all = processCpuMs();
@@ -338,6 +359,8 @@ void BM_HomeBannerSlide(benchmark::State& state)
         bench::wait(kSlideMs);
         idle += bench::threadCpuMs() - before;
     }
+    state.counters["frames"] = double(paints->frames) / double(state.iterations());
+    state.counters["kpx_per_frame"] = paints->frames ? paints->pixels / paints->frames / 1000 : 0;
     state.counters["pool_ms"] = pool / double(state.iterations());
     state.counters["idle_main_ms"] = idle / double(state.iterations());
 }
