@@ -41,6 +41,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstring>
@@ -64,25 +65,51 @@ QByteArray deviceTokenOfThisMachine()
     return token;
 }
 
-long long residentKilobytes()
+// A figure of /proc/self/status in kilobytes ("VmRSS:" now, "VmHWM:" its peak).
+long long statusKilobytes(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
 }
+
+// Calls then once, after the first paint of the widget that shows the home page with its
+// rows has been put on the display (the paint and its flush are one pass).
+class FirstFramePainted final : public QObject {
+public:
+    FirstFramePainted(QWidget* widget, const AppDelegate& delegate, std::function<void()> then)
+        : QObject(widget), m_delegate(delegate), m_then(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted && KPMainRoad::homeHasRows(m_delegate)) {
+            m_painted = true;
+            platform::StartTrace::mark("rowsIn");
+            QTimer::singleShot(0, this, [this] { m_then(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const AppDelegate& m_delegate;
+    std::function<void()> m_then;
+    bool m_painted = false;
+};
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     platform::StartTrace::mark("main");
-    // The web page's engine is loaded late, from a module; it needs this set first.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // The road is drawn offscreen, also where a display exists, and on a device of its
     // own: nothing of this device's is read ahead for it.
     bool roadRun = false;
@@ -112,13 +139,15 @@ int main(int argc, char** argv)
                                           QStringLiteral("json"));
     const QCommandLineOption measureStart(
         QStringLiteral("measure-start"),
-        QStringLiteral("Print the resident memory and the number of views once the home page is drawn, and quit."));
+        QStringLiteral("Print the resident memory, its peak and the number of views once the home page is drawn (in "
+                       "a window: once its frame is on the display), and quit."));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save the window once the home page shows, then quit."),
                                         QStringLiteral("path"));
     const QCommandLineOption measureHome(
         QStringLiteral("measure-start-home"),
-        QStringLiteral("As --measure-start, with the home page itself drawn: the launch picture left out of the frame."));
+        QStringLiteral("As --measure-start offscreen, with the home page itself drawn: the launch picture left out of "
+                       "the frame."));
     const QCommandLineOption help = parser.addHelpOption();
     parser.addOptions({road, notification, screenshot, measureStart, measureHome});
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A URL handed back by a sign-on app."));
@@ -211,22 +240,7 @@ int main(int argc, char** argv)
         new platform::DesktopWindow(window, kDisplayName);
 
     if (parser.isSet(measureStart) || parser.isSet(measureHome)) {
-        // The first frame of the home page with its rows (from the cache when there is
-        // one), under the launch picture as a person sees it: drawn the next time the
-        // event loop is about to wait once the rows are in, as a repaint would be.
-        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
-                         [&delegate, window, homeDrawn = parser.isSet(measureHome)] {
-            if (!KPMainRoad::homeHasRows(delegate))
-                return;
-            // The launch picture covers the home page, so a frame as seen draws little of
-            // it; this frame draws every view of the home page instead.
-            if (homeDrawn && delegate.lanucherImgViewVC())
-                delegate.lanucherImgViewVC()->view()->setHidden(true);
-            platform::StartTrace::mark("rowsIn");
-            // Kept until the process ends, as a frame on the screen would be: freeing it
-            // is no part of drawing it.
-            const QImage frame = window->renderImage();
-            platform::StartTrace::mark("frameDrawn");
+        const auto report = [&delegate, window] {
             int views = 0;
             const std::function<void(platform::View*)> count = [&](platform::View* v) {
                 ++views;
@@ -240,10 +254,39 @@ int main(int argc, char** argv)
                 if (const QByteArray scheduler = platform::StartTrace::schedulerJson(); !scheduler.isEmpty())
                     trace += ",\"scheduler\":" + scheduler;
             }
-            std::printf("{\"views\":%d,\"rssKb\":%lld%s}\n", views, residentKilobytes(), trace.constData());
+            std::printf("{\"views\":%d,\"rssKb\":%lld,\"peakKb\":%lld%s}\n", views, statusKilobytes("VmRSS:"),
+                        statusKilobytes("VmHWM:"), trace.constData());
             std::fflush(stdout);
             std::_Exit(0);
-        });
+        };
+        if (window->graphicsView()) {
+            // In a window: the first frame the display shows with the home page's rows,
+            // under the launch picture as a person sees it.
+            new FirstFramePainted(window->graphicsView()->viewport(), delegate, [report] {
+                platform::StartTrace::mark("frameDrawn");
+                report();
+            });
+        } else {
+            // Offscreen: the first frame of the home page with its rows (from the cache
+            // when there is one), under the launch picture as a person sees it: drawn the
+            // next time the event loop is about to wait once the rows are in, as a
+            // repaint would be.
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
+                             [&delegate, window, report, homeDrawn = parser.isSet(measureHome)] {
+                if (!KPMainRoad::homeHasRows(delegate))
+                    return;
+                // The launch picture covers the home page, so a frame as seen draws little
+                // of it; this frame draws every view of the home page instead.
+                if (homeDrawn && delegate.lanucherImgViewVC())
+                    delegate.lanucherImgViewVC()->view()->setHidden(true);
+                platform::StartTrace::mark("rowsIn");
+                // Kept until the process ends, as a frame on the screen would be: freeing
+                // it is no part of drawing it.
+                const QImage frame = window->renderImage();
+                platform::StartTrace::mark("frameDrawn");
+                report();
+            });
+        }
         // A home page that never comes ends the measurement with a failure.
         QTimer::singleShot(60000, &app, [] {
             std::fprintf(stderr, "the home page did not come\n");

@@ -4,7 +4,10 @@
 // the same page on plain Qt (a QGraphicsScene with an item of the same kind for every
 // view the page shows, PlainScene.h); and one frame of the page's body scrolled by 40
 // points. Each opening side builds its scene, lays it out and draws all of it into an
-// image at the screen's scale; tearing down is left out on both sides. The scrolled frame is repainted by a graphics view, as a display would.
+// image at the screen's scale; tearing down is left out on both sides. The scrolled
+// frame is repainted by a graphics view at each scale the desktop window shows the
+// screen at (1.5, 1.75, 2), as a display would; its main thread's work per frame is
+// reported as the 95th percentile and the worst frame.
 // Both sides warm up alike (the pictures come once from the stand-in); while timed,
 // the page's own requests go to a closed port and fail after the frame, drained
 // outside the timed part.
@@ -274,16 +277,20 @@ void BM_AlbumBodyFrameScrolledBy40(benchmark::State& state)
     const ClosedService closed;
     AlbumScreen screen;
     screen.open();
-    // Drawn as a display draws it: a graphics view repainting what changed.
-    std::unique_ptr<QGraphicsView> view(paintedView(*screen.window));
+    // Drawn as the desktop window draws it: a graphics view at the window's scale
+    // repainting what changed.
+    QGraphicsView view(screen.window->scene());
+    bench::showScaled(view, screen.window->bounds(), double(state.range(0)) / 100);
     drain(100);
     KPAlbumScrollView* scroll = screen.page->scrollView();
     const double open = scroll->defaultContentInset();
     scroll->setContentOffset(QPointF(0, open));
     screen.window->layoutAll();
-    view->viewport()->repaint();
+    view.viewport()->repaint();
     double step = 40;
+    bench::FrameTimes frames;
     for (auto _ : state) {
+        const double start = bench::threadCpuMs();
         // Down the body and back, within it, so every frame shows new rows.
         double y = scroll->contentOffset().y() + step;
         if (y > open + 800 || y < open) {
@@ -292,12 +299,18 @@ void BM_AlbumBodyFrameScrolledBy40(benchmark::State& state)
         }
         scroll->setContentOffset(QPointF(0, y));
         screen.window->layoutAll();
-        view->viewport()->repaint();
+        view.viewport()->repaint();
+        frames.add(bench::threadCpuMs() - start);
     }
+    frames.report(state);
 }
 
 }  // namespace
 
 BENCHMARK(BM_OpenAlbumPageToFirstFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenPlainQtSceneToFirstFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AlbumBodyFrameScrolledBy40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AlbumBodyFrameScrolledBy40)
+    ->Apply(bench::atWindowScales)
+    ->Iterations(200)
+    ->ComputeStatistics("max", bench::maxOf)
+    ->Unit(benchmark::kMillisecond);

@@ -3,7 +3,10 @@
 //   twelve sections, against parsing that reply plus building and painting the page's
 //   first screen on plain Qt (an item of the same kind for each view it shows);
 // - one painted frame of the home page scrolled by 40 points, every poster already in
-//   the memory cache;
+//   the memory cache, at each scale the desktop window shows the screen at (1.5, 1.75,
+//   2), its main thread's work per frame as the 95th percentile and the worst frame;
+// - one slide of the home page's banner at those scales: its main thread's work and
+//   the pool's, from the step of its timer until its pictures stand still;
 // - one painted scroll frame of a column list of 20 rows against one of 1,000 rows.
 // Pictures come from the stand-in and are in the memory cache before any timing, for
 // both sides alike; the first paint of every window happens outside the timed loop.
@@ -11,6 +14,7 @@
 #include "BenchSupport.h"
 #include "PlainScene.h"
 
+#include "catalogue/KPBannerView.h"
 #include "catalogue/KPColumnListViewController.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendViewController.h"
@@ -35,10 +39,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPaintEvent>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -256,21 +262,113 @@ void BM_HomeScrollFrameWithCachedPosters(benchmark::State& state)
     Screen screen;
     KPRecommendViewController* home = showHome(screen, true);
     KPPulledTableView* table = home->pullTableView();
+    // Drawn as the desktop window draws it, at its scale.
+    bench::showScaled(screen.painter, screen.window.bounds(), double(state.range(0)) / 100);
     warmPosters(screen, table);
     const double top = -table->contentInset().top;
     const double end = table->contentSize().height() - table->frame().height();
     double y = top;
     double direction = 1;
+    bench::FrameTimes frames;
     for (auto _ : state) {
+        const double start = bench::threadCpuMs();
         y += direction * kScrollStep;
         if (y >= end || y <= top)
             direction = -direction;
         table->setContentOffset(QPointF(0, y));
         screen.frame();
+        frames.add(bench::threadCpuMs() - start);
     }
-    state.counters["frame_budget_ms"] = 1000.0 / 60 / 4;
+    frames.report(state);
 }
-BENCHMARK(BM_HomeScrollFrameWithCachedPosters)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HomeScrollFrameWithCachedPosters)
+    ->Apply(bench::atWindowScales)
+    ->Iterations(200)
+    ->ComputeStatistics("max", bench::maxOf)
+    ->Unit(benchmark::kMillisecond);
+
+// The process's CPU time so far (every thread), in milliseconds.
+double processCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The frames a widget paints and the pixels they cover.
+class PaintCount final : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int frames = 0;
+    double pixels = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++frames;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                pixels += double(r.width()) * r.height();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// One step of the home page's banner, as its timer makes it every 3 s, in the window
+// at its scale: the main thread's work ("main_ms", manual time) and every other
+// thread's ("pool_ms") from the step until its 0.3 s slide has long ended (0.5 s of
+// the event loop waiting, not spinning); "idle_main_ms" is the main thread's work in
+// as long without a step.
+void BM_HomeBannerSlide(benchmark::State& state)
+{
+    if (!bench::standIn()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    Catalogue catalogue;
+    Screen screen;
+    KPRecommendViewController* home = showHome(screen, true);
+    KPPulledTableView* table = home->pullTableView();
+    bench::showScaled(screen.painter, screen.window.bounds(), double(state.range(0)) / 100);
+    warmPosters(screen, table);
+    KPBannerView* banner = home->bannerView();
+    if (!banner || banner->pageCount() < 2) {
+        state.SkipWithError("the home page has no banner");
+        return;
+    }
+    banner->setAutoScroll(false);
+    // Every banner picture in and drawn once at its place.
+    for (int i = 0; i < banner->pageCount() + 2; ++i) {
+        banner->handleScrollTimer();
+        bench::wait(500);
+    }
+    constexpr int kSlideMs = 500;
+    double pool = 0;
+    double idle = 0;
+    auto* paints = new PaintCount(screen.painter.viewport());
+    for (auto _ : state) {
+        double main = bench::threadCpuMs();
+        double all = processCpuMs();
+        banner->handleScrollTimer();
+        bench::wait(kSlideMs);
+        main = bench::threadCpuMs() - main;
+        all = processCpuMs() - all;
+        state.SetIterationTime(main / 1000);
+        pool += all - main;
+        const double before = bench::threadCpuMs();
+        bench::wait(kSlideMs);
+        idle += bench::threadCpuMs() - before;
+    }
+    state.counters["frames"] = double(paints->frames) / double(state.iterations());
+    state.counters["kpx_per_frame"] = paints->frames ? paints->pixels / paints->frames / 1000 : 0;
+    state.counters["pool_ms"] = pool / double(state.iterations());
+    state.counters["idle_main_ms"] = idle / double(state.iterations());
+}
+BENCHMARK(BM_HomeBannerSlide)
+    ->Apply(bench::atWindowScales)
+    ->Iterations(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // A ranking section of n albums, opened as its column list (rows before any reply).
 void BM_ColumnListScrollFrame(benchmark::State& state)

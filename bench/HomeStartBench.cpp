@@ -13,11 +13,20 @@
 // moment the process was started, medians over the runs:
 //   cinema-bench --benchmark_filter='StartSteps' --benchmark_enable_random_interleaving=true \
 //                --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+//
+// In a window, on the display DISPLAY names (an Xvfb: Xvfb :N -screen 0 1280x1024x24):
+// the same start to the first frame the display shows, the client's against the bare
+// window's scaled alike, with each one's peak memory ("peak_MiB"); and the client left
+// idle on its home page, its share of a core and its memory after 40 s:
+//   DISPLAY=:N cinema-bench --benchmark_filter='WindowStart' --benchmark_enable_random_interleaving=true \
+//                --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+//   DISPLAY=:N cinema-bench --benchmark_filter='WindowIdle' --benchmark_repetitions=3
 
 #include "bench/BenchSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,8 +35,11 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +50,7 @@ namespace {
 struct Start {
     double ms = 0;
     double rssKb = 0;
+    double peakKb = 0;
     int views = 0;
     // When traced: the main thread's marks, each step's first (milliseconds from the
     // process's start), and its time until it printed as the scheduler counts it: on a
@@ -74,6 +87,7 @@ std::optional<Start> run(const QString& program, const QStringList& arguments, c
     start.ms = clock.nsecsElapsed() / 1e6;
     const QJsonObject line = QJsonDocument::fromJson(process.readLine()).object();
     start.rssKb = line.value(QStringLiteral("rssKb")).toDouble();
+    start.peakKb = line.value(QStringLiteral("peakKb")).toDouble();
     start.views = line.value(QStringLiteral("views")).toInt();
     QSet<QString> made;
     for (const QJsonValue& value : line.value(QStringLiteral("trace")).toArray()) {
@@ -125,6 +139,7 @@ void report(benchmark::State& state, const QString& program, const QStringList& 
             const QProcessEnvironment& environment)
 {
     double rss = 0;
+    double peak = 0;
     int views = 0;
     for (auto _ : state) {
         const std::optional<Start> start = run(program, arguments, environment);
@@ -134,9 +149,11 @@ void report(benchmark::State& state, const QString& program, const QStringList& 
         }
         state.SetIterationTime(start->ms / 1000.0);
         rss = start->rssKb;
+        peak = std::max(peak, start->peakKb);
         views = start->views;
     }
     state.counters["rss_kb"] = rss;
+    state.counters["peak_MiB"] = peak / 1024;
     state.counters["views"] = views;
 }
 
@@ -244,10 +261,138 @@ void BM_StartStepsBare(benchmark::State& state)
     steps(state, bare, {QString::number(setup.views)}, environment);
 }
 
+// --- In a window ---
+
+// The environment of a start in a window on the display the benchmark was given
+// (DISPLAY, an Xvfb say); nothing without one.
+std::optional<QProcessEnvironment> onDisplay(QProcessEnvironment environment)
+{
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        return std::nullopt;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    return environment;
+}
+
+void BM_WindowStartClient(benchmark::State& state)
+{
+    bench::application();
+    ClientSetup& setup = client();
+    const std::optional<QProcessEnvironment> environment = onDisplay(setup.environment);
+    if (!setup.ready || !environment) {
+        state.SkipWithError("needs the client, the stand-in and a display (DISPLAY=:N of an Xvfb)");
+        return;
+    }
+    const QString program = sibling(QStringLiteral("../app/cinema-client"));
+    // One start in a window untimed, on both sides: the display's libraries read once.
+    static const bool warmed = run(program, {QStringLiteral("--measure-start")}, *environment).has_value();
+    (void)warmed;
+    report(state, program, {QStringLiteral("--measure-start")}, *environment);
+}
+
+void BM_WindowStartBare(benchmark::State& state)
+{
+    bench::application();
+    ClientSetup& setup = client();
+    const QString bare = sibling(QStringLiteral("bare-graphics-window"));
+    const std::optional<QProcessEnvironment> environment = onDisplay(QProcessEnvironment::systemEnvironment());
+    if (!setup.ready || !QFileInfo::exists(bare) || !environment) {
+        state.SkipWithError("needs the client, the bare window and a display (DISPLAY=:N of an Xvfb)");
+        return;
+    }
+    const QStringList arguments{QString::number(setup.views), QStringLiteral("--window")};
+    static const bool warmed = run(bare, arguments, *environment).has_value();
+    (void)warmed;
+    report(state, bare, arguments, *environment);
+}
+
+// A figure of /proc/PID/status in kilobytes.
+double statusKilobytes(qint64 pid, const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble();
+    }
+    return -1;
+}
+
+// The CPU time of every thread of process pid so far, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which may hold spaces, closed by its last ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble();  // utime, stime
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// The client idle on its home page in a window, as a person leaves it: started on the
+// cached page, left 10 s for its refresh and pictures, then its CPU time over 30 s (all
+// threads, as a share of one core) and its memory after (peak and resident now).
+void BM_WindowIdleOnHome(benchmark::State& state)
+{
+    bench::application();
+    ClientSetup& setup = client();
+    const std::optional<QProcessEnvironment> environment = onDisplay(setup.environment);
+    if (!setup.ready || !environment) {
+        state.SkipWithError("needs the client, the stand-in and a display (DISPLAY=:N of an Xvfb)");
+        return;
+    }
+    constexpr int kSettleMs = 10000;
+    constexpr int kIdleMs = 30000;
+    double cpu = 0, peak = 0, rss = 0;
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(*environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(sibling(QStringLiteral("../app/cinema-client")), {});
+        if (!process.waitForStarted(10000)) {
+            state.SkipWithError("the client did not start");
+            return;
+        }
+        const qint64 pid = process.processId();
+        QThread::msleep(kSettleMs);
+        const double before = cpuSeconds(pid);
+        QElapsedTimer idle;
+        idle.start();
+        QThread::msleep(kIdleMs);
+        const double after = cpuSeconds(pid);
+        const double seconds = double(idle.nsecsElapsed()) / 1e9;
+        peak = statusKilobytes(pid, "VmHWM:");
+        rss = statusKilobytes(pid, "VmRSS:");
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        if (before < 0 || after < 0 || peak < 0) {
+            state.SkipWithError("the client ended early");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        cpu = (after - before) / seconds * 100;
+    }
+    state.counters["cpu_percent"] = cpu;
+    state.counters["peak_MiB"] = peak / 1024;
+    state.counters["rss_MiB"] = rss / 1024;
+}
+
 BENCHMARK(BM_StartClientToCachedHome)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartClientToCachedHomeDrawn)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartBareGraphicsViewWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartStepsClient)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartStepsBare)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowStartClient)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowStartBare)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowIdleOnHome)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

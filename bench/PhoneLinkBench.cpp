@@ -10,6 +10,10 @@
 //   every section is drawn: stills, episodes, series and the purchase bar are asked at
 //   once, the free episodes and the related albums once the episodes are in (the page
 //   needs them first: one more round trip).
+// Each runs with a warm connection (idle:0) and after an idle pause longer than the
+// stand-in keeps an idle connection (idle:1, 5 s, as a common web server; the pause is
+// left out of the timing), as a person meets it who comes back to the page later: the
+// request then waits for a new connection.
 // Each iteration's wall time (manual time) is set against the floor the link allows:
 // one round trip (two for the album page) plus the bytes that iteration put on the
 // wire at the link's bandwidth ("floor_ms"; "ratio" is the mean of time / floor, and
@@ -53,6 +57,8 @@
 namespace {
 
 constexpr char kAlbum[] = "1012";  // an album with a series
+// Longer than the stand-in keeps an idle connection (5 s).
+constexpr int kIdlePauseMs = 6000;
 
 // Short slices: the time a refresh ends is read after each.
 bool spinUntil(const std::function<bool()>& done)
@@ -217,7 +223,13 @@ void BM_PhoneLinkHomeRefresh(benchmark::State& state)
 
     Figures figures;
     qint64 channelDown = 0;
+    const bool idle = state.range(0) != 0;
     for (auto _ : state) {
+        if (idle) {
+            state.PauseTiming();
+            drain(kIdlePauseMs);
+            state.ResumeTiming();
+        }
         link.shaper.resetCounters();
         QElapsedTimer timer;
         timer.start();
@@ -236,7 +248,7 @@ void BM_PhoneLinkHomeRefresh(benchmark::State& state)
         state.counters["wire_share"] = double(channelDown) / figures.iterations / double(json);
     }
 }
-BENCHMARK(BM_PhoneLinkHomeRefresh)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhoneLinkHomeRefresh)->ArgName("idle")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_PhoneLinkAlbumOpen(benchmark::State& state)
 {
@@ -304,7 +316,13 @@ void BM_PhoneLinkAlbumOpen(benchmark::State& state)
     close();
 
     Figures figures;
+    const bool idle = state.range(0) != 0;
     for (auto _ : state) {
+        if (idle) {
+            state.PauseTiming();
+            drain(kIdlePauseMs);
+            state.ResumeTiming();
+        }
         link.shaper.resetCounters();
         QElapsedTimer timer;
         timer.start();
@@ -319,6 +337,6 @@ void BM_PhoneLinkAlbumOpen(benchmark::State& state)
     }
     figures.report(state, true);
 }
-BENCHMARK(BM_PhoneLinkAlbumOpen)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhoneLinkAlbumOpen)->ArgName("idle")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -65,6 +65,8 @@ public:
     // runs once the channel reply is shown, failure gets the channel's error (an
     // abnormal envelope included). Neither runs for a load that a later one replaced.
     void sendRecommendDataRequest(platform::CachePolicy cachePolicy, Success success, Failure fail);
+    // The number of the last load begun; each load begun counts one more.
+    [[nodiscard]] quint64 loadNumber() const { return m_loadNumber; }
     // Shows the held rows and banner again without a request (views rebuilt).
     void resumeSubviewsData();
     // Takes the my-films shelf off the page at once.

@@ -20,6 +20,9 @@
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 
+#include <functional>
+#include <utility>
+
 namespace {
 
 const QColor kBackground(17, 17, 17);
@@ -27,6 +30,16 @@ constexpr double kBannerHeight = 180;
 constexpr double kFooterHeight = 53;
 
 }  // namespace
+
+// A network load sent as a pull began, before the pull asked for its data.
+struct KPRecommendViewController::PullAhead {
+    // The controller's load it is; a later load replaces it.
+    quint64 number = 0;
+    // The pull asked for its data: the load's end is shown when it comes.
+    bool asked = false;
+    // The load's end, held until the pull asks.
+    std::function<void()> ended;
+};
 
 KPRecommendViewController::KPRecommendViewController(QObject* parent) : KPViewController(parent)
 {
@@ -174,14 +187,14 @@ void KPRecommendViewController::loadTabelViewFooter()
 
 void KPRecommendViewController::requestRecommendData()
 {
+    m_pullAhead.reset();
     showLoadingView(QString());
     QPointer<KPRecommendViewController> self(this);
     const auto pull = [self] {
         if (!self)
             return;
         self->hideLoadingView();
-        if (self->m_pullTableView)
-            self->m_pullTableView->startPullToRefreshWithAnimated(true);
+        self->startPull();
     };
     m_recommendController->sendRecommendDataRequest(
         platform::CachePolicy::ReturnCacheDataDontLoad,
@@ -193,27 +206,68 @@ void KPRecommendViewController::requestRecommendData()
         [pull](const platform::Error&) { pull(); });
 }
 
+void KPRecommendViewController::startPull()
+{
+    if (!m_pullTableView)
+        return;
+    // A pull already loading asks for nothing more: its load must not be replaced.
+    if (!m_pullTableView->reloading()) {
+        auto ahead = std::make_shared<PullAhead>();
+        reloadFromNetwork(ahead);
+        ahead->number = m_recommendController->loadNumber();
+        m_pullAhead = ahead;
+    }
+    m_pullTableView->startPullToRefreshWithAnimated(true);
+}
+
 void KPRecommendViewController::tableView_beginToLoadData(KPPulledTableView* tableView, int direction)
 {
     if (!tableView->tableHeaderView() && m_bannerView)
         tableView->setTableHeaderView(m_bannerView);
-    if (direction == 0)
-        reloadFromNetwork();
+    if (direction != 0)
+        return;
+    // The load sent as this pull began, unless a later load replaced it.
+    const std::shared_ptr<PullAhead> ahead = std::exchange(m_pullAhead, nullptr);
+    if (ahead && (ahead->ended || ahead->number == m_recommendController->loadNumber())) {
+        ahead->asked = true;
+        if (ahead->ended)
+            std::exchange(ahead->ended, nullptr)();
+        return;
+    }
+    reloadFromNetwork();
 }
 
-void KPRecommendViewController::reloadFromNetwork()
+void KPRecommendViewController::reloadFromNetwork(const std::shared_ptr<PullAhead>& ahead)
 {
+    // A load of the page's own replaces one sent ahead of a pull.
+    if (!ahead)
+        m_pullAhead.reset();
     QPointer<KPRecommendViewController> self(this);
     const quint64 user = m_recommendController->userChangeCount();
+    const auto end = [ahead](std::function<void()> show) {
+        if (ahead && !ahead->asked)
+            ahead->ended = std::move(show);
+        else
+            show();
+    };
     m_recommendController->sendRecommendDataRequest(
         platform::CachePolicy::ReloadIgnoringLocalCacheData,
-        [self, user] {
-            if (self)
-                self->loadSucceeded(user == self->m_recommendController->userChangeCount());
+        [self, user, end] {
+            if (!self)
+                return;
+            const bool forCurrentUser = user == self->m_recommendController->userChangeCount();
+            end([self, forCurrentUser] {
+                if (self)
+                    self->loadSucceeded(forCurrentUser);
+            });
         },
-        [self](const platform::Error& error) {
-            if (self)
-                self->loadFailed(error);
+        [self, end](const platform::Error& error) {
+            if (!self)
+                return;
+            end([self, error] {
+                if (self)
+                    self->loadFailed(error);
+            });
         });
 }
 
@@ -267,10 +321,11 @@ void KPRecommendViewController::loadFailed(const platform::Error& error)
 
 void KPRecommendViewController::retryFromCache()
 {
+    m_pullAhead.reset();
     QPointer<KPRecommendViewController> self(this);
     const auto pull = [self] {
-        if (self && self->m_pullTableView)
-            self->m_pullTableView->startPullToRefreshWithAnimated(true);
+        if (self)
+            self->startPull();
     };
     m_recommendController->sendRecommendDataRequest(
         platform::CachePolicy::ReturnCacheDataDontLoad, pull, [pull](const platform::Error&) { pull(); });

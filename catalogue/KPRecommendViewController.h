@@ -52,8 +52,14 @@ public:
 private:
     void createTableView();
     void createBannerView();
-    // A load from the network and what the page shows when it ends.
-    void reloadFromNetwork();
+    // A load from the network and what the page shows when it ends; a load sent ahead
+    // of a pull holds its end until the pull asks for its data.
+    struct PullAhead;
+    void reloadFromNetwork(const std::shared_ptr<PullAhead>& ahead = nullptr);
+    // The pull the page starts itself (after the cached page, and the status view's
+    // retry): the pull asks for its data once its opening animation has run, and the
+    // load it asks for is sent as the pull begins instead.
+    void startPull();
     // forCurrentUser: the load began after the last change of user.
     void loadSucceeded(bool forCurrentUser);
     void loadFailed(const platform::Error& error);
@@ -63,5 +69,6 @@ private:
     QPointer<KPPulledTableView> m_pullTableView;
     QPointer<KPBannerView> m_bannerView;
     QPointer<KPRecommendFooterView> m_footerView;
+    std::shared_ptr<PullAhead> m_pullAhead;
     bool m_bRefreshNetwork = false;
 };

@@ -2,7 +2,10 @@
 
 #include "ui/KPPageControl.h"
 
+#include "platform/application/DesktopWindow.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/lists/ScrollView.h"
 #include "platform/ui/views/ImageView.h"
@@ -49,6 +52,23 @@ KPPageView::KPPageView(const QRectF& frame, platform::View* superview) : platfor
 
     m_autoScrollTimer = new platform::Timer(this);
     connect(m_autoScrollTimer, &platform::Timer::fired, this, [this] { handleScrollTimer(); });
+    // Nobody sees the pictures move while the window is off the screen: the timer rests
+    // and picks up again when the window comes back.
+    platform::NotificationCenter::defaultCenter().addObserver(
+        QString::fromLatin1(platform::kWindowShownOnScreenChangedNotification), this,
+        [this](const QVariantMap& userInfo, QObject* sender) {
+            platform::Window* own = window();
+            if (!sender || sender != own)
+                return;
+            if (!userInfo.value(QStringLiteral("shown")).toBool()) {
+                m_windowOffScreen = own;
+                stopTimer();
+                return;
+            }
+            m_windowOffScreen = nullptr;
+            if (m_autoScroll && !isAutoScrollTimerValid())
+                startTimer();
+        });
 }
 
 KPPageView::~KPPageView()
@@ -200,6 +220,9 @@ bool KPPageView::isAutoScrollTimerValid() const
 
 void KPPageView::startTimer()
 {
+    platform::Window* own = window();
+    if ((m_windowOffScreen && m_windowOffScreen == own) || !platform::DesktopWindow::isShownOnScreen(own))
+        return;
     m_autoScrollTimer->start(double(m_scrollInterval), true);
 }
 

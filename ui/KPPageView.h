@@ -4,7 +4,8 @@
 // first, and a drag that ends on either copy jumps to the real page. Three image views
 // are reused whatever N is; the delegate fills them. Page dots sit over the pictures.
 // Owned by its superview; the delegate is held weakly; the auto-scroll timer is the
-// carousel's child and never keeps it alive. Main thread only.
+// carousel's child and never keeps it alive, and it rests while the carousel's window
+// is off the screen (minimised or hidden). Main thread only.
 
 #include "platform/ui/lists/ScrollViewDelegate.h"
 #include "platform/ui/views/View.h"
@@ -13,12 +14,14 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointer>
 
 namespace platform {
 class GestureRecognizer;
 class ImageView;
 class ScrollView;
 class Timer;
+class Window;
 }  // namespace platform
 
 class KPPageControl;
@@ -69,7 +72,8 @@ public:
     // The picture the three views show before the delegate fills them.
     void setDefaultImageForImageViews(const QImage& image);
 
-    // Whether the auto-scroll timer runs; it runs only while this is on.
+    // Whether the auto-scroll timer runs; it runs only while this is on and the
+    // carousel's window is on the screen.
     [[nodiscard]] bool autoScroll() const { return m_autoScroll; }
     void setAutoScroll(bool autoScroll);
     // Seconds between two auto-scroll steps (3 at first); restarts a running timer.
@@ -126,4 +130,6 @@ private:
     int m_currentPageIndex = 0;
     int m_currentImageIndex = 0;
     bool m_fillPending = false;
+    // The window last told to be off the screen, while it is.
+    QPointer<platform::Window> m_windowOffScreen;
 };

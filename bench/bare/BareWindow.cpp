@@ -1,18 +1,26 @@
 // The yardstick of the client's start: a bare Qt Graphics View scene (Qt Widgets only)
 // that draws as many plain items as the client's home page has views into an image at
 // scale 2, as the client draws its window offscreen, then prints its resident memory
-// and quits. bare-graphics-window ITEMS
+// (now and its peak) and quits. bare-graphics-window ITEMS [--window]
+// With --window it shows the scene in a window instead, scaled to the screen as the
+// client's window is, and prints once its first frame is on the display.
 // With KP_START_TRACE=1 it also prints the marks of its steps, as the client does
 // (platform/foundation/StartTrace.h), so that each step can be set beside the client's.
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,17 +91,51 @@ std::string traceJson()
     return out;
 }
 
-long long residentKilobytes()
+long long statusKilobytes(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
 }
+
+[[noreturn]] void report(int items)
+{
+    const std::string trace = g_traceOn ? traceJson() : std::string();
+    std::printf("{\"views\":%d,\"rssKb\":%lld,\"peakKb\":%lld%s}\n", items, statusKilobytes("VmRSS:"),
+                statusKilobytes("VmHWM:"), trace.c_str());
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+// Reports after the first paint of the view's viewport: the paint and its flush to the
+// display are one pass, so the report follows in the next.
+class FirstFrame final : public QObject {
+public:
+    FirstFrame(QWidget* viewport, int items) : QObject(viewport), m_items(items) { viewport->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            mark("rowsIn");
+            QTimer::singleShot(0, this, [this] {
+                mark("frameDrawn");
+                report(m_items);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int m_items;
+    bool m_painted = false;
+};
 
 }  // namespace
 
@@ -116,6 +158,25 @@ int main(int argc, char** argv)
         }
     }
     mark("scene");
+    if (argc > 2 && std::strcmp(argv[2], "--window") == 0) {
+        // Scaled as the client's window: to fit the screen's height less room for the
+        // title bar and panels, in quarter steps from 0.5 to 2.
+        auto* view = new QGraphicsView(&scene);
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double available = screen ? screen->availableGeometry().height() - 60 : 568;
+        const double scale = std::clamp(std::floor(available / 568 * 4) / 4, 0.5, 2.0);
+        view->setFrameShape(QFrame::NoFrame);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        view->setBackgroundBrush(Qt::black);
+        view->setSceneRect(0, 0, 320, 568);
+        view->setTransform(QTransform::fromScale(scale, scale));
+        view->setFixedSize(qRound(320 * scale), qRound(568 * scale));
+        new FirstFrame(view->viewport(), items);
+        view->show();
+        return app.exec();
+    }
     // Drawn once the event loop runs, as the client's first frame is.
     QTimer::singleShot(0, &app, [&] {
         mark("rowsIn");
@@ -127,10 +188,7 @@ int main(int argc, char** argv)
         scene.render(&painter, QRectF(0, 0, 320, 568), QRectF(0, 0, 320, 568));
         painter.end();
         mark("frameDrawn");
-        const std::string trace = g_traceOn ? traceJson() : std::string();
-        std::printf("{\"views\":%d,\"rssKb\":%lld%s}\n", items, residentKilobytes(), trace.c_str());
-        std::fflush(stdout);
-        std::_Exit(0);
+        report(items);
     });
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "platform/application/DesktopWindow.h"
 
 #include "platform/application/IconBadge.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/lists/ScrollView.h"
 
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -29,8 +31,33 @@ DesktopWindow::DesktopWindow(Window* window, const QString& title)
     view->setTransform(QTransform::fromScale(m_scale, m_scale));
     view->setFixedSize((window->bounds().size() * m_scale).toSize());
     view->viewport()->installEventFilter(this);
+    // Minimised, hidden or unmapped, the window is no longer exposed; its state and
+    // visibility are watched too, for window managers that keep it mapped.
+    view->installEventFilter(this);
+    if (QWindow* handle = view->windowHandle())
+        handle->installEventFilter(this);
     connect(&IconBadge::shared(), &IconBadge::numberChanged, this, [this] { updateTitle(); });
     updateTitle();
+    m_shown = isShownOnScreen(window);
+}
+
+bool DesktopWindow::isShownOnScreen(const Window* window)
+{
+    const QGraphicsView* view = window ? window->graphicsView() : nullptr;
+    if (!view)
+        return true;
+    const QWindow* handle = view->windowHandle();
+    return view->isVisible() && !view->isMinimized() && (!handle || handle->isExposed());
+}
+
+void DesktopWindow::updateShown()
+{
+    const bool shown = isShownOnScreen(m_window);
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kWindowShownOnScreenChangedNotification), m_window,
+                                             {{QStringLiteral("shown"), shown}});
 }
 
 DesktopWindow::~DesktopWindow() = default;
@@ -52,6 +79,17 @@ void DesktopWindow::updateTitle()
 
 bool DesktopWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    switch (event->type()) {
+    case QEvent::Expose:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        // Told after the event is handled, when the window's state says it.
+        QMetaObject::invokeMethod(this, &DesktopWindow::updateShown, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    default:
+        break;
+    }
     if (event->type() != QEvent::Wheel || !m_window || !m_window->graphicsView())
         return QObject::eventFilter(watched, event);
     auto* wheel = static_cast<QWheelEvent*>(event);

@@ -21,6 +21,7 @@
 #include "ui/KPWebViewController.h"
 
 #include "platform/analytics/Analytics.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/net/ResponseCache.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/lists/ScrollView.h"
@@ -443,6 +444,42 @@ TEST_F(HomeTest, ALoadReplacedByAnotherIsDroppedUnseen)
     EXPECT_EQ(rowTemplates(), withShelf);
     EXPECT_EQ(home->pullTableView()->numberOfRowsInSection(0), withShelf.size());
     EXPECT_FALSE(home->pullTableView()->reloading());
+}
+
+TEST_F(HomeTest, TheStartsPullAsksTheNetworkAsItBeginsAndTakesThatLoad)
+{
+    // Nothing cached: the cache-only load fails and the pull starts, whose opening runs
+    // 0.25 s on the clock before the pull asks for its data.
+    const struct {
+        const char* name;
+        const char* channel;
+        bool rows;
+    } cases[] = {
+        {"the network answers", "normal", true},
+        {"the network fails", "fail", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn().reset();
+        platform::ResponseCache::shared().removeAllCachedResponses();
+        fault(QStringLiteral("channel"), QString::fromLatin1(c.channel));
+        platform::Testing::setInstantAnimations(false);
+        showHome();
+        // The channel is asked while the pull opens, and its reply waits for the pull.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return requests(kChannel) == 1; }));
+        testsupport::spin(100);
+        EXPECT_EQ(home->statusView() != nullptr && platform::TestDriver::isShown(home->statusView()), false);
+        // Once open, the pull takes that load: no second request, and the pull ends.
+        ASSERT_TRUE(pump([&] { return !home->pullTableView()->reloading() && requests(kChannel) == 1
+                                      && (c.rows ? rowTemplates() == kSectionTemplates
+                                                 : home->statusView() != nullptr); }));
+        settle();
+        EXPECT_EQ(requests(kChannel), 1);
+        EXPECT_FALSE(home->pullTableView()->reloading());
+        EXPECT_EQ(rowTemplates(), c.rows ? kSectionTemplates : QList<int>{});
+        platform::Testing::setInstantAnimations(true);
+        closeWindow();
+    }
 }
 
 TEST_F(HomeTest, FailuresShowTheStatusViewOrATipAndKeepTheRows)

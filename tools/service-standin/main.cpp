@@ -12,8 +12,9 @@
 // JSON with the ports, the roots and the CA file, then serves until it is killed
 // or, when its standard input is a pipe, until that pipe closes. Connections are
 // closed after each reply unless --keep-alive asks to keep them for the next request,
-// as a real service does (measurements of a phone-like link want that; tests stop the
-// stand-in sooner without it). --state-file keeps what the service keeps for its
+// as a real service does: an idle one for 5 s, as a common web server keeps it (the
+// demo run and measurements of a phone-like link want that; tests stop the stand-in
+// sooner without it). --state-file keeps what the service keeps for its
 // users (accounts, sessions, rights, orders, bought films) in FILE across runs; without
 // it everything starts empty. --make-media makes the media it serves and ends: the
 // build runs it, so no test waits for the encoder.
@@ -136,6 +137,9 @@ void configure(httplib::Server& server, standin::Router& router, const std::stri
 {
     // Without this, stop() waits seconds for every idle keep-alive connection.
     server.set_keep_alive_max_count(keepAlive ? 1000 : 1);
+    // An idle connection is closed after 5 s, as a common web server's default does:
+    // a client that waited longer opens a new one.
+    server.set_keep_alive_timeout(5);
     // A push long-poll holds its worker for up to 30 s even when its client is gone
     // (killed clients in a measuring loop), so the default eight workers starved.
     server.new_task_queue = [] { return new httplib::ThreadPool(64); };

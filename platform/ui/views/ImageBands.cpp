@@ -23,8 +23,17 @@ void drawImageInBands(QPainter* painter, const QRectF& target, const QImage& ima
         && device.dy() == std::floor(device.dy());
     const double top = target.top() * scale + device.dy();
     const double bottom = target.bottom() * scale + device.dy();
-    if (!whole || bottom - top <= kBandRows) {
+    if (bottom - top <= kBandRows || device.type() > QTransform::TxScale || device.m11() <= 0 || scale <= 0) {
         painter->drawImage(target, image, source);
+        return;
+    }
+    if (!whole) {
+        // Another scale (a desktop window's 1.5 or 1.75, say), or rows cut between
+        // pixels: the same drawing over the device's own pixels, whose rows are whole.
+        painter->save();
+        painter->setWorldTransform(device.inverted() * painter->worldTransform());
+        drawImageInBands(painter, device.mapRect(target), image, source);
+        painter->restore();
         return;
     }
     for (double row = std::floor(top); row < bottom; row += kBandRows) {

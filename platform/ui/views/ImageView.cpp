@@ -234,6 +234,12 @@ bool drawnWhole(QPainter* painter, const QRect& pixels)
     });
 }
 
+QRectF onWholePixels(const QRectF& rect)
+{
+    return QRectF(QPointF(std::round(rect.left()), std::round(rect.top())),
+                  QPointF(std::round(rect.right()), std::round(rect.bottom())));
+}
+
 }  // namespace
 
 // Smooth scaling in the raster engine costs more than the rest of a poster's cell, and
@@ -245,13 +251,31 @@ bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QR
     if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0
         || !painter->testRenderHint(QPainter::SmoothPixmapTransform))
         return false;
-    const QRectF picture = device.mapRect(target);
-    const ScaledPiece piece = scaledPiece(image.size(), picture, clip.isNull() ? QRectF() : device.mapRect(clip));
-    if (piece.isNull())
+    QRectF picture = device.mapRect(target);
+    QRectF shownIn = clip.isNull() ? QRectF() : device.mapRect(clip);
+    // At a scale of fractions (a desktop window's 1.5 or 1.75) most points fall between
+    // device pixels, and every picture would be scaled again at every frame: there its
+    // edges go to the nearest whole pixels, less than half a pixel away, and it is
+    // scaled once to fill them, from its first drawing on.
+    const bool fractional = device.m11() != std::floor(device.m11()) || device.m22() != std::floor(device.m22());
+    if (fractional) {
+        picture = onWholePixels(picture);
+        if (!shownIn.isNull())
+            shownIn = onWholePixels(shownIn);
+    }
+    const ScaledPiece piece = scaledPiece(image.size(), picture, shownIn);
+    if (piece.isNull()) {
+        // Unscaled there: the picture itself, on the whole pixels it was moved to.
+        if (fractional && !picture.isEmpty() && picture.size() == QSizeF(image.size())
+            && (shownIn.isNull() || shownIn.contains(picture))) {
+            drawOnDevicePixels(painter, picture.toRect(), image);
+            return true;
+        }
         return false;
+    }
     const QRect pixels((picture.topLeft() - piece.picture.topLeft()).toPoint(), piece.pixels);
     const std::pair drawn(image.cacheKey(), piece);
-    const bool first = std::exchange(m_drawnAt, drawn) != drawn;
+    const bool first = std::exchange(m_drawnAt, drawn) != drawn && !fractional;
     if (m_scaled.isNull() || m_scaledFrom != image.cacheKey() || m_scaledPiece != piece) {
         QImage copy = SharedCopies::instance().find(image.cacheKey(), piece);
         if (copy.isNull()) {

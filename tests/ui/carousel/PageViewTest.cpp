@@ -3,7 +3,10 @@
 #include "ui/KPPageControl.h"
 #include "ui/KPPageView.h"
 
+#include "platform/application/DesktopWindow.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/lists/ScrollView.h"
 #include "platform/ui/views/ImageView.h"
@@ -423,6 +426,46 @@ TEST_F(PageViewTest, DestroyingTheCarouselStopsItsTimer)
     EXPECT_EQ(platform::Clock::pendingCount(), before);
     platform::Clock::advance(10000);
     EXPECT_TRUE(delegate.loads.isEmpty());
+}
+
+TEST_F(PageViewTest, AutoScrollRestsWhileItsWindowIsOffTheScreen)
+{
+    KPPageView* carousel = makeCarousel(3);
+    carousel->setAutoScroll(true);
+    const auto tell = [](QObject* window, bool shown) {
+        platform::NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(platform::kWindowShownOnScreenChangedNotification), window,
+            {{QStringLiteral("shown"), shown}});
+    };
+    // Another window leaving the screen changes nothing.
+    platform::Window other;
+    tell(&other, false);
+    EXPECT_TRUE(carousel->isAutoScrollTimerValid());
+
+    // Its own window minimised: no step, however long.
+    tell(window.get(), false);
+    EXPECT_FALSE(carousel->isAutoScrollTimerValid());
+    platform::Clock::advance(20000);
+    EXPECT_EQ(carousel->currentPageIndex(), 1);
+    EXPECT_TRUE(delegate.loads.isEmpty());
+    // A drag ending meanwhile starts no timer.
+    flick(carousel->scrollView(), -200, -1000);
+    EXPECT_EQ(carousel->currentPageIndex(), 2);
+    EXPECT_FALSE(carousel->isAutoScrollTimerValid());
+
+    // Back on the screen: a full interval, then the next page.
+    tell(window.get(), true);
+    EXPECT_TRUE(carousel->isAutoScrollTimerValid());
+    platform::Clock::advance(2999);
+    EXPECT_EQ(carousel->currentPageIndex(), 2);
+    platform::Clock::advance(1);
+    EXPECT_EQ(carousel->currentPageIndex(), 3);
+
+    // A carousel whose auto-scroll is off stays still when its window comes back.
+    carousel->setAutoScroll(false);
+    tell(window.get(), false);
+    tell(window.get(), true);
+    EXPECT_FALSE(carousel->isAutoScrollTimerValid());
 }
 
 TEST_F(PageViewTest, DotsArePlacedByPosition)

@@ -37,6 +37,7 @@
 #include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QOpenGLContext>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -228,6 +229,32 @@ TEST_F(WebPageTest, HeaderRequestSendsCommonHeadersOnlyWithTheFirstPageAndHistor
     EXPECT_FALSE(screen->backBarButtonItem()->isEnabled());
     EXPECT_TRUE(screen->forwardBarButtonItem()->isEnabled());
     EXPECT_TRUE(m_recorder.errors.isEmpty());
+}
+
+TEST_F(WebPageTest, TheEnginesSharedContextComesWithTheFirstPageWhichDraws)
+{
+    // No start sets the attribute that makes Qt build an OpenGL context at every start.
+    EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+    const testsupport::LogCapture log;
+    show(KPWebViewController::initWithRequestHeaderWithURL(pageUrl("/pages/first")));
+    ASSERT_EQ(m_recorder.finished, 1);
+    // The engine found the process's share context made for it, and said nothing.
+    EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
+    EXPECT_FALSE(log.text().contains(QStringLiteral("initialized from a plugin"))) << log.text().toStdString();
+    EXPECT_FALSE(log.text().contains(QStringLiteral("AA_ShareOpenGLContexts"))) << log.text().toStdString();
+    // The page draws: more than one colour once the engine has painted it.
+    const auto drawn = [&] {
+        const QImage shot = m_screen->webView()->updateSnapshot();
+        if (shot.isNull())
+            return false;
+        const QRgb first = shot.pixel(0, 0);
+        for (int y = 0; y < shot.height(); y += 5)
+            for (int x = 0; x < shot.width(); x += 5)
+                if (shot.pixel(x, y) != first)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(testsupport::waitUntil(drawn, kLoadMs));
 }
 
 TEST_F(WebPageTest, PlainRequestKeepsTheCallersTitleAndSendsNoCommonHeaders)

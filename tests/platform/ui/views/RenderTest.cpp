@@ -9,6 +9,8 @@
 #include "tests/support/ImageScene.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QGraphicsScene>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -228,6 +230,50 @@ TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtItsPlace)
         direct.view->setFrame(c.frame.adjusted(0, 0, 10, 6));
         marked.view->setFrame(c.frame.adjusted(0, 0, 10, 6));
         EXPECT_EQ(marked.window.renderImage(), direct.window.renderImage());
+    }
+}
+
+TEST_F(RenderTest, AtAFractionalWindowScaleAPictureIsScaledOnceOntoWholePixels)
+{
+    // The window's scene drawn as a desktop window shows it at 1.75 (a 1080-pixel screen).
+    const auto frameAt = [](testsupport::ImageScene& scene) {
+        QImage frame(560, 994, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::black);
+        QPainter painter(&frame);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        scene.window.scene()->render(&painter, QRectF(0, 0, 560, 994), QRectF(0, 0, 320, 568));
+        return frame;
+    };
+    QImage picture(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            picture.setPixelColor(x, y, QColor(120 + x % 100, 200 - y % 100, 90));
+    const QColor background(20, 30, 40);
+    const struct {
+        const char* name;
+        QRectF frame;
+        ContentMode mode;
+        QRect pixels;  // where it lands: each edge on the nearest whole pixel
+    } cases[] = {
+        {"scaled to fill", {10.3, 20.1, 60, 45}, ContentMode::ScaleToFill, {18, 35, 105, 79}},
+        {"filled and clipped", {30.5, 100.5, 93, 128}, ContentMode::ScaleAspectFill, {53, 176, 163, 224}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ImageScene scene(c.frame, c.mode);
+        scene.view->setImage(picture);
+        const QImage first = frameAt(scene);
+        // Scaled once, at the first frame, and copied from then on.
+        EXPECT_EQ(scene.view->scaledCopySize(), c.pixels.size());
+        EXPECT_EQ(frameAt(scene), first);
+        // No edge blended with the background: the pixels outside are the background's.
+        const QPoint middle = c.pixels.center();
+        for (const QPoint& outside : {QPoint(c.pixels.left() - 1, middle.y()), QPoint(c.pixels.right() + 1, middle.y()),
+                                      QPoint(middle.x(), c.pixels.top() - 1), QPoint(middle.x(), c.pixels.bottom() + 1)})
+            EXPECT_EQ(first.pixelColor(outside), background) << outside.x() << "," << outside.y();
+        for (const QPoint& inside : {QPoint(c.pixels.left(), middle.y()), QPoint(c.pixels.right(), middle.y()),
+                                     QPoint(middle.x(), c.pixels.top()), QPoint(middle.x(), c.pixels.bottom())})
+            EXPECT_NE(first.pixelColor(inside), background) << inside.x() << "," << inside.y();
     }
 }
 
