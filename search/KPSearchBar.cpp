@@ -11,7 +11,12 @@ namespace {
 
 const QColor kText(93, 93, 93);
 constexpr double kIconSide = 14;
-constexpr double kCleanSide = 11;
+// The clean button takes taps on the ⓧ it shows and a little around it, up to the bar's
+// right edge: the ⓧ is drawn 4 points into it, where an 11-point button with its picture
+// moved 20 points to the left would draw it, out of that button's reach.
+constexpr double kCleanWidth = 25;
+constexpr double kCleanHeight = 24;
+constexpr double kCleanImageInset = 4;
 
 // The field with its text area moved in past the magnifier.
 class InsetField final : public platform::TextField {
@@ -57,12 +62,13 @@ KPSearchBar::KPSearchBar(const QRectF& frame, bool isShowKeyboard, platform::Vie
 
     // The field shows its right view always; the button inside it hides while the
     // field is empty.
-    auto* cleanSlot = new platform::View(QRectF(0, 0, kCleanSide, kCleanSide));
-    m_cleanTextBtn = new platform::Button(QRectF(0, 0, kCleanSide, kCleanSide), cleanSlot);
+    auto* cleanSlot = new platform::View(QRectF(0, 0, kCleanWidth, kCleanHeight));
+    m_cleanTextBtn = new platform::Button(QRectF(0, 0, kCleanWidth, kCleanHeight), cleanSlot);
     m_cleanTextBtn->setImage(KPUtility::imageWithName(QStringLiteral("clear_btn@2x")));
     m_cleanTextBtn->setImage(KPUtility::imageWithName(QStringLiteral("clear_pressed@2x")),
                              platform::ControlStateHighlighted);
-    m_cleanTextBtn->setImageEdgeInsets(platform::EdgeInsets(0, -20, 0, 0));
+    m_cleanTextBtn->setContentHorizontalAlignment(platform::ContentHorizontalAlignment::Left);
+    m_cleanTextBtn->setImageEdgeInsets(platform::EdgeInsets(0, kCleanImageInset, 0, 0));
     m_cleanTextBtn->setHidden(true);
     m_cleanTextBtn->addTarget(
         platform::ControlEventTouchUpInside, [this](platform::Control*) { clearOptionAction(); }, this);

@@ -29,7 +29,7 @@ DesktopWindow::DesktopWindow(Window* window, const QString& title)
     const double available = screen ? screen->availableGeometry().height() - 60 : window->bounds().height();
     m_scale = fittingScale(window->bounds().height(), available);
     view->setTransform(QTransform::fromScale(m_scale, m_scale));
-    view->setFixedSize((window->bounds().size() * m_scale).toSize());
+    window->fitSceneToBounds();
     view->viewport()->installEventFilter(this);
     // Minimised, hidden or unmapped, the window is no longer exposed; its state and
     // visibility are watched too, for window managers that keep it mapped.

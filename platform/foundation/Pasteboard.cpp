@@ -24,12 +24,21 @@ PasteboardContent& board()
     return Services::get<PasteboardContent>();
 }
 
-void mirror(const PasteboardContent& content)
+QClipboard* desktopClipboard()
 {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    QClipboard* clipboard = app ? QGuiApplication::clipboard() : nullptr;
+    return app ? QGuiApplication::clipboard() : nullptr;
+}
+
+void mirror(const PasteboardContent& content)
+{
+    QClipboard* clipboard = desktopClipboard();
     if (!clipboard)
         return;
+    if (content.data.isEmpty()) {
+        clipboard->clear();
+        return;
+    }
     auto* mime = new QMimeData();
     if (content.type == QLatin1String(kPng))
         mime->setData(QStringLiteral("image/png"), content.data);
@@ -50,12 +59,41 @@ void Pasteboard::setData(const QByteArray& data, const QString& type)
 
 QByteArray Pasteboard::dataForType(const QString& type)
 {
-    return board().type == type ? board().data : QByteArray();
+    const QClipboard* clipboard = desktopClipboard();
+    if (!clipboard)
+        return board().type == type ? board().data : QByteArray();
+    const QMimeData* mime = clipboard->mimeData();
+    if (!mime)
+        return QByteArray();
+    if (type == QLatin1String(kText))
+        return mime->hasText() ? mime->text().toUtf8() : QByteArray();
+    if (type == QLatin1String(kPng)) {
+        if (mime->hasFormat(QStringLiteral("image/png")))
+            return mime->data(QStringLiteral("image/png"));
+        QByteArray png;
+        if (const QImage picture = qvariant_cast<QImage>(mime->imageData()); !picture.isNull()) {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+        }
+        return png;
+    }
+    return mime->data(type);
 }
 
 QString Pasteboard::type()
 {
-    return board().type;
+    const QClipboard* clipboard = desktopClipboard();
+    if (!clipboard)
+        return board().type;
+    const QMimeData* mime = clipboard->mimeData();
+    if (!mime)
+        return QString();
+    if (mime->hasImage() || mime->hasFormat(QStringLiteral("image/png")))
+        return QString::fromLatin1(kPng);
+    if (mime->hasText())
+        return QString::fromLatin1(kText);
+    return mime->formats().value(0);
 }
 
 void Pasteboard::setString(const QString& text)

@@ -1,8 +1,9 @@
 #pragma once
 // The general pasteboard: one text or one picture (kept as PNG bytes, type
-// "public.png") at a time, for the whole process. It is mirrored to the desktop
-// clipboard when the application has one; reading answers what this process put
-// there last. Main thread.
+// "public.png") at a time. Where the application has the desktop's clipboard, that is
+// the pasteboard, shared with every program of the desktop: writing fills it and
+// reading answers what it holds, whoever put it there. Without one (a program with no
+// GUI) it is the process's own. Main thread.
 
 #include <QByteArray>
 #include <QImage>

@@ -5,8 +5,6 @@
 #include "platform/foundation/Services.h"
 #include "platform/ui/Window.h"
 
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QGuiApplication>
 
 namespace platform {
@@ -115,10 +113,7 @@ void Application::turnWindow(Window* window, int orientation)
         return;
     // Not Window::setFrame: that would lay the covered root view out in the new size too.
     window->View::setFrame(QRectF(window->frame().topLeft(), size));
-    if (QGraphicsScene* scene = window->scene())
-        scene->setSceneRect(QRectF(QPointF(0, 0), size));
-    if (QGraphicsView* view = window->graphicsView())
-        view->setFixedSize(size.toSize());
+    window->fitSceneToBounds();
 }
 
 }  // namespace platform

@@ -222,12 +222,15 @@ void TestDriver::typeText(TextField* field, const QString& text)
     if (!field->isEditing())
         field->becomeFirstResponder();
     Window* window = field->window();
-    for (const QChar ch : text) {
+    // One key per character, as a keyboard sends them: a character outside the basic
+    // plane (an emoji) is one key of two code units.
+    for (const char32_t code : text.toUcs4()) {
+        const QString ch = QString::fromUcs4(&code, 1);
         if (window && window->scene()) {
-            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, ch);
             QCoreApplication::sendEvent(window->scene(), &key);
         } else {
-            field->insertText(QString(ch));
+            field->insertText(ch);
         }
     }
 }

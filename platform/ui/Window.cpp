@@ -124,10 +124,23 @@ Window::~Window()
 void Window::setFrame(const QRectF& frame)
 {
     View::setFrame(frame);
-    if (m_scene)
-        m_scene->setSceneRect(QRectF(QPointF(0, 0), bounds().size()));
+    fitSceneToBounds();
     if (m_rootViewController && m_rootViewController->isViewLoaded())
         m_rootViewController->view()->setFrame(bounds());
+}
+
+void Window::fitSceneToBounds()
+{
+    const QRectF rect(QPointF(0, 0), bounds().size());
+    if (m_scene)
+        m_scene->setSceneRect(rect);
+    if (!m_graphicsView)
+        return;
+    // The view shows exactly the scene: a scene rectangle of another size would be
+    // centred in it, and a size without the view's scale cuts the drawing off.
+    m_graphicsView->setSceneRect(rect);
+    const QTransform scale = m_graphicsView->transform();
+    m_graphicsView->setFixedSize(QSizeF(rect.width() * scale.m11(), rect.height() * scale.m22()).toSize());
 }
 
 void Window::setRootViewController(ViewController* controller)

@@ -71,6 +71,10 @@ public:
     // Cancels the touch in progress in its view and recognizers (a window going away).
     void cancelTouch();
     void setFrame(const QRectF& frame) override;
+    // Gives the scene and the on-screen view the window's bounds: the view keeps the scale
+    // the desktop gave it and its place, so a window turned and turned back has exactly
+    // the size it had. Window::setFrame does this itself.
+    void fitSceneToBounds();
     [[nodiscard]] Responder* nextResponder() const override { return nullptr; }
 
 private:

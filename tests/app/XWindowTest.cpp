@@ -1,16 +1,28 @@
 // The real client as a process. In a real X window (Xvfb) it starts against the stand-in, shows the
 // launch picture and then the home page, saves a screenshot of its window and quits; the
-// signals of an ordinary stop end it in order.
+// signals of an ordinary stop end it in order. The player turns a real window scaled to its
+// desktop and turns it back, in a child of this program on an X display of its own.
 
+#include "player/KPPlayerBottomView.h"
+#include "player/KPPlayerLayerView.h"
+#include "player/KPPlayerTitleView.h"
+#include "player/KPVideoPlayerViewController.h"
+#include "tests/player/PlayerFixture.h"
 #include "tests/support/StandInTest.h"
+
+#include "platform/application/DesktopWindow.h"
+#include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsView>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,11 +31,18 @@
 
 namespace {
 
+constexpr char kRealWindowScale[] = "CINEMA_REAL_WINDOW_SCALE";
+
+QString findXvfbRun()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+}
+
 using XWindowTest = testsupport::StandInTest;
 
 TEST_F(XWindowTest, TheClientShowsTheHomePageInAnXWindow)
 {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    const QString xvfb = findXvfbRun();
     if (xvfb.isEmpty())
         GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
     const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
@@ -107,7 +126,117 @@ TEST_F(XWindowTest, AnOrdinaryStopEndsTheClientAsClosingItsWindowDoes)
     }
 }
 
+// Run by RealWindowRunTest in a child on an X display of its own, where the desktop scales the
+// window by the factor that test names.
+class RealWindowTest : public testsupport::PlayerFixture {
+protected:
+    // The part of a view inside its window, in points, and where it shows on the desktop's view.
+    static QRectF inWindow(platform::View* view)
+    {
+        return view->convertRectToView(view->bounds(), nullptr).intersected(view->window()->bounds());
+    }
+    static QRectF onScreen(QGraphicsView* screen, platform::View* view)
+    {
+        return screen->viewportTransform().mapRect(inWindow(view));
+    }
+};
+
+TEST_F(RealWindowTest, ThePlayerTurnsTheWindowAtItsScaleAndBack)
+{
+    const double scale = qEnvironmentVariable(kRealWindowScale).toDouble();
+    if (!platform::Window::hasDisplay() || scale <= 0)
+        GTEST_SKIP() << "runs in a child on a display of its own (RealWindowRunTest)";
+    showPresenter();
+    platform::Window* phone = window();
+    auto* desktop = new platform::DesktopWindow(phone, QStringLiteral("turning"));
+    ASSERT_DOUBLE_EQ(desktop->scale(), scale);
+    QGraphicsView* screen = phone->graphicsView();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
+    const QSize portrait(qRound(320 * scale), qRound(568 * scale));
+    ASSERT_EQ(screen->size(), portrait);
+    const QPoint place = screen->pos();
+
+    // A trailer plays at once, in the window turned to landscape at the same scale and place.
+    const KPVideoPlayModel trailer(QJsonObject{
+        {"album_id", "1003"},
+        {"vid", "100300"},
+        {"name", "春风十里"},
+        {"is_trailer", 1},
+        {"version_map_name", QJsonArray{QJsonObject{{"normal", "标清"}}}},
+        {"play_urls", QJsonObject{{"normal", media(QStringLiteral("clip.mp4"))}}}});
+    KPVideoPlayerViewController::presentPlayerViewController(presenter(), trailer);
+    KPVideoPlayerViewController* player = KPVideoPlayerViewController::visiblePlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(pump([&] { return player->playerView()->isPlaying(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->size(), QSize(qRound(568 * scale), qRound(320 * scale)));
+    EXPECT_EQ(screen->pos(), place);
+    EXPECT_DOUBLE_EQ(screen->transform().m11(), scale);
+    // Every control of the player shows where the scene puts it, scaled, inside the window.
+    const QRectF whole(QPointF(0, 0), QSizeF(screen->viewport()->size()));
+    for (platform::View* control : std::initializer_list<platform::View*>{
+             player->titleView()->backButton(), player->bottomView()->definitionButton(),
+             player->bottomView()->totalTimeLabel(), player->bottomView()->playButton()}) {
+        const QRectF shown = onScreen(screen, control);
+        const QRectF expected = inWindow(control);
+        ASSERT_FALSE(expected.isEmpty()) << control->metaObject()->className();
+        EXPECT_TRUE(whole.contains(shown)) << control->metaObject()->className();
+        EXPECT_NEAR(shown.left(), expected.left() * scale, 0.5) << control->metaObject()->className();
+        EXPECT_NEAR(shown.top(), expected.top() * scale, 0.5) << control->metaObject()->className();
+        EXPECT_NEAR(shown.width(), expected.width() * scale, 0.5) << control->metaObject()->className();
+    }
+
+    // The back button, clicked where it shows, ends playback; the window turns back to exactly
+    // its size before, at its scale and place, and the page below fills it.
+    QTest::mouseClick(screen->viewport(), Qt::LeftButton, {},
+                      onScreen(screen, player->titleView()->backButton()).center().toPoint());
+    ASSERT_TRUE(pump([] { return KPVideoPlayerViewController::visiblePlayer() == nullptr; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->size(), portrait);
+    EXPECT_EQ(screen->pos(), place);
+    EXPECT_DOUBLE_EQ(screen->transform().m11(), scale);
+    EXPECT_EQ(onScreen(screen, presenter()->view()), QRectF(QPointF(0, 0), QSizeF(portrait)));
+}
+
 }  // namespace
+
+// The player turns a real window on a desktop that scales it (1.5 on a 1024-pixel-high screen, 1
+// on a 720-pixel one) and turns it back: run in a child of this program on an X display of its own.
+TEST(RealWindowRunTest, ThePlayerTurnsTheScaledWindowAndBack)
+{
+    const QString xvfb = findXvfbRun();
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    const struct {
+        const char* screen;
+        const char* scale;
+    } cases[] = {{"1280x1024x24", "1.5"}, {"1280x720x24", "1"}};
+    for (const auto& c : cases) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QString::fromLatin1(kRealWindowScale), QString::fromLatin1(c.scale));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1").arg(c.screen),
+                             QCoreApplication::applicationFilePath(),
+                             QStringLiteral("--gtest_filter=RealWindowTest.ThePlayerTurnsTheWindowAtItsScaleAndBack")});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        const bool ended = process.waitForFinished(120000);
+        const QByteArray output = process.readAll();
+        if (!ended) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << c.screen << "\n" << output.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << c.screen << "\n" << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << c.screen << "\n" << output.toStdString();
+        EXPECT_FALSE(output.contains("[  SKIPPED ]")) << c.screen << "\n" << output.toStdString();
+    }
+}
 
 // Help and a wrong option end the client at once, while its start's warm-ups may still be
 // running: it must end cleanly every time (an exit() from under them crashed now and then).

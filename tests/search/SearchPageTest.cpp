@@ -279,9 +279,9 @@ TEST_F(SearchPageTest, ReturnKeyKeepsHistoryWhichIsOfferedChosenAndCleared)
     EXPECT_EQ(logic()->searchRecordArray(), QStringList{QStringLiteral("夜")});
     logic()->searchRecordManger().addOneRecord(QStringLiteral("the"));
 
-    // The clean button empties and focuses the field and offers the history; the
-    // bar still knows the text it last took.
-    TestDriver::tap(page->searchBar()->cleanTextBtn());
+    // The clean button, tapped on the ⓧ it shows, empties and focuses the field and
+    // offers the history; the bar still knows the text it last took.
+    ASSERT_TRUE(TestDriver::tap(page->searchBar()->cleanTextBtn()->imageView()));
     EXPECT_TRUE(field()->text().isEmpty());
     EXPECT_TRUE(page->searchBar()->isFirstResponder());
     EXPECT_EQ(page->searchBar()->searchKey(), QStringLiteral("夜"));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -59,13 +60,23 @@ public:
     ScrollPan(ScrollView* owner, Action action) : PanGestureRecognizer(std::move(action), owner), m_owner(owner) {}
     void touchesBegan(const Touch& touch) override
     {
-        if (m_owner->isDecelerating())
+        if (m_owner->isDecelerating()) {
             m_owner->stopScrolling();
+            m_stoppedScrolling = true;
+        }
         PanGestureRecognizer::touchesBegan(touch);
+    }
+    // The touch is over: one that only stopped the scrolling lets it come to rest.
+    void reset() override
+    {
+        PanGestureRecognizer::reset();
+        if (std::exchange(m_stoppedScrolling, false))
+            m_owner->comeToRest();
     }
 
 private:
     ScrollView* m_owner;
+    bool m_stoppedScrolling = false;
 };
 
 // Lets the pan begin only along an axis the scroll view can move.
@@ -276,6 +287,27 @@ void ScrollView::stopScrolling()
     m_offsetAnimating = false;
     m_decelerating = false;
     m_bouncing = false;
+}
+
+void ScrollView::comeToRest()
+{
+    if (m_dragging || m_decelerating || m_offsetAnimating)
+        return;
+    QPointF target = clampedOffset(contentOffset());
+    const QSizeF page = bounds().size();
+    if (m_pagingEnabled && page.width() > 0 && page.height() > 0) {
+        if (canScrollHorizontally())
+            target.setX(std::round(target.x() / page.width()) * page.width());
+        if (canScrollVertically())
+            target.setY(std::round(target.y() / page.height()) * page.height());
+        target = clampedOffset(target);
+    }
+    if (QLineF(target, contentOffset()).length() < 0.01)
+        return;
+    if (m_delegate)
+        m_delegate->scrollViewWillBeginDecelerating(this);
+    if (!m_dragging && !m_decelerating)
+        startDeceleration(target, QPointF());
 }
 
 // --- Dragging ---

@@ -103,6 +103,9 @@ public:
     [[nodiscard]] QPointF maximumContentOffset() const;
     // Stops a deceleration or offset animation where it is.
     void stopScrolling();
+    // After a finger stopped the scrolling and lifted without dragging: a paging view
+    // goes on to the nearest page, content past an edge springs back, a list stays.
+    void comeToRest();
     // Whether any scroll view of the process is decelerating or animating its offset.
     [[nodiscard]] static bool anyScrolling();
 

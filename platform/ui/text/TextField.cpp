@@ -1,6 +1,7 @@
 #include "platform/ui/text/TextField.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Pasteboard.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/views/SlotSubview.h"
 #include "platform/ui/views/Touch.h"
@@ -8,7 +9,9 @@
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 
 namespace platform {
 
@@ -38,6 +41,84 @@ bool TextFieldDelegate::textFieldShouldReturn(TextField*)
 namespace {
 constexpr double kClearButtonSize = 19;
 constexpr double kTextInset = 7;
+
+// What a key typed, or nothing for a control character (Escape, Tab, Delete): any
+// printable character goes in, emoji sequences (surrogate pairs, joiners, variation
+// selectors) whole.
+QString typedText(const QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return {};
+    const QString text = event->text();
+    for (const char32_t code : text.toUcs4()) {
+        if (QChar::category(code) == QChar::Other_Control)
+            return {};
+    }
+    return text;
+}
+
+// Where the last character as a person sees it starts. The platform's grapheme rules
+// keep a base and its combining marks together; emoji sequences also hold skin-tone
+// modifiers, variation selectors, tag characters and characters joined by a zero-width
+// joiner, and a flag's two regional indicators, which it may count apart.
+qsizetype lastCharacterStart(const QString& text)
+{
+    const auto codePointAt = [&text](qsizetype i) -> char32_t {
+        if (i < 0 || i >= text.size())
+            return 0;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        return text.at(i).unicode();
+    };
+    const auto codePointBefore = [&text](qsizetype i) -> char32_t {
+        if (i <= 0)
+            return 0;
+        if (text.at(i - 1).isLowSurrogate() && i >= 2 && text.at(i - 2).isHighSurrogate())
+            return QChar::surrogateToUcs4(text.at(i - 2), text.at(i - 1));
+        return text.at(i - 1).unicode();
+    };
+    const auto continues = [](char32_t c) {
+        return c == 0x200D || c == 0xFE0F || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F);
+    };
+    const auto regional = [](char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; };
+    // A flag is a pair of regional indicators, counted in pairs from the first of a run.
+    if (regional(codePointBefore(text.size()))) {
+        qsizetype run = 0;
+        for (qsizetype i = text.size(); regional(codePointBefore(i)); i -= 2)
+            ++run;
+        return text.size() - (run % 2 == 0 ? 4 : 2);
+    }
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    graphemes.toEnd();
+    qsizetype start = graphemes.toPreviousBoundary();
+    while (start > 0 && (continues(codePointAt(start)) || codePointBefore(start) == 0x200D)) {
+        const qsizetype earlier = graphemes.toPreviousBoundary();
+        if (earlier < 0)
+            break;
+        start = earlier;
+    }
+    return std::clamp<qsizetype>(start, 0, text.size() - 1);
+}
+
+// One line of pasted text: line breaks and tabs around it go, those inside become spaces.
+QString pastedLine(const QString& text)
+{
+    const auto breaks = [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && breaks(text.at(from)))
+        ++from;
+    while (to > from && breaks(text.at(to - 1)))
+        --to;
+    QString line = text.mid(from, to - from);
+    for (QChar& c : line) {
+        if (breaks(c))
+            c = QChar(u' ');
+    }
+    return line;
+}
 }  // namespace
 
 TextField::TextField(const QRectF& frame, View* superview) : Control(frame, superview)
@@ -54,6 +135,7 @@ TextField::~TextField()
 
 void TextField::setText(const QString& text)
 {
+    m_allSelected = false;
     m_text = text;
     update();
     setNeedsLayout();
@@ -232,8 +314,19 @@ void TextField::drawTextInRect(QPainter* painter, const QRectF& rect)
     QString shown = text;
     if (fm.horizontalAdvance(text) > rect.width())
         shown = m_editing ? fm.elidedText(text, Qt::ElideLeft, rect.width()) : fm.elidedText(text, Qt::ElideRight, rect.width());
+    if (m_allSelected && !shown.isEmpty()) {
+        const double width = std::min(fm.horizontalAdvance(shown), rect.width());
+        double x = rect.x();
+        if (m_alignment == TextAlignment::Center)
+            x = rect.center().x() - width / 2;
+        else if (m_alignment == TextAlignment::Right)
+            x = rect.right() - width;
+        QColor selection = tintColor();
+        selection.setAlphaF(0.3);
+        painter->fillRect(QRectF(x, rect.center().y() - fm.height() / 2, width, fm.height()), selection);
+    }
     painter->drawText(rect, int(h | Qt::AlignVCenter), shown);
-    if (m_editing) {
+    if (m_editing && !m_allSelected) {
         double x = rect.x() + std::min(fm.horizontalAdvance(shown), rect.width());
         if (m_alignment == TextAlignment::Center)
             x = rect.center().x() + fm.horizontalAdvance(shown) / 2;
@@ -330,6 +423,7 @@ bool TextField::resignFirstResponder()
     if (m_delegate && !m_delegate->textFieldShouldEndEditing(this))
         return false;
     m_editing = false;
+    m_allSelected = false;
     Responder::resignFirstResponder();
     if (hasFocus())
         clearFocus();
@@ -356,6 +450,7 @@ bool TextField::replace(int start, int length, const QString& replacement)
     next.replace(start, length, replacement);
     if (m_maxLength > 0 && next.size() > m_maxLength && next.size() > m_text.size())
         return false;
+    m_allSelected = false;
     m_text = next;
     setNeedsLayout();
     update();
@@ -377,10 +472,11 @@ bool TextField::deleteBackward()
 {
     if (!m_editing || m_text.isEmpty())
         return false;
-    int length = 1;
-    if (m_text.size() >= 2 && m_text.at(m_text.size() - 1).isLowSurrogate() && m_text.at(m_text.size() - 2).isHighSurrogate())
-        length = 2;
-    return replace(int(m_text.size()) - length, length, QString());
+    if (m_allSelected)
+        return replace(0, int(m_text.size()), QString());
+    // The last character as a person sees it: an emoji of several code points goes whole.
+    const qsizetype from = lastCharacterStart(m_text);
+    return replace(int(from), int(m_text.size() - from), QString());
 }
 
 void TextField::pressReturn()
@@ -398,6 +494,7 @@ void TextField::clear()
         return;
     if (m_text.isEmpty())
         return;
+    m_allSelected = false;
     m_text.clear();
     setNeedsLayout();
     update();
@@ -407,8 +504,81 @@ void TextField::clear()
         NotificationCenter::defaultCenter().post(QString::fromLatin1(kTextFieldTextDidChangeNotification), this);
 }
 
+void TextField::selectAll()
+{
+    if (!m_editing || m_text.isEmpty() || m_allSelected)
+        return;
+    m_allSelected = true;
+    update();
+}
+
+bool TextField::typeReplacingSelection(const QString& text)
+{
+    if (!m_editing || text.isEmpty())
+        return false;
+    if (m_allSelected)
+        return replace(0, int(m_text.size()), text);
+    return insertText(text);
+}
+
+bool TextField::paste()
+{
+    if (!m_editing)
+        return false;
+    QString text = pastedLine(Pasteboard::string());
+    if (m_maxLength > 0) {
+        const int kept = m_allSelected ? 0 : int(m_text.size());
+        int room = std::max(0, m_maxLength - kept);
+        // A character of two code units is kept whole or left out whole.
+        if (room < text.size() && room > 0 && text.at(room - 1).isHighSurrogate())
+            --room;
+        text.truncate(room);
+    }
+    return typeReplacingSelection(text);
+}
+
+bool TextField::copy()
+{
+    if (!m_editing || !m_allSelected || m_secure)
+        return false;
+    Pasteboard::setString(m_text);
+    return true;
+}
+
+bool TextField::cut()
+{
+    if (!copy())
+        return false;
+    return replace(0, int(m_text.size()), QString());
+}
+
+bool TextField::handleEditingShortcut(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier
+                                                                  | Qt::AltModifier | Qt::MetaModifier);
+    const auto is = [&](Qt::KeyboardModifiers with, Qt::Key key) { return modifiers == with && event->key() == key; };
+    if (event->matches(QKeySequence::SelectAll) || is(Qt::ControlModifier, Qt::Key_A))
+        selectAll();
+    else if (event->matches(QKeySequence::Paste) || is(Qt::ControlModifier, Qt::Key_V)
+             || is(Qt::ShiftModifier, Qt::Key_Insert))
+        paste();
+    else if (event->matches(QKeySequence::Copy) || is(Qt::ControlModifier, Qt::Key_C)
+             || is(Qt::ControlModifier, Qt::Key_Insert))
+        copy();
+    else if (event->matches(QKeySequence::Cut) || is(Qt::ControlModifier, Qt::Key_X)
+             || is(Qt::ShiftModifier, Qt::Key_Delete))
+        cut();
+    else
+        return false;
+    return true;
+}
+
 void TextField::touchesEnded(const Touch& touch)
 {
+    if (m_allSelected) {
+        m_allSelected = false;
+        update();
+    }
     const QPointF p = touch.locationInView(this);
     if (m_editing && showsView(m_clearMode) && !m_text.isEmpty() && clearButtonRectForBounds(bounds()).contains(p)) {
         clear();
@@ -425,17 +595,35 @@ void TextField::keyPressEvent(QKeyEvent* event)
         event->ignore();
         return;
     }
+    if (handleEditingShortcut(event)) {
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Backspace:
         deleteBackward();
+        break;
+    case Qt::Key_Delete:
+        if (m_allSelected)
+            deleteBackward();
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         pressReturn();
         break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // The cursor stays at the end; the selection goes.
+        if (m_allSelected) {
+            m_allSelected = false;
+            update();
+        }
+        break;
     default:
-        if (!event->text().isEmpty() && event->text().at(0).isPrint())
-            insertText(event->text());
+        if (const QString text = typedText(event); !text.isEmpty())
+            typeReplacingSelection(text);
         else
             event->ignore();
         return;
@@ -446,7 +634,7 @@ void TextField::keyPressEvent(QKeyEvent* event)
 void TextField::inputMethodEvent(QInputMethodEvent* event)
 {
     if (m_editing && !event->commitString().isEmpty())
-        insertText(event->commitString());
+        typeReplacingSelection(event->commitString());
     event->accept();
 }
 

@@ -4,8 +4,13 @@
 // of the scene (or insertText() in tests) while it is the first responder; focus
 // follows becomeFirstResponder(). "Text did change" is posted to the notification
 // centre as kTextFieldTextDidChangeNotification with the field as sender.
+// As on a desktop, the keyboard selects all (Ctrl+A), pastes (Ctrl+V, Shift+Insert)
+// and, outside secure entry, copies and cuts the selection (Ctrl+C, Ctrl+Insert,
+// Ctrl+X, Shift+Delete), through the pasteboard; typed text may hold any printable
+// character, emoji included.
 // Differences from the phone: no on-screen keyboard; the keyboard and return-key
-// types are kept for callers but change nothing; no text selection handles.
+// types are kept for callers but change nothing; the cursor stays at the end and the
+// only selection is the whole text (no selection handles).
 
 #include "platform/ui/views/Control.h"
 
@@ -110,6 +115,18 @@ public:
     void pressReturn();
     // The clear button: asks textFieldShouldClear, then empties the text.
     void clear();
+    // The whole text selected, while editing a text that is not empty: the next typing,
+    // deletion or paste replaces it. Any other change, a tap or the end of editing
+    // drops the selection.
+    void selectAll();
+    [[nodiscard]] bool isAllSelected() const { return m_allSelected; }
+    // The pasteboard's text typed in place of the selection (or at the end) as one
+    // change the delegate may refuse; line breaks and tabs become spaces, and what goes
+    // past maxLength is left out. Returns whether the text changed. Only while editing.
+    bool paste();
+    // The selection to the pasteboard (cut also removes it); nothing in secure entry.
+    bool copy();
+    bool cut();
 
     [[nodiscard]] bool canBecomeFirstResponder() const override;
     bool becomeFirstResponder() override;
@@ -127,6 +144,9 @@ protected:
 
 private:
     bool replace(int start, int length, const QString& replacement);
+    // Typing replaces the selection; without one it goes at the end.
+    bool typeReplacingSelection(const QString& text);
+    bool handleEditingShortcut(QKeyEvent* event);
     [[nodiscard]] bool showsView(ViewMode mode) const;
     [[nodiscard]] QString displayText() const;
 
@@ -150,6 +170,7 @@ private:
     QPointer<View> m_accessory;
     TextFieldDelegate* m_delegate = nullptr;
     bool m_editing = false;
+    bool m_allSelected = false;
 };
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/ui/views/Geometry.h"
 
+#include "platform/ui/views/ImageBands.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -60,9 +62,10 @@ QRectF contentRect(const QRectF& bounds, const QSizeF& size, ContentMode mode)
 
 namespace {
 
-// Fills target with the source part of image, tiling or stretching.
+// Fills target with the source part of image, tiling or stretching; snapped, the tiles
+// are whole units.
 void fillPart(QPainter* painter, const QRectF& target, const QImage& image, const QRectF& sourcePixels,
-              ImageResizingMode mode, double scale)
+              ImageResizingMode mode, double pixelsPerUnitX, double pixelsPerUnitY, bool snap)
 {
     if (target.width() <= 0 || target.height() <= 0 || sourcePixels.width() <= 0 || sourcePixels.height() <= 0)
         return;
@@ -70,8 +73,12 @@ void fillPart(QPainter* painter, const QRectF& target, const QImage& image, cons
         painter->drawImage(target, image, sourcePixels);
         return;
     }
-    const double tileW = sourcePixels.width() / scale;
-    const double tileH = sourcePixels.height() / scale;
+    double tileW = sourcePixels.width() / pixelsPerUnitX;
+    double tileH = sourcePixels.height() / pixelsPerUnitY;
+    if (snap) {
+        tileW = std::max(1.0, std::round(tileW));
+        tileH = std::max(1.0, std::round(tileH));
+    }
     painter->save();
     painter->setClipRect(target, Qt::IntersectClip);
     for (double y = target.top(); y < target.bottom() - 1e-9; y += tileH) {
@@ -79,6 +86,35 @@ void fillPart(QPainter* painter, const QRectF& target, const QImage& image, cons
             painter->drawImage(QRectF(x, y, tileW, tileH), image, sourcePixels);
     }
     painter->restore();
+}
+
+// The nine parts of a stretchable picture over dst: the corners keep their size, the
+// edges and the middle tile or stretch. sx and sy are dst's units per point.
+void drawParts(QPainter* painter, const QRectF& dst, const QImage& image, const EdgeInsets& caps,
+               ImageResizingMode mode, double sx, double sy, bool snap)
+{
+    const double s = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
+    const double iw = image.width();
+    const double ih = image.height();
+    // Caps in pixels of the image and in units of dst.
+    const double l = caps.left * s, r = caps.right * s, t = caps.top * s, b = caps.bottom * s;
+    const double xs[4] = {0, l, iw - r, iw};
+    const double ys[4] = {0, t, ih - b, ih};
+    const auto edge = [snap](double v) { return snap ? std::round(v) : v; };
+    const double tl = std::min(edge(caps.left * sx), dst.width());
+    const double tr = std::min(edge(caps.right * sx), dst.width() - tl);
+    const double tt = std::min(edge(caps.top * sy), dst.height());
+    const double tb = std::min(edge(caps.bottom * sy), dst.height() - tt);
+    const double xd[4] = {dst.left(), dst.left() + tl, dst.right() - tr, dst.right()};
+    const double yd[4] = {dst.top(), dst.top() + tt, dst.bottom() - tb, dst.bottom()};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const QRectF src(xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]);
+            const QRectF part(xd[col], yd[row], xd[col + 1] - xd[col], yd[row + 1] - yd[row]);
+            const bool corner = row != 1 && col != 1;
+            fillPart(painter, part, image, src, corner ? ImageResizingMode::Stretch : mode, s / sx, s / sy, snap);
+        }
+    }
 }
 
 }  // namespace
@@ -92,25 +128,28 @@ void drawImage(QPainter* painter, const QRectF& target, const QImage& image, con
         painter->drawImage(target, image, QRectF(0, 0, image.width(), image.height()));
         return;
     }
-    const double s = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
-    const double iw = image.width();
-    const double ih = image.height();
-    // Caps in pixels of the image and in points of the target.
-    const double l = caps.left * s, r = caps.right * s, t = caps.top * s, b = caps.bottom * s;
-    const double xs[4] = {0, l, iw - r, iw};
-    const double ys[4] = {0, t, ih - b, ih};
-    const double tl = std::min(caps.left, target.width()), tr = std::min(caps.right, target.width() - tl);
-    const double tt = std::min(caps.top, target.height()), tb = std::min(caps.bottom, target.height() - tt);
-    const double xd[4] = {target.left(), target.left() + tl, target.right() - tr, target.right()};
-    const double yd[4] = {target.top(), target.top() + tt, target.bottom() - tb, target.bottom()};
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            const QRectF src(xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]);
-            const QRectF dst(xd[col], yd[row], xd[col + 1] - xd[col], yd[row + 1] - yd[row]);
-            const bool corner = row != 1 && col != 1;
-            fillPart(painter, dst, image, src, corner ? ImageResizingMode::Stretch : mode, s);
-        }
+    const QTransform device = painter->deviceTransform();
+    if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0) {
+        drawParts(painter, target, image, caps, mode, 1, 1, false);
+        return;
     }
+    // Parts drawn one by one over the device meet at fractions of a pixel where the scale
+    // is not whole, and each blends its edge with what lies below: a seam. They are put
+    // together on whole pixels first and drawn as one picture, whose edges lie on whole
+    // device pixels too, so that two pictures that meet neither overlap nor part.
+    const QRectF onDevice = device.mapRect(target);
+    const QRect pixels(QPoint(qRound(onDevice.left()), qRound(onDevice.top())),
+                       QPoint(qRound(onDevice.right()) - 1, qRound(onDevice.bottom()) - 1));
+    if (pixels.isEmpty())
+        return;
+    QImage whole(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    QPainter composer(&whole);
+    composer.setRenderHint(QPainter::SmoothPixmapTransform, painter->testRenderHint(QPainter::SmoothPixmapTransform));
+    drawParts(&composer, QRectF(whole.rect()), image, caps, mode, pixels.width() / target.width(),
+              pixels.height() / target.height(), true);
+    composer.end();
+    drawOnDevicePixels(painter, pixels, whole);
 }
 
 void drawImage(QPainter* painter, const QRectF& target, const ResizableImage& image)

@@ -19,6 +19,7 @@
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/lists/ScrollView.h"
 #include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/ProgressHUD.h"
@@ -28,6 +29,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +186,42 @@ TEST_F(BrowserTest, TheControlsFadeAfterFiveSecondsAndASingleTapBringsThemBack)
     TestDriver::settle();
     EXPECT_NEAR(page->zoomScale(), 1.25, 1e-9);
     EXPECT_TRUE(page->isScrollEnabled());
+}
+
+// A tap while the stills still glide after a swipe stops them; they come to rest on a
+// whole still, and the middle and the back button act as ever.
+TEST_F(BrowserTest, ATapThatStopsTheGlideLeavesAWholeStillAndTheControlsAnswering)
+{
+    KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    ASSERT_NE(album, nullptr);
+    YqPhotoBrowser* browser = openBrowser(album, 2);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitForPicture(browser, 2));
+    platform::ScrollView* paging = browser->pagingScrollView();
+    const double page = paging->bounds().width();
+    TestDriver::drag(m_window, QPointF(250, 300), QPointF(120, 300), 5, 0.1);
+    ASSERT_TRUE(paging->isDecelerating());
+    platform::Clock::advance(60);
+    TestDriver::tapWindow(m_window, QPointF(160, 300));
+    TestDriver::settle();
+    const double offset = paging->contentOffset().x();
+    EXPECT_DOUBLE_EQ(offset, page * std::round(offset / page));
+    EXPECT_EQ(browser->currentIndex(), quint64(std::round(offset / page)));
+    EXPECT_EQ(browser->title(), QStringLiteral("%1/12").arg(browser->currentIndex() + 1));
+
+    platform::Clock::advance(1000);
+    const bool hidden = browser->areControlsHidden();
+    TestDriver::tapWindow(m_window, QPointF(160, 300));
+    platform::Clock::advance(300);
+    EXPECT_NE(browser->areControlsHidden(), hidden);
+    if (browser->areControlsHidden()) {
+        platform::Clock::advance(1000);
+        TestDriver::tapWindow(m_window, QPointF(160, 300));
+        platform::Clock::advance(300);
+    }
+    ASSERT_FALSE(browser->areControlsHidden());
+    ASSERT_TRUE(TestDriver::tap(browser->navigationItem()->leftBarButtonItem()->customView()));
+    EXPECT_EQ(m_navigation->presentedViewController(), nullptr);
 }
 
 TEST_F(BrowserTest, AStillShowsItsLoadingAndAFailedOneTheFailurePicture)
@@ -389,3 +428,4 @@ TEST_F(BrowserTest, ABrowserServesOneShowingOnly)
 }
 
 }  // namespace
+

@@ -6,6 +6,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/gestures/LongPressGestureRecognizer.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/lists/ScrollView.h"
 #include "platform/ui/lists/ScrollViewDelegate.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace platform;
@@ -305,6 +307,45 @@ TEST_F(ScrollViewTest, TouchesThroughTheSceneDragTheContentAndCancelAButtonTap)
     EXPECT_EQ(taps, 1);
     EXPECT_TRUE(recorder.log.isEmpty());
     sv->setDelegate(nullptr);
+}
+
+// A finger that lands while the content still moves stops it; lifted without dragging (a
+// tap, or a long press another gesture takes), it lets a paging view go on to the nearest
+// page instead of leaving it between two, and a list stay where it stopped.
+TEST_F(ScrollViewTest, AFingerThatStopsTheScrollingAndLiftsLetsItRest)
+{
+    const struct {
+        bool paging;
+        bool hold;
+        double fingerDx;
+    } cases[] = {{true, false, -130}, {true, true, -130}, {true, false, -200}, {false, false, -150}};
+    for (const auto& c : cases) {
+        Window window;
+        window.makeKeyAndVisible();
+        auto* sv = new ScrollView(QRectF(0, 0, 320, 568), &window);
+        sv->setContentSize(QSizeF(c.paging ? 320 * 5 : 3000, 568));
+        sv->setPagingEnabled(c.paging);
+        int pressed = 0;
+        sv->addGestureRecognizer(new LongPressGestureRecognizer([&pressed](GestureRecognizer*) { ++pressed; }));
+        if (c.paging)
+            sv->setContentOffset(QPointF(320, 0));
+        TestDriver::drag(&window, QPointF(250, 300), QPointF(250 + c.fingerDx, 300), 5, 0.1);
+        ASSERT_TRUE(sv->isDecelerating()) << c.fingerDx;
+        Clock::advance(60);
+        TestDriver::press(&window, QPointF(160, 300));
+        EXPECT_FALSE(sv->isDecelerating());
+        const double stopped = sv->contentOffset().x();
+        Clock::advance(c.hold ? 700 : 50);
+        TestDriver::release(&window, QPointF(160, 300));
+        EXPECT_EQ(pressed > 0, c.hold);
+        TestDriver::settle();
+        const double offset = sv->contentOffset().x();
+        if (c.paging)
+            EXPECT_DOUBLE_EQ(offset, 320 * std::round(offset / 320)) << c.fingerDx << (c.hold ? " held" : "");
+        else
+            EXPECT_DOUBLE_EQ(offset, stopped);
+        EXPECT_FALSE(sv->isDecelerating());
+    }
 }
 
 TEST_F(ScrollViewTest, AHorizontalOnlyScrollViewLeavesVerticalDragsToItsParent)

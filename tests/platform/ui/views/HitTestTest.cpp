@@ -2,6 +2,7 @@
 // taps and gestures arriving through the window's scene.
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Pasteboard.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/gestures/LongPressGestureRecognizer.h"
@@ -12,6 +13,11 @@
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/Touch.h"
 #include "tests/support/TestEnvironment.h"
+
+#include <QClipboard>
+#include <QGraphicsScene>
+#include <QGuiApplication>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +245,121 @@ TEST_F(HitTestTest, TypingReachesTheFocusedFieldThroughTheScene)
     EXPECT_EQ(field->text(), QStringLiteral("138"));
     EXPECT_TRUE(window->endEditing(true));
     EXPECT_FALSE(field->isEditing());
+}
+
+// A key as the desktop's keyboard sends it to the window.
+void pressKey(Window* window, int key, Qt::KeyboardModifiers modifiers, const QString& text = {})
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    QCoreApplication::sendEvent(window->scene(), &event);
+}
+
+// The field's delegate that refuses what it is told to.
+class Gate : public TextFieldDelegate {
+public:
+    bool textFieldShouldChangeCharacters(TextField*, int, int, const QString& replacement) override
+    {
+        changes << replacement;
+        return !replacement.contains(refused);
+    }
+    QStringList changes;
+    QString refused = QStringLiteral("!");
+};
+
+TEST_F(HitTestTest, FieldsTakeTheDesktopsPasteSelectAllCopyAndCut)
+{
+    auto* field = new TextField(QRectF(20, 100, 280, 30), window.get());
+    Gate gate;
+    field->setDelegate(&gate);
+    TestDriver::typeText(field, QStringLiteral("ab"));
+    ASSERT_TRUE(field->isEditing());
+
+    // What another program of the desktop copied is pasted at the end, in one line, by
+    // Ctrl+V and by Shift+Insert.
+    QGuiApplication::clipboard()->setText(QStringLiteral("\n13800\t138000\r\n"));
+    pressKey(window.get(), Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    EXPECT_EQ(field->text(), QStringLiteral("ab13800 138000"));
+    EXPECT_EQ(gate.changes.last(), QStringLiteral("13800 138000"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("c"));
+    pressKey(window.get(), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(field->text(), QStringLiteral("ab13800 138000c"));
+
+    // Ctrl+A selects the whole text: typing, a paste or a deletion replaces it.
+    pressKey(window.get(), Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    EXPECT_TRUE(field->isAllSelected());
+    TestDriver::typeText(field, QStringLiteral("x"));
+    EXPECT_EQ(field->text(), QStringLiteral("x"));
+    EXPECT_FALSE(field->isAllSelected());
+    pressKey(window.get(), Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    pressKey(window.get(), Qt::Key_Backspace, Qt::NoModifier);
+    EXPECT_EQ(field->text(), QString());
+
+    // The selection is copied and cut through the pasteboard, the desktop's clipboard.
+    TestDriver::typeText(field, QStringLiteral("码123"));
+    pressKey(window.get(), Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    pressKey(window.get(), Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("码123"));
+    EXPECT_EQ(field->text(), QStringLiteral("码123"));
+    pressKey(window.get(), Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"));
+    EXPECT_EQ(field->text(), QString());
+    pressKey(window.get(), Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    pressKey(window.get(), Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    EXPECT_EQ(field->text(), QStringLiteral("码123码123"));
+
+    // A paste is one change the delegate may refuse whole; one past the field's limit is
+    // cut to what fits.
+    Pasteboard::setString(QStringLiteral("no!"));
+    pressKey(window.get(), Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    EXPECT_EQ(field->text(), QStringLiteral("码123码123"));
+    field->setMaxLength(10);
+    Pasteboard::setString(QStringLiteral("4567"));
+    pressKey(window.get(), Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    EXPECT_EQ(field->text(), QStringLiteral("码123码12345"));
+
+    // Secure entry pastes but gives nothing away.
+    field->setMaxLength(0);
+    field->setSecureTextEntry(true);
+    Pasteboard::setString(QStringLiteral("before"));
+    pressKey(window.get(), Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    pressKey(window.get(), Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
+    pressKey(window.get(), Qt::Key_X, Qt::ControlModifier, QStringLiteral("\x18"));
+    EXPECT_EQ(Pasteboard::string(), QStringLiteral("before"));
+    EXPECT_EQ(field->text(), QStringLiteral("码123码12345"));
+    // Control keys type nothing.
+    pressKey(window.get(), Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    pressKey(window.get(), Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_EQ(field->text(), QStringLiteral("码123码12345"));
+}
+
+TEST_F(HitTestTest, EmojiAreTypedWholeAndDrawn)
+{
+    auto* field = new TextField(QRectF(20, 100, 280, 30), window.get());
+    field->setFont(QFont(field->font().family(), 20));
+    // A face, a flag (two regional indicators) and a family joined by zero-width joiners.
+    const QString emoji = QStringLiteral("好😀🇨🇳👨‍👩‍👧");
+    TestDriver::typeText(field, emoji);
+    EXPECT_EQ(field->text(), emoji);
+    // One key of an input method's whole sequence as well.
+    pressKey(window.get(), 0, Qt::NoModifier, QStringLiteral("👍🏽"));
+    EXPECT_EQ(field->text(), emoji + QStringLiteral("👍🏽"));
+    // Backspace takes back what shows as one character.
+    TestDriver::pressBackspace(field);
+    EXPECT_EQ(field->text(), emoji);
+    TestDriver::pressBackspace(field);
+    EXPECT_EQ(field->text(), QStringLiteral("好😀🇨🇳"));
+    TestDriver::pressBackspace(field);
+    EXPECT_EQ(field->text(), QStringLiteral("好😀"));
+
+    // They are drawn, not left out or shown as empty boxes: a flag and a toned hand come
+    // in their colours.
+    window->endEditing(true);
+    field->setText(QStringLiteral("🇨🇳👍🏽"));
+    const QImage drawn = window->renderView(field);
+    int coloured = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            coloured += QColor(drawn.pixel(x, y)).hsvSaturation() > 100 ? 1 : 0;
+    EXPECT_GT(coloured, 100);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/views/Geometry.h"
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 #include "tests/support/ImageScene.h"
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,52 @@ TEST_F(RenderTest, AWindowDrawsChineseTextInTheCjkFontAtScaleTwo)
     // A single view renders alone at its own size.
     const QImage part = label->renderToImage();
     EXPECT_EQ(part.size(), QSize(560, 80));
+}
+
+// A stretchable picture of one colour, drawn as views draw at a scale and offset of the
+// device: every pixel inside it has that colour, with no seam where its parts meet, and two
+// drawn side by side neither overlap nor leave a gap where they meet.
+TEST_F(RenderTest, AStretchedPictureHasNoSeamsAtAnyScale)
+{
+    for (const bool tiled : {false, true}) {
+        QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        const QColor gold(211, 170, 99, 160);
+        picture.fill(gold);
+        const EdgeInsets caps(5, 6, 5, 6);
+        const auto mode = tiled ? ImageResizingMode::Tile : ImageResizingMode::Stretch;
+        for (const double scale : {1.0, 1.25, 1.5, 2.0, 3.0}) {
+            for (const double offset : {0.0, 0.3, 10.5}) {
+                const std::string name = QStringLiteral("scale %1 offset %2%3")
+                                             .arg(scale)
+                                             .arg(offset)
+                                             .arg(tiled ? QStringLiteral(" tiled") : QString())
+                                             .toStdString();
+                QImage canvas(int(std::ceil(340 * scale)), int(std::ceil(60 * scale)),
+                              QImage::Format_ARGB32_Premultiplied);
+                canvas.fill(Qt::transparent);
+                QPainter painter(&canvas);
+                painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+                painter.scale(scale, scale);
+                painter.translate(offset, offset);
+                // Two buttons of a bar, side by side at a third of a point.
+                drawImage(&painter, QRectF(3, 5, 106.7, 44), picture, caps, mode);
+                drawImage(&painter, QRectF(109.7, 5, 206.6, 44), picture, caps, mode);
+                painter.end();
+                const int left = int(std::ceil((3 + offset) * scale)) + 1;
+                const int right = int(std::floor((316.3 + offset) * scale)) - 2;
+                const int top = int(std::ceil((5 + offset) * scale)) + 1;
+                const int bottom = int(std::floor((49 + offset) * scale)) - 2;
+                const QRgb inside = canvas.pixel(int((50 + offset) * scale), int((27 + offset) * scale));
+                EXPECT_EQ(qAlpha(inside), gold.alpha()) << name;
+                int wrong = 0;
+                for (int y = top; y <= bottom; ++y)
+                    for (int x = left; x <= right; ++x)
+                        wrong += canvas.pixel(x, y) == inside ? 0 : 1;
+                EXPECT_EQ(wrong, 0) << name;
+            }
+        }
+    }
 }
 
 TEST_F(RenderTest, HiddenAndTransparentViewsDoNotDraw)
