@@ -573,8 +573,8 @@ TEST_F(AlbumPlayTest, AnEpisodeMemoryThatCannotBeReadIsNeverWrittenOver)
     const QFileInfo info(path);
     const auto setAsideCopies = [&] {
         QList<QByteArray> out;
-        for (const QString& name : info.dir().entryList({QStringLiteral("tvseries.plist.damaged-*")}, QDir::Files,
-                                                        QDir::Name))
+        for (const QString& name :
+             info.dir().entryList({QStringLiteral("tvseries.plist.damaged-*")}, QDir::Files, QDir::Name))
             out.append(fileBytes(info.dir().filePath(name)));
         return out;
     };

@@ -46,8 +46,8 @@ inline QList<QByteArray> setAsideCopies(const QString& path)
 {
     const QFileInfo info(path);
     QList<QByteArray> out;
-    for (const QString& name : info.dir().entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files,
-                                                    QDir::Name))
+    for (const QString& name :
+         info.dir().entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files, QDir::Name))
         out.append(fileBytes(info.dir().filePath(name)));
     return out;
 }
