@@ -37,6 +37,7 @@
 #include "platform/ui/views/LayerAnimation.h"
 
 #include <QCache>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QUrl>
 
@@ -797,8 +798,13 @@ void KPAlbumControl::playedEpisode(qint64 index)
         m_vc->detailsView()->hightLightBtn(index);
     if (!m_albumModel || !m_albumModel->isDisplayEpisode())
         return;
+    // One file holds every album's memory: a damaged one is set aside before a new one
+    // is begun, and one that cannot be opened (or set aside) is never written over.
     const QString path = KPAlbumViewController::episodeMemoryPath();
-    QVariantMap memory = platform::KeyedArchive::read(path).value_or(QVariantMap());
+    const platform::KeyedArchive::Stored stored = platform::KeyedArchive::load(path);
+    if (stored.state == platform::StoredFile::Unreadable || (!stored.root && QFileInfo::exists(path)))
+        return;
+    QVariantMap memory = stored.root.value_or(QVariantMap());
     memory.insert(albumKey(), QStringLiteral("第%1集").arg(index + 1));
     platform::KeyedArchive::write(path, memory);
 }

@@ -158,7 +158,7 @@ void KPAlbumViewController::showRememberedEpisode()
 {
     if (!m_detailsView)
         return;
-    const std::optional<QVariantMap> memory = platform::KeyedArchive::read(episodeMemoryPath());
+    const std::optional<QVariantMap> memory = platform::KeyedArchive::load(episodeMemoryPath()).root;
     if (!memory || memory->isEmpty())
         return;
     const QString label = memory->value(m_control->albumKey()).toString();

@@ -111,7 +111,8 @@ public:
     [[nodiscard]] double minimumDetailsBottom() const { return m_minimumDetailsBottom; }
 
     // The episode memory: "tvseries.plist" in the documents' TVSeries folder, album
-    // key -> "第N集".
+    // key -> "第N集". A damaged file is set aside when it is read; one that cannot be
+    // opened is left as it is and not written.
     [[nodiscard]] static QString episodeMemoryPath();
 
 private:

@@ -8,7 +8,7 @@
 #include "service/KPProxyProtocol.h"
 #include "service/KPUtility.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -149,20 +149,31 @@ QString KPRetrievalManager::filePath()
 
 void KPRetrievalManager::saveRetrievalModel(const KPRetrievalModel& model)
 {
+    // The file found is looked at first: a damaged one is set aside before it is
+    // replaced, and one that cannot be opened (or set aside) is not replaced at all.
+    const Stored found = readStored();
+    if (found.state == platform::StoredFile::Unreadable || (!found.model && QFileInfo::exists(filePath())))
+        return;
     writer().start([path = filePath(), archive = model.encode()] { platform::KeyedArchive::write(path, archive); });
 }
 
 std::optional<KPRetrievalModel> KPRetrievalManager::retrievalModelFromPlist()
 {
+    return readStored().model;
+}
+
+KPRetrievalManager::Stored KPRetrievalManager::readStored()
+{
     writer().waitForDone();
     const QString path = filePath();
-    if (!QFile::exists(path))
-        return std::nullopt;
-    const std::optional<QVariantMap> archive = platform::KeyedArchive::read(path);
-    std::optional<KPRetrievalModel> model = archive ? KPRetrievalModel::decode(*archive) : std::nullopt;
-    if (!model)
-        QFile::remove(path);
-    return model;
+    const platform::KeyedArchive::Stored stored = platform::KeyedArchive::load(path);
+    Stored out{stored.state, std::nullopt};
+    if (!stored.root)
+        return out;
+    out.model = KPRetrievalModel::decode(*stored.root);
+    if (!out.model)
+        platform::Paths::setAside(path, QStringLiteral("no filter conditions"));
+    return out;
 }
 
 #include "moc_KPRetrievalManager.cpp"

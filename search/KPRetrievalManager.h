@@ -7,6 +7,8 @@
 
 #include "search/KPRetrievalModel.h"
 
+#include "platform/foundation/Paths.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -41,9 +43,12 @@ public:
 
     // Writes the file atomically on a worker thread; failures are not reported. Reads
     // of the file, and the manager's end, wait for the writes asked for before them.
+    // A file there that cannot be opened is said in the log and left as it is, not
+    // written over; a damaged one is set aside first (platform::Paths::setAside).
     static void saveRetrievalModel(const KPRetrievalModel& model);
-    // The stored conditions; none without a file, and none (the file removed) when
-    // it cannot be decoded.
+    // The stored conditions; none without a file, none when it cannot be opened (said
+    // in the log, the file left as it is), and none when it cannot be decoded (the
+    // file set aside).
     [[nodiscard]] static std::optional<KPRetrievalModel> retrievalModelFromPlist();
     [[nodiscard]] static QString filePath();
 
@@ -61,6 +66,13 @@ public:
     [[nodiscard]] const QList<KPRetrievalSelModel>& retrievalLableArray() const { return m_retrievalLableArray; }
 
 private:
+    // The file as found, once the writes asked for before are done.
+    struct Stored {
+        platform::StoredFile state;
+        std::optional<KPRetrievalModel> model;
+    };
+    [[nodiscard]] static Stored readStored();
+
     using Done = std::function<void(std::optional<KPRetrievalModel> fetched)>;
     // One GET of the conditions; done gets the model of a good reply with groups.
     void fetch(Done done);

@@ -3,6 +3,7 @@
 #include "platform/foundation/KeyedArchive.h"
 #include "service/KPCacheManage.h"
 
+#include <QFileInfo>
 #include <QVariantList>
 
 namespace {
@@ -12,12 +13,19 @@ constexpr char kRootKey[] = "root";
 
 KPSearchRecordManager::KPSearchRecordManager()
 {
-    const std::optional<QVariantMap> archive = platform::KeyedArchive::read(filePath());
-    if (!archive)
+    const QString path = filePath();
+    const platform::KeyedArchive::Stored stored = platform::KeyedArchive::load(path);
+    if (!stored.root) {
+        // A damaged file is gone once set aside; what is still there could not be read
+        // or moved.
+        m_fileKept = stored.state == platform::StoredFile::Unreadable || QFileInfo::exists(path);
         return;
-    const QVariant root = archive->value(QLatin1String(kRootKey));
-    if (root.typeId() != QMetaType::QVariantList)
+    }
+    const QVariant root = stored.root->value(QLatin1String(kRootKey));
+    if (root.typeId() != QMetaType::QVariantList) {
+        m_fileKept = platform::Paths::setAside(path, QStringLiteral("no list of search texts")).isEmpty();
         return;
+    }
     for (const QVariant& entry : root.toList()) {
         if (entry.typeId() != QMetaType::QString)
             continue;
@@ -37,6 +45,8 @@ void KPSearchRecordManager::addOneRecord(const QString& text)
     m_recordArray.prepend(text);
     while (m_recordArray.size() > kMaxRecords)
         m_recordArray.removeLast();
+    if (m_fileKept)
+        return;
     const QString path = filePath();
     KPCacheManage::createDirectoryPath(KPCacheManage::shareInstance().searchHistoryPath());
     platform::KeyedArchive::write(path, {{QLatin1String(kRootKey), QVariantList(m_recordArray.cbegin(), m_recordArray.cend())}});
@@ -46,6 +56,7 @@ void KPSearchRecordManager::removeAllRecords()
 {
     m_recordArray.clear();
     KPCacheManage::clearSearchRecordCache();
+    m_fileKept = m_fileKept && QFileInfo::exists(filePath());
 }
 
 QString KPSearchRecordManager::filePath()

@@ -10,8 +10,10 @@ class KPSearchRecordManager final {
 public:
     static constexpr int kMaxRecords = 5;
 
-    // Loads the file; a missing or unreadable one gives an empty history, a damaged
-    // entry is skipped and the others are kept.
+    // Loads the file; a missing one gives an empty history, a damaged entry is skipped
+    // and the others are kept. A damaged file is set aside (platform::Paths::setAside)
+    // and gives an empty history; so does one that cannot be opened (or set aside),
+    // which is left as it is and never written over by this manager.
     KPSearchRecordManager();
 
     // Puts text first (moving it when it is already there) and drops the oldest
@@ -25,4 +27,7 @@ public:
 
 private:
     QStringList m_recordArray;
+    // The file found at the load could not be read and is still there: it may hold
+    // entries this list lacks, so it is never written over.
+    bool m_fileKept = false;
 };

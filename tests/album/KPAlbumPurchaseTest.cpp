@@ -13,6 +13,7 @@
 #include "purchase/KPPurchaseManager_SandBox.h"
 #include "purchase/KPRights.h"
 #include "tests/album/AlbumPageFixture.h"
+#include "tests/support/FileModes.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/KeyedArchive.h"
@@ -21,6 +22,9 @@
 #include "platform/ui/views/Label.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -550,6 +554,67 @@ TEST_F(AlbumPlayTest, AGrantedEpisodeIsHighlightedAndRemembered)
     ASSERT_TRUE(waitForSections(film, {QStringLiteral("videos")}));
     film->control()->playedEpisode(0);
     EXPECT_FALSE(platform::KeyedArchive::read(KPAlbumViewController::episodeMemoryPath())->contains(QStringLiteral("1001")));
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One file remembers the episode of every album: a damaged one is set aside, said in
+// the log, before a new one is begun, and a second one set aside leaves the first copy
+// whole; one that cannot be opened is said and left with every album's memory in it.
+TEST_F(AlbumPlayTest, AnEpisodeMemoryThatCannotBeReadIsNeverWrittenOver)
+{
+    KPAlbumViewController* series = openId(QStringLiteral("1031"));
+    ASSERT_TRUE(waitForSections(series, {QStringLiteral("videos")}));
+    const QString path = KPAlbumViewController::episodeMemoryPath();
+    const QFileInfo info(path);
+    const auto setAsideCopies = [&] {
+        QList<QByteArray> out;
+        for (const QString& name :
+             info.dir().entryList({QStringLiteral("tvseries.plist.damaged-*")}, QDir::Files, QDir::Name))
+            out.append(fileBytes(info.dir().filePath(name)));
+        return out;
+    };
+    const QByteArray cases[] = {QByteArray("bplist00 of another album's memory"), QByteArray(),
+                                QByteArray("\x00\x01\x02", 3)};
+    QList<QByteArray> damaged;
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        testsupport::LogCapture log;
+        series->control()->playedEpisode(2);
+        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" is damaged (not a keyed archive)")))
+            << log.text().toStdString();
+        EXPECT_EQ(platform::KeyedArchive::read(path), (QVariantMap{{QStringLiteral("1031"), QStringLiteral("第3集")}}));
+        damaged.append(bytes);
+    }
+    EXPECT_EQ(setAsideCopies(), damaged);
+
+    const QVariantMap memory{{QStringLiteral("1031"), QStringLiteral("第3集")},
+                             {QStringLiteral("2002"), QStringLiteral("第9集")}};
+    ASSERT_TRUE(platform::KeyedArchive::write(path, memory));
+    const QByteArray sound = fileBytes(path);
+    QFile::setPermissions(path, {});
+    {
+        testsupport::FileModesBind modes;
+        testsupport::LogCapture log;
+        series->control()->playedEpisode(4);
+        series->viewWillAppear(false);
+        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(fileBytes(path), sound);
+    EXPECT_EQ(setAsideCopies(), damaged);
+    series->control()->playedEpisode(4);
+    EXPECT_EQ(platform::KeyedArchive::read(path)->value(QStringLiteral("2002")).toString(), QStringLiteral("第9集"));
+    EXPECT_EQ(platform::KeyedArchive::read(path)->value(QStringLiteral("1031")).toString(), QStringLiteral("第5集"));
 }
 
 TEST_F(AlbumPlayTest, TheStorylineButtonOpensTheStorylines)

@@ -6,6 +6,7 @@
 #include "search/KPRetrievalModel.h"
 #include "search/KPRetrievalTableModel.h"
 #include "tests/search/SearchTestSupport.h"
+#include "tests/support/FileModes.h"
 
 #include "platform/foundation/KeyedArchive.h"
 #include "service/KPProxyProtocol.h"
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+using searchtest::fileBytes;
 using searchtest::parse;
+using searchtest::setAsideCopies;
+using searchtest::writeFile;
 
 namespace {
 
@@ -91,29 +95,67 @@ TEST_F(FilterRecordsTest, PanelHeightAndQueryFollowGroupsAndSlots)
     EXPECT_EQ(manager.retrievalURL(), base + QStringLiteral("a%26b%3Dc=1%232&%E5%B9%B4%E4%BB%BD=3%204&=5&"));
 }
 
-TEST_F(FilterRecordsTest, ConditionsFileRoundTripsAndADamagedOneIsRemoved)
+TEST_F(FilterRecordsTest, ConditionsFileRoundTripsAndADamagedOneIsSetAside)
 {
     const KPRetrievalModel model(parse(R"({"r": [
         {"key": "order_by", "name": "排序", "items": {"最新": 0, "最热": 1}},
         {"key": null, "name": 3},
         {"key": "year", "name": "年份", "items": {"2014": 1, "更早": -6, "未知": "x", "": 7}}]})").value(QStringLiteral("r")).toArray());
     KPRetrievalManager::saveRetrievalModel(model);
-    EXPECT_TRUE(KPRetrievalManager::filePath().endsWith(QLatin1String("/RetrievalCondition.plist")));
+    const QString path = KPRetrievalManager::filePath();
+    EXPECT_TRUE(path.endsWith(QLatin1String("/RetrievalCondition.plist")));
     const std::optional<KPRetrievalModel> back = KPRetrievalManager::retrievalModelFromPlist();
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, model);
 
-    // Decodable bytes of the wrong content, and bytes that do not decode at all.
-    const QByteArray wrongContent = platform::KeyedArchive::encode({{QStringLiteral("$class"), QStringLiteral("X")}});
-    for (const QByteArray& bytes : {wrongContent, QByteArray("bplist00\xff\xff", 10)}) {
-        QFile file(KPRetrievalManager::filePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
-        EXPECT_FALSE(KPRetrievalManager::retrievalModelFromPlist().has_value());
-        EXPECT_FALSE(QFile::exists(KPRetrievalManager::filePath()));
+    // Decodable bytes of the wrong content, and bytes that do not decode at all: set
+    // aside with a log line whether a read or the next save finds them, every copy kept.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+        bool foundBySave;
+    } const cases[] = {
+        {"the wrong content, read", platform::KeyedArchive::encode({{QStringLiteral("$class"), QStringLiteral("X")}}),
+         "no filter conditions", false},
+        {"no archive, read", QByteArray("bplist00\xff\xff", 10), "not a keyed archive", false},
+        {"the wrong content, saved over", platform::KeyedArchive::encode({{QStringLiteral("r"), 1}}),
+         "no filter conditions", true},
+        {"no archive, saved over", QByteArray(), "not a keyed archive", true},
+    };
+    QList<QByteArray> damaged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(writeFile(path, c.bytes));
+        testsupport::LogCapture log;
+        if (c.foundBySave) {
+            KPRetrievalManager::saveRetrievalModel(model);
+            EXPECT_EQ(KPRetrievalManager::retrievalModelFromPlist(), model);
+        } else {
+            EXPECT_FALSE(KPRetrievalManager::retrievalModelFromPlist().has_value());
+            EXPECT_FALSE(QFile::exists(path));
+        }
+        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" is damaged (%1)").arg(QLatin1String(c.why))))
+            << log.text().toStdString();
+        damaged.append(c.bytes);
     }
-    EXPECT_FALSE(KPRetrievalManager::retrievalModelFromPlist().has_value());
+    EXPECT_EQ(setAsideCopies(path), damaged);
+
+    // One that cannot be opened is said and left as it is, by a read and by a save.
+    const QByteArray sound = fileBytes(path);
+    QFile::setPermissions(path, {});
+    {
+        testsupport::FileModesBind modes;
+        testsupport::LogCapture log;
+        EXPECT_FALSE(KPRetrievalManager::retrievalModelFromPlist().has_value());
+        KPRetrievalManager::saveRetrievalModel(KPRetrievalModel(QJsonArray()));
+        EXPECT_FALSE(KPRetrievalManager::retrievalModelFromPlist().has_value());
+        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(fileBytes(path), sound);
+    EXPECT_EQ(setAsideCopies(path), damaged);
+    EXPECT_EQ(KPRetrievalManager::retrievalModelFromPlist(), model);
 }
 
 TEST_F(FilterRecordsTest, ListPagesMakeRowsOfTwo)

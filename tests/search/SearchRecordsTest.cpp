@@ -5,6 +5,7 @@
 #include "search/KPSearchListModel.h"
 #include "search/KPSearchRecordManager.h"
 #include "tests/search/SearchTestSupport.h"
+#include "tests/support/FileModes.h"
 
 #include "platform/foundation/KeyedArchive.h"
 
@@ -14,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+using searchtest::fileBytes;
 using searchtest::parse;
+using searchtest::setAsideCopies;
+using searchtest::writeFile;
 
 namespace {
 
@@ -130,16 +134,51 @@ TEST_F(SearchRecordsTest, DamagedHistoryKeepsWhatCanBeRead)
     ASSERT_TRUE(platform::KeyedArchive::write(path, {{QStringLiteral("root"), root}}));
     EXPECT_EQ(KPSearchRecordManager().recordArray(), (QStringList{QStringLiteral("甲"), QStringLiteral("乙")}));
 
-    for (const QByteArray& bytes : {QByteArray("bplist00 garbage"), QByteArray(), QByteArray("\x00\x01\x02", 3)}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
+    // A file that holds no history is set aside, said in the log, before the next
+    // addition writes a new one; a second one set aside leaves the first copy whole.
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* why;
+    } const cases[] = {
+        {"bytes of no archive", QByteArray("bplist00 garbage"), "not a keyed archive"},
+        {"an empty file", QByteArray(), "not a keyed archive"},
+        {"bytes of nothing", QByteArray("\x00\x01\x02", 3), "not a keyed archive"},
+        {"an archive without a list", platform::KeyedArchive::encode({{QStringLiteral("root"), QStringLiteral("甲")}}),
+         "no list of search texts"},
+    };
+    QList<QByteArray> damaged;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(writeFile(path, c.bytes));
+        testsupport::LogCapture log;
         KPSearchRecordManager history;
         EXPECT_TRUE(history.recordArray().isEmpty());
+        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" is damaged (%1)").arg(QLatin1String(c.why))))
+            << log.text().toStdString();
         history.addOneRecord(QStringLiteral("丙"));
         EXPECT_EQ(KPSearchRecordManager().recordArray(), QStringList{QStringLiteral("丙")});
+        damaged.append(c.bytes);
     }
+    EXPECT_EQ(setAsideCopies(path), damaged);
+
+    // One that cannot be opened is said and left whole: the page's additions live in
+    // memory only.
+    const QByteArray sound = fileBytes(path);
+    QFile::setPermissions(path, {});
+    {
+        testsupport::FileModesBind modes;
+        testsupport::LogCapture log;
+        KPSearchRecordManager history;
+        EXPECT_TRUE(history.recordArray().isEmpty());
+        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+        history.addOneRecord(QStringLiteral("丁"));
+        EXPECT_EQ(history.recordArray(), QStringList{QStringLiteral("丁")});
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(fileBytes(path), sound);
+    EXPECT_EQ(setAsideCopies(path), damaged);
+    EXPECT_EQ(KPSearchRecordManager().recordArray(), QStringList{QStringLiteral("丙")});
 }
 
 TEST_F(SearchRecordsTest, NextAddressesAreFollowedOnlyOnTheCataloguesOwnOrigin)

@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the search and filter tests: the stand-in's search controls, a
-// window (bare, or holding a stack on a home screen), and small helpers for replies and waits.
+// window (bare, or holding a stack on a home screen), and small helpers for replies,
+// stored files and waits.
 
 #include "tests/support/StandInTest.h"
 #include "ui/KPNavigationController.h"
@@ -10,7 +11,10 @@
 #include "platform/ui/Window.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QUrl>
 
@@ -21,6 +25,31 @@ inline QJsonObject parse(const char* json)
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray(json));
     EXPECT_TRUE(document.isObject()) << json;
     return document.object();
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes of every copy of path set aside so far, in the order of their names (the
+// order they were set aside in, up to nine in one second).
+inline QList<QByteArray> setAsideCopies(const QString& path)
+{
+    const QFileInfo info(path);
+    QList<QByteArray> out;
+    for (const QString& name :
+         info.dir().entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Files, QDir::Name))
+        out.append(fileBytes(info.dir().filePath(name)));
+    return out;
 }
 
 inline QString encoded(const QString& text)
