@@ -41,7 +41,9 @@ public:
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override
     {
-        if (event->button() != Qt::LeftButton || m_down)
+        // A press while one seems held means that one's release went elsewhere (another
+        // window, a view changed under the finger): the window cancels it for this one.
+        if (event->button() != Qt::LeftButton)
             return;
         m_down = true;
         event->accept();
@@ -53,6 +55,12 @@ protected:
         if (!m_down)
             return;
         event->accept();
+        if (!(event->buttons() & Qt::LeftButton)) {
+            // Released where this scene did not see it: the touch ends without acting.
+            m_down = false;
+            m_window->sendTouch(Touch::Phase::Cancelled, m_window->mapFromScene(event->scenePos()));
+            return;
+        }
         m_window->sendTouch(Touch::Phase::Moved, m_window->mapFromScene(event->scenePos()));
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override

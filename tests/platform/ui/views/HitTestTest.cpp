@@ -16,6 +16,7 @@
 
 #include <QClipboard>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 
@@ -126,6 +127,36 @@ TEST_F(HitTestTest, ButtonsFireOnTouchUpInsideOnlyWhenReachable)
     other->setEnabled(false);
     TestDriver::tapWindow(window.get(), QPointF(50, 220));
     EXPECT_FALSE(tapped);
+}
+
+// A release the scene never saw (it went to another window, or the view changed under
+// the finger) must not swallow the next click: the next press starts a touch of its
+// own, and a move with the button up ends the one left held.
+TEST_F(HitTestTest, AClickWhoseReleaseNeverCameLeavesTheNextClickActing)
+{
+    auto* button = new Button(QRectF(20, 20, 100, 44), window.get());
+    int taps = 0;
+    button->addTarget(ControlEventTouchUpInside, [&](Control*) { ++taps; });
+    const auto mouse = [&](QEvent::Type type, QPointF point, Qt::MouseButtons held) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setButton(type == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+        event.setButtons(held);
+        event.setScenePos(window->mapToScene(point));
+        QCoreApplication::sendEvent(window->scene(), &event);
+    };
+    const QPointF inside(70, 42);
+    mouse(QEvent::GraphicsSceneMousePress, QPointF(200, 400), Qt::LeftButton);
+    mouse(QEvent::GraphicsSceneMousePress, inside, Qt::LeftButton);
+    mouse(QEvent::GraphicsSceneMouseRelease, inside, Qt::NoButton);
+    EXPECT_EQ(taps, 1);
+
+    mouse(QEvent::GraphicsSceneMousePress, inside, Qt::LeftButton);
+    mouse(QEvent::GraphicsSceneMouseMove, QPointF(200, 400), Qt::NoButton);
+    mouse(QEvent::GraphicsSceneMouseRelease, inside, Qt::NoButton);
+    EXPECT_EQ(taps, 1);
+    mouse(QEvent::GraphicsSceneMousePress, inside, Qt::LeftButton);
+    mouse(QEvent::GraphicsSceneMouseRelease, inside, Qt::NoButton);
+    EXPECT_EQ(taps, 2);
 }
 
 TEST_F(HitTestTest, TouchesGoUpTheResponderChainAndCountTaps)
