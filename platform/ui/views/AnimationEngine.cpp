@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Services.h"
 #include "platform/ui/views/View.h"
 
 #include <QEasingCurve>
@@ -23,8 +24,19 @@ qint64 toMs(double seconds)
 
 AnimationEngine& AnimationEngine::instance()
 {
-    static AnimationEngine engine;
-    return engine;
+    return Services::get<AnimationEngine>();
+}
+
+AnimationEngine::~AnimationEngine()
+{
+    // The clock's calls and the ticker come back into the engine: none outlives it.
+    for (const auto& block : m_running)
+        if (block->endHandle)
+            Clock::cancel(block->endHandle);
+    for (const auto& layer : m_layers)
+        if (layer->endHandle)
+            Clock::cancel(layer->endHandle);
+    delete m_ticker;
 }
 
 void AnimationEngine::begin(double duration, double delay, unsigned options, std::function<void(bool)> completion)

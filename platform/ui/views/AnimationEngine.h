@@ -1,7 +1,8 @@
 #pragma once
 // The clock behind view animations: block animations (View::animate) and keyed layer
 // animations. Model values are set by the views at once; the engine moves their
-// presentation over time on the process clock and runs completions. Main thread only.
+// presentation over time on the process clock and runs completions. A service of the
+// services container: a launch's animations end with it. Main thread only.
 
 #include "platform/ui/views/LayerAnimation.h"
 
@@ -19,6 +20,12 @@ class Timer;
 
 class AnimationEngine final {
 public:
+    // Made by the services container; everyone else goes through instance().
+    AnimationEngine() = default;
+    ~AnimationEngine();
+    AnimationEngine(const AnimationEngine&) = delete;
+    AnimationEngine& operator=(const AnimationEngine&) = delete;
+
     static AnimationEngine& instance();
 
     // Block animations.

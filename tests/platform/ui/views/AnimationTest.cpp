@@ -59,6 +59,27 @@ TEST_F(AnimationTest, OnTheClockTheModelIsSetAtOnceAndThePictureFollows)
     EXPECT_FALSE(view.isAnimating());
 }
 
+// The engine is a service of the launch: a relaunch ends what ran, and nothing of it
+// comes back when the clock reaches its end.
+TEST_F(AnimationTest, ARelaunchEndsTheLaunchsAnimationsForGood)
+{
+    Testing::setInstantAnimations(false);
+    std::optional<bool> finished;
+    View::animate(1.0, 0, AnimationCurveLinear, [&] { view.setAlpha(0); }, [&](bool f) { finished = f; });
+    std::optional<bool> faded;
+    LayerAnimation fade = LayerAnimation::fade(1.0);
+    fade.completion = [&](bool f) { faded = f; };
+    view.addAnimation(QStringLiteral("fade"), fade);
+    ASSERT_TRUE(view.isAnimating());
+    relaunch();
+    Testing::setInstantAnimations(false);
+    EXPECT_FALSE(view.isAnimating());
+    EXPECT_TRUE(view.animationKeys().isEmpty());
+    Clock::advance(2000);
+    EXPECT_FALSE(finished.has_value());
+    EXPECT_FALSE(faded.has_value());
+}
+
 TEST_F(AnimationTest, ALaterChangeOfTheSamePropertyInterruptsTheFirst)
 {
     Testing::setInstantAnimations(false);
