@@ -6,6 +6,8 @@
 // are in the page cache (a start after the first), as they are for a user starting the
 // client again.
 
+#include "BuildPaths.h"
+
 #include "BenchSupport.h"
 
 #include <QFile>

@@ -3,8 +3,8 @@
 # - ccache through a launcher that sets base_dir and the sloppiness precompiled headers
 #   need, and file paths mapped to the source root in debug info and __FILE__, so that
 #   a fresh clone (anywhere) hits what another clone compiled.
-# - No absolute path on the command line of ordinary files: the few files that need
-#   one get it alone (cinema_path_definition below).
+# - No absolute path on the command line or in the headers of ordinary files: the few
+#   files that need one include the generated BuildPaths.h (cmake/BuildPaths.cmake).
 # - The platform and system libraries are shared libraries (CINEMA_SHARED_LIBS), so a
 #   test executable links only its own objects instead of everything again.
 # - The fastest linker at hand: lld, else gold.
@@ -66,24 +66,4 @@ function(cinema_precompile target first_target headers)
   get_target_property(binary_dir ${target} BINARY_DIR)
   set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
     TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-endfunction()
-
-# Defines name="value" only for the sources of target that mention name, so that an
-# absolute path reaches no other command line (ccache hits across clones). A source
-# that starts using name needs CMake to run again (touch a CMakeLists.txt).
-function(cinema_path_definition target name value)
-  get_target_property(sources ${target} SOURCES)
-  get_target_property(source_dir ${target} SOURCE_DIR)
-  foreach(source ${sources})
-    if(NOT IS_ABSOLUTE ${source})
-      set(source ${source_dir}/${source})
-    endif()
-    if(source MATCHES "\\.(cpp|h)$" AND EXISTS ${source})
-      file(STRINGS ${source} uses REGEX "${name}")
-      if(uses)
-        set_property(SOURCE ${source} TARGET_DIRECTORY ${target} APPEND PROPERTY
-          COMPILE_DEFINITIONS "${name}=\"${value}\"")
-      endif()
-    endif()
-  endforeach()
 endfunction()

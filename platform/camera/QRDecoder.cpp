@@ -1,5 +1,7 @@
 #include "platform/camera/QRDecoder.h"
 
+#include "BuildPaths.h"
+
 #include "platform/camera/Scanner.h"
 #include "platform/foundation/Module.h"
 
@@ -13,11 +15,7 @@ namespace {
 
 QString builtModule()
 {
-#ifdef CINEMA_SCANNER_MODULE
     return QStringLiteral(CINEMA_SCANNER_MODULE);
-#else
-    return {};
-#endif
 }
 
 const Scanner* scanner()

@@ -1,5 +1,7 @@
 #include "platform/foundation/Bundle.h"
 
+#include "BuildPaths.h"
+
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Services.h"
 #include "platform/foundation/StartTrace.h"

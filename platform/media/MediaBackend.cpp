@@ -1,5 +1,7 @@
 #include "platform/media/MediaBackend.h"
 
+#include "BuildPaths.h"
+
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Module.h"
 #include "platform/media/MediaError.h"
@@ -15,11 +17,7 @@ bool g_chosen = false;
 
 QString builtModule()
 {
-#ifdef CINEMA_MEDIA_MODULE
     return QStringLiteral(CINEMA_MEDIA_MODULE);
-#else
-    return {};
-#endif
 }
 
 // Stands in for the back end's pipeline when no module loaded: every source fails.

@@ -1,5 +1,7 @@
 #include "platform/security/Crypto.h"
 
+#include "BuildPaths.h"
+
 #include "platform/foundation/Module.h"
 #include "platform/security/CryptoEngine.h"
 
@@ -15,11 +17,7 @@ namespace {
 
 QString builtModule()
 {
-#ifdef CINEMA_CRYPTO_MODULE
     return QStringLiteral(CINEMA_CRYPTO_MODULE);
-#else
-    return {};
-#endif
 }
 
 std::once_flag g_loadOnce;

@@ -1,5 +1,7 @@
 #include "platform/security/Keyring.h"
 
+#include "BuildPaths.h"
+
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Module.h"
 #include "platform/security/Crypto.h"
@@ -24,11 +26,7 @@ const QString kDataField = QStringLiteral("data");
 
 QString builtModule()
 {
-#ifdef CINEMA_KEYRING_MODULE
     return QStringLiteral(CINEMA_KEYRING_MODULE);
-#else
-    return {};
-#endif
 }
 
 std::once_flag g_loadOnce;

@@ -4,6 +4,8 @@
 // how it sets a damaged file aside, the SMS codes it prints, and the addresses of the
 // pictures and pages it gives.
 
+#include "BuildPaths.h"
+
 #include "tests/support/StandIn.h"
 #include "tests/support/TestEnvironment.h"
 

@@ -1,3 +1,5 @@
+#include "BuildPaths.h"
+
 #include "platform/security/Base64.h"
 #include "platform/security/Keychain.h"
 #include "service/KPConfig.h"

@@ -1,5 +1,7 @@
 #include "tests/support/StandIn.h"
 
+#include "BuildPaths.h"
+
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>

@@ -2,6 +2,8 @@
 // under its bars, with the definition menu, while a swipe seeks, while the stream
 // loads, while it stalls, a trailer with its notice, and the tip of a failed stream.
 
+#include "BuildPaths.h"
+
 #include "Screens.h"
 
 #ifdef CINEMA_STANDIN_PATH

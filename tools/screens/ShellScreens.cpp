@@ -3,6 +3,8 @@
 // home page under the drawn status bar, and the alerts of notifications received
 // while the application is active.
 
+#include "BuildPaths.h"
+
 #include "Screens.h"
 
 #ifdef CINEMA_STANDIN_PATH

@@ -1,5 +1,7 @@
 #include "platform/ui/web/WebViewEngine.h"
 
+#include "BuildPaths.h"
+
 #include "platform/foundation/Module.h"
 
 #include <QCoreApplication>
@@ -50,11 +52,7 @@ void shareOpenGLContexts()
 WebViewEngine* loadEngine()
 {
     shareOpenGLContexts();
-#ifdef CINEMA_WEBENGINE_MODULE
     const QString built = QStringLiteral(CINEMA_WEBENGINE_MODULE);
-#else
-    const QString built;
-#endif
     auto entry = reinterpret_cast<CinemaWebViewEngineEntry>(loadModuleEntry(
         "browser engine", moduleCandidates("CINEMA_WEBENGINE_MODULE", QStringLiteral("libcinema-webengine.so"), built),
         "cinemaWebViewEngine"));

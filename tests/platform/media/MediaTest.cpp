@@ -1,3 +1,5 @@
+#include "BuildPaths.h"
+
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 

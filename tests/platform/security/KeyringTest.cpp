@@ -8,6 +8,8 @@
 // process: a move refused part way, an item that reads back changed, a keyring that
 // stops answering, a sealed file that cannot be read or is damaged.
 
+#include "BuildPaths.h"
+
 #include "platform/security/Keychain.h"
 #include "platform/security/KeyringEngine.h"
 #include "tests/support/KeyringSession.h"

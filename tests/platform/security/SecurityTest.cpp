@@ -1,3 +1,5 @@
+#include "BuildPaths.h"
+
 #include "platform/foundation/Paths.h"
 #include "platform/security/Base64.h"
 #include "platform/security/Crypto.h"
