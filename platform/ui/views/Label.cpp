@@ -302,6 +302,14 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
     if (!m_enabled)
         color.setAlphaF(color.alphaF() * 0.45f);
     painter->save();
+    // The painter's opacity sends every glyph through Qt's slow span path (tens of
+    // times the cost of a glyph); a solid pen carrying that opacity draws the same.
+    const double opacity = painter->opacity();
+    painter->setOpacity(1.0);
+    const auto faded = [opacity](QColor c) {
+        c.setAlphaF(float(c.alphaF() * opacity));
+        return c;
+    };
     painter->setFont(font);
     for (int i = 0; i < shown; ++i) {
         const QString& line = laid.lines[i];
@@ -315,11 +323,11 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
             x += rect.width() - w;
         const double baseline = y + laid.ascent;
         if (m_shadowColor.isValid() && m_shadowColor.alpha() > 0) {
-            painter->setPen(m_shadowColor);
+            painter->setPen(faded(m_shadowColor));
             painter->drawText(QPointF(x + m_shadowOffset.width(), baseline + m_shadowOffset.height()), line);
         }
         if (m_attributes.isEmpty()) {
-            painter->setPen(color);
+            painter->setPen(faded(color));
             painter->drawText(QPointF(x, baseline), line);
         } else {
             // Draw run by run so that each range keeps its font and colour.
@@ -341,7 +349,7 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
                 }
                 f.setUnderline(underline);
                 painter->setFont(f);
-                painter->setPen(col);
+                painter->setPen(faded(col));
                 const QString ch = line.mid(c, 1);
                 painter->drawText(QPointF(cx, baseline), ch);
                 cx += QFontMetricsF(f).horizontalAdvance(ch);

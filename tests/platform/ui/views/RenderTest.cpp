@@ -11,7 +11,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QGraphicsScene>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -70,6 +72,63 @@ TEST_F(RenderTest, AWindowDrawsChineseTextInTheCjkFontAtScaleTwo)
     // A single view renders alone at its own size.
     const QImage part = label->renderToImage();
     EXPECT_EQ(part.size(), QSize(560, 80));
+}
+
+// Records the painter's opacity and pen at each run of text it is asked to draw.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override
+        {
+            if (state.state() & DirtyOpacity)
+                opacity = state.opacity();
+            if (state.state() & DirtyPen)
+                pen = state.pen().color();
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawTextItem(const QPointF&, const QTextItem&) override { texts.push_back({opacity, pen}); }
+        Type type() const override { return QPaintEngine::User; }
+        double opacity = 1;
+        QColor pen;
+        std::vector<std::pair<double, QColor>> texts;
+    };
+    QPaintEngine* paintEngine() const override { return &engine; }
+    int metric(PaintDeviceMetric m) const override
+    {
+        return m == PdmWidth || m == PdmHeight ? 400 : m == PdmDepth ? 32 : m == PdmDevicePixelRatioScaled ? int(devicePixelRatioFScale()) : 96;
+    }
+    mutable Engine engine;
+};
+
+// A half-transparent label draws its glyphs at full painter opacity with the
+// transparency in the pen: the raster engine's fast glyph path runs, where a painter
+// opacity would send each glyph through its span-by-span path.
+TEST_F(RenderTest, ALabelUnderOpacityCarriesItInThePenNotThePainter)
+{
+    Label label(QRectF(0, 0, 280, 40));
+    label.setTextColor(QColor(20, 40, 200));
+    label.setText(QStringLiteral("中文测试"));
+    label.setShadowColor(QColor(0, 0, 0, 128));
+    label.setShadowOffset(QSizeF(0, 1));
+
+    TextRecorder device;
+    QPainter painter(&device);
+    painter.setOpacity(0.5);
+    QStyleOptionGraphicsItem option;
+    label.paint(&painter, &option, nullptr);
+    painter.end();
+
+    ASSERT_EQ(device.engine.texts.size(), 2u);
+    const auto& shadow = device.engine.texts[0];
+    const auto& text = device.engine.texts[1];
+    EXPECT_DOUBLE_EQ(shadow.first, 1.0);
+    EXPECT_DOUBLE_EQ(text.first, 1.0);
+    EXPECT_EQ(text.second.rgb(), QColor(20, 40, 200).rgb());
+    EXPECT_NEAR(text.second.alphaF(), 0.5, 0.01);
+    EXPECT_NEAR(shadow.second.alphaF(), 0.25, 0.01);
 }
 
 // A stretchable picture of one colour, drawn as views draw at a scale and offset of the
