@@ -207,6 +207,34 @@ std::optional<QString> coinPriceText(const KPCate_ComoditiesInfoModel& offer)
     return std::nullopt;
 }
 
+// The retry of a bar's purchase information: a clear button whose line says what
+// failed; a backdrop (when given) keeps text running under it from showing through.
+platform::Button* stripRetry(const QRectF& frame, const QString& text, platform::TextAlignment alignment,
+                             const QColor& backdrop, std::function<void(platform::Control*)> action,
+                             QObject* context)
+{
+    auto* retry = new platform::Button(platform::Button::Type::Custom);
+    retry->setObjectName(QString::fromLatin1(kStripRetryName));
+    retry->setBackgroundColor(QColor());
+    retry->setFrame(frame);
+    if (backdrop.isValid()) {
+        auto* fill = new platform::View(retry->bounds(), retry);
+        fill->setBackgroundColor(backdrop);
+        fill->setCornerRadius(4);
+        fill->setUserInteractionEnabled(false);
+    }
+    auto* label = new platform::Label(retry->bounds(), retry);
+    label->setObjectName(QStringLiteral("purchaseTitle"));
+    label->setFont(platform::Font::systemFont(12));
+    label->setTextAlignment(alignment);
+    label->setTextColor(kRetryOnStrip);
+    label->setBackgroundColor(QColor());
+    label->setText(text);
+    if (action)
+        retry->addTarget(platform::ControlEventTouchUpInside, std::move(action), context);
+    return retry;
+}
+
 }  // namespace
 
 QRectF KPAlbumViewController::btnRectWithStyle(int style)
@@ -343,20 +371,8 @@ void KPAlbumViewController::offerRetryOnStrip(platform::View* strip)
     }
     // Between the strip's picture (its sign and name, to x 80) and its text (right-aligned,
     // from about x 220 for seven characters).
-    auto* retry = new platform::Button(platform::Button::Type::Custom);
-    retry->setObjectName(QString::fromLatin1(kStripRetryName));
-    retry->setBackgroundColor(QColor());
-    retry->setFrame(QRectF(86, 0, 132, kStripHeight));
-    auto* label = new platform::Label(retry->bounds(), retry);
-    label->setObjectName(QStringLiteral("purchaseTitle"));
-    label->setFont(platform::Font::systemFont(12));
-    label->setTextAlignment(platform::TextAlignment::Left);
-    label->setTextColor(kRetryOnStrip);
-    label->setBackgroundColor(QColor());
-    label->setText(QStringLiteral("加载失败 点击重试"));
-    if (std::function<void(platform::Control*)> action = selectorWithStyle(StyleRetry))
-        retry->addTarget(platform::ControlEventTouchUpInside, std::move(action), m_control);
-    strip->addSubview(retry);
+    strip->addSubview(stripRetry(QRectF(86, 0, 132, kStripHeight), QStringLiteral("加载失败 点击重试"),
+                                 platform::TextAlignment::Left, QColor(), selectorWithStyle(StyleRetry), m_control));
 }
 
 void KPAlbumViewController::offerRetryAboveBar(platform::View* bar)
@@ -368,25 +384,10 @@ void KPAlbumViewController::offerRetryAboveBar(platform::View* bar)
     bar->setFrame(frame);
     for (platform::View* part : bar->subviews())
         part->setFrame(part->frame().translated(0, kRetryLineHeight));
-    auto* retry = new platform::Button(platform::Button::Type::Custom);
-    retry->setObjectName(QString::fromLatin1(kStripRetryName));
-    retry->setBackgroundColor(QColor());
-    retry->setFrame(QRectF(0, 0, frame.width(), kRetryLineHeight - 2));
     // Opaque: the body's text runs under the bar.
-    auto* backdrop = new platform::View(retry->bounds(), retry);
-    backdrop->setBackgroundColor(QColor(24, 24, 24));
-    backdrop->setCornerRadius(4);
-    backdrop->setUserInteractionEnabled(false);
-    auto* label = new platform::Label(retry->bounds(), retry);
-    label->setObjectName(QStringLiteral("purchaseTitle"));
-    label->setFont(platform::Font::systemFont(12));
-    label->setTextAlignment(platform::TextAlignment::Center);
-    label->setTextColor(kRetryOnStrip);
-    label->setBackgroundColor(QColor());
-    label->setText(QStringLiteral("购买信息加载失败 点击重试"));
-    if (std::function<void(platform::Control*)> action = selectorWithStyle(StyleRetry))
-        retry->addTarget(platform::ControlEventTouchUpInside, std::move(action), m_control);
-    bar->addSubview(retry);
+    bar->addSubview(stripRetry(QRectF(0, 0, frame.width(), kRetryLineHeight - 2),
+                               QStringLiteral("购买信息加载失败 点击重试"), platform::TextAlignment::Center,
+                               QColor(24, 24, 24), selectorWithStyle(StyleRetry), m_control));
 }
 
 platform::View* KPAlbumViewController::purchaseBtnByModel(const KPVideoCommoditiesReturnModel& commodities)

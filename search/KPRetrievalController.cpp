@@ -5,12 +5,12 @@
 #include "search/KPRetrievalViewController.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPError.h"
+#include "service/KPReplyRecords.h"
 
 #include "platform/net/RequestOperation.h"
 #include "platform/ui/gestures/SwipeGestureRecognizer.h"
 #include "platform/ui/lists/ScrollView.h"
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,36 +18,6 @@
 namespace {
 // The error of a reply that holds no page the list can show.
 constexpr int kNoDataCode = 6;
-
-// A page read once: by the worker that decides whether its reply is stored, then
-// taken by the request's block. A reply read back from the cache is never offered for
-// storing, and is read when taken.
-class PageRead final {
-public:
-    [[nodiscard]] KPAFDataSource::Usable admission() const
-    {
-        return [read = m_read](const QJsonValue& reply) {
-            read->page = KPRetrievalTableModel::read(reply);
-            read->done.store(true, std::memory_order_release);
-            return read->page.has_value();
-        };
-    }
-    // Main thread, once.
-    [[nodiscard]] std::optional<KPRetrievalTableModel> take(const QJsonValue& reply) const
-    {
-        if (!m_read->done.exchange(false, std::memory_order_acquire))
-            return KPRetrievalTableModel::read(reply);
-        return std::exchange(m_read->page, std::nullopt);
-    }
-
-private:
-    struct Read {
-        std::atomic<bool> done{false};
-        std::optional<KPRetrievalTableModel> page;
-    };
-    std::shared_ptr<Read> m_read = std::make_shared<Read>();
-};
-
 }  // namespace
 
 KPRetrievalController::KPRetrievalController(QObject* parent) : QObject(parent) {}
@@ -125,7 +95,7 @@ void KPRetrievalController::requestRetrievalListWithURL(const QString& url)
         if (self)
             self->requestRetrievalListWithURL(url);
     };
-    const PageRead read;
+    const KPReplyRecords<KPRetrievalTableModel> read(&KPRetrievalTableModel::read);
     m_listOperation = screen->dataSource()->GET(
         address, QVariantMap(), platform::CachePolicy::ReloadIgnoringLocalCacheData, read.admission(),
         [self, selection, nextPage, retry, read](platform::RequestOperation*, const QJsonValue& reply) {

@@ -5,7 +5,7 @@
 
 #include "catalogue/KPColumnModel.h"
 #include "catalogue/KPMyMovieListModel.h"
-#include "catalogue/KPReplyRecords.h"
+#include "service/KPReplyRecords.h"
 #include "catalogue/KPSectionModel.h"
 #include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
