@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
+#include "platform/ui/Window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -141,10 +142,7 @@ inline void atWindowScales(benchmark::internal::Benchmark* b)
 // bounds (320 x 568 points) at scale: every point scale pixels, the window's render hints.
 inline void showScaled(QGraphicsView& view, const QRectF& bounds, double scale)
 {
-    view.setFrameShape(QFrame::NoFrame);
-    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    platform::Window::prepareGraphicsView(&view);
     view.setSceneRect(bounds);
     view.setTransform(QTransform::fromScale(scale, scale));
     view.setFixedSize((bounds.size() * scale).toSize());

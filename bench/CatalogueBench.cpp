@@ -31,16 +31,22 @@
 #include "platform/foundation/Clock.h"
 #include "platform/net/ResponseCache.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/text/Font.h"
 #include "platform/ui/views/View.h"
 
 #include <QCoreApplication>
+#include <QEasingCurve>
 #include <QElapsedTimer>
+#include <QGraphicsItem>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -345,6 +351,7 @@ void BM_HomeBannerSlide(benchmark::State& state)
     constexpr int kSlideMs = 500;
     double pool = 0;
     double idle = 0;
+    double mainTotal = 0;
     auto* paints = new PaintCount(screen.painter.viewport());
     for (auto _ : state) {
         double main = bench::threadCpuMs();
@@ -354,6 +361,7 @@ void BM_HomeBannerSlide(benchmark::State& state)
         main = bench::threadCpuMs() - main;
         all = processCpuMs() - all;
         state.SetIterationTime(main / 1000);
+        mainTotal += main;
         pool += all - main;
         const double before = bench::threadCpuMs();
         bench::wait(kSlideMs);
@@ -361,10 +369,87 @@ void BM_HomeBannerSlide(benchmark::State& state)
     }
     state.counters["frames"] = double(paints->frames) / double(state.iterations());
     state.counters["kpx_per_frame"] = paints->frames ? paints->pixels / paints->frames / 1000 : 0;
+    state.counters["main_ms_per_frame"] = paints->frames ? mainTotal / paints->frames : 0;
     state.counters["pool_ms"] = pool / double(state.iterations());
     state.counters["idle_main_ms"] = idle / double(state.iterations());
 }
 BENCHMARK(BM_HomeBannerSlide)
+    ->Apply(bench::atWindowScales)
+    ->Iterations(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The floor of the same slide: a plain scene holding what the banner shows (five
+// pictures in a row, the shade and the title over them, five dots), the pictures
+// and the shade drawn pixel for pixel, the row moved one page in 0.3 s by a 60 Hz timer.
+void BM_PlainQtBannerSlide(benchmark::State& state)
+{
+    bench::application();
+    const double scale = double(state.range(0)) / 100;
+    const QSizeF page(320, 182);  // as many pixels as the banner repaints
+    QGraphicsScene scene(QRectF(QPointF(0, 0), QSizeF(320, 568)));
+    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
+    scene.addRect(scene.sceneRect(), Qt::NoPen, QColor(30, 30, 30));
+    auto* row = new QGraphicsRectItem(QRectF(QPointF(0, 0), QSizeF(page.width() * 5, page.height())));
+    row->setPen(Qt::NoPen);
+    scene.addItem(row);
+    row->setPos(0, 64);
+    const auto devicePixels = [](QGraphicsItem* item) {
+        item->setFlag(QGraphicsItem::ItemIgnoresTransformations);
+        return item;
+    };
+    for (int i = 0; i < 5; ++i) {
+        QImage picture((page * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        QPainter p(&picture);
+        QLinearGradient g(0, 0, picture.width(), picture.height());
+        g.setColorAt(0, QColor::fromHsv(i * 60, 160, 200));
+        g.setColorAt(1, QColor::fromHsv(i * 60 + 30, 200, 80));
+        p.fillRect(picture.rect(), g);
+        p.end();
+        devicePixels(new QGraphicsPixmapItem(QPixmap::fromImage(picture), row))->setPos(i * page.width(), 0);
+    }
+    QImage shade(QSize(int(page.width() * scale), int(48.5 * scale)), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < shade.height(); ++y)
+        for (int x = 0; x < shade.width(); ++x)
+            shade.setPixel(x, y, qPremultiply(qRgba(0, 0, 0, y * 200 / shade.height())));
+    devicePixels(scene.addPixmap(QPixmap::fromImage(shade)))->setPos(0, 64 + page.height() - 48.5);
+    auto* title = scene.addSimpleText(QStringLiteral("暑期档必看佳片"), platform::Font::boldSystemFont(14));
+    title->setBrush(QColor(195, 160, 96));
+    title->setPos(10, 64 + page.height() - 24);
+    for (int i = 0; i < 5; ++i)
+        scene.addEllipse(QRectF(240 + i * 14, 64 + page.height() - 16, 7, 7), Qt::NoPen, Qt::white);
+    QGraphicsView view(&scene);
+    bench::showScaled(view, scene.sceneRect(), scale);
+    bench::wait(300);
+    auto* paints = new PaintCount(view.viewport());
+    double mainTotal = 0;
+    int pageIndex = 0;
+    for (auto _ : state) {
+        const double main = bench::threadCpuMs();
+        const double from = -pageIndex * page.width();
+        pageIndex = (pageIndex + 1) % 4;
+        const double to = -pageIndex * page.width();
+        QElapsedTimer clock;
+        clock.start();
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const double t = std::min(1.0, double(clock.elapsed()) / 300);
+            row->setX(from + (to - from) * QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(t));
+            if (t >= 1)
+                ticker.stop();
+        });
+        ticker.start(16);
+        bench::wait(500);
+        state.SetIterationTime((bench::threadCpuMs() - main) / 1000);
+        mainTotal += bench::threadCpuMs() - main;
+        bench::wait(500);
+    }
+    state.counters["frames"] = double(paints->frames) / double(state.iterations());
+    state.counters["kpx_per_frame"] = paints->frames ? paints->pixels / paints->frames / 1000 : 0;
+    state.counters["main_ms_per_frame"] = paints->frames ? mainTotal / paints->frames : 0;
+}
+BENCHMARK(BM_PlainQtBannerSlide)
     ->Apply(bench::atWindowScales)
     ->Iterations(6)
     ->UseManualTime()

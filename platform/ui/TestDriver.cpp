@@ -10,9 +10,11 @@
 #include "platform/ui/views/Label.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <cmath>
 
@@ -65,10 +67,19 @@ void sendMouse(Window* window, QEvent::Type type, const QPointF& windowPoint)
     QCoreApplication::sendEvent(window->scene(), &event);
 }
 
+// On the real clock the time really passes: a gesture's speed is then what the
+// caller asked for, not how fast this machine handles its events.
 void passTime(qint64 ms)
 {
-    if (Clock::isVirtual() && ms > 0)
+    if (ms <= 0)
+        return;
+    if (Clock::isVirtual()) {
         Clock::advance(ms);
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ public:
     // A tap at a window point.
     static void tapWindow(Window* window, const QPointF& windowPoint);
     // Presses, moves in steps and lifts; seconds is the clock time the move takes
-    // (advanced on a virtual clock, so velocities are as given).
+    // (advanced on a virtual clock, waited on the real one), so velocities are as given.
     static void drag(Window* window, const QPointF& from, const QPointF& to, int steps = 10, double seconds = 0.2);
     static void dragView(View* view, const QPointF& fingerDelta, int steps = 10, double seconds = 0.2);
     // Presses and holds for seconds (advancing a virtual clock), then lifts.

@@ -196,18 +196,25 @@ void Window::makeKeyAndVisible()
     }
     if (hasDisplay() && !m_graphicsView) {
         m_graphicsView = new QGraphicsView(m_scene);
-        m_graphicsView->setFrameShape(QFrame::NoFrame);
-        m_graphicsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_graphicsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_graphicsView->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
-                                       QPainter::SmoothPixmapTransform);
-        m_graphicsView->setBackgroundBrush(Qt::black);
+        prepareGraphicsView(m_graphicsView);
         m_graphicsView->setFixedSize(bounds().size().toSize());
         m_graphicsView->setSceneRect(QRectF(QPointF(0, 0), bounds().size()));
         m_graphicsView->setWindowTitle(QGuiApplication::applicationDisplayName());
         m_graphicsView->show();
     }
     layoutAll();
+}
+
+void Window::prepareGraphicsView(QGraphicsView* view)
+{
+    view->setFrameShape(QFrame::NoFrame);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    view->setBackgroundBrush(Qt::black);
+    // The black brush covers every pixel of each frame: the viewport's own fill of
+    // the same pixels under it would be lost work.
+    view->viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void Window::makeKeyWindow()

@@ -44,6 +44,9 @@ public:
     [[nodiscard]] QGraphicsScene* scene() const { return m_scene; }
     // The on-screen view, or null offscreen.
     [[nodiscard]] QGraphicsView* graphicsView() const { return m_graphicsView; }
+    // How a window's graphics view draws: no frame or scroll bars, the window's render
+    // hints, black behind the scene, and nothing filled twice.
+    static void prepareGraphicsView(QGraphicsView* view);
     // Whether a real display is available (not the offscreen or minimal platform).
     [[nodiscard]] static bool hasDisplay();
 

@@ -56,6 +56,33 @@ private:
     qint64 m_bytes = 0;
 };
 
+
+QRectF onWholePixels(const QRectF& rect)
+{
+    return QRectF(QPointF(std::round(rect.left()), std::round(rect.top())),
+                  QPointF(std::round(rect.right()), std::round(rect.bottom())));
+}
+
+// Where a picture lands on device pixels. At a scale of fractions (a desktop window's
+// 1.5 or 1.75) most points fall between pixels, and every picture would be scaled again
+// at every frame: there its edges go to the nearest whole pixels, less than half a
+// pixel away, and it is scaled once to fill them, from its first drawing on. A whole
+// scale leaves a picture placed at a fraction of a point between pixels as well.
+struct Landing {
+    QRectF picture;
+    QRectF shownIn;
+    bool moved = false;
+};
+
+Landing landOnPixels(const QRectF& picture, const QRectF& shownIn, bool fractionalScale)
+{
+    const bool between = fractionalScale || picture != onWholePixels(picture)
+        || (!shownIn.isNull() && shownIn != onWholePixels(shownIn));
+    if (!between)
+        return {picture, shownIn, false};
+    return {onWholePixels(picture), shownIn.isNull() ? shownIn : onWholePixels(shownIn), true};
+}
+
 }  // namespace
 
 ImageView::ImageView(const QRectF& frame, View* superview) : View(frame, superview)
@@ -103,8 +130,9 @@ ScaledPiece ImageView::scaledPieceForImage(const QImage& image) const
         const QRectF inWindow = convertRectToView(rect, nullptr);
         return QRectF(inWindow.topLeft() * scale, inWindow.size() * scale);
     };
-    const QRectF picture = onDevice(contentRect(bounds(), imageSizeInPoints(image), contentMode()));
-    return scaledPiece(image.size(), picture, clipsToBounds() ? onDevice(bounds()) : QRectF());
+    const Landing landing = landOnPixels(onDevice(contentRect(bounds(), imageSizeInPoints(image), contentMode())),
+                                         clipsToBounds() ? onDevice(bounds()) : QRectF(), scale != std::floor(scale));
+    return scaledPiece(image.size(), landing.picture, landing.shownIn);
 }
 
 void ImageView::setImage(const ResizableImage& image)
@@ -234,12 +262,6 @@ bool drawnWhole(QPainter* painter, const QRect& pixels)
     });
 }
 
-QRectF onWholePixels(const QRectF& rect)
-{
-    return QRectF(QPointF(std::round(rect.left()), std::round(rect.top())),
-                  QPointF(std::round(rect.right()), std::round(rect.bottom())));
-}
-
 }  // namespace
 
 // Smooth scaling in the raster engine costs more than the rest of a poster's cell, and
@@ -251,22 +273,16 @@ bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QR
     if (device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0
         || !painter->testRenderHint(QPainter::SmoothPixmapTransform))
         return false;
-    QRectF picture = device.mapRect(target);
-    QRectF shownIn = clip.isNull() ? QRectF() : device.mapRect(clip);
-    // At a scale of fractions (a desktop window's 1.5 or 1.75) most points fall between
-    // device pixels, and every picture would be scaled again at every frame: there its
-    // edges go to the nearest whole pixels, less than half a pixel away, and it is
-    // scaled once to fill them, from its first drawing on.
     const bool fractional = device.m11() != std::floor(device.m11()) || device.m22() != std::floor(device.m22());
-    if (fractional) {
-        picture = onWholePixels(picture);
-        if (!shownIn.isNull())
-            shownIn = onWholePixels(shownIn);
-    }
+    const Landing landing =
+        landOnPixels(device.mapRect(target), clip.isNull() ? QRectF() : device.mapRect(clip), fractional);
+    const QRectF& picture = landing.picture;
+    const QRectF& shownIn = landing.shownIn;
     const ScaledPiece piece = scaledPiece(image.size(), picture, shownIn);
     if (piece.isNull()) {
-        // Unscaled there: the picture itself, on the whole pixels it was moved to.
-        if (fractional && !picture.isEmpty() && picture.size() == QSizeF(image.size())
+        // Unscaled there: the picture itself, pixel for pixel. Through the painter's
+        // scale the engine would still sample every pixel as for a stretch.
+        if (!picture.isEmpty() && picture.size() == QSizeF(image.size())
             && (shownIn.isNull() || shownIn.contains(picture))) {
             drawOnDevicePixels(painter, picture.toRect(), image);
             return true;
@@ -275,7 +291,7 @@ bool ImageView::drawScaledOnce(QPainter* painter, const QRectF& target, const QR
     }
     const QRect pixels((picture.topLeft() - piece.picture.topLeft()).toPoint(), piece.pixels);
     const std::pair drawn(image.cacheKey(), piece);
-    const bool first = std::exchange(m_drawnAt, drawn) != drawn && !fractional;
+    const bool first = std::exchange(m_drawnAt, drawn) != drawn && !landing.moved;
     if (m_scaled.isNull() || m_scaledFrom != image.cacheKey() || m_scaledPiece != piece) {
         QImage copy = SharedCopies::instance().find(image.cacheKey(), piece);
         if (copy.isNull()) {

@@ -3,6 +3,7 @@
 #include "platform/ui/text/Font.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -94,12 +95,19 @@ LaidOut layoutLines(const QString& text, const QFont& font, double width, int ma
 
 }  // namespace
 
+struct Label::ShapedLines {
+    QList<QList<QGlyphRun>> runs;  // per line, one run per font the line needs
+    QList<double> ascents;         // where each line's runs put the baseline
+};
+
 Label::Label(const QRectF& frame, View* superview) : View(frame, superview)
 {
     m_font = Font::systemFont(17);
     setUserInteractionEnabled(false);
     setContentMode(ContentMode::Redraw);
 }
+
+Label::~Label() = default;
 
 void Label::setText(const QString& text)
 {
@@ -218,11 +226,29 @@ const Label::TextLayout& Label::cachedLayout(LayoutSlot& slot, const QFont& font
     slot.layout.lineHeight = laid.lineHeight;
     slot.layout.ascent = laid.ascent;
     slot.layout.width = laid.width;
+    slot.shaped.reset();
     slot.valid = true;
     slot.width = width;
     slot.lines = lines;
     slot.font = font;
     return slot.layout;
+}
+
+const Label::ShapedLines& Label::shapedLines(const LayoutSlot& slot) const
+{
+    if (slot.shaped)
+        return *slot.shaped;
+    auto shaped = std::make_unique<ShapedLines>();
+    for (const QString& line : slot.layout.lines) {
+        QTextLayout layout(line, slot.font);
+        layout.beginLayout();
+        const QTextLine laid = layout.createLine();
+        layout.endLayout();
+        shaped->runs.append(layout.glyphRuns());
+        shaped->ascents.append(laid.isValid() ? laid.ascent() : 0);
+    }
+    const_cast<LayoutSlot&>(slot).shaped = std::move(shaped);
+    return *slot.shaped;
 }
 
 QRectF Label::textRectForBounds(const QRectF& bounds, int numberOfLines) const
@@ -311,6 +337,12 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
         return c;
     };
     painter->setFont(font);
+    const ShapedLines* shaped = m_attributes.isEmpty() ? &shapedLines(m_drawLayout) : nullptr;
+    const auto drawLine = [painter, shaped](int i, const QPointF& baselineStart) {
+        const QPointF origin = baselineStart - QPointF(0, shaped->ascents.value(i));
+        for (const QGlyphRun& run : shaped->runs.value(i))
+            painter->drawGlyphRun(origin, run);
+    };
     for (int i = 0; i < shown; ++i) {
         const QString& line = laid.lines[i];
         double w = laid.widths[i];
@@ -324,11 +356,15 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
         const double baseline = y + laid.ascent;
         if (m_shadowColor.isValid() && m_shadowColor.alpha() > 0) {
             painter->setPen(faded(m_shadowColor));
-            painter->drawText(QPointF(x + m_shadowOffset.width(), baseline + m_shadowOffset.height()), line);
+            const QPointF at(x + m_shadowOffset.width(), baseline + m_shadowOffset.height());
+            if (shaped)
+                drawLine(i, at);
+            else
+                painter->drawText(at, line);
         }
-        if (m_attributes.isEmpty()) {
+        if (shaped) {
             painter->setPen(faded(color));
-            painter->drawText(QPointF(x, baseline), line);
+            drawLine(i, QPointF(x, baseline));
         } else {
             // Draw run by run so that each range keeps its font and colour.
             const int start = laid.starts.value(i);

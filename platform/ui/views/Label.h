@@ -8,6 +8,8 @@
 #include <QFont>
 #include <QList>
 
+#include <memory>
+
 namespace platform {
 
 // A run of text with its own font or colour (ranges in UTF-16 code units).
@@ -24,6 +26,7 @@ class Label : public View {
     Q_OBJECT
 public:
     explicit Label(const QRectF& frame = QRectF(), View* superview = nullptr);
+    ~Label() override;
 
     [[nodiscard]] QString text() const { return m_text; }
     void setText(const QString& text);
@@ -79,14 +82,18 @@ private:
         double ascent = 0;
         double width = 0;     // the widest line (trimmed)
     };
+    // The drawn lines shaped once: frames that only move the label shape nothing.
+    struct ShapedLines;
     struct LayoutSlot {
         bool valid = false;
         double width = 0;
         int lines = 0;
         QFont font;
         TextLayout layout;
+        std::unique_ptr<ShapedLines> shaped;
     };
     const TextLayout& cachedLayout(LayoutSlot& slot, const QFont& font, double width, int lines) const;
+    const ShapedLines& shapedLines(const LayoutSlot& slot) const;
     void invalidateTextLayout();
 
     QString m_text;

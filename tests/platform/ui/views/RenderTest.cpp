@@ -10,6 +10,7 @@
 #include "tests/support/ImageScene.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QPaintEngine>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,59 @@ TEST_F(RenderTest, ALabelUnderOpacityCarriesItInThePenNotThePainter)
     EXPECT_EQ(text.second.rgb(), QColor(20, 40, 200).rgb());
     EXPECT_NEAR(text.second.alphaF(), 0.5, 0.01);
     EXPECT_NEAR(shadow.second.alphaF(), 0.25, 0.01);
+}
+
+// A label keeps its lines shaped from one frame to the next; what it draws is what the
+// painter draws for the same line at the same baseline, Chinese, Latin and a shadow
+// included, and a change of text, font or width is drawn anew.
+TEST_F(RenderTest, ALabelDrawsTheLinesItKeepsShapedAsThePainterDrawsThem)
+{
+    const QColor color(210, 180, 90);
+    const QColor shadow(0, 0, 0, 160);
+    const auto framed = [](const std::function<void(QPainter&)>& draw) {
+        QImage image(700, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor(30, 40, 50));
+        QPainter painter(&image);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        painter.scale(1.75, 1.75);
+        draw(painter);
+        return image;
+    };
+    Label label(QRectF(0, 0, 300, 30));
+    label.setTextColor(color);
+    label.setShadowColor(shadow);
+    label.setShadowOffset(QSizeF(0, 1));
+    const auto labelAt = [&](const QPointF& at) {
+        return framed([&](QPainter& painter) {
+            painter.translate(at);
+            QStyleOptionGraphicsItem option;
+            label.paint(&painter, &option, nullptr);
+        });
+    };
+    const auto painterAt = [&](const QPointF& at, const QString& line) {
+        return framed([&](QPainter& painter) {
+            const QFontMetricsF metrics(label.font());
+            const double baseline = at.y() + (label.bounds().height() - metrics.lineSpacing()) / 2 + metrics.ascent();
+            painter.setFont(label.font());
+            painter.setPen(shadow);
+            painter.drawText(QPointF(at.x(), baseline + 1), line);
+            painter.setPen(color);
+            painter.drawText(QPointF(at.x(), baseline), line);
+        });
+    };
+    const QString text = QStringLiteral("IMDb 评分 9.1分 · Lost in 深海");
+    label.setText(text);
+    EXPECT_EQ(labelAt(QPointF(4, 10)), painterAt(QPointF(4, 10), text)) << "first frame";
+    EXPECT_EQ(labelAt(QPointF(37.3, 21.9)), painterAt(QPointF(37.3, 21.9), text)) << "moved";
+    label.setText(QStringLiteral("暑期档必看佳片"));
+    EXPECT_EQ(labelAt(QPointF(4, 10)), painterAt(QPointF(4, 10), QStringLiteral("暑期档必看佳片"))) << "new text";
+    label.setFont(Font::boldSystemFont(14));
+    EXPECT_EQ(labelAt(QPointF(4, 10)), painterAt(QPointF(4, 10), QStringLiteral("暑期档必看佳片"))) << "new font";
+    label.setText(text);
+    label.setFrame(QRectF(0, 0, 90, 30));
+    const QString elided = QFontMetricsF(label.font()).elidedText(text, Qt::ElideRight, 90);
+    ASSERT_NE(elided, text);
+    EXPECT_EQ(labelAt(QPointF(4, 10)), painterAt(QPointF(4, 10), elided)) << "narrower";
 }
 
 // A stretchable picture of one colour, drawn as views draw at a scale and offset of the
@@ -291,7 +346,8 @@ TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtItsPlace)
         {"filled, cut above and below", {50, 150}, {20, 150, 100, 80}, ContentMode::ScaleAspectFill, {200, 160}, false,
          true},
         {"a copy for another place", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, true, false},
-        {"on half device pixels", {400, 300}, {3.25, 150, 60, 45}, ContentMode::ScaleToFill, {}, false, false},
+        {"on half device pixels, moved to whole ones", {400, 300}, {3.25, 150, 60, 45}, ContentMode::ScaleToFill,
+         {120, 90}, false, true},
         {"past the window's left edge", {400, 300}, {-10, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false,
          false},
         {"past the window's right edge", {400, 300}, {290, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false,
@@ -300,8 +356,9 @@ TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtItsPlace)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QImage image = picture(c.picture);
+        // The same pixels under another key: the direct drawing's own copies stay its own.
         testsupport::ImageScene direct(c.frame, c.mode);
-        direct.view->setImage(image);
+        direct.view->setImage(image.copy());
         const QImage expected = direct.window.renderImage();
 
         testsupport::ImageScene marked(c.frame, c.mode);
@@ -340,15 +397,16 @@ TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtItsPlace)
     }
 }
 
-TEST_F(RenderTest, AtAFractionalWindowScaleAPictureIsScaledOnceOntoWholePixels)
+TEST_F(RenderTest, APictureBetweenDevicePixelsIsScaledOnceOntoWholePixels)
 {
-    // The window's scene drawn as a desktop window shows it at 1.75 (a 1080-pixel screen).
-    const auto frameAt = [](testsupport::ImageScene& scene) {
-        QImage frame(560, 994, QImage::Format_ARGB32_Premultiplied);
+    // The window's scene drawn as a desktop window shows it: at 1.75 (a 1080-pixel
+    // screen) most points fall between pixels; at 2 a place of a fraction of a point does.
+    const auto frameAt = [](testsupport::ImageScene& scene, double scale) {
+        QImage frame(qRound(320 * scale), qRound(568 * scale), QImage::Format_ARGB32_Premultiplied);
         frame.fill(Qt::black);
         QPainter painter(&frame);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-        scene.window.scene()->render(&painter, QRectF(0, 0, 560, 994), QRectF(0, 0, 320, 568));
+        scene.window.scene()->render(&painter, QRectF(frame.rect()), QRectF(0, 0, 320, 568));
         return frame;
     };
     QImage picture(400, 300, QImage::Format_RGB32);
@@ -358,21 +416,23 @@ TEST_F(RenderTest, AtAFractionalWindowScaleAPictureIsScaledOnceOntoWholePixels)
     const QColor background(20, 30, 40);
     const struct {
         const char* name;
+        double scale;
         QRectF frame;
         ContentMode mode;
         QRect pixels;  // where it lands: each edge on the nearest whole pixel
     } cases[] = {
-        {"scaled to fill", {10.3, 20.1, 60, 45}, ContentMode::ScaleToFill, {18, 35, 105, 79}},
-        {"filled and clipped", {30.5, 100.5, 93, 128}, ContentMode::ScaleAspectFill, {53, 176, 163, 224}},
+        {"scaled to fill", 1.75, {10.3, 20.1, 60, 45}, ContentMode::ScaleToFill, {18, 35, 105, 79}},
+        {"filled and clipped", 1.75, {30.5, 100.5, 93, 128}, ContentMode::ScaleAspectFill, {53, 176, 163, 224}},
+        {"a whole scale, a place between pixels", 2, {10.3, 20.1, 60, 45}, ContentMode::ScaleToFill, {21, 40, 120, 90}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::ImageScene scene(c.frame, c.mode);
         scene.view->setImage(picture);
-        const QImage first = frameAt(scene);
+        const QImage first = frameAt(scene, c.scale);
         // Scaled once, at the first frame, and copied from then on.
         EXPECT_EQ(scene.view->scaledCopySize(), c.pixels.size());
-        EXPECT_EQ(frameAt(scene), first);
+        EXPECT_EQ(frameAt(scene, c.scale), first);
         // No edge blended with the background: the pixels outside are the background's.
         const QPoint middle = c.pixels.center();
         for (const QPoint& outside : {QPoint(c.pixels.left() - 1, middle.y()), QPoint(c.pixels.right() + 1, middle.y()),
