@@ -4,6 +4,8 @@
 #include "platform/foundation/Services.h"
 #include "platform/ui/views/ImageBands.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPainter>
 #include <QRegion>
 
@@ -125,7 +127,14 @@ ScaledPiece ImageView::scaledPieceForImage(const QImage& image) const
 {
     if (image.isNull() || bounds().isEmpty() || m_image.isResizable())
         return {};
-    const double scale = DeviceProfile::current().scale;
+    // The pixels of the screen the window is shown on: a copy for the phone's own scale
+    // would serve no frame of a desktop window at 1.5.
+    double scale = DeviceProfile::current().scale;
+    if (const QGraphicsScene* shown = scene(); shown && !shown->views().isEmpty()) {
+        const QGraphicsView* view = shown->views().constFirst();
+        if (const double onScreen = view->transform().m11() * view->devicePixelRatioF(); onScreen > 0)
+            scale = onScreen;
+    }
     const auto onDevice = [&](const QRectF& rect) {
         const QRectF inWindow = convertRectToView(rect, nullptr);
         return QRectF(inWindow.topLeft() * scale, inWindow.size() * scale);

@@ -33,8 +33,8 @@ public:
     // dropped and the image drawn as usual.
     void setImage(const QImage& image, const ScaledPiece& piece, const QImage& scaled);
     // The piece of image the view would show, drawn now by its bounds, content mode,
-    // clipping, the views above it and the device scale; null when it would draw it
-    // unscaled or not on whole pixels.
+    // clipping, the views above it and the scale its window is shown at (the desktop
+    // window's, else the device's); null when it would draw it unscaled.
     [[nodiscard]] ScaledPiece scaledPieceForImage(const QImage& image) const;
     // The size of the scaled copy of the image the view holds (empty without one); a
     // copy outlives another image shown meanwhile and serves its picture when it comes back.

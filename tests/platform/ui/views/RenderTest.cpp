@@ -12,6 +12,7 @@
 
 #include <QFontMetricsF>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -442,6 +443,30 @@ TEST_F(RenderTest, APictureBetweenDevicePixelsIsScaledOnceOntoWholePixels)
                                      QPoint(middle.x(), c.pixels.top()), QPoint(middle.x(), c.pixels.bottom())})
             EXPECT_NE(first.pixelColor(inside), background) << inside.x() << "," << inside.y();
     }
+}
+
+// A picture scaled ahead (on a worker) for a window shown at 1.75 is scaled for the
+// pixels it lands on there, and its first frame there copies it.
+TEST_F(RenderTest, APictureScaledAheadForAWindowShownAtAScaleServesItsFirstFrameThere)
+{
+    QImage picture(400, 300, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    testsupport::ImageScene scene(QRectF(10.3, 20.1, 60, 45), ContentMode::ScaleToFill);
+    QGraphicsView shown(scene.window.scene());
+    shown.setTransform(QTransform::fromScale(1.75, 1.75));
+    const ScaledPiece piece = scene.view->scaledPieceForImage(picture);
+    EXPECT_EQ(piece.pixels, QSize(105, 79));
+    QImage copy(piece.pixels, QImage::Format_RGB32);
+    const QColor mark(255, 0, 255);
+    copy.fill(mark);
+    scene.view->setImage(picture, piece, copy);
+    QImage frame(560, 994, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::black);
+    QPainter painter(&frame);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    scene.window.scene()->render(&painter, QRectF(frame.rect()), QRectF(0, 0, 320, 568));
+    painter.end();
+    EXPECT_EQ(frame.pixelColor(QRect(18, 35, 105, 79).center()), mark);
 }
 
 TEST_F(RenderTest, AScaledCopyBelongsToTheLaunchThatMadeIt)
