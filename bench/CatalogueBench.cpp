@@ -258,6 +258,16 @@ void BM_ParseChannelAndPaintPlainQtScene(benchmark::State& state)
 }
 BENCHMARK(BM_ParseChannelAndPaintPlainQtScene)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// The home page drawn as the desktop window draws it, at the benchmark's scale, with
+// its posters in.
+KPRecommendViewController* showHomeAtScale(Screen& screen, const benchmark::State& state)
+{
+    KPRecommendViewController* home = showHome(screen, true);
+    bench::showScaled(screen.painter, screen.window.bounds(), double(state.range(0)) / 100);
+    warmPosters(screen, home->pullTableView());
+    return home;
+}
+
 void BM_HomeScrollFrameWithCachedPosters(benchmark::State& state)
 {
     if (!bench::standIn()) {
@@ -266,11 +276,7 @@ void BM_HomeScrollFrameWithCachedPosters(benchmark::State& state)
     }
     Catalogue catalogue;
     Screen screen;
-    KPRecommendViewController* home = showHome(screen, true);
-    KPPulledTableView* table = home->pullTableView();
-    // Drawn as the desktop window draws it, at its scale.
-    bench::showScaled(screen.painter, screen.window.bounds(), double(state.range(0)) / 100);
-    warmPosters(screen, table);
+    KPPulledTableView* table = showHomeAtScale(screen, state)->pullTableView();
     const double top = -table->contentInset().top;
     const double end = table->contentSize().height() - table->frame().height();
     double y = top;
@@ -333,11 +339,7 @@ void BM_HomeBannerSlide(benchmark::State& state)
     }
     Catalogue catalogue;
     Screen screen;
-    KPRecommendViewController* home = showHome(screen, true);
-    KPPulledTableView* table = home->pullTableView();
-    bench::showScaled(screen.painter, screen.window.bounds(), double(state.range(0)) / 100);
-    warmPosters(screen, table);
-    KPBannerView* banner = home->bannerView();
+    KPBannerView* banner = showHomeAtScale(screen, state)->bannerView();
     if (!banner || banner->pageCount() < 2) {
         state.SkipWithError("the home page has no banner");
         return;

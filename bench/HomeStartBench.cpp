@@ -275,15 +275,25 @@ std::optional<QProcessEnvironment> onDisplay(QProcessEnvironment environment)
     return environment;
 }
 
-void BM_WindowStartClient(benchmark::State& state)
+// The environment of the client's start in a window; nothing, the benchmark skipped,
+// without the client, the stand-in or a display.
+std::optional<QProcessEnvironment> clientOnDisplay(benchmark::State& state)
 {
     bench::application();
-    ClientSetup& setup = client();
-    const std::optional<QProcessEnvironment> environment = onDisplay(setup.environment);
+    const ClientSetup& setup = client();
+    std::optional<QProcessEnvironment> environment = onDisplay(setup.environment);
     if (!setup.ready || !environment) {
         state.SkipWithError("needs the client, the stand-in and a display (DISPLAY=:N of an Xvfb)");
-        return;
+        return std::nullopt;
     }
+    return environment;
+}
+
+void BM_WindowStartClient(benchmark::State& state)
+{
+    const std::optional<QProcessEnvironment> environment = clientOnDisplay(state);
+    if (!environment)
+        return;
     const QString program = sibling(QStringLiteral("../app/cinema-client"));
     // One start in a window untimed, on both sides: the display's libraries read once.
     static const bool warmed = run(program, {QStringLiteral("--measure-start")}, *environment).has_value();
@@ -340,13 +350,9 @@ double cpuSeconds(qint64 pid)
 // threads, as a share of one core) and its memory after (peak and resident now).
 void BM_WindowIdleOnHome(benchmark::State& state)
 {
-    bench::application();
-    ClientSetup& setup = client();
-    const std::optional<QProcessEnvironment> environment = onDisplay(setup.environment);
-    if (!setup.ready || !environment) {
-        state.SkipWithError("needs the client, the stand-in and a display (DISPLAY=:N of an Xvfb)");
+    const std::optional<QProcessEnvironment> environment = clientOnDisplay(state);
+    if (!environment)
         return;
-    }
     constexpr int kSettleMs = 10000;
     constexpr int kIdleMs = 30000;
     double cpu = 0, peak = 0, rss = 0;

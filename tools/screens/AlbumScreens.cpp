@@ -156,32 +156,23 @@ SCREENS_SET(album)
                                                   {QStringLiteral("http"), 503}});
         openAlbum(navigation, QStringLiteral("1001"), bar);
     });
-    shots.shoot(QStringLiteral("album_bar_member_refresh_failed"),
-                [&](platform::Window*, KPNavigationController* navigation) {
-                    signIn({member(30)});
-                    KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1001"), bar);
-                    control(QStringLiteral("account/fault"),
-                            {{QStringLiteral("path"), QStringLiteral("film/commodities")}, {QStringLiteral("http"), 503}});
-                    bool failed = false;
-                    QObject::connect(page->control(), &KPAlbumControl::purchaseBarBuilt, page,
-                                     [&failed](bool ok) { failed = !ok; });
-                    page->refreshPurchaseBtn(false);
-                    waitFor([&] { return failed; }, 8000);
-                    platform::TestDriver::layoutAll();
-                });
-    shots.shoot(QStringLiteral("album_bar_exchanged_refresh_failed"),
-                [&](platform::Window*, KPNavigationController* navigation) {
-                    signIn({});
-                    KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1004"), bar);
-                    control(QStringLiteral("account/fault"),
-                            {{QStringLiteral("path"), QStringLiteral("film/commodities")}, {QStringLiteral("http"), 503}});
-                    bool failed = false;
-                    QObject::connect(page->control(), &KPAlbumControl::purchaseBarBuilt, page,
-                                     [&failed](bool ok) { failed = !ok; });
-                    page->refreshPurchaseBtn(false);
-                    waitFor([&failed] { return failed; }, 8000);
-                    platform::TestDriver::layoutAll();
-                });
+    // A page's bar refreshed while the store answers 503: the bar keeps what it showed.
+    const auto refreshFailedOn = [&](const QString& albumId, const QJsonArray& rights) {
+        return [&, albumId, rights](platform::Window*, KPNavigationController* navigation) {
+            signIn(rights);
+            KPAlbumViewController* page = openAlbum(navigation, albumId, bar);
+            control(QStringLiteral("account/fault"),
+                    {{QStringLiteral("path"), QStringLiteral("film/commodities")}, {QStringLiteral("http"), 503}});
+            bool failed = false;
+            QObject::connect(page->control(), &KPAlbumControl::purchaseBarBuilt, page,
+                             [&failed](bool ok) { failed = !ok; });
+            page->refreshPurchaseBtn(false);
+            waitFor([&failed] { return failed; }, 8000);
+            platform::TestDriver::layoutAll();
+        };
+    };
+    shots.shoot(QStringLiteral("album_bar_member_refresh_failed"), refreshFailedOn(QStringLiteral("1001"), {member(30)}));
+    shots.shoot(QStringLiteral("album_bar_exchanged_refresh_failed"), refreshFailedOn(QStringLiteral("1004"), {}));
     shots.shoot(QStringLiteral("album_unreadable"), [&](platform::Window*, KPNavigationController* navigation) {
         signIn({});
         control(QStringLiteral("album/fault"),

@@ -234,7 +234,7 @@ const Label::TextLayout& Label::cachedLayout(LayoutSlot& slot, const QFont& font
     return slot.layout;
 }
 
-const Label::ShapedLines& Label::shapedLines(const LayoutSlot& slot) const
+const Label::ShapedLines& Label::shapedLines(LayoutSlot& slot)
 {
     if (slot.shaped)
         return *slot.shaped;
@@ -247,7 +247,7 @@ const Label::ShapedLines& Label::shapedLines(const LayoutSlot& slot) const
         shaped->runs.append(layout.glyphRuns());
         shaped->ascents.append(laid.isValid() ? laid.ascent() : 0);
     }
-    const_cast<LayoutSlot&>(slot).shaped = std::move(shaped);
+    slot.shaped = std::move(shaped);
     return *slot.shaped;
 }
 

@@ -93,7 +93,7 @@ private:
         std::unique_ptr<ShapedLines> shaped;
     };
     const TextLayout& cachedLayout(LayoutSlot& slot, const QFont& font, double width, int lines) const;
-    const ShapedLines& shapedLines(const LayoutSlot& slot) const;
+    static const ShapedLines& shapedLines(LayoutSlot& slot);
     void invalidateTextLayout();
 
     QString m_text;
