@@ -422,6 +422,12 @@ void BM_PlainQtBannerSlide(benchmark::State& state)
         scene.addEllipse(QRectF(240 + i * 14, 64 + page.height() - 16, 7, 7), Qt::NoPen, Qt::white);
     QGraphicsView view(&scene);
     bench::showScaled(view, scene.sceneRect(), scale);
+    // Every picture drawn once at its place, as the banner's are before its slides.
+    for (int i = 0; i < 5; ++i) {
+        row->setX(-i * page.width());
+        bench::wait(100);
+    }
+    row->setX(0);
     bench::wait(300);
     auto* paints = new PaintCount(view.viewport());
     double mainTotal = 0;
