@@ -477,6 +477,7 @@ SCREENS_SET(personal)
     offer.vipPrice = QStringLiteral("16.50");
     offer.posterView = picture(1001, 320, 180);
     offer.isTVOD = false;
+    offer.aid = QStringLiteral("1001");
     shots.shoot(QStringLiteral("store_film_purchase"), [offer](platform::Window*, KPNavigationController* n) {
         n->pushViewController(new KPMoviePurchaseVC(nullptr, offer), false);
         settlePictures();

@@ -26,6 +26,14 @@
 //                                                    order) answer "not yet paid"
 //   POST busy     {"times"}                          the next receipt posts answer 40164
 //   POST card     {"card_no", "privilege_id", "amount"}  a prepaid card
+//   POST drop     {"path", "acted", "reply", "times"} the next requests to path (after the
+//                                                    root: "order/prepay", "order/receipt",
+//                                                    "card/active" or their "sandbox/"
+//                                                    twins) get no answer: the connection
+//                                                    drops mid-reply ("reply": "drop", the
+//                                                    default) or the reply is no JSON
+//                                                    ("garbled"), before the service acts
+//                                                    or after it ("acted": true)
 //   GET  order?order_sn=O                            {"order", "credits"}
 //   GET  credits?passport=P                          {"orders", "credits"}: orders and
 //                                                    how many credits they got
@@ -107,12 +115,20 @@ struct Card {
     qint64 amount = 30;
 };
 
+// An answer that never arrives whole, for the next `times` requests of a path.
+struct Drop {
+    bool acted = false;
+    bool garbled = false;
+    int times = 0;
+};
+
 struct State {
     std::map<QString, Order> orders;
     std::map<QString, QString> payments;  // original transaction -> order
     std::map<QString, std::vector<QString>> films;  // passport -> album ids bought
     std::map<QString, int> unpaid;  // order ("" any) -> answers left
     int busy = 0;
+    std::map<std::string, Drop> drops;
     std::map<QString, Card> cards;
     std::set<QString> usedCards;
     qint64 nextId = 1;
@@ -283,6 +299,42 @@ std::optional<QJsonObject> verifiedReceipt(const QString& receiptData)
     if (!payload.isObject())
         return std::nullopt;
     return payload.object();
+}
+
+// Replaces the reply by one the client cannot read: cut off mid-body, or not JSON.
+void spoil(httplib::Response& res, bool garbled)
+{
+    res = httplib::Response();
+    res.status = 200;
+    if (garbled) {
+        res.set_content("{\"status\":200,\"data\":", "application/json; charset=utf-8");
+        return;
+    }
+    res.set_content_provider(100, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0)
+            return false;
+        static const char part[] = "{\"status\":200,\"sta";
+        sink.write(part, sizeof part - 1);
+        return false;
+    });
+}
+
+// The handler of a request that moves money, with the drops a test asked for.
+standin::Handler droppable(const std::string& path, standin::Handler handler)
+{
+    return [path, handler = std::move(handler)](Call& call) {
+        auto it = state().drops.find(path);
+        if (it == state().drops.end() || it->second.times <= 0) {
+            handler(call);
+            return;
+        }
+        const Drop drop = it->second;
+        if (--it->second.times <= 0)
+            state().drops.erase(it);
+        if (drop.acted)
+            handler(call);
+        spoil(call.res, drop.garbled);
+    };
 }
 
 bool takeUnpaid(const QString& orderSn)
@@ -689,16 +741,16 @@ STANDIN_AREA(store)
 
     // --- orders and receipts
 
-    router.add("GET", Root::Store, "order/prepay/?", [](Call& call) {
+    router.add("GET", Root::Store, "order/prepay/?", droppable("order/prepay", [](Call& call) {
         if (!accounts::faulted(call, "order/prepay"))
             prepay(call, false);
-    });
-    router.add("GET", Root::Store, "sandbox/order/prepay/?", [](Call& call) {
+    }));
+    router.add("GET", Root::Store, "sandbox/order/prepay/?", droppable("sandbox/order/prepay", [](Call& call) {
         if (!accounts::faulted(call, "sandbox/order/prepay"))
             prepay(call, true);
-    });
+    }));
 
-    router.add("POST", Root::Store, "order/receipt/?", [](Call& call) {
+    router.add("POST", Root::Store, "order/receipt/?", droppable("order/receipt", [](Call& call) {
         if (accounts::faulted(call, "order/receipt"))
             return;
         const QString passport = param(call, "passport");
@@ -707,9 +759,9 @@ STANDIN_AREA(store)
             return;
         }
         receipt(call, param(call, "order_sn"), passport, param(call, "receipt_data"), false);
-    });
+    }));
 
-    router.add("POST", Root::Store, "sandbox/order/receipt/?", [](Call& call) {
+    router.add("POST", Root::Store, "sandbox/order/receipt/?", droppable("sandbox/order/receipt", [](Call& call) {
         if (accounts::faulted(call, "sandbox/order/receipt"))
             return;
         const QString orderSn = param(call, "order_sn");
@@ -718,7 +770,7 @@ STANDIN_AREA(store)
         if (it != state().orders.end() && it->second.passport.isEmpty() && it->second.status != 3)
             it->second.passport = QStringLiteral("sandbox-%1").arg(state().nextDevice++, 4, 10, QLatin1Char('0'));
         receipt(call, orderSn, param(call, "passport"), param(call, "receipt_data"), true);
-    });
+    }));
 
     // --- films
 
@@ -742,7 +794,7 @@ STANDIN_AREA(store)
 
     // --- cards
 
-    router.add("POST", Root::Store, "card/active/?", [](Call& call) {
+    router.add("POST", Root::Store, "card/active/?", droppable("card/active", [](Call& call) {
         if (accounts::faulted(call, "card/active") || !requireSignIn(call))
             return;
         const QString cardNo = param(call, "card_no").trimmed();
@@ -782,7 +834,7 @@ STANDIN_AREA(store)
             order.credits = 1;
         }
         standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("privileges"), granted}});
-    });
+    }));
 
     // --- rights
 
@@ -885,6 +937,14 @@ STANDIN_AREA(store)
     });
     router.add("POST", Root::Control, "store/busy/?", [](Call& call) {
         state().busy = body(call).value(QStringLiteral("times")).toInt(1);
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "store/drop/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        state().drops[request.value(QStringLiteral("path")).toString().toStdString()] =
+            Drop{request.value(QStringLiteral("acted")).toBool(),
+                 request.value(QStringLiteral("reply")).toString() == QLatin1String("garbled"),
+                 request.value(QStringLiteral("times")).toInt(1)};
         standin::replyJson(call.res, QJsonObject());
     });
     router.add("POST", Root::Control, "store/card/?", [](Call& call) {
