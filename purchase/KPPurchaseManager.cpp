@@ -21,6 +21,7 @@
 #include "platform/net/ReachabilityManager.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 
 #include <QDir>
 #include <QFile>
@@ -726,17 +727,22 @@ void KPPurchaseManager::sessionSettled()
 void KPPurchaseManager::tellUser(const QString& text)
 {
     platform::Window* window = platform::Window::keyWindow();
-    platform::ViewController* top = window ? window->rootViewController() : nullptr;
+    if (!window)
+        return;
+    // Over whatever the window shows (the launch picture too), unless it holds an
+    // overlay already, a purchase's lock, which a tip there would replace: then on the
+    // screen the user sees.
+    if (!platform::ProgressHUD::HUDForView(window)) {
+        KPHubView::showTipToView(window, text);
+        return;
+    }
+    platform::ViewController* top = window->rootViewController();
     while (top && top->presentedViewController())
         top = top->presentedViewController();
     if (auto* navigation = qobject_cast<platform::NavigationController*>(top))
         top = navigation->visibleViewController();
-    // On the screen itself: the window may hold a purchase's lock overlay, which a
-    // tip there would replace.
     if (auto* screen = qobject_cast<KPViewController*>(top))
         screen->showTipMessage(text);
-    else if (!window)
-        KPHubView::showTipMessage(text);
 }
 
 QMap<QString, KPPurchaseManager::Buyer>& KPPurchaseManager::paidReceipts()

@@ -657,7 +657,7 @@ TEST_F(KPPurchaseFlowTest, AReceiptRefusedOnceIsCreditedOnceAtTheNextStart)
             EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/order/receipt")).value(QStringLiteral("params")).toObject()
                           .value(QStringLiteral("auth_token")),
                       user.userInfo()->authToken);
-            ASSERT_TRUE(testsupport::waitUntil([&] { return vc->tip() == KPPurchaseManager::kConfirmedText; }, 8000));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return windowTip() == KPPurchaseManager::kConfirmedText; }, 8000));
         } else {
             EXPECT_EQ(posts(order), postsBefore);
         }
@@ -724,7 +724,7 @@ TEST_F(KPPurchaseFlowTest, AnUndeliveredReceiptIsSentAgainDuringTheRun)
         EXPECT_EQ(orderCredits(order), 1) << c.name;
         EXPECT_FALSE(store().isConfirmingPayment()) << c.name;
         EXPECT_TRUE(queueIsEmpty()) << c.name;
-        EXPECT_EQ(vc->tip(), KPPurchaseManager::kConfirmedText) << c.name;
+        EXPECT_EQ(windowTip(), KPPurchaseManager::kConfirmedText) << c.name;
         // Nothing more once credited.
         platform::Clock::advance(600 * 1000);
         testsupport::spin(100);

@@ -692,7 +692,7 @@ TEST_F(KPStorePagesTest, APaymentBeingConfirmedIsSaidUntilItIsCredited)
     platform::Clock::advance(qint64(KPPurchaseManager::kLongestRetryDelay * 1000));
     ASSERT_TRUE(testsupport::waitUntil([] { return !store().isConfirmingPayment() && KPRights::coinCount() == 65; },
                                        8000));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return tipOf(filmPage) == KPPurchaseManager::kConfirmedText; }, 8000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return windowTip() == KPPurchaseManager::kConfirmedText; }, 8000));
     EXPECT_EQ(filmPage->coinLabel()->text(), QStringLiteral("影币余额 : 65"));
     platform::TestDriver::layoutAll();
     EXPECT_EQ(vipPage->numberOfRowsInSection(vipPage->tableView(), 0), 1);

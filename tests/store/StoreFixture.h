@@ -137,6 +137,13 @@ protected:
         return m_screen;
     }
 
+    // The tip laid over the whole window, if one shows.
+    [[nodiscard]] QString windowTip() const
+    {
+        platform::ProgressHUD* hud = m_window ? platform::ProgressHUD::HUDForView(m_window) : nullptr;
+        return hud ? hud->detailsLabelText() : QString();
+    }
+
     static KPPrePayRequestModel package(const QString& commodityId)
     {
         KPPrePayRequestModel model;

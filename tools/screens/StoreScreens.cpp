@@ -173,6 +173,14 @@ SCREENS_SET(store)
     // the payment is being confirmed until a later send has it credited.
     shots.shoot(QStringLiteral("store_coins_payment_confirming"),
                 [&standIn](platform::Window*, KPNavigationController* navigation) {
+                    // The payment the look before left held ends first: one purchase at a time.
+                    for (const platform::PaymentTransaction& held :
+                         platform::PaymentQueue::defaultQueue().transactions()) {
+                        if (held.transactionState == platform::PaymentTransactionState::Purchasing)
+                            platform::StoreTesting::completeTransaction(
+                                held.transactionIdentifier, {platform::StoreTesting::Outcome::Cancel, 0});
+                    }
+                    waitFor([] { return !KPPurchaseManager::shareInstance().isPurchasing(); });
                     auto* page = openPage<KPCoinListViewController>(navigation, false);
                     if (!page)
                         return;
