@@ -825,11 +825,13 @@ TEST_F(StandInStateTest, AForgottenPasswordIsSetAnewWithACodeSentToThePhone)
         {"a wrong code", QStringLiteral("000000"), QStringLiteral("newsecret"), QStringLiteral("newsecret"), "验证码错误"},
         {"no code", QString(), QStringLiteral("newsecret"), QStringLiteral("newsecret"), "验证码错误"},
         {"two passwords", code, QStringLiteral("newsecret"), QStringLiteral("newsecre"), "两次输入的密码不一致"},
-        {"too short", code, QStringLiteral("short"), QStringLiteral("short"), "密码需为6-16位"},
+        {"too short", code, QStringLiteral("short"), QStringLiteral("short"), "密码需为6-20位"},
     };
     for (const auto& r : refused) {
         const QString page = reset(r.code, r.password, r.confirm);
         EXPECT_TRUE(page.contains(QString::fromUtf8(r.refusal))) << r.name << ": " << page.toStdString();
+        // The code entered stays for the next try.
+        EXPECT_EQ(page.contains(QStringLiteral("value=\"%1\"").arg(code)), r.code == code) << r.name;
         EXPECT_EQ(signIn(*run, passport, QStringLiteral("oldsecret")), 200) << r.name;
     }
 

@@ -71,7 +71,7 @@ QString qs(const std::string& text)
 
 // A new password's length, in characters.
 constexpr int kMinPassword = 6;
-constexpr int kMaxPassword = 16;
+constexpr int kMaxPassword = 20;
 
 struct Account {
     QJsonObject profile;  // every field of the user record but the token

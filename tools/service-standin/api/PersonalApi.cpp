@@ -40,9 +40,9 @@ std::string feedbackPage(const QString& body)
                "p.error{color:#e05a50}p.done{font-size:15px;color:#cbcbcb}"
                "textarea{display:block;box-sizing:border-box;margin:0 20px;width:calc(100% - 40px);height:160px;"
                "background:#222;color:#cbcbcb;"
-               "border:1px solid #333;border-radius:6px;padding:4px;font-size:14px}"
+               "border:1px solid #333;border-radius:6px;padding:4px;font-family:inherit;font-size:14px}"
                "button{display:block;margin:18px 20px;width:calc(100% - 40px);height:43px;border:0;border-radius:6px;"
-               "background:#c3a060;color:#111;font-size:15px}"
+               "background:#c3a060;color:#111;font-family:inherit;font-size:15px}"
                "</style></head><body><h1>意见反馈</h1>%1</body></html>")
         .arg(body)
         .toStdString();

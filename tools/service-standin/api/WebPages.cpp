@@ -65,9 +65,9 @@ std::string textPage(const QString& title, const QStringList& paragraphs, const 
                        "p{margin:0 20px 12px;font-size:14px;line-height:1.6}"
                        "input{display:block;box-sizing:border-box;margin:8px 20px;width:calc(100% - 40px);height:40px;"
                        "background:#2c2e38;color:#e6e6e6;border:1px solid #3a3c48;border-radius:6px;"
-                       "padding:0 10px;font-size:15px}"
+                       "padding:0 10px;font-family:inherit;font-size:15px}"
                        "button{display:block;margin:16px 20px;width:calc(100% - 40px);height:43px;border:0;border-radius:6px;"
-                       "background:#c3a060;color:#111;font-size:15px}"
+                       "background:#c3a060;color:#111;font-family:inherit;font-size:15px}"
                        "button.quiet{margin-top:0;background:#2c2e38;color:#c3a060}"
                        "p.error{color:#e05a50}"
                        "</style></head><body><h1>%1</h1>")
@@ -105,20 +105,21 @@ std::string numberStep(const QString& mobile, const QString& error = {})
     return textPage(QStringLiteral("找回密码"), paragraphs, form);
 }
 
-std::string passwordStep(const QString& mobile, const QString& error = {})
+// code: the code entered before, kept when another field was refused.
+std::string passwordStep(const QString& mobile, const QString& code = {}, const QString& error = {})
 {
     const QString number = mobile.toHtmlEscaped();
     QString form = QStringLiteral("<form method=\"post\" action=\"/f/reset\">"
                                   "<input type=\"hidden\" name=\"mobile\" value=\"%1\">"
                                   "<input type=\"text\" name=\"code\" inputmode=\"numeric\" maxlength=\"6\" "
-                                  "placeholder=\"验证码\">"
-                                  "<input type=\"password\" name=\"password\" maxlength=\"16\" placeholder=\"新密码(6-16位)\">"
-                                  "<input type=\"password\" name=\"confirm\" maxlength=\"16\" placeholder=\"再次输入新密码\">"
+                                  "placeholder=\"验证码\" value=\"%2\">"
+                                  "<input type=\"password\" name=\"password\" maxlength=\"20\" placeholder=\"新密码(6-20位)\">"
+                                  "<input type=\"password\" name=\"confirm\" maxlength=\"20\" placeholder=\"再次输入新密码\">"
                                   "<button type=\"submit\">重设密码</button></form>"
                                   "<form method=\"post\" action=\"/f/code\">"
                                   "<input type=\"hidden\" name=\"mobile\" value=\"%1\">"
                                   "<button type=\"submit\" class=\"quiet\">重新获取验证码</button></form>")
-                       .arg(number);
+                       .arg(number, code.toHtmlEscaped());
     if (!error.isEmpty())
         form.prepend(QStringLiteral("<p class=\"error\">%1</p>").arg(error.toHtmlEscaped()));
     return textPage(QStringLiteral("找回密码"), {QStringLiteral("验证码已发送至 %1，请输入验证码并设置新密码。").arg(number)}, form);
@@ -181,14 +182,15 @@ STANDIN_AREA(webPages)
     });
     router.add("POST", Root::Web, "f/reset/?", [](Call& call) {
         const QString mobile = field(call, "mobile");
+        const QString code = field(call, "code");
         const QString password = QString::fromStdString(call.req.get_param_value("password"));
         QString refused;
         if (password != QString::fromStdString(call.req.get_param_value("confirm")))
             refused = QStringLiteral("两次输入的密码不一致");
         else
-            refused = standin::accounts::resetPassword(mobile, field(call, "code"), password);
+            refused = standin::accounts::resetPassword(mobile, code, password);
         if (!refused.isEmpty()) {
-            replyPage(call, passwordStep(mobile, refused));
+            replyPage(call, passwordStep(mobile, code, refused));
             return;
         }
         replyPage(call, textPage(QStringLiteral("密码已重设"),
