@@ -87,9 +87,9 @@ struct SetShelf {
 
 struct ShelfFilm {
     QString aid;
-    QString vid;        // the video watched; "" for the album's first
-    int episode = 0;    // the episode reached, 0 when not watched
-    int position = 0;   // seconds into it
+    QString vid;       // the video watched; "" for the album's first
+    int episode = 0;   // the episode reached, 0 when not watched
+    int position = 0;  // seconds into it
 };
 
 struct Shelf {

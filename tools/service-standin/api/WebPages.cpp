@@ -92,10 +92,9 @@ QString field(const Call& call, const char* name)
 
 // The password page's steps: the number to send a code to, then the code and the new
 // password. A refusal shows its reason above the step again.
-
 std::string numberStep(const QString& mobile, const QString& error = {})
 {
-    QStringList paragraphs{QStringLiteral("请输入注册时使用的手机号，我们将发送短信验证码，帮助您重新设置密码。")};
+    const QStringList paragraphs{QStringLiteral("请输入注册时使用的手机号，我们将发送短信验证码，帮助您重新设置密码。")};
     QString form = QStringLiteral("<form method=\"post\" action=\"/f/code\">"
                                   "<input type=\"tel\" name=\"mobile\" maxlength=\"11\" placeholder=\"手机号\" value=\"%1\">"
                                   "<button type=\"submit\">获取验证码</button></form>")
