@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/text/Font.h"
 
 #include <QFont>
@@ -60,7 +61,8 @@ StatusBarView::StatusBarView(View* window)
     setUserInteractionEnabled(false);
     window->addSubview(this);
     // Above whatever the window takes later (presented screens, alerts).
-    setZValue(1e6);
+    if (auto* own = qobject_cast<Window*>(window))
+        own->setFrontmostSubview(this);
     connect(&Application::shared(), &Application::statusBarChanged, this, [this] { followApplication(); });
     m_minuteTimer = new Timer(this);
     connect(m_minuteTimer, &Timer::fired, this, [this] { setNeedsDisplay(); });
@@ -79,18 +81,14 @@ QColor StatusBarView::barColour() const
 void StatusBarView::followApplication()
 {
     setHidden(Application::shared().isStatusBarHidden());
-    if (View* parent = superview())
-        parent->bringSubviewToFront(this);
     setNeedsDisplay();
 }
 
 void StatusBarView::layoutSubviews()
 {
     View::layoutSubviews();
-    if (View* parent = superview()) {
+    if (View* parent = superview())
         setFrame(QRectF(0, 0, parent->bounds().width(), kHeight));
-        parent->bringSubviewToFront(this);
-    }
 }
 
 void StatusBarView::setColourProvider(std::function<QColor()> provider)
