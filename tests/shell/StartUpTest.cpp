@@ -8,6 +8,7 @@
 #include "catalogue/KPRecommendViewController.h"
 #include "service/KPPreferences.h"
 #include "ui/KPNavigationController.h"
+#include "ui/KPViewController.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/application/ApplicationLifecycle.h"
