@@ -118,7 +118,10 @@ void scrollFrames(benchmark::State& state)
         const int x = ready->value(QStringLiteral("x")).toInt() + ready->value(QStringLiteral("width")).toInt() / 2;
         const int y = ready->value(QStringLiteral("y")).toInt() + ready->value(QStringLiteral("height")).toInt() / 2;
         const int notches = std::min(ready->value(QStringLiteral("notches")).toInt(), kFrames / 2);
-        bool sent = xdotool(*display, {QStringLiteral("mousemove"), QString::number(x), QString::number(y)});
+        // The pointer moves between the display's screens only when told which.
+        const QString screen = display->mid(display->lastIndexOf(QLatin1Char('.')) + 1);
+        bool sent = xdotool(*display, {QStringLiteral("mousemove"), QStringLiteral("--screen"), screen,
+                                       QString::number(x), QString::number(y)});
         for (int done = 0, button = 5; sent && done < kFrames; done += notches, button = button == 5 ? 4 : 5) {
             const int count = std::min(notches, kFrames - done);
             sent = xdotool(*display, {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),

@@ -8,6 +8,10 @@
 
 #include "platform/ui/views/View.h"
 
+#include <QColor>
+#include <QImage>
+#include <QString>
+
 #include <functional>
 
 namespace platform {
@@ -29,6 +33,9 @@ public:
     [[nodiscard]] QColor barColour() const;
 
     void drawRect(QPainter* painter, const QRectF& rect) override;
+    // The bar as kept on device pixels (null before its first drawing on whole pixels);
+    // a test marks it to see when it is drawn.
+    [[nodiscard]] QImage& keptPixels() { return m_drawn; }
     void layoutSubviews() override;
 
 private:
@@ -36,6 +43,11 @@ private:
 
     std::function<QColor()> m_provider;
     Timer* m_minuteTimer = nullptr;
+    // The bar as last drawn on device pixels, drawn again only when its colour, its
+    // time or its pixels change: it lies over every frame of a scrolled page.
+    QImage m_drawn;
+    QColor m_drawnColour;
+    QString m_drawnTime;
 };
 
 }  // namespace platform

@@ -285,6 +285,14 @@ TEST_F(StartUpTest, TheStatusBarAsksItsColourAtEveryDrawing)
     EXPECT_EQ(window.renderImage().pixelColor(1, 1), colour);
     colour = QColor(20, 140, 40);
     EXPECT_EQ(window.renderImage().pixelColor(1, 1), colour);
+
+    // Its pixels are kept for the frames that follow (a page scrolls under it), and
+    // drawn anew once its colour changes.
+    ASSERT_EQ(bar->keptPixels().size(), QSize(640, 40));
+    bar->keptPixels().fill(Qt::magenta);
+    EXPECT_EQ(window.renderImage().pixelColor(1, 1), QColor(Qt::magenta));
+    colour = QColor(30, 30, 160);
+    EXPECT_EQ(window.renderImage().pixelColor(1, 1), colour);
 }
 
 }  // namespace
