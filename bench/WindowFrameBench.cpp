@@ -9,7 +9,8 @@
 // each scale needs a screen of its own height: one Xvfb with three screens gives 1.5
 // (1024 pixels), 1.75 (1080) and 2 (1200), and the benchmark starts the client on the
 // screen of its scale (DISPLAY=:N.0, :N.1, :N.2):
-//   Xvfb :N -screen 0 1280x1024x24 -screen 1 1280x1080x24 -screen 2 1280x1200x24 &
+//   Xvfb :N -noreset -screen 0 1280x1024x24 -screen 1 1280x1080x24 -screen 2 1280x1200x24 &
+// (-noreset: a server of several screens that resets when its last client leaves may crash)
 //   DISPLAY=:N cinema-bench --benchmark_filter=WindowScrollFrame --benchmark_enable_random_interleaving=true \
 //                --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Left out: the client's start and the page's opening (each repetition starts the client
