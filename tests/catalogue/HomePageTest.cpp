@@ -10,12 +10,16 @@
 #include "catalogue/KPRecommendCachedPage.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendFooterView.h"
+#include "catalogue/KPRecommendMyMoviesTableViewCell.h"
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPRecommendViewController.h"
+#include "catalogue/KPSectionHeaderView.h"
+#include "catalogue/KPSectionHeadersView.h"
 #include "catalogue/KPSectionModel.h"
 #include "common/KPAlbumModel.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPVariantList.h"
+#include "service/KPWatchingRecordManager.h"
 #include "ui/KPPageControl.h"
 #include "ui/KPStatusView.h"
 #include "ui/KPWebViewController.h"
@@ -325,6 +329,8 @@ TEST_F(HomeTest, AShelfReplyThatCannotBeReadKeepsTheShelfShown)
     };
     QList<int> withShelf{5};
     withShelf.append(kSectionTemplates);
+    postControl(QStringLiteral("catalogue/shelf"),
+                {{QStringLiteral("passport"), QStringLiteral("13800000001")}, {QStringLiteral("history"), QJsonArray{1003}}});
     signIn();
     showHome();
     ASSERT_TRUE(waitForRows(withShelf));
@@ -367,6 +373,52 @@ TEST_F(HomeTest, AShelfReplyThatCannotBeReadKeepsTheShelfShown)
     EXPECT_EQ(rowTemplates(), kSectionTemplates);
     delete home;
     home = nullptr;
+}
+
+// The shelf is the viewer's own: a new viewer's holds what the service recommends; a film
+// watched leads it under 继续观看 at the next reload, and leaves the recommendations.
+TEST_F(HomeTest, TheShelfShowsWhatTheViewerWatched)
+{
+    QList<int> withShelf{5};
+    withShelf.append(kSectionTemplates);
+    signIn(QStringLiteral("13800000021"));
+    showHome();
+    ASSERT_TRUE(waitForRows(withShelf));
+    ASSERT_TRUE(pump([&] { return !home->pullTableView()->reloading(); }));
+    auto shelf = [&] { return KPVariantList::as<KPMyMovieListModel>(home->recommendController()->arrayForCell()->first()); };
+    auto headers = [&] {
+        auto* row = dynamic_cast<KPRecommendMyMoviesTableViewCell*>(rowCell(0));
+        EXPECT_NE(row, nullptr);
+        QStringList titles;
+        if (!row)
+            return titles;
+        for (KPSectionHeaderView* header : {row->headersView()->firstHeaderView(), row->headersView()->secondHeaderView(),
+                                            row->headersView()->lastHeaderView()}) {
+            if (!header->isHidden())
+                titles.append(header->title());
+        }
+        return titles;
+    };
+    EXPECT_EQ(headers(), QStringList{QStringLiteral("推荐")});
+    ASSERT_NE(shelf()->group(QStringLiteral("recommend")), nullptr);
+    const QString film = shelf()->group(QStringLiteral("recommend"))->first().aid;
+
+    // The position the player sends as the film is left.
+    KPWatchingRecordManager::shareInstance().uploadWatchingRecordToServer(
+        KPWatchingRecordModel(film, film + QStringLiteral("01"), QStringLiteral("600")));
+    ASSERT_TRUE(pump([&] { return requests(QStringLiteral("/api/film/history/add")) == 1; }));
+    std::optional<bool> failed;
+    home->recommendController()->sendRecommendDataRequest(
+        platform::CachePolicy::ReloadIgnoringLocalCacheData, [&] { failed = false; },
+        [&](const platform::Error&) { failed = true; });
+    ASSERT_TRUE(pump([&] { return failed.has_value(); }));
+    ASSERT_FALSE(*failed);
+    EXPECT_EQ(headers(), (QStringList{QStringLiteral("继续观看"), QStringLiteral("推荐")}));
+    ASSERT_NE(shelf()->group(QStringLiteral("history")), nullptr);
+    EXPECT_EQ(shelf()->group(QStringLiteral("history"))->size(), 1);
+    EXPECT_EQ(shelf()->group(QStringLiteral("history"))->first().aid, film);
+    for (const KPMyMovieModel& recommended : *shelf()->group(QStringLiteral("recommend")))
+        EXPECT_NE(recommended.aid, film);
 }
 
 // The token renewed while the page asks for the shelf: the service rotates the token at
