@@ -34,6 +34,7 @@
 #include <QJsonObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include <ctime>
 #include <cstdio>
@@ -93,11 +94,13 @@ private:
     int m_wheels = 0;
 };
 
+// Counts the wheel events the window's native window receives: the desktop window
+// takes them there, before any widget sees them.
 class WheelCounter final : public QObject {
 public:
-    WheelCounter(QWidget* viewport, FrameRecorder* recorder) : QObject(viewport), m_recorder(recorder)
+    WheelCounter(QWindow* handle, FrameRecorder* recorder) : QObject(handle), m_recorder(recorder)
     {
-        viewport->installEventFilter(this);
+        handle->installEventFilter(this);
     }
 
 protected:
@@ -159,7 +162,8 @@ int main(int argc, char** argv)
     new platform::DesktopWindow(window, QStringLiteral("栎川影院"));
     QGraphicsView* view = window->graphicsView();
     auto* recorder = new FrameRecorder(view);
-    new WheelCounter(view->viewport(), recorder);
+    if (QWindow* handle = view->windowHandle())
+        new WheelCounter(handle, recorder);
 
     const auto ready = [&] {
         const QPointF middle = window->bounds().center();
