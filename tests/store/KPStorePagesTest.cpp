@@ -22,7 +22,6 @@
 #include "platform/foundation/Clock.h"
 #include "platform/store/PaymentSheet.h"
 #include "platform/store/StoreTesting.h"
-#include "platform/ui/PhoneDialer.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/lists/TableViewHeaderFooterView.h"
 #include "platform/ui/overlays/AlertView.h"
@@ -436,14 +435,19 @@ TEST_F(KPStorePagesTest, VipPageWaysOut)
     page->navigationController()->popViewController(false);
     platform::TestDriver::settle();
 
+    {
+        testsupport::DesktopPrograms desktop(true);
+        page->VIPListController()->contactBtnAction();
+        EXPECT_EQ(testsupport::handedToDesktop(), QList<QUrl>{QUrl(QStringLiteral("tel:400-600-8080"))});
+        EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+    }
+    // A desktop that cannot dial: the alert, with the number to call from another phone.
+    testsupport::DesktopPrograms desktop(false);
     page->VIPListController()->contactBtnAction();
-    ASSERT_EQ(platform::PhoneDialer::shared().dialledURLs().size(), 1);
-    EXPECT_EQ(platform::PhoneDialer::shared().dialledURLs().first(), QUrl(QStringLiteral("tel:400-600-8080")));
-    platform::PhoneDialer::shared().setCanDial(false);
-    page->VIPListController()->contactBtnAction();
+    EXPECT_EQ(testsupport::handedToDesktop().size(), 1);
     ASSERT_NE(platform::AlertView::topAlert(), nullptr);
     EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("提示信息"));
-    EXPECT_EQ(platform::AlertView::topAlert()->message(), QStringLiteral("此设备不支持拨打电话或号码无效"));
+    EXPECT_EQ(platform::AlertView::topAlert()->message(), QStringLiteral("此设备不支持拨打电话或号码无效\n400-600-8080"));
     EXPECT_EQ(platform::AlertView::topAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
     platform::AlertView::topAlert()->tapButtonAtIndex(0);
 }
