@@ -155,6 +155,9 @@ void BM_WindowIdleAroundWebPage(benchmark::State& state)
         }
     }
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The engine's sandbox cannot run as root (as scripts/run does).
+    if (geteuid() == 0)
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     Idle before, after;
     for (auto _ : state) {
         QProcess process;
