@@ -6,14 +6,19 @@
 //                                       device of its own in a temporary folder (not KP_HOME)
 //   cinema-client --notification JSON   launch as if opened from that notification
 //   cinema-client --screenshot PATH     once the home page shows, save the window and quit
+//   cinema-client --visit-feedback-page S   open the feedback page S seconds in and go back
+//                                       (measures what a page leaves behind)
 
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendViewController.h"
+#include "personal/KPSettingViewController.h"
 #include "service/KPConfig.h"
 #include "service/KPPreferences.h"
 #include "shell/AppDelegate.h"
 #include "shell/KPMainRoad.h"
 #include "shell/KPStartPreparation.h"
+#include "ui/KPNavigationController.h"
+#include "ui/KPWebViewController.h"
 
 #include "platform/application/ApplicationLifecycle.h"
 #include "platform/application/DesktopWindow.h"
@@ -28,15 +33,19 @@
 #include "platform/push/PushChannel.h"
 #include "platform/push/PushRegistrar.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/web/WebView.h"
+#include "platform/ui/web/WebViewEngine.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGraphicsView>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -105,6 +114,47 @@ private:
     bool m_painted = false;
 };
 
+// At `seconds` into the run, opens the feedback page as 设置 → 意见反馈 does, goes back to
+// the home page a few seconds after the page has loaded, and prints a line at each step
+// with its time in milliseconds: what a page leaves behind is measured around it.
+void visitFeedbackPage(AppDelegate& delegate, int seconds)
+{
+    QTimer::singleShot(seconds * 1000, &delegate, [&delegate] {
+        QElapsedTimer clock;
+        clock.start();
+        KPNavigationController* navigation = delegate.navigationController();
+        auto* settings = new KPSettingViewController();
+        navigation->pushViewController(settings, false);
+        settings->openFeedback();
+        QPointer<KPWebViewController> page = qobject_cast<KPWebViewController*>(navigation->topViewController());
+        std::printf("{\"pageOpened\":%lld}\n", clock.elapsed());
+        std::fflush(stdout);
+        auto* poll = new QTimer(&delegate);
+        QObject::connect(poll, &QTimer::timeout, &delegate, [navigation, page, poll, clock] {
+            const bool loaded = page && page->isViewLoaded() && !page->webView()->documentTitle().isNull();
+            if (!loaded && clock.elapsed() < 60000)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            if (!loaded) {
+                std::fprintf(stderr, "the feedback page did not load\n");
+                std::_Exit(1);
+            }
+            std::printf("{\"pageLoaded\":%lld}\n", clock.elapsed());
+            std::fflush(stdout);
+            // Shown a while, as a person reads it, then left.
+            QTimer::singleShot(3000, navigation, [navigation, clock] {
+                navigation->popToRootViewController(true);
+                QTimer::singleShot(1000, navigation, [clock] {
+                    std::printf("{\"pageClosed\":%lld}\n", clock.elapsed());
+                    std::fflush(stdout);
+                });
+            });
+        });
+        poll->start(100);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -121,6 +171,9 @@ int main(int argc, char** argv)
     }
     KPStartPreparation::startBeforeApplication(!roadRun);
     platform::StartTrace::mark("preparationStarted");
+    // The first web page sets the browser engine's OpenGL share context itself; a Qt that
+    // cannot needs it from the start.
+    platform::WebViewEngine::prepareBeforeApplication();
     QApplication app(argc, argv);
     platform::StartTrace::mark("application");
     QApplication::setApplicationDisplayName(kDisplayName);
@@ -148,8 +201,13 @@ int main(int argc, char** argv)
         QStringLiteral("measure-start-home"),
         QStringLiteral("As --measure-start offscreen, with the home page itself drawn: the launch picture left out of "
                        "the frame."));
+    const QCommandLineOption visitPage(
+        QStringLiteral("visit-feedback-page"),
+        QStringLiteral("Open the feedback page this many seconds into the run and go back once it has loaded, "
+                       "printing a line at each step (for measuring what a page leaves behind)."),
+        QStringLiteral("seconds"));
     const QCommandLineOption help = parser.addHelpOption();
-    parser.addOptions({road, notification, screenshot, measureStart, measureHome});
+    parser.addOptions({road, notification, screenshot, measureStart, measureHome, visitPage});
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A URL handed back by a sign-on app."));
     // Help and errors return from main rather than exit() as the parser's own handling
     // does: the start's warm-ups may still run on the pool, which only the application's
@@ -315,6 +373,8 @@ int main(int argc, char** argv)
                                  QTimer::singleShot(0, &handBack, listen);
                              });
     QTimer::singleShot(1000, &handBack, listen);
+    if (parser.isSet(visitPage))
+        visitFeedbackPage(delegate, parser.value(visitPage).toInt());
     if (parser.isSet(screenshot)) {
         const QString path = parser.value(screenshot);
         KPMainRoad::whenHomeShows(&delegate, [&app, window, path] {

@@ -219,6 +219,7 @@ const Label::TextLayout& Label::cachedLayout(LayoutSlot& slot, const QFont& font
 {
     if (slot.valid && slot.width == width && slot.lines == lines && slot.font == font)
         return slot.layout;
+    ++slot.shapings;
     LaidOut laid = layoutLines(m_text, font, width, lines, m_lineBreak, m_lineSpacing);
     slot.layout.lines = std::move(laid.lines);
     slot.layout.starts = std::move(laid.starts);
@@ -238,6 +239,7 @@ const Label::ShapedLines& Label::shapedLines(LayoutSlot& slot)
 {
     if (slot.shaped)
         return *slot.shaped;
+    ++slot.shapings;
     auto shaped = std::make_unique<ShapedLines>();
     for (const QString& line : slot.layout.lines) {
         QTextLayout layout(line, slot.font);

@@ -68,6 +68,10 @@ public:
     [[nodiscard]] virtual QRectF textRectForBounds(const QRectF& bounds, int numberOfLines) const;
     virtual void drawTextInRect(QPainter* painter, const QRectF& rect);
 
+    // Times the text drawn was laid out into lines or its lines shaped: a frame that only
+    // moves the label adds none (tests).
+    [[nodiscard]] int drawnTextShapings() const { return m_drawLayout.shapings; }
+
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     [[nodiscard]] QSizeF intrinsicContentSize() const override;
     void drawRect(QPainter* painter, const QRectF& rect) override;
@@ -91,6 +95,7 @@ private:
         QFont font;
         TextLayout layout;
         std::unique_ptr<ShapedLines> shaped;
+        int shapings = 0;
     };
     const TextLayout& cachedLayout(LayoutSlot& slot, const QFont& font, double width, int lines) const;
     static const ShapedLines& shapedLines(LayoutSlot& slot);

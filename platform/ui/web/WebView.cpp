@@ -10,8 +10,10 @@
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -60,6 +62,74 @@ WebViewDelegate::NavigationType navigationType(WebViewEnginePage::Navigation typ
     }
 }
 
+// A plain window around the page's: Qt hands a click in a widget's window whose parent
+// is a widget's window on to that parent, and the page would never get the keyboard.
+class PageFrame final : public QWindow {
+public:
+    explicit PageFrame(QWidget* page) : m_page(page) { page->windowHandle()->setParent(this); }
+    // The page's window leaves before the frame goes, which would take it along.
+    void release()
+    {
+        if (m_page && m_page->windowHandle())
+            m_page->windowHandle()->setParent(nullptr);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        if (m_page)
+            m_page->setGeometry(QRect(QPoint(0, 0), event->size()));
+    }
+
+private:
+    QPointer<QWidget> m_page;
+};
+
+// Holds the page's own window inside the window's view. The page draws through OpenGL
+// where the desktop has it; a top-level composes every frame through OpenGL once such a
+// widget has lain in it, and stays so after the page is gone, so the page is a window of
+// its own, embedded here, and the main window keeps drawing in software.
+class PageHost final : public QWidget {
+public:
+    PageHost(QWidget* page, QWidget* viewport) : QWidget(viewport), m_page(page)
+    {
+        // The application's quit closes every top-level widget first, and gives up when
+        // one stays: the page is one to Qt, whose window cannot close by itself.
+        QCoreApplication::instance()->installEventFilter(this);
+        page->winId();
+        m_frame = new PageFrame(page);
+        // The container owns the frame.
+        m_container = QWidget::createWindowContainer(m_frame, this);
+    }
+    ~PageHost() override
+    {
+        if (m_page)
+            m_page->hide();
+        if (m_frame)
+            m_frame->release();
+    }
+    // Views lying above the page (bars, overlays) cut it away.
+    void cutTo(const QRegion& visible) { m_container->setMask(visible); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && m_page)
+            m_page->hide();
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        m_container->setGeometry(rect());
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    QPointer<QWidget> m_page;
+    QPointer<PageFrame> m_frame;
+    QWidget* m_container = nullptr;
+};
+
 Error makeError(int code, const QUrl& url, const QString& description, int statusCode = 0)
 {
     QVariantMap info{{QLatin1String(ErrorKey::kFailingURL), url.toString()}};
@@ -95,6 +165,9 @@ WebView::WebView(const QRectF& frame, View* superview) : View(frame, superview)
     };
     m_page = engine->makePage(std::move(client));
     m_view = m_page->widget();
+    // With a display, a page not yet in a window must not show as a window of its own.
+    if (Window::hasDisplay())
+        m_view->setAttribute(Qt::WA_DontShowOnScreen);
     syncWidget();
 }
 
@@ -102,6 +175,7 @@ WebView::~WebView()
 {
     m_delegate = nullptr;
     ++m_loadSerial;
+    delete m_pageHost;
     if (m_page)
         m_page->detach();
 }
@@ -424,11 +498,13 @@ void WebView::syncWidget()
     Window* host = window();
     QGraphicsView* graphicsView = host ? host->graphicsView() : nullptr;
     QWidget* viewport = graphicsView ? graphicsView->viewport() : nullptr;
-    if (viewport != m_hostViewport || (!viewport && m_view->parentWidget())) {
+    if (viewport != m_hostViewport || (!viewport && m_pageHost)) {
         m_hostViewport = viewport;
         m_view->hide();
-        m_view->setParent(viewport);
+        delete m_pageHost;
         m_view->setAttribute(Qt::WA_DontShowOnScreen, viewport == nullptr);
+        if (viewport)
+            m_pageHost = new PageHost(m_view, viewport);
         applyZoom();
         // Views that come over the page later (the status view of a failed load, an
         // overlay) cut it away too.
@@ -444,14 +520,17 @@ void WebView::syncWidget()
             m_view->show();
         return;
     }
+    if (!m_pageHost)
+        return;
     if (!isVisible() || !scene()) {
+        m_pageHost->hide();
         m_view->hide();
         return;
     }
     const QRectF sceneRect =
         mapRectToScene(pageRect().translated(bounds().topLeft())).intersected(host->mapRectToScene(host->bounds()));
     const QRect widgetRect = graphicsView->mapFromScene(sceneRect).boundingRect();
-    m_view->setGeometry(widgetRect);
+    m_pageHost->setGeometry(widgetRect);
     // Views above the page in the scene (bars, overlays, sheets) cut it away.
     QRegion visible(QRect(QPoint(0, 0), widgetRect.size()));
     for (QGraphicsItem* item : scene()->items(sceneRect, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
@@ -463,13 +542,17 @@ void WebView::syncWidget()
         visible -= covered.translated(-widgetRect.topLeft());
     }
     if (visible.isEmpty()) {
+        m_pageHost->hide();
         m_view->hide();
         return;
     }
-    m_view->setMask(visible);
+    static_cast<PageHost*>(m_pageHost.data())->cutTo(visible);
+    // The holder first: the page's window is mapped only inside it.
+    if (!m_pageHost->isVisible())
+        m_pageHost->show();
     if (!m_view->isVisible())
         m_view->show();
-    m_view->raise();
+    m_pageHost->raise();
 }
 
 }  // namespace platform

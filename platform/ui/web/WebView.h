@@ -21,8 +21,11 @@
 //   those of KP_EXTRA_CA_FILE, as every request of the client.
 // - didFinishLoad comes once the document title is known (documentTitle()).
 // - Pages asking for a new window load in this view.
-// - The engine is loaded when the first web view is made (WebViewEngine); without its
-//   module a web view stays blank and every load fails with URLError::kResourceUnavailable.
+// - The engine is loaded when the first web view is made (WebViewEngine); without it
+//   (no module, or no way to give it the OpenGL share context it needs) a web view
+//   stays blank and every load fails with URLError::kResourceUnavailable.
+// - With a display the page is a window of its own inside the window's view (the main
+//   window keeps drawing in software while the page draws through OpenGL).
 
 #include "platform/net/Error.h"
 #include "platform/net/URLRequest.h"
@@ -146,6 +149,8 @@ private:
     bool m_syncScheduled = false;
     bool m_mouseDown = false;
     QPointer<QWidget> m_hostViewport;
+    // With a display: what holds the page's window in the viewport.
+    QPointer<QWidget> m_pageHost;
     QMetaObject::Connection m_sceneChanged;
 };
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QOpenGLContext;
 class QWidget;
 
 namespace platform {
@@ -71,8 +72,22 @@ public:
 
     // The process's engine, its module loaded on first use: from the file named by
     // CINEMA_WEBENGINE_MODULE, else next to the program, else where the build put it.
-    // Null, with a warning, when no module loads.
+    // Null, with a warning, when no module loads or the process has no global OpenGL
+    // share context and cannot make one (see prepareBeforeApplication).
     [[nodiscard]] static WebViewEngine* shared();
+
+    // Qt GUI's setter of the process's global OpenGL share context, which it exports for
+    // its own modules and does not document: looked up in the loaded library at run time,
+    // null where this Qt has none.
+    using ShareContextSetter = void (*)(QOpenGLContext*);
+    [[nodiscard]] static ShareContextSetter shareContextSetter();
+    // Called before the application object: where Qt has no such setter, OpenGL contexts
+    // are shared from the start instead (Qt::AA_ShareOpenGLContexts: a context made at
+    // every start), with a line in the log. Answers whether it had to.
+    static bool prepareBeforeApplication();
+    // Tests: the symbol looked up in place of Qt's (one no library has stands for a Qt
+    // without the setter); null restores Qt's.
+    static void setShareContextSetterSymbolForTesting(const char* symbol);
 };
 
 }  // namespace platform

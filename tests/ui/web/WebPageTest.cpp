@@ -26,6 +26,7 @@
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/web/WebViewEngine.h"
 
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
@@ -33,12 +34,15 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsView>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QOpenGLContext>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +164,30 @@ protected:
     platform::DeviceProfile m_profile;
 };
 
+// Runs this one test again in a process of its own (a fresh engine), marked by
+// CINEMA_TEST_ALONE, under the wrapper when one is given (xvfb-run).
+void runAlone(const char* test, const QProcessEnvironment& extra, const QStringList& wrapper = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(extra);
+    environment.insert(QStringLiteral("CINEMA_TEST_ALONE"), QStringLiteral("1"));
+    QStringList arguments = wrapper;
+    arguments << QCoreApplication::applicationFilePath() << QStringLiteral("--gtest_filter=WebPageTest.%1").arg(test);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(arguments.takeFirst(), arguments);
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+bool runsAlone()
+{
+    return qEnvironmentVariableIsSet("CINEMA_TEST_ALONE");
+}
+
 QJsonObject headersOf(const QJsonObject& request)
 {
     return request.value(QStringLiteral("headers")).toObject();
@@ -255,6 +283,69 @@ TEST_F(WebPageTest, TheEnginesSharedContextComesWithTheFirstPageWhichDraws)
         return false;
     };
     EXPECT_TRUE(testsupport::waitUntil(drawn, kLoadMs));
+}
+
+// Qt GUI's setter of the global share context is undocumented: it is looked up at run
+// time, and a Qt without it takes the attribute before the application instead.
+TEST(ShareContextSetterTest, IsFoundInTheRunningQtOrTheAttributeStandsIn)
+{
+    using platform::WebViewEngine;
+    const WebViewEngine::ShareContextSetter setter = WebViewEngine::shareContextSetter();
+    ASSERT_NE(setter, nullptr) << "this Qt GUI no longer exports qt_gl_set_global_share_context";
+    QOpenGLContext* const kept = QOpenGLContext::globalShareContext();
+    QOpenGLContext context;
+    setter(&context);
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), &context);
+    setter(kept);
+    {
+        const testsupport::LogCapture log;
+        EXPECT_FALSE(WebViewEngine::prepareBeforeApplication());
+        EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+        EXPECT_EQ(log.text(), QString());
+    }
+
+    WebViewEngine::setShareContextSetterSymbolForTesting("cinema_no_such_setter");
+    EXPECT_EQ(WebViewEngine::shareContextSetter(), nullptr);
+    {
+        const testsupport::LogCapture log;
+        EXPECT_TRUE(WebViewEngine::prepareBeforeApplication());
+        EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Qt::AA_ShareOpenGLContexts"))) << log.text().toStdString();
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
+    WebViewEngine::setShareContextSetterSymbolForTesting(nullptr);
+    EXPECT_EQ(WebViewEngine::shareContextSetter(), setter);
+}
+
+// On a Qt that cannot set the share context late, a program that set the attribute
+// before its application (as the client does there) shows pages; one that did not gets
+// no engine: its pages fail with the status view, and the process goes on.
+TEST_F(WebPageTest, OnAQtWithoutTheShareContextSetterPagesNeedTheAttributeSetFirst)
+{
+    if (!runsAlone()) {
+        QProcessEnvironment prepared;
+        prepared.insert(QStringLiteral("CINEMA_TEST_QT_WITHOUT_SHARE_CONTEXT_SETTER"), QStringLiteral("1"));
+        runAlone("OnAQtWithoutTheShareContextSetterPagesNeedTheAttributeSetFirst", prepared);
+        runAlone("OnAQtWithoutTheShareContextSetterPagesNeedTheAttributeSetFirst", QProcessEnvironment());
+        return;
+    }
+    platform::WebViewEngine::setShareContextSetterSymbolForTesting("cinema_no_such_setter");
+    const bool prepared = QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+    const testsupport::LogCapture log;
+    show(new KPWebViewController(QUrl(pageUrl("/pages/first"))));
+    if (prepared) {
+        EXPECT_EQ(m_recorder.finished, 1);
+        EXPECT_EQ(m_screen->webView()->documentTitle(), "第一页");
+        EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
+        EXPECT_FALSE(log.text().contains(QStringLiteral("initialized from a plugin"))) << log.text().toStdString();
+    } else {
+        ASSERT_EQ(m_recorder.errors.size(), 1);
+        EXPECT_EQ(m_recorder.errors[0].code(), URLError::kResourceUnavailable);
+        EXPECT_TRUE(statusViewShown());
+        EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
+        EXPECT_TRUE(log.text().contains(QStringLiteral("Qt::AA_ShareOpenGLContexts"))) << log.text().toStdString();
+    }
+    platform::WebViewEngine::setShareContextSetterSymbolForTesting(nullptr);
 }
 
 TEST_F(WebPageTest, PlainRequestKeepsTheCallersTitleAndSendsNoCommonHeaders)
@@ -370,41 +461,52 @@ TEST_F(WebPageTest, HttpsPagesLoadUnderTheClientsTrustAndFailuresShowOnlyTheStat
     EXPECT_EQ(m_recorder.finished, 1);
 }
 
-// With a display the page is a widget over the window's view: the status view of a
-// failed load must cut it away, or the page stays over the failure view. Run again in
-// a virtual X display (Xvfb), as a person's window is.
+// With a display the page is a window of its own inside the window's view: the status
+// view of a failed load must cut it away, or the page stays over the failure view. The
+// main window keeps its own window and draws in software whatever the page did, while
+// the page draws through OpenGL with the share context made for it, unwarned. Run again
+// in a virtual X display (Xvfb), as a person's window is.
 TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
 {
     if (!platform::Window::hasDisplay()) {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
         if (xvfb.isEmpty())
             GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment;
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-                           QCoreApplication::applicationFilePath(),
-                           QStringLiteral("--gtest_filter=WebPageTest.InARealWindowTheFailureViewLiesOverThePage")});
-        ASSERT_TRUE(child.waitForFinished(120000));
-        const QByteArray output = child.readAll();
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        runAlone("InARealWindowTheFailureViewLiesOverThePage", environment,
+                 {xvfb, QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24")});
         return;
     }
-    ASSERT_NE(m_window->graphicsView(), nullptr);
-    QWidget* viewport = m_window->graphicsView()->viewport();
-    const auto pageShown = [viewport] {
-        for (QWidget* child : viewport->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (child->isVisible())
-                return true;
-        }
-        return false;
+    QGraphicsView* const mainWindow = m_window->graphicsView();
+    ASSERT_NE(mainWindow, nullptr);
+    const WId mainId = mainWindow->winId();
+    ASSERT_EQ(mainWindow->windowHandle()->surfaceType(), QSurface::RasterSurface);
+    const auto mainWindowUntouched = [&] {
+        return mainWindow->winId() == mainId && mainWindow->windowHandle()->surfaceType() == QSurface::RasterSurface;
     };
+    // The page's window: drawn through OpenGL, inside the main window's.
+    const auto pageWindow = [&]() -> QWindow* {
+        for (QWindow* window : QGuiApplication::allWindows()) {
+            QWindow* top = window;
+            while (top->parent())
+                top = top->parent();
+            if (window != top && top == mainWindow->windowHandle() && window->surfaceType() == QSurface::OpenGLSurface)
+                return window;
+        }
+        return nullptr;
+    };
+    const auto pageShown = [&] { return pageWindow() && pageWindow()->isExposed(); };
+    const testsupport::LogCapture log;
     show(new KPWebViewController(QUrl(pageUrl("/pages/first"))));
     ASSERT_EQ(m_recorder.finished, 1);
     ASSERT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
+    ASSERT_NE(QOpenGLContext::globalShareContext(), nullptr);
+    EXPECT_TRUE(QOpenGLContext::globalShareContext()->isValid());
+    EXPECT_TRUE(mainWindowUntouched());
+    for (const char* warning :
+         {"initialized from a plugin", "AA_ShareOpenGLContexts", "share context", "QOpenGLContext"})
+        EXPECT_FALSE(log.text().contains(QLatin1String(warning))) << log.text().toStdString();
 
     m_screen->loadURL(QUrl(QStringLiteral("http://127.0.0.1:%1/pages/second").arg(testsupport::StandIn::unusedPort())));
     waitForLoads(2);
@@ -416,6 +518,21 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
     waitForLoads(3);
     EXPECT_FALSE(statusViewShown());
     EXPECT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
+
+    // Once the page is left, the window draws as before it.
+    m_navigation->popViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !pageWindow(); }, kLoadMs));
+    EXPECT_TRUE(mainWindowUntouched());
+
+    // With a page shown, the application still quits when asked (as at SIGTERM), in
+    // whichever order Qt closes its windows: here the page's last, the window hidden.
+    show(new KPWebViewController(QUrl(pageUrl("/pages/second"))), 4);
+    ASSERT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
+    mainWindow->hide();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(kLoadMs, qApp, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the application refused to quit";
 }
 
 TEST_F(WebPageTest, AddressesOfOtherSchemesAreNeverLoaded)

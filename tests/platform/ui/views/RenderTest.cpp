@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -172,19 +173,37 @@ TEST_F(RenderTest, ALabelDrawsTheLinesItKeepsShapedAsThePainterDrawsThem)
             painter.drawText(QPointF(at.x(), baseline), line);
         });
     };
+    // The kept lines are what is drawn: frames that only move the label shape nothing,
+    // and a change is shaped once, at the frame after it.
+    int shapings = 0;
+    const auto shapedAgain = [&] {
+        const int now = label.drawnTextShapings();
+        return std::exchange(shapings, now) != now;
+    };
     const QString text = QStringLiteral("IMDb 评分 9.1分 · Lost in 深海");
     label.setText(text);
     EXPECT_EQ(labelAt(QPointF(4, 10)), painterAt(QPointF(4, 10), text)) << "first frame";
+    EXPECT_TRUE(shapedAgain()) << "first frame";
     EXPECT_EQ(labelAt(QPointF(37.3, 21.9)), painterAt(QPointF(37.3, 21.9), text)) << "moved";
+    label.setFrame(QRectF(12, 7, 300, 30));
+    EXPECT_EQ(labelAt(QPointF(4, 10)), painterAt(QPointF(4, 10), text)) << "its frame moved";
+    EXPECT_FALSE(shapedAgain()) << "moved";
     label.setText(QStringLiteral("暑期档必看佳片"));
     EXPECT_EQ(labelAt(QPointF(4, 10)), painterAt(QPointF(4, 10), QStringLiteral("暑期档必看佳片"))) << "new text";
+    EXPECT_TRUE(shapedAgain()) << "new text";
     label.setFont(Font::boldSystemFont(14));
     EXPECT_EQ(labelAt(QPointF(4, 10)), painterAt(QPointF(4, 10), QStringLiteral("暑期档必看佳片"))) << "new font";
+    EXPECT_TRUE(shapedAgain()) << "new font";
+    labelAt(QPointF(9, 3));
+    EXPECT_FALSE(shapedAgain()) << "moved after the new font";
     label.setText(text);
     label.setFrame(QRectF(0, 0, 90, 30));
     const QString elided = QFontMetricsF(label.font()).elidedText(text, Qt::ElideRight, 90);
     ASSERT_NE(elided, text);
     EXPECT_EQ(labelAt(QPointF(4, 10)), painterAt(QPointF(4, 10), elided)) << "narrower";
+    EXPECT_TRUE(shapedAgain()) << "narrower";
+    labelAt(QPointF(30, 30));
+    EXPECT_FALSE(shapedAgain()) << "moved after narrowing";
 }
 
 // A stretchable picture of one colour, drawn as views draw at a scale and offset of the
