@@ -41,7 +41,7 @@ public:
     static constexpr char kSessionService[] = "com.varn.video.session";
     static constexpr char kUserInfoFileName[] = "userInfo.plist";
     // Why a stored session did not come back at this start, told once.
-    static constexpr char kSecretsUnreadableText[] = "无法读取钥匙串，暂未登录；钥匙串可用后重新打开即可恢复登录";
+    static constexpr char kSecretsUnreadableText[] = "无法读取钥匙串，暂未登录\n钥匙串可用后重启即可恢复登录";
     static constexpr char kSecretsLostText[] = "登录信息已丢失，请重新登录";
 
     // The device identifier: 32 upper-case hexadecimal digits, the same for every

@@ -4,8 +4,8 @@
 // error.
 //
 //   start                  chooses the keychain's store and restores the stored
-//                          session: "signed-in PASSPORT TOKEN" or
-//                          "signed-out", then "notice TEXT" when the start has one
+//                          session: "signed-in PASSPORT TOKEN" or "signed-out", then
+//                          "notice TEXT" when the start has one (TEXT may span lines)
 //   sign-in PASSPORT TOKEN installs a signed-in record: "ok" or "failed"
 //   log-out                signs out locally: "ok"
 
