@@ -229,7 +229,7 @@ TEST_F(QRTest, CardCodeIsRedeemedAndTheAlertLeavesTheScanner)
     show(storeCode(QStringLiteral("qrcode/card?card_no=K1&type=4")));
     ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }));
     EXPECT_EQ(platform::AlertView::topAlert()->message(),
-              QStringLiteral("您以获得以下特权:\nVIP会员7天\r\n\n您可以在个人中心查看相应特权"));
+              QStringLiteral("您已获得以下特权:\nVIP会员7天\r\n\n您可以在个人中心查看相应特权"));
     platform::AlertView::topAlert()->tapButtonAtIndex(0);
     platform::TestDriver::settle();
     EXPECT_EQ(top(), m_root);
@@ -264,7 +264,7 @@ TEST_F(QRTest, ARedeemedCardWhoseRightsWaitSaysSoAndLoadsThemLater)
         ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }));
         EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("兑换成功"));
         EXPECT_EQ(platform::AlertView::topAlert()->message(),
-                  QStringLiteral("您以获得以下特权:\nVIP会员7天\r\n\n"
+                  QStringLiteral("您已获得以下特权:\nVIP会员7天\r\n\n"
                                  "特权信息暂未更新，稍后会自动刷新，刷新后可在个人中心查看相应特权"));
         EXPECT_FALSE(KPRights::isVIP());
         platform::AlertView::topAlert()->tapButtonAtIndex(0);

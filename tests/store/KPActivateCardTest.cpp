@@ -62,7 +62,7 @@ TEST_F(KPActivateCardTest, GrantedRightsAreListedOnceTheyReloaded)
     ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }, 8000));
     platform::AlertView* alert = platform::AlertView::topAlert();
     EXPECT_EQ(alert->title(), QStringLiteral("兑换成功"));
-    EXPECT_EQ(alert->message(), QStringLiteral("您以获得以下特权:\nVIP会员30天\r\n\n您可以在个人中心查看相应特权"));
+    EXPECT_EQ(alert->message(), QStringLiteral("您已获得以下特权:\nVIP会员30天\r\n\n您可以在个人中心查看相应特权"));
     EXPECT_TRUE(page->activateBtn()->isEnabled());
     EXPECT_TRUE(KPRights::isVIP());
     const QJsonObject form = standIn().lastRequest(QStringLiteral("/api/card/active")).value(QStringLiteral("params")).toObject();
@@ -79,7 +79,7 @@ TEST_F(KPActivateCardTest, TwoRightsMakeTwoLines)
         QJsonObject{{QStringLiteral("name"), QStringLiteral("影币")}, {QStringLiteral("amount"), QStringLiteral("100")},
                     {QStringLiteral("unit"), QStringLiteral("个")}}});
     EXPECT_EQ(KPActivateCardController::grantedMessage(model),
-              QStringLiteral("您以获得以下特权:\nVIP会员30天\r\n影币100个\r\n\n您可以在个人中心查看相应特权"));
+              QStringLiteral("您已获得以下特权:\nVIP会员30天\r\n影币100个\r\n\n您可以在个人中心查看相应特权"));
     EXPECT_EQ(KPActivateCardController::channelForType(0), QStringLiteral("1004"));
     EXPECT_EQ(KPActivateCardController::channelForType(1), QStringLiteral("1006"));
     EXPECT_EQ(KPActivateCardController::channelForType(7), QString());
@@ -145,7 +145,7 @@ TEST_F(KPActivateCardTest, SpentCardWhoseRightsFailToReloadIsToldSoAndReloadedLa
         ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }, 8000));
         EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("兑换成功"));
         EXPECT_EQ(platform::AlertView::topAlert()->message(),
-                  QStringLiteral("您以获得以下特权:\nVIP会员7天\r\n\n"
+                  QStringLiteral("您已获得以下特权:\nVIP会员7天\r\n\n"
                                  "特权信息暂未更新，稍后会自动刷新，刷新后可在个人中心查看相应特权"));
         platform::AlertView::topAlert()->tapButtonAtIndex(0);
         // The reload is tried again on its own and brings the rights.

@@ -9,7 +9,9 @@
 //
 // Film offers by album id: 1001 coin exchange and a VIP offer, 1002 VIP only, 1003
 // free (no offer), 1004 already bought, 1005 coin exchange only; any other album
-// like 1001. A film costs 50 coins; a member holds every film but 1005.
+// like 1001. A film costs 50 coins; a member holds every film but 1005. A film bought
+// singly may be watched for 48 hours from its first play (the first rights check that
+// grants its feature); then it is no longer held and may be bought again.
 //
 // Receipt answers: 200 with pay_status 4 (credited, also again for an order already
 // credited with the same payment) or 0 (not yet paid, when a test asks for it);
@@ -26,6 +28,7 @@
 //                                                    order) answer "not yet paid"
 //   POST busy     {"times"}                          the next receipt posts answer 40164
 //   POST card     {"card_no", "privilege_id", "amount"}  a prepaid card
+//   POST played   {"passport", "aid", "at": ms}      the first play of a bought film
 //   GET  order?order_sn=O                            {"order", "credits"}
 //   GET  credits?passport=P                          {"orders", "credits"}: orders and
 //                                                    how many credits they got
@@ -59,6 +62,8 @@ namespace accounts = standin::accounts;
 
 constexpr int kFilmCoins = 50;
 constexpr qint64 kDayMs = 86400000;
+// A film bought singly may be watched for this long from its first play.
+constexpr qint64 kFilmViewingMs = 48 * 3600 * 1000;
 
 QString qs(const std::string& text)
 {
@@ -111,6 +116,7 @@ struct State {
     std::map<QString, Order> orders;
     std::map<QString, QString> payments;  // original transaction -> order
     std::map<QString, std::vector<QString>> films;  // passport -> album ids bought
+    std::map<QString, std::map<QString, qint64>> firstPlays;  // passport -> album -> ms
     std::map<QString, int> unpaid;  // order ("" any) -> answers left
     int busy = 0;
     std::map<QString, Card> cards;
@@ -392,6 +398,25 @@ bool boughtFilm(const QString& passport, const QString& aid)
     return it != state().films.end() && std::find(it->second.begin(), it->second.end(), aid) != it->second.end();
 }
 
+// When the viewing time of a bought film ends (ms since 1970); 0 until its first play.
+qint64 filmEnd(const QString& passport, const QString& aid)
+{
+    const auto plays = state().firstPlays.find(passport);
+    if (plays == state().firstPlays.end())
+        return 0;
+    const auto play = plays->second.find(aid);
+    return play == plays->second.end() ? 0 : play->second + kFilmViewingMs;
+}
+
+// Bought, and its viewing time not over.
+bool holdsFilm(const QString& passport, const QString& aid)
+{
+    if (!boughtFilm(passport, aid))
+        return false;
+    const qint64 end = filmEnd(passport, aid);
+    return end == 0 || end > nowMs();
+}
+
 void filmCommodities(Call& call, bool sandbox)
 {
     const QString passport = param(call, "passport");
@@ -417,10 +442,12 @@ void filmCommodities(Call& call, bool sandbox)
 
     QJsonObject data{{QStringLiteral("cate_comodities"), cate}, {QStringLiteral("comidities"), comidities}};
     const qint64 end = known ? vipEnd(rightsOf(passport, sandbox)) : 0;
-    if (kind == 1004 || (known && boughtFilm(passport, aid))) {
+    if (kind == 1004 || (known && holdsFilm(passport, aid))) {
+        const qint64 filmEnds = known ? filmEnd(passport, aid) : 0;
         data.insert(QStringLiteral("user_info"),
                     QJsonObject{{QStringLiteral("buy_status"), 1}, {QStringLiteral("buy_type"), 1},
-                                {QStringLiteral("expire_time"), 0}, {QStringLiteral("expire_in"), 0}});
+                                {QStringLiteral("expire_time"), filmEnds},
+                                {QStringLiteral("expire_in"), filmEnds > 0 ? filmEnds - nowMs() : 0}});
     } else if (kind != 1003 && kind != 1005 && end > nowMs()) {
         data.insert(QStringLiteral("user_info"),
                     QJsonObject{{QStringLiteral("buy_status"), 1}, {QStringLiteral("buy_type"), 3},
@@ -442,7 +469,7 @@ void exchangeFilm(Call& call, const QString& passport, const QString& commodityI
         return;
     }
     const QString album = QString::number(aid);
-    if (boughtFilm(passport, album)) {
+    if (holdsFilm(passport, album)) {
         standin::replyEnvelope(call.res, 40171, QStringLiteral("您已兑换过本片"), QJsonObject());
         return;
     }
@@ -452,6 +479,9 @@ void exchangeFilm(Call& call, const QString& passport, const QString& commodityI
         return;
     }
     setRights(passport, sandbox, withRight(rights, coinRight(coinsOf(rights) - kFilmCoins)));
+    // Bought again once its viewing time was over: a new time, from its next first play.
+    std::erase(state().films[passport], album);
+    state().firstPlays[passport].erase(album);
     state().films[passport].push_back(album);
     Order& order = makeOrder(passport, commodityId, QStringLiteral("f_coin"), sandbox);
     const std::optional<QJsonObject> found = standin::album(call, album);
@@ -505,7 +535,7 @@ void boughtFilms(Call& call, const QString& passport)
         content.append(QJsonObject{
             {QStringLiteral("aid"), aid.toLongLong()},
             {QStringLiteral("vid"), aid.toLongLong() * 100 + 1},
-            {QStringLiteral("expire_time"), 0},
+            {QStringLiteral("expire_time"), filmEnd(passport, aid)},
             {QStringLiteral("hor_big_pic"), album ? album->value(QStringLiteral("horz_image_320x180")).toString() : QString()},
             {QStringLiteral("album_name"), album ? album->value(QStringLiteral("name")).toString() : aid},
             {QStringLiteral("system_time"), nowMs()}});
@@ -575,6 +605,13 @@ QJsonObject keptState()
             list.append(album);
         films.insert(passport, list);
     }
+    QJsonObject firstPlays;
+    for (const auto& [passport, plays] : state().firstPlays) {
+        QJsonObject albums;
+        for (const auto& [album, at] : plays)
+            albums.insert(album, at);
+        firstPlays.insert(passport, albums);
+    }
     QJsonObject cards;
     for (const auto& [cardNo, card] : state().cards)
         cards.insert(cardNo, QJsonObject{{QStringLiteral("privilegeId"), card.privilegeId},
@@ -583,7 +620,8 @@ QJsonObject keptState()
     for (const QString& cardNo : state().usedCards)
         usedCards.append(cardNo);
     return QJsonObject{{QStringLiteral("orders"), orders},   {QStringLiteral("payments"), payments},
-                       {QStringLiteral("films"), films},     {QStringLiteral("cards"), cards},
+                       {QStringLiteral("films"), films},     {QStringLiteral("firstPlays"), firstPlays},
+                       {QStringLiteral("cards"), cards},
                        {QStringLiteral("usedCards"), usedCards}, {QStringLiteral("nextId"), state().nextId},
                        {QStringLiteral("nextDevice"), state().nextDevice}};
 }
@@ -619,6 +657,12 @@ void loadKept(const QJsonObject& kept)
         for (const QJsonValue& album : it.value().toArray())
             albums.push_back(album.toString());
     }
+    const QJsonObject firstPlays = kept.value(QStringLiteral("firstPlays")).toObject();
+    for (auto it = firstPlays.begin(); it != firstPlays.end(); ++it) {
+        const QJsonObject albums = it.value().toObject();
+        for (auto album = albums.begin(); album != albums.end(); ++album)
+            state().firstPlays[it.key()][album.key()] = album.value().toInteger();
+    }
     const QJsonObject cards = kept.value(QStringLiteral("cards")).toObject();
     for (auto it = cards.begin(); it != cards.end(); ++it) {
         const QJsonObject card = it.value().toObject();
@@ -634,14 +678,21 @@ void loadKept(const QJsonObject& kept)
 
 }  // namespace
 
-bool standin::store::boughtFilm(const QString& passport, const QString& aid)
+bool standin::store::holdsFilm(const QString& passport, const QString& aid)
 {
-    return ::boughtFilm(passport, aid);
+    return ::holdsFilm(passport, aid);
+}
+
+void standin::store::filmPlayed(const QString& passport, const QString& aid)
+{
+    if (::holdsFilm(passport, aid))
+        state().firstPlays[passport].try_emplace(aid, nowMs());
 }
 
 void standin::store::forgetBuyer(const QString& passport)
 {
     state().films.erase(passport);
+    state().firstPlays.erase(passport);
     std::erase_if(state().payments, [&](const auto& entry) {
         const auto order = state().orders.find(entry.second);
         return order != state().orders.end() && order->second.passport == passport;
@@ -875,6 +926,13 @@ STANDIN_AREA(store)
         const bool sandbox = request.value(QStringLiteral("sandbox")).toBool();
         setRights(passport, sandbox,
                   withRight(rightsOf(passport, sandbox), coinRight(request.value(QStringLiteral("count")).toInteger())));
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "store/played/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        state().firstPlays[request.value(QStringLiteral("passport")).toString()]
+                          [request.value(QStringLiteral("aid")).toVariant().toString()] =
+            request.value(QStringLiteral("at")).toInteger();
         standin::replyJson(call.res, QJsonObject());
     });
     router.add("POST", Root::Control, "store/unpaid/?", [](Call& call) {
