@@ -265,7 +265,8 @@ bool SealedFile::deletePassword(const QString& service, const QString& account)
     const bool marked = indexOf(store.removed, passwordItem(service, account)) >= 0;
     if (!marked)
         store.removed.append(QJsonObject{{QStringLiteral("service"), service}, {QStringLiteral("account"), account}});
-    if (i < 0 && marked)
+    // A damaged store is set aside only by a write that keeps something.
+    if (i < 0 && (marked || loaded.state == Loaded::State::Damaged))
         return false;
     const bool saved = save(loaded, store);
     return i >= 0 && saved;
