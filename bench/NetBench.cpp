@@ -2,12 +2,19 @@
 // KPAFDataSource (common headers, JSON decoding, the reply kept in the response cache)
 // against a bare QNetworkAccessManager GET of the same URL, each after one warm-up GET
 // that opens the connection, and a cache-only read of a 200 KB reply against loading
-// it from the network. CPU time is the main thread's (the benchmark's thread runs the
-// event loop): the HTTP and the decoding threads are not counted there.
+// it from the network. Then a picture-sized reply (32 MB that no coding shrinks) read
+// by a request operation, whose reply Qt's network thread may read only so far ahead,
+// against a bare GET that reads it without that bound. CPU time is the main thread's
+// (the benchmark's thread runs the event loop): the HTTP and the decoding threads are
+// not counted there.
 
 #include "BenchSupport.h"
 
 #include "service/KPAFDataSource.h"
+
+#include "platform/net/OperationQueue.h"
+#include "platform/net/RequestManager.h"
+#include "platform/net/ResponseSerializer.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -111,5 +118,75 @@ void BM_DataSourceGetLargeFromCache(benchmark::State& state)
     dataSourceGet(state, kLargeReply, platform::CachePolicy::ReturnCacheDataDontLoad);
 }
 BENCHMARK(BM_DataSourceGetLargeFromCache)->Unit(benchmark::kMicrosecond);
+
+constexpr int kBulkReply = 32 * 1024 * 1024;
+
+QString bulkUrl()
+{
+    return bench::standIn()->httpUrl(QStringLiteral("/v3/_test/bulk?bytes=%1").arg(kBulkReply));
+}
+
+void BM_BareNetworkGetBulk(benchmark::State& state)
+{
+    if (!bench::standIn()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    bench::DeviceRoot root;
+    QNetworkAccessManager network;
+    const QNetworkRequest request{QUrl(bulkUrl())};
+    auto get = [&] {
+        QNetworkReply* reply = network.get(request);
+        // Read as it arrives, as the operation does.
+        QByteArray body;
+        QObject::connect(reply, &QNetworkReply::readyRead, [&] { body += reply->readAll(); });
+        bench::runUntilDone([&](const std::function<void()>& done) {
+            QObject::connect(reply, &QNetworkReply::finished, done);
+        });
+        body += reply->readAll();
+        if (reply->error() != QNetworkReply::NoError || body.size() != kBulkReply)
+            state.SkipWithError("the bare GET failed");
+        delete reply;
+    };
+    get();
+    for (auto _ : state)
+        get();
+    state.SetBytesProcessed(state.iterations() * kBulkReply);
+}
+BENCHMARK(BM_BareNetworkGetBulk)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OperationGetBulk(benchmark::State& state)
+{
+    if (!bench::standIn()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    bench::DeviceRoot root;
+    platform::RequestManager manager;
+    const auto bytesAsTheyCame = std::make_shared<platform::HTTPResponseSerializer>();
+    auto get = [&] {
+        qsizetype received = -1;
+        bench::runUntilDone([&](const std::function<void()>& done) {
+            auto* operation = manager.HTTPRequestOperationWithRequest(
+                platform::URLRequest{QUrl(bulkUrl())},
+                [&, done](platform::RequestOperation* ended, const QJsonValue&) {
+                    received = ended->responseData().size();
+                    done();
+                },
+                [done](platform::RequestOperation*, const platform::Error&) { done(); });
+            operation->setResponseSerializer(bytesAsTheyCame);
+            operation->setMaximumResponseLength(kBulkReply);
+            operation->setStoresResponse(false);
+            manager.operationQueue()->addOperation(operation);
+        });
+        if (received != kBulkReply)
+            state.SkipWithError("the operation's GET failed");
+    };
+    get();
+    for (auto _ : state)
+        get();
+    state.SetBytesProcessed(state.iterations() * kBulkReply);
+}
+BENCHMARK(BM_OperationGetBulk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -17,13 +17,16 @@ foreach(_module ${CINEMA_MODULES})
   _cinema_path(${_name} "$<TARGET_FILE:${_module}>")
 endforeach()
 # The tests' own: the tests folder, the stand-in (the screens tool's looks fed by it are
-# compiled only where it is), the keychain tool, the start benchmark's two programs.
+# compiled only where it is), the keychain and session tools, the start benchmark's two programs.
 if(TARGET standin_client)
   _cinema_path(CINEMA_TESTS_DIR "${CMAKE_SOURCE_DIR}/tests")
   _cinema_path(CINEMA_STANDIN_PATH "$<TARGET_FILE:service-standin>")
 endif()
 if(TARGET keychain-tool)
   _cinema_path(CINEMA_KEYCHAIN_TOOL "$<TARGET_FILE:keychain-tool>")
+endif()
+if(TARGET session-tool)
+  _cinema_path(CINEMA_SESSION_TOOL "$<TARGET_FILE:session-tool>")
 endif()
 if(TARGET bench-start-bare)
   _cinema_path(CINEMA_BENCH_START_BARE "$<TARGET_FILE:bench-start-bare>")

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -123,6 +124,7 @@ std::shared_ptr<KPUserInfo> KPUser::resumeUserInfo()
 {
     m_archiveHadSecrets = false;
     m_secretsUnread = false;
+    m_restoreNotice.clear();
     QString path = savedUserInfoPath();
     if (path.isEmpty())
         path = lostSessionPath();
@@ -137,9 +139,14 @@ std::shared_ptr<KPUserInfo> KPUser::resumeUserInfo()
     m_secretsAccount = info->passport;
     m_secretsUnread = info->authToken.isEmpty() && !info->passport.isEmpty()
         && path != KPCacheManage::deviceFolder() + QLatin1Char('/') + QLatin1String(kUserInfoFileName);
-    if (m_secretsUnread)
-        qWarning("session: the secrets of %s did not read; signed out until they do, the stored session kept",
-                 qPrintable(path));
+    if (m_secretsUnread) {
+        // A keyring that answers holds every item this device kept: the secrets are gone.
+        // Otherwise they may only be out of reach, and come back at a start that has it.
+        const bool lost = platform::Keychain::store() == platform::Keychain::Store::Keyring;
+        m_restoreNotice = QString::fromUtf8(lost ? kSecretsLostText : kSecretsUnreadableText);
+        qWarning("session: the secrets of %s did not read (%s); signed out until they do, the stored session kept",
+                 qPrintable(path), lost ? "the keyring holds none" : "the keyring cannot be asked");
+    }
     return info;
 }
 
@@ -230,6 +237,7 @@ bool KPUser::store(const KPUserInfo& info)
         removeSecretsItem(*m_secretsAccount);
     m_secretsAccount = info.passport;
     m_secretsUnread = false;
+    m_restoreNotice.clear();
     return true;
 }
 
@@ -249,10 +257,10 @@ bool KPUser::writeSecrets(const KPUserInfo& info)
 bool KPUser::removeSecretsItem(const QString& passport)
 {
     const QString service = QString::fromLatin1(kSessionService);
-    // Deleting an item that is not there is no failure.
-    if (!platform::Keychain::passwordData(service, passport))
-        return true;
-    return platform::Keychain::deletePassword(service, passport);
+    // Deleting an item that is not there is no failure. It is asked for all the same: one
+    // this launch cannot see (the keyring out of reach) is then removed when it can be.
+    const bool there = platform::Keychain::passwordData(service, passport).has_value();
+    return platform::Keychain::deletePassword(service, passport) || !there;
 }
 
 void KPUser::removeSecrets(const QString& passport)
@@ -283,12 +291,21 @@ bool KPUser::isLogin() const
 void KPUser::logout()
 {
     QFile::remove(KPCacheManage::shareInstance().usersPath() + QLatin1Char('/') + QLatin1String(kUserInfoFileName));
+    // A session whose secrets did not read is still the one stored: it ends too.
+    if (m_secretsUnread)
+        QFile::remove(m_restoredPath);
     if (m_userInfo) {
         removeSecrets(m_userInfo->passport);
         KPAFDataSource::clearURLCacheForPassport(m_userInfo->passport);
     }
     m_secretsUnread = false;
+    m_restoreNotice.clear();
     setUserInfo(std::make_shared<KPUserInfo>());
+}
+
+QString KPUser::takeRestoreNotice()
+{
+    return std::exchange(m_restoreNotice, QString());
 }
 
 void KPUser::setUserInfo(std::shared_ptr<KPUserInfo> userInfo)

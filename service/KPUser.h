@@ -40,6 +40,9 @@ public:
     // Keychain service of the session's secrets (account: the passport).
     static constexpr char kSessionService[] = "com.varn.video.session";
     static constexpr char kUserInfoFileName[] = "userInfo.plist";
+    // Why a stored session did not come back at this start, told once.
+    static constexpr char kSecretsUnreadableText[] = "无法读取钥匙串，暂未登录\n钥匙串可用后重启即可恢复登录";
+    static constexpr char kSecretsLostText[] = "登录信息已丢失，请重新登录";
 
     // The device identifier: 32 upper-case hexadecimal digits, the same for every
     // call of this process and, once stored, of every later launch.
@@ -78,6 +81,11 @@ public:
     // Local sign-out: removes the stored record and its secrets, installs a blank
     // record. Sends nothing; "lastUserId" stays.
     void logout();
+    // Why the session stored last was restored signed out (its secrets did not read:
+    // kSecretsUnreadableText while the keychain cannot reach them, kSecretsLostText when
+    // it can and they are gone), once: empty afterwards, and when it was restored or a
+    // sign-in or log-out came since.
+    [[nodiscard]] QString takeRestoreNotice();
 
     // Asks the service whether this version is in store review, then calls inReview
     // (the review-stage rights' refresh, see KPRights) or renews the token. Once at
@@ -145,6 +153,7 @@ private:
     // The record restored is a signed-in user's whose secrets did not read (a keyring
     // that could not be asked this launch): saving it signed out would end that session.
     bool m_secretsUnread = false;
+    QString m_restoreNotice;
     bool m_isReviewStage = false;
     // Checks and renewals out (isRenewingSession).
     int m_renewals = 0;

@@ -14,6 +14,7 @@
 #include "service/UIDeviceHardware.h"
 #include "shell/KPAPNSManager.h"
 #include "shell/KPLauncherImageViewController.h"
+#include "ui/KPHubView.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPSystemVersion.h"
 
@@ -47,6 +48,9 @@ QPointer<AppDelegate>& current()
 {
     return platform::Services::get<CurrentDelegate>().delegate;
 }
+
+// Long enough to read a sentence and its advice.
+constexpr double kRestoreNoticeSeconds = 4.0;
 
 constexpr int kPushTypes = platform::PushRegistrar::kTypeBadge | platform::PushRegistrar::kTypeSound
     | platform::PushRegistrar::kTypeAlert;
@@ -234,6 +238,9 @@ void AppDelegate::endShowLauncherImageViewController()
                 launchView->removeFromSuperview();
             m_fading = false;
             m_launchPictureGone = true;
+            // The page now shows the viewer signed out: why, when the stored session did not come back.
+            if (const QString notice = KPUser::shareInstance().takeRestoreNotice(); !notice.isEmpty() && m_window)
+                KPHubView::showTipToView(m_window, notice, kRestoreNoticeSeconds);
             emit launchPictureGone();
         });
 }

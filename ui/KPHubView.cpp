@@ -57,7 +57,7 @@ void KPHubView::showTipMessage(const QString& text)
     showTipToView(lastWindow(), text);
 }
 
-void KPHubView::showTipToView(platform::View* view, const QString& text)
+void KPHubView::showTipToView(platform::View* view, const QString& text, double seconds)
 {
     if (!view)
         return;
@@ -70,7 +70,7 @@ void KPHubView::showTipToView(platform::View* view, const QString& text)
     hud->setDetailsLabelFont(hud->labelFont());
     hud->setDetailsLabelText(text);
     hud->show(true);
-    hud->hide(true, 2.0);
+    hud->hide(true, seconds);
 }
 
 void KPHubView::hideLoadingView(platform::View* view)

@@ -19,8 +19,8 @@ public:
     // Nothing when view is null.
     static void showLoadingToView(platform::View* view, const QString& text);
     static void showTipMessage(const QString& text);
-    // A text-only overlay that hides itself after 2.0 s.
-    static void showTipToView(platform::View* view, const QString& text);
+    // A text-only overlay that hides itself after seconds.
+    static void showTipToView(platform::View* view, const QString& text, double seconds = 2.0);
     // The topmost overlay of view hides and goes; nothing when it holds none.
     static void hideLoadingView(platform::View* view);
     static void hideLoadingView(platform::View* view, bool animated);

@@ -74,8 +74,9 @@ public:
 
     // A network request carrying these header fields, no URL yet, never read from or
     // written to Qt's own cache, its redirects left to the caller, asking for compressed
-    // replies that Qt leaves encoded (decodeContent() undoes them). Requests of one
-    // header list share the parsed fields.
+    // replies that Qt leaves encoded (decodeContent() undoes them), over HTTP/1.1 (see
+    // RequestOperation::kReadBufferSize). Requests of one header list share the parsed
+    // fields.
     [[nodiscard]] QNetworkRequest requestWithHeaders(const HeaderList& headers);
 
 private:

@@ -401,6 +401,9 @@ void RequestOperation::sendHopWith(const QSslConfiguration* configuration)
     else
         m_reply = manager.sendCustomRequest(request, method, m_hop.body);
 
+    // Unbounded, Qt's thread takes a reply in as fast as it comes while this thread is
+    // busy, whatever this operation's limit.
+    m_reply->setReadBufferSize(kReadBufferSize);
     m_body.clear();
     m_redirecting = false;
     m_sslErrors.clear();

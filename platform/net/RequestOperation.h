@@ -5,7 +5,9 @@
 // most one of them; a cancelled operation runs none.
 //
 // Every request asks for a compressed reply (the manager asks for gzip and
-// decompresses). Requests marked as sent at most once (URLRequest::isSentAtMostOnce)
+// decompresses). Qt's network thread reads no more than kReadBufferSize of a reply
+// ahead of this one, so its limit bounds what a reply costs in memory also while the
+// main thread is busy. Requests marked as sent at most once (URLRequest::isSentAtMostOnce)
 // are never sent again by the network stack. The body is read as it arrives; more than the maximum (counted
 // decompressed) ends the request with URLError::kDataLengthExceedsMaximum, keeping
 // nothing. Redirects are followed here, at most kMaximumRedirects: never from https to
@@ -60,6 +62,9 @@ public:
 
     static constexpr qint64 kDefaultMaximumResponseLength = 16LL * 1024 * 1024;
     static constexpr int kMaximumRedirects = 50;
+    // Bytes of a reply Qt's network thread may hold that this thread has not read: a
+    // loopback transfer runs as fast with it as with several times more.
+    static constexpr qint64 kReadBufferSize = 256 * 1024;
 
     explicit RequestOperation(URLRequest request, QObject* parent = nullptr);
     ~RequestOperation() override;

@@ -17,13 +17,23 @@ struct Moved {
     bool done = false;      // every item is in the keyring, read back unchanged
     qsizetype written = 0;  // items the keyring took
     qsizetype yielded = 0;  // items only added, where the keyring held one already
+    qsizetype removed = 0;  // items the keyring held that the sealed file had removed
 };
 
 // Copies every item of the sealed file into the keyring and reads each back. An item
 // only added in the sealed file is added to the keyring, and leaves one it holds alone.
+// An item removed while the sealed file was the store (a session replaced or signed out
+// meanwhile) is removed from the keyring too: its token would live on there otherwise.
 Moved copyInto(Keyring& keyring, const SealedFile::Contents& sealed)
 {
     Moved moved;
+    for (const SealedFile::RemovedItem& item : sealed.removed) {
+        if (keyring.deletePassword(item.service, item.account))
+            ++moved.removed;
+        const bool gone = !keyring.passwordData(item.service, item.account);
+        if (keyring.hasFailed() || !gone)
+            return moved;
+    }
     QList<const SealedFile::PasswordItem*> written;
     for (const SealedFile::PasswordItem& item : sealed.passwords) {
         if (!item.added) {
@@ -117,6 +127,9 @@ std::unique_ptr<Keyring> choose()
         qInfo("keychain: %lld items of the sealed file, made while the keyring could not be asked, were dropped: the "
               "keyring kept its own",
               static_cast<long long>(moved.yielded));
+    if (moved.removed > 0)
+        qInfo("keychain: %lld items removed while the keyring could not be asked were removed from it",
+              static_cast<long long>(moved.removed));
     return keyring;
 }
 

@@ -18,7 +18,9 @@
 // between the two. An item set in the sealed file wins over one of the same name in
 // the keyring: it is the later write. An item only added there (addPassword) yields to
 // one the keyring holds: it was made while the keyring could not be asked whether it
-// had one, so the keyring's is the older and the one the user had.
+// had one, so the keyring's is the older and the one the user had. An item removed
+// while the sealed file was the store (deletePassword, whether or not the file held it)
+// is removed from the keyring as well, unless something set it again since.
 
 #include <QByteArray>
 #include <QString>
@@ -39,7 +41,8 @@ public:
     // Adds the item only where there is none: an item already there is left as it is and
     // answers Duplicate. For a value made up because none was found (see above).
     static AddStatus addPassword(const QString& password, const QString& service, const QString& account);
-    // Removes the item; false when there was none or the store could not be written.
+    // Removes the item; false when there was none or the store could not be written. In
+    // the sealed file the removal is remembered for the keyring's item (see above).
     static bool deletePassword(const QString& service, const QString& account);
 
     // The same items as raw bytes.

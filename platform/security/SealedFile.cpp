@@ -27,6 +27,8 @@ const QString kPasswords = QStringLiteral("passwords");
 // On a password item made by an add and never set since; older stores have none.
 const QString kAdded = QStringLiteral("added");
 const QString kKeys = QStringLiteral("keys");
+// Password items removed while this file was the store: the keyring may hold them still.
+const QString kRemoved = QStringLiteral("removed");
 
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
@@ -71,10 +73,11 @@ bool writePrivateFile(const QString& path, const QByteArray& bytes)
     return QFile::setPermissions(path, kOwnerOnly);
 }
 
-// The plain contents of the store: two arrays of items.
+// The plain contents of the store: arrays of items, and of names removed.
 struct Store {
     QJsonArray passwords;
     QJsonArray keys;
+    QJsonArray removed;
 };
 
 // What was found on disk. A damaged store reads as empty, and so does one that cannot
@@ -112,7 +115,8 @@ Loaded load()
     if (!doc.isObject())
         return damaged;
     const QJsonObject root = doc.object();
-    return {Loaded::State::Open, Store{root.value(kPasswords).toArray(), root.value(kKeys).toArray()}};
+    return {Loaded::State::Open,
+            Store{root.value(kPasswords).toArray(), root.value(kKeys).toArray(), root.value(kRemoved).toArray()}};
 }
 
 // Keeps a damaged store and its key for whoever can mend them, under names no later
@@ -145,7 +149,9 @@ bool save(const Loaded& loaded, const Store& store)
         if (key.size() != kKeyLength || !writePrivateFile(SealedFile::keyPath(), key))
             return false;
     }
-    const QJsonObject root{{kPasswords, store.passwords}, {kKeys, store.keys}};
+    QJsonObject root{{kPasswords, store.passwords}, {kKeys, store.keys}};
+    if (!store.removed.isEmpty())
+        root.insert(kRemoved, store.removed);
     const auto sealed = Crypto::aes256GcmSeal(QJsonDocument(root).toJson(QJsonDocument::Compact), key, kMagic);
     if (!sealed)
         return false;
@@ -167,6 +173,13 @@ auto passwordItem(const QString& service, const QString& account)
         return item.value(QLatin1String("service")).toString() == service
             && item.value(QLatin1String("account")).toString() == account;
     };
+}
+
+// A name set again is no longer removed: its item moves like any other.
+void unmarkRemoved(Store& store, const QString& service, const QString& account)
+{
+    if (const int i = indexOf(store.removed, passwordItem(service, account)); i >= 0)
+        store.removed.removeAt(i);
 }
 
 auto keyItem(const QByteArray& tag)
@@ -218,6 +231,7 @@ bool SealedFile::setPasswordData(const QByteArray& data, const QString& service,
         store.passwords.append(item);
     else
         store.passwords.replace(i, item);
+    unmarkRemoved(store, service, account);
     return save(loaded, store);
 }
 
@@ -228,10 +242,14 @@ Keychain::AddStatus SealedFile::addPasswordData(const QByteArray& data, const QS
     Store store = loaded.store;
     if (indexOf(store.passwords, passwordItem(service, account)) >= 0)
         return Keychain::AddStatus::Duplicate;
-    store.passwords.append(QJsonObject{{QStringLiteral("service"), service},
-                                       {QStringLiteral("account"), account},
-                                       {QStringLiteral("data"), b64(data)},
-                                       {kAdded, true}});
+    QJsonObject item{{QStringLiteral("service"), service},
+                     {QStringLiteral("account"), account},
+                     {QStringLiteral("data"), b64(data)}};
+    // Added where the keyring's item of that name was removed: nothing there to yield to.
+    if (indexOf(store.removed, passwordItem(service, account)) < 0)
+        item.insert(kAdded, true);
+    store.passwords.append(item);
+    unmarkRemoved(store, service, account);
     return save(loaded, store) ? Keychain::AddStatus::Added : Keychain::AddStatus::Failed;
 }
 
@@ -241,10 +259,17 @@ bool SealedFile::deletePassword(const QString& service, const QString& account)
     const Loaded loaded = load();
     Store store = loaded.store;
     const int i = indexOf(store.passwords, passwordItem(service, account));
-    if (i < 0)
+    if (i >= 0)
+        store.passwords.removeAt(i);
+    // Remembered even when this file holds none: the keyring may, and is told at the move.
+    const bool marked = indexOf(store.removed, passwordItem(service, account)) >= 0;
+    if (!marked)
+        store.removed.append(QJsonObject{{QStringLiteral("service"), service}, {QStringLiteral("account"), account}});
+    // A damaged store is set aside only by a write that keeps something.
+    if (i < 0 && (marked || loaded.state == Loaded::State::Damaged))
         return false;
-    store.passwords.removeAt(i);
-    return save(loaded, store);
+    const bool saved = save(loaded, store);
+    return i >= 0 && saved;
 }
 
 Keychain::AddResult SealedFile::addKey(const QByteArray& tag, const QByteArray& keyData)
@@ -344,6 +369,11 @@ SealedFile::Contents SealedFile::contents()
         const QJsonObject item = value.toObject();
         out.keys.append({unb64(item.value(QLatin1String("tag"))), unb64(item.value(QLatin1String("ref"))),
                          unb64(item.value(QLatin1String("data")))});
+    }
+    for (const QJsonValue& value : loaded.store.removed) {
+        const QJsonObject item = value.toObject();
+        out.removed.append(
+            {item.value(QLatin1String("service")).toString(), item.value(QLatin1String("account")).toString()});
     }
     return out;
 }

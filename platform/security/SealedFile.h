@@ -31,6 +31,8 @@ public:
     // The item is marked as only added until something sets it: see the move in Keychain.h.
     Keychain::AddStatus addPasswordData(const QByteArray& data, const QString& service,
                                         const QString& account) override;
+    // Also remembers the name, whether or not this file holds the item, so that the move
+    // removes the keyring's item of that name (a later set or add forgets it again).
     bool deletePassword(const QString& service, const QString& account) override;
     Keychain::AddResult addKey(const QByteArray& tag, const QByteArray& keyData) override;
     [[nodiscard]] std::optional<QByteArray> keyForTag(const QByteArray& tag) override;
@@ -50,11 +52,17 @@ public:
         QByteArray ref;
         QByteArray data;
     };
+    struct RemovedItem {
+        QString service;
+        QString account;
+    };
     enum class State { Missing, Open, Damaged, Unreadable };
     struct Contents {
         State state = State::Missing;
         QList<PasswordItem> passwords;
         QList<KeyItem> keys;
+        // Password items removed while this file was the store.
+        QList<RemovedItem> removed;
     };
     [[nodiscard]] static Contents contents();
     // Sets a damaged store and its key aside, as the next write would; false when the

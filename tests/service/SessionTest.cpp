@@ -1,3 +1,5 @@
+#include "BuildPaths.h"
+
 #include "purchase/KPPurchaseManager_SandBox.h"
 #include "purchase/KPRights.h"
 #include "service/KPAppSetting.h"
@@ -5,6 +7,7 @@
 #include "service/KPUser.h"
 #include "tests/service/SessionFixture.h"
 #include "tests/support/FileModes.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/ScriptedKeyring.h"
 
 #include "platform/foundation/KeyedArchive.h"
@@ -18,7 +21,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -483,6 +488,8 @@ TEST_F(SessionKeyringTest, ASignInTheKeyringRefusesIsKeptInTheSealedFileAndResto
     }
     EXPECT_FALSE(QFileInfo::exists(platform::Keychain::storePath()));
     EXPECT_TRUE(m_keyring.value(QStringLiteral("com.varn.video.session"), kOther));
+    // The account replaced while the keyring was gone leaves it with its token.
+    EXPECT_FALSE(m_keyring.value(QStringLiteral("com.varn.video.session"), kPassport));
 }
 
 TEST_F(SessionKeyringTest, ASignInStoredNowhereSaysSoAndLeavesTheSessionBefore)
@@ -537,6 +544,81 @@ TEST_F(SessionKeyringTest, AStartWithoutTheKeyringSavesNothingOverTheSessionItHo
     EXPECT_TRUE(user().isLogin());
     EXPECT_EQ(user().userInfo()->passport, kPassport);
     EXPECT_EQ(user().userInfo()->authToken, token);
+}
+
+// --- launches of their own, with the desktop's real keyring or without one
+
+// The lines one launch of a tool printed, one a line.
+std::string run(const char* program, const QProcessEnvironment& environment, const QStringList& commands)
+{
+    QProcess tool;
+    tool.setProcessEnvironment(environment);
+    tool.start(QString::fromUtf8(program), commands);
+    const bool finished = tool.waitForFinished(30000);
+    const QString log = QString::fromUtf8(tool.readAllStandardError());
+    EXPECT_TRUE(finished && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0) << log.toStdString();
+    return tool.readAllStandardOutput().trimmed().toStdString();
+}
+
+std::string lines(const QStringList& lines)
+{
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+using SessionDesktopTest = testsupport::Test;
+
+// Signed in with the keyring; a start without it, where the stored session does not
+// read, and something happens to it; the next start with the keyring keeps what was
+// done, and no token of a session ended meanwhile stays in the keyring.
+TEST_F(SessionDesktopTest, ASessionEndedWhileTheKeyringWasOutOfReachLeavesItAtTheFirstStartThatReachesIt)
+{
+    testsupport::KeyringSession session(testsupport::KeyringSession::Keyring::Unlocked);
+    ASSERT_TRUE(session.error().isEmpty()) << session.error().toStdString();
+    const QString unreadable = QStringLiteral("notice ") + QString::fromUtf8(KPUser::kSecretsUnreadableText);
+    const struct {
+        const char* what;
+        QStringList meanwhile;  // B stands for a second account
+        QStringList said;
+        QString after;  // A and B stand for the two accounts
+        const char* tokenOfA;  // in the keyring; null: none
+        const char* tokenOfB;
+    } cases[] = {
+        {"account replaced", {"sign-in", "B", "token-b"}, {"ok"}, "signed-in B token-b", nullptr, "token-b"},
+        {"signed out", {"log-out"}, {"ok"}, "signed-out", nullptr, nullptr},
+        {"another account signed in and out", {"sign-in", "B", "token-b", "log-out"}, {"ok", "ok"}, "signed-out",
+         nullptr, nullptr},
+        {"same account signed in again", {"sign-in", "A", "token-a2"}, {"ok"}, "signed-in A token-a2", "token-a2",
+         nullptr},
+    };
+    auto item = [](const char* token) {
+        return token ? R"({"auth_token":")" + std::string(token) + R"("})" : std::string("none");
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir home, runtime;
+        ASSERT_TRUE(home.isValid() && runtime.isValid());
+        // Accounts of their own per case: the keyring is shared.
+        const QString a = QStringLiteral("1380000000%1").arg(++n);
+        const QString b = QStringLiteral("1390000000%1").arg(n);
+        auto named = [&](QString text) { return text.replace(QLatin1String("A"), a).replace(QLatin1String("B"), b); };
+        QStringList meanwhile;
+        for (const QString& word : c.meanwhile)
+            meanwhile.append(named(word));
+        const QProcessEnvironment desktop = session.environment(home.path());
+        const QProcessEnvironment server = testsupport::KeyringSession::withoutSession(home.path(), runtime.path());
+
+        ASSERT_EQ(run(CINEMA_SESSION_TOOL, desktop, {"sign-in", a, "token-a"}), "ok");
+        EXPECT_EQ(run(CINEMA_SESSION_TOOL, server, QStringList{"start"} + meanwhile),
+                  lines(QStringList({"signed-out", unreadable}) + c.said));
+        const QString service = QString::fromLatin1(KPUser::kSessionService);
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(run(CINEMA_SESSION_TOOL, desktop, {"start"}), named(c.after).toStdString()) << "start " << start;
+            EXPECT_EQ(run(CINEMA_KEYCHAIN_TOOL, desktop, {"raw-get", service, a}), item(c.tokenOfA));
+            EXPECT_EQ(run(CINEMA_KEYCHAIN_TOOL, desktop, {"raw-get", service, b}), item(c.tokenOfB));
+        }
+        EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/Library/Keychains/keychain.db")));
+    }
 }
 
 // A session saved while signed out (the review-stage store names a passport) is

@@ -20,9 +20,17 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilityManager.h"
 #include "platform/push/PushRegistrar.h"
+#include "platform/security/CryptoEngine.h"
+#include "platform/security/Keychain.h"
+#include "platform/security/KeyringEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/overlays/ProgressHUD.h"
+#include "tests/support/ScriptedKeyring.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +164,97 @@ TEST_F(StartUpTest, TheLaunchPictureFadesOutAndLeavesTheHomePageUsable)
     app->endShowLauncherImageViewController();
     EXPECT_EQ(launchView->superview(), nullptr);
     EXPECT_EQ(app->navigationController()->topViewController(), app->homeViewController());
+}
+
+// A start that cannot read the stored session's secrets shows the viewer signed out and,
+// once the launch picture is gone, says why, once; it changes nothing stored, so the
+// first start that can read them is signed in again.
+TEST_F(StartUpTest, AStartThatCannotReadTheStoredSessionSaysWhyOnceAndTheNextOneRestoresIt)
+{
+    const QString session = QString::fromLatin1(KPUser::kSessionService);
+    const QString passport = QStringLiteral("13800000001");
+    const QString store = platform::Keychain::storePath();
+    auto readAll = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    testsupport::ScriptedKeyring keyring;
+    const platform::CryptoEngine* cipher = platform::exchangeCryptoEngineForTesting(nullptr);
+    platform::exchangeCryptoEngineForTesting(cipher);
+    // Whatever happens below, the engines are the usual ones again afterwards.
+    const std::shared_ptr<void> restore(nullptr, [cipher](void*) {
+        platform::exchangeKeyringEngineForTesting(nullptr);
+        platform::exchangeCryptoEngineForTesting(cipher);
+    });
+    const struct {
+        const char* what;
+        bool withKeyring;  // the session is kept in the desktop's keyring, else in the sealed file
+        std::function<void()> fault;
+        std::function<void()> mend;
+        const char* said;
+        bool comesBack;
+    } cases[] = {
+        {"the keyring does not answer", true, [&] { keyring.refuse(true); }, [&] { keyring.refuse(false); },
+         KPUser::kSecretsUnreadableText, true},
+        // A folder in its place: file modes would not stop a test run as root.
+        {"the sealed file cannot be read", false,
+         [&] {
+             ASSERT_TRUE(QFile::rename(store, store + QStringLiteral(".kept")));
+             ASSERT_TRUE(QDir().mkdir(store));
+         },
+         [&] {
+             ASSERT_TRUE(QDir().rmdir(store));
+             ASSERT_TRUE(QFile::rename(store + QStringLiteral(".kept"), store));
+         },
+         KPUser::kSecretsUnreadableText, true},
+        {"the cipher module is missing", false, [] { platform::exchangeCryptoEngineForTesting(nullptr); },
+         [cipher] { platform::exchangeCryptoEngineForTesting(cipher); }, KPUser::kSecretsUnreadableText, true},
+        // The keyring answers and holds no session: it is gone, not out of reach.
+        {"the keyring lost the session", true, [&] { keyring.remove(session, passport, 0); }, [] {},
+         KPUser::kSecretsLostText, false},
+    };
+    auto tips = [](AppDelegate* app) {
+        QStringList texts;
+        for (platform::ProgressHUD* hud : platform::ProgressHUD::allHUDsForView(app->window()))
+            texts.append(hud->detailsLabelText());
+        return texts;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quitAndRelaunchServices();
+        QFile::remove(store);
+        platform::exchangeKeyringEngineForTesting(c.withKeyring ? &keyring : nullptr);
+        signIn(passport);
+        const QString token = KPUser::shareInstance().userInfo()->authToken;
+        const QByteArray sealed = readAll(store);
+        quitAndRelaunchServices();
+        c.fault();
+        const std::optional<QByteArray> kept = keyring.value(session, passport);
+
+        launchReply(QStringLiteral("fail"));
+        AppDelegate* app = launch();
+        EXPECT_FALSE(KPUser::shareInstance().isLogin());
+        EXPECT_EQ(tips(app), QStringList());
+        ASSERT_TRUE(pump([&] { return app->isLaunchPictureGone(); }));
+        EXPECT_EQ(tips(app), QStringList({QString::fromUtf8(c.said)}));
+        app->endShowLauncherImageViewController();
+        EXPECT_EQ(tips(app).size(), 1);
+
+        quitAndRelaunchServices();
+        c.mend();
+        if (c.withKeyring) {
+            EXPECT_EQ(keyring.value(session, passport), kept);
+        } else {
+            EXPECT_EQ(readAll(store), sealed);
+        }
+        app = launch();
+        EXPECT_EQ(KPUser::shareInstance().isLogin(), c.comesBack);
+        if (c.comesBack) {
+            EXPECT_EQ(KPUser::shareInstance().userInfo()->authToken, token);
+        }
+        ASSERT_TRUE(pump([&] { return app->isLaunchPictureGone(); }));
+        EXPECT_EQ(tips(app).size(), c.comesBack ? 0 : 1);
+    }
 }
 
 TEST_F(StartUpTest, TheFirstLaunchFlagsChangeOnceOnTheSecondStart)

@@ -67,6 +67,7 @@ bool StandIn::start(QString* error, const QStringList& arguments)
     m_storeRoot = info.value(QStringLiteral("storeRoot")).toString();
     m_webHost = info.value(QStringLiteral("webHost")).toString();
     m_caFile = info.value(QStringLiteral("caFile")).toString();
+    m_leafFile = info.value(QStringLiteral("leafFile")).toString();
     if (m_httpPort <= 0 || m_httpsPort <= 0 || m_caFile.isEmpty())
         return fail(QStringLiteral("unexpected start line: ") + QString::fromUtf8(line));
     setEnvironment();

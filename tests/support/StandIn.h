@@ -41,6 +41,9 @@ public:
     [[nodiscard]] QString storeRoot() const { return m_storeRoot; }          // https://127.0.0.1:Q/api/
     [[nodiscard]] QString webHost() const { return m_webHost; }              // 127.0.0.1:P
     [[nodiscard]] QString caFile() const { return m_caFile; }
+    // The certificate the https listener shows (signed by the CA of caFile(), for
+    // 127.0.0.1) followed by its private key, in PEM.
+    [[nodiscard]] QString leafFile() const { return m_leafFile; }
 
     [[nodiscard]] int httpPort() const { return m_httpPort; }
     [[nodiscard]] int httpsPort() const { return m_httpsPort; }
@@ -90,6 +93,7 @@ private:
     QString m_storeRoot;
     QString m_webHost;
     QString m_caFile;
+    QString m_leafFile;
     int m_httpPort = 0;
     int m_httpsPort = 0;
     int m_selfSignedPort = 0;

@@ -5,6 +5,8 @@
 #include <openssl/rand.h>
 #include <openssl/x509v3.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 namespace standin {
@@ -103,6 +105,17 @@ bool writePem(const X509* cert, const std::string& path)
     if (!file)
         return false;
     const bool ok = PEM_write_X509(file, cert) == 1;
+    return std::fclose(file) == 0 && ok;
+}
+
+bool writeIdentityPem(const Identity& identity, const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file)
+        return false;
+    ::fchmod(::fileno(file), 0600);
+    const bool ok = PEM_write_X509(file, identity.cert.get()) == 1
+                    && PEM_write_PrivateKey(file, identity.key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
     return std::fclose(file) == 0 && ok;
 }
 

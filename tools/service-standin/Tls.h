@@ -36,5 +36,8 @@ struct Certificates {
 Certificates makeCertificates();
 // The certificate in PEM; false when it cannot be written.
 bool writePem(const X509* cert, const std::string& path);
+// The certificate and then its private key in PEM, readable by the owner alone: for a
+// test's own server that the client trusts as it trusts the stand-in.
+bool writeIdentityPem(const Identity& identity, const std::string& path);
 
 }  // namespace standin

@@ -9,7 +9,8 @@
 // over HTTPS with a self-signed and with an expired certificate; one more port
 // accepts connections and closes them at once. --port 0 (the default) picks free
 // ports; --port N uses N to N+4. When everything listens it prints one line of
-// JSON with the ports, the roots and the CA file, then serves until it is killed
+// JSON with the ports, the roots, the CA file and the file of the leaf it signed (with
+// its key, for tests' own servers), then serves until it is killed
 // or, when its standard input is a pipe, until that pipe closes. Connections are
 // closed after each reply unless --keep-alive asks to keep them for the next request,
 // as a real service does: an idle one for 5 s, as a common web server keeps it (the
@@ -226,6 +227,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "service-standin: could not write %s\n", caFile.c_str());
         return 1;
     }
+    const std::string leafFile = options.stateDir + "/leaf.pem";
+    if (!standin::writeIdentityPem(certificates.leaf, leafFile)) {
+        std::fprintf(stderr, "service-standin: could not write %s\n", leafFile.c_str());
+        return 1;
+    }
 
     standin::Router router(options.dataDir);
     standin::Areas::registerAll(router);
@@ -279,6 +285,7 @@ int main(int argc, char** argv)
         {QStringLiteral("webHost"), QStringLiteral("%1:%2").arg(host).arg(httpPort)},
         {QStringLiteral("controlRoot"), root("http", httpPort, standin::rootPrefix(standin::Root::Control))},
         {QStringLiteral("caFile"), QString::fromStdString(caFile)},
+        {QStringLiteral("leafFile"), QString::fromStdString(leafFile)},
     };
     std::fputs(QJsonDocument(line).toJson(QJsonDocument::Compact).constData(), stdout);
     std::fputc('\n', stdout);

@@ -3,17 +3,24 @@
 // that decompress to far more than they weigh, and redirects that would carry the
 // caller's fields, cookies or body elsewhere.
 
+#include "platform/image/ImageDownloader.h"
 #include "platform/net/NetworkSession.h"
 #include "platform/net/OperationQueue.h"
+#include "platform/net/PlainHttpClient.h"
 #include "platform/net/RequestManager.h"
+#include "platform/push/PushChannel.h"
+#include "tests/support/EndlessServer.h"
 #include "tests/support/HostileServer.h"
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonObject>
 #include <QSslConfiguration>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -74,6 +81,12 @@ protected:
         platform::NetworkSession::shared().setLimits(limits);
     }
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedAddresses = true;
+#else
+constexpr bool kSanitizedAddresses = false;
+#endif
 
 constexpr char kJsonHead[] = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
 
@@ -268,6 +281,123 @@ TEST_F(ReplyTest, CompressedRepliesAreAskedForAndBoundedAsTheyAreDecompressed)
     EXPECT_EQ(bomb.error.code(), platform::URLError::kDataLengthExceedsMaximum);
     if (measured) {
         EXPECT_LT(peakResidentKiB() - before, 96 * 1024);
+    }
+}
+
+// Qt's network thread reads on while the main thread is busy: what it may take in
+// ahead of the reader is bounded for every kind of request, so a reply's limit bounds
+// the memory it costs whatever the main thread is doing, over HTTP/1.1 or a server
+// that offers HTTP/2, compressed or not.
+TEST_F(ReplyTest, AnEndlessReplyCostsNoMoreMemoryThanItsLimitWhileTheMainThreadIsBusy)
+{
+    if (!resetPeakResident())
+        GTEST_SKIP() << "the peak resident memory cannot be reset here";
+    using testsupport::EndlessServer;
+    enum class Kind { Service, Push, SignOn, Picture };
+    struct Run {
+        bool ended = false;
+        int code = 0;
+        std::shared_ptr<QObject> client;
+        std::function<bool()> pollEnded;
+        void end(const platform::Error& error)
+        {
+            ended = true;
+            code = error.code();
+        }
+    };
+    auto start = [](Kind kind, const QString& url, Run& run) {
+        switch (kind) {
+        case Kind::Service: {
+            auto manager = std::make_shared<platform::RequestManager>();
+            manager->operationQueue()->addOperation(manager->HTTPRequestOperationWithRequest(
+                platform::URLRequest{QUrl(url)},
+                [&run](platform::RequestOperation*, const QJsonValue&) { run.ended = true; },
+                [&run](platform::RequestOperation*, const platform::Error& error) { run.end(error); }));
+            run.client = manager;
+            break;
+        }
+        case Kind::Push: {
+            auto channel = std::make_shared<platform::PushChannel>();
+            channel->start(url, QByteArray::fromHex("0a1b2c3d"));
+            // A poll that fails is retried later: its failure is all it shows.
+            run.pollEnded = [channel = channel.get()] { return channel->failureCount() > 0; };
+            run.client = channel;
+            break;
+        }
+        case Kind::SignOn: {
+            auto client = std::make_shared<platform::PlainHttpClient>();
+            client->GET(QUrl(url), [&run](const QByteArray&, int, const platform::Error& error) { run.end(error); });
+            run.client = client;
+            break;
+        }
+        case Kind::Picture:
+            platform::ImageDownloader::shared().download(
+                QUrl(url), 0, {},
+                [&run](const QImage&, const platform::Error& error, auto, bool, const QUrl&) { run.end(error); });
+            break;
+        }
+    };
+    constexpr qint64 kMiB = 1024 * 1024;
+    constexpr int kTooLong = platform::URLError::kDataLengthExceedsMaximum;
+    const struct {
+        const char* name;
+        Kind kind;
+        EndlessServer::Transport transport;
+        EndlessServer::Coding coding;
+        qint64 limit;
+        int code;  // 0: fails without telling how
+    } cases[] = {
+        {"the service over http", Kind::Service, EndlessServer::Transport::Http, EndlessServer::Coding::Identity,
+         16 * kMiB, kTooLong},
+        {"the service over http, compressed", Kind::Service, EndlessServer::Transport::Http,
+         EndlessServer::Coding::Gzip, 16 * kMiB, kTooLong},
+        {"the service over https offering HTTP/2", Kind::Service, EndlessServer::Transport::Http2,
+         EndlessServer::Coding::Identity, 16 * kMiB, kTooLong},
+        {"the service over https offering HTTP/2, compressed", Kind::Service, EndlessServer::Transport::Http2,
+         EndlessServer::Coding::Gzip, 16 * kMiB, kTooLong},
+        {"a push poll", Kind::Push, EndlessServer::Transport::Http2, EndlessServer::Coding::Identity, 1 * kMiB, 0},
+        {"a sign-on service", Kind::SignOn, EndlessServer::Transport::Http2, EndlessServer::Coding::Identity, 1 * kMiB,
+         kTooLong},
+        {"a picture over http", Kind::Picture, EndlessServer::Transport::Http, EndlessServer::Coding::Identity,
+         32 * kMiB, kTooLong},
+        {"a picture over https offering HTTP/2", Kind::Picture, EndlessServer::Transport::Http2,
+         EndlessServer::Coding::Identity, 32 * kMiB, kTooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EndlessServer server(c.transport, c.coding, standIn().leafFile());
+        ASSERT_TRUE(server.error().isEmpty()) << server.error().toStdString();
+        Run run;
+        start(c.kind, server.url(QStringLiteral("/v1/x")), run);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return server.requests() == 1; }, 10000));
+
+        // The body as it grows, a copy or two on the way, and the threads' own.
+        const qint64 allowed = 3 * c.limit + 32 * kMiB;
+        ASSERT_TRUE(resetPeakResident());
+        const qint64 before = peakResidentKiB();
+        server.release();
+        // Busy for a second at least, and on while the server still gets its bytes away,
+        // until it sent well past what may be held.
+        QElapsedTimer busy;
+        busy.start();
+        for (qint64 last = -1; server.sentBytes() < allowed + 64 * kMiB && busy.elapsed() < 20000;) {
+            const qint64 sent = server.sentBytes();
+            if (busy.elapsed() >= 1000 && sent - last < kMiB)
+                break;
+            last = sent;
+            QThread::msleep(250);
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return run.ended || (run.pollEnded && run.pollEnded()); }, 30000));
+        const qint64 grown = (peakResidentKiB() - before) * 1024;
+        // The address sanitizer keeps freed memory resident for a while: its peak counts
+        // every piece the reply passed through, not what was held at once.
+        if (!kSanitizedAddresses) {
+            EXPECT_LT(grown, allowed) << "grew by " << grown / kMiB << " MiB while the server sent "
+                                      << server.sentBytes() / kMiB << " MiB";
+        }
+        if (c.code != 0) {
+            EXPECT_EQ(run.code, c.code);
+        }
     }
 }
 

@@ -428,6 +428,39 @@ TEST_F(KeychainChoiceTest, AnItemOnlyAddedInTheSealedFileMovesWhereTheKeyringHas
               Keychain::AddStatus::Duplicate);
 }
 
+// What a launch without the keyring removes goes from the keyring at the next launch
+// with it, unless that launch set or added the item again.
+TEST_F(KeychainChoiceTest, AnItemRemovedWhileTheKeyringWasOutOfReachGoesFromItUnlessSetAgain)
+{
+    const QString svc = QStringLiteral("svc");
+    launchWith(&m_keyring);
+    for (const char* account : {"removed", "set-again", "added-again", "kept"})
+        ASSERT_TRUE(Keychain::setPassword(QStringLiteral("K"), svc, QString::fromLatin1(account)));
+
+    launchWith(nullptr);
+    ASSERT_EQ(Keychain::store(), Keychain::Store::SealedFile);
+    // None of them is in the sealed file: the removal is remembered all the same.
+    EXPECT_FALSE(Keychain::deletePassword(svc, QStringLiteral("removed")));
+    EXPECT_FALSE(Keychain::deletePassword(svc, QStringLiteral("set-again")));
+    ASSERT_TRUE(Keychain::setPassword(QStringLiteral("S"), svc, QStringLiteral("set-again")));
+    EXPECT_FALSE(Keychain::deletePassword(svc, QStringLiteral("added-again")));
+    EXPECT_EQ(Keychain::addPassword(QStringLiteral("A"), svc, QStringLiteral("added-again")),
+              Keychain::AddStatus::Added);
+    // Only added, never removed: the keyring's stays.
+    EXPECT_EQ(Keychain::addPassword(QStringLiteral("Y"), svc, QStringLiteral("kept")), Keychain::AddStatus::Added);
+
+    launchWith(&m_keyring);
+    LogCapture log;
+    EXPECT_EQ(Keychain::store(), Keychain::Store::Keyring);
+    EXPECT_TRUE(log.text().contains(QLatin1String("1 items removed while the keyring could not be asked")))
+        << log.text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Keychain::storePath()));
+    EXPECT_FALSE(m_keyring.value(svc, QStringLiteral("removed")));
+    EXPECT_EQ(m_keyring.value(svc, QStringLiteral("set-again")), QByteArray("S"));
+    EXPECT_EQ(m_keyring.value(svc, QStringLiteral("added-again")), QByteArray("A"));
+    EXPECT_EQ(m_keyring.value(svc, QStringLiteral("kept")), QByteArray("K"));
+}
+
 TEST_F(KeychainChoiceTest, ASealedFileThatCannotBeReadNowStaysTheStoreAndADamagedOneIsSetAside)
 {
     ASSERT_NO_FATAL_FAILURE(fillSealedFile());

@@ -1,6 +1,7 @@
 // Routes for the client's own tests, under "_test/" of every root: an echo of the
-// request, a reply made to order, a reply of a chosen size, broken replies, a slow
-// reply, a redirect and a compressed reply that decompresses to far more.
+// request, a reply made to order, a reply of a chosen size, bytes no coding shrinks,
+// broken replies, a slow reply, a redirect and a compressed reply that decompresses to
+// far more.
 
 #include "Compression.h"
 #include "Router.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -109,6 +111,24 @@ void sized(Call& call)
     });
 }
 
+// `bytes` bytes (at most 64 MB) that no coding shrinks, as a picture's: the reply's
+// transfer costs what its size says.
+void bulk(Call& call)
+{
+    const long long asked = std::atoll(call.req.get_param_value("bytes").c_str());
+    const size_t bytes = size_t(std::clamp(asked, 0LL, 64LL * 1024 * 1024));
+    // Repeated further apart than a deflate window reaches.
+    auto piece = std::make_shared<std::string>(64 * 1024, '\0');
+    std::mt19937 random(7);
+    for (char& c : *piece)
+        c = char(random());
+    call.res.status = 200;
+    call.res.set_content_provider(bytes, "application/octet-stream",
+                                  [piece, bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+                                      return sink.write(piece->data(), std::min({length, piece->size(), bytes - offset}));
+                                  });
+}
+
 // A redirect (code, default 302) to `to`, which may be relative; without it, to the
 // same address again (a loop).
 void redirect(Call& call)
@@ -156,6 +176,7 @@ STANDIN_AREA(test)
         router.add("*", root, "_test/raw/?", raw);
         router.add("*", root, "_test/truncated/?", truncated);
         router.add("GET", root, "_test/sized/?", sized);
+        router.add("GET", root, "_test/bulk/?", bulk);
         router.add("GET", root, "_test/redirect/?", redirect);
         router.add("*", root, "_test/slow/?", slow, true);
         router.add("GET", root, "_test/gzipbomb/?", gzipBomb, true);
