@@ -900,13 +900,13 @@ void KPAlbumControl::exchangeFilm()
     };
     if (user.isReviewStage()) {
         order.passport = info ? info->reviewStagePassport() : QString();
-        KPPurchaseManager_SandBox::shareInstance().requestMoviePurchase_SandBox(page, order, done, failed);
+        KPPurchaseManager_SandBox::shareInstance().requestMoviePurchase_SandBox(page, order, done, failed, m_albumId);
         return;
     }
     order.passport = info ? info->passport : QString();
     order.auth_token = info ? info->authToken : QString();
     order.memo = QString();
-    KPPurchaseManager::shareInstance().requestMoviePurchaseWithVC(page, order, done, failed);
+    KPPurchaseManager::shareInstance().requestMoviePurchaseWithVC(page, order, done, failed, m_albumId);
 }
 
 void KPAlbumControl::exchanged()

@@ -5,6 +5,22 @@
 
 #include <QJsonArray>
 
+namespace {
+
+using Kind = KPJson::Kind;
+
+// The fields of a film the shelf reads (the others are kept unread).
+constexpr KPJson::Field kFilmFields[] = {
+    {"aid", Kind::Text}, {"name", Kind::Text}, {"imdb_score", Kind::Text}, {"vert_image_240x330", Kind::Text}};
+
+bool isShowable(const KPMyMovieModel& film)
+{
+    return !film.aid.isEmpty() && !film.name.isEmpty()
+           && (film.vert_image_240x330.isEmpty() || !KPCatalogueLook::pictureURL(film.vert_image_240x330).isEmpty());
+}
+
+}  // namespace
+
 KPMyMovieModel::KPMyMovieModel(const QJsonObject& parameters)
     : aid(KPJson::text(parameters, QLatin1StringView("aid")))
     , vid(KPJson::text(parameters, QLatin1StringView("vid")))
@@ -54,38 +70,42 @@ const QList<KPMyMovieModel>* KPMyMovieListModel::group(const QString& key) const
 std::optional<KPMyMovieListModel> KPMyMovieListModel::read(const QJsonValue& reply)
 {
     const QJsonObject envelope = reply.toObject();
-    if (!reply.isObject() || KPJson::integer(envelope, QLatin1StringView("status")) != 200)
+    if (!reply.isObject() || !KPJson::isKind(envelope.value(QLatin1StringView("status")), KPJson::Kind::Number)
+        || KPJson::integer(envelope, QLatin1StringView("status")) != 200)
         return std::nullopt;
     const QJsonValue data = envelope.value(QLatin1StringView("data"));
     if (!data.isObject())
         return std::nullopt;
     for (const char* key : {kHistory, kPend, kRecommend}) {
         const QJsonValue group = data.toObject().value(QLatin1StringView(key));
-        if (group.isUndefined() || group.isNull())
-            continue;
-        if (!group.isObject())
+        if (!KPJson::isKind(group, KPJson::Kind::Object)
+            || !KPJson::isKind(group.toObject().value(QLatin1StringView("total")), KPJson::Kind::Number))
             return std::nullopt;
+        // The films of a group the shelf leaves out are not read.
         if (KPJson::integer(group.toObject(), QLatin1StringView("total")) < 1)
             continue;
-        const QJsonValue content = group.toObject().value(QLatin1StringView("content"));
-        if (content.isUndefined() || content.isNull())
-            continue;
-        if (!content.isArray())
+        if (!KPJson::isKind(group.toObject().value(QLatin1StringView("content")), KPJson::Kind::List))
             return std::nullopt;
-        for (const QJsonValue& film : content.toArray()) {
-            if (!film.isObject() && !film.isNull())
+        for (const QJsonValue& film : KPJson::array(group.toObject(), QLatin1StringView("content"))) {
+            if (!film.isNull() && (!film.isObject() || !KPJson::hasKinds(film.toObject(), kFilmFields)))
                 return std::nullopt;
         }
     }
     KPMyMovieListModel shelf(envelope);
-    for (const KPMyMovieGroup& group : shelf.myMoviesDic.value_or(KPMyMoviesDic())) {
-        for (const KPMyMovieModel& film : group.films) {
-            if (film.aid.isEmpty() || film.name.isEmpty())
-                return std::nullopt;
-            if (!film.vert_image_240x330.isEmpty() && KPCatalogueLook::pictureURL(film.vert_image_240x330).isEmpty())
-                return std::nullopt;
-        }
+    // A film the shelf cannot show is left out, and a group left without films with it.
+    bool leftOut = false;
+    KPMyMoviesDic kept;
+    for (KPMyMovieGroup& group : *shelf.myMoviesDic) {
+        const bool filmsLeftOut =
+            group.films.removeIf([](const KPMyMovieModel& film) { return !isShowable(film); }) > 0;
+        leftOut = leftOut || filmsLeftOut;
+        if (!filmsLeftOut || !group.films.isEmpty())
+            kept.append(std::move(group));
     }
+    shelf.myMoviesDic = std::move(kept);
+    // A shelf emptied that way is no word of the service that it is empty.
+    if (leftOut && shelf.myMoviesDic->isEmpty())
+        return std::nullopt;
     return shelf;
 }
 

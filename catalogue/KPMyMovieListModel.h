@@ -59,11 +59,13 @@ struct KPMyMovieListModel final {
     // The films of a group, or null when the shelf has no such group.
     [[nodiscard]] const QList<KPMyMovieModel>* group(const QString& key) const;
 
-    // The records of a shelf reply when they are sound (an empty shelf included):
-    // status 200 and a "data" object whose groups are objects (or none); a group the
-    // shelf keeps lists its films as objects (a null element counts as missing), each
-    // with its album id and name and a poster that is an http(s) address or none.
-    // Nothing otherwise. Any thread.
+    // The records of a shelf reply, or nothing when it cannot be used: a status other
+    // than 200, "data" no object, a group no object, a group's films no list of objects
+    // (a null element counts as missing), a field the shelf reads of a wrong type
+    // (KPJson::Kind, the same checks as the home channel's), or films left out and no
+    // group left. A film the shelf cannot show (without its album id or name, or with a
+    // poster that is no http(s) address) is left out, and a group left without films
+    // with it; a shelf the service sends without groups is an empty one. Any thread.
     [[nodiscard]] static std::optional<KPMyMovieListModel> read(const QJsonValue& reply);
     // Whether a shelf reply may replace the stored one: its records are sound. Any thread.
     [[nodiscard]] static bool isUsableReply(const QJsonValue& reply);

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -54,25 +55,56 @@ bool isPicture(const QString& address)
     return address.isEmpty() || !KPCatalogueLook::pictureURL(address).isEmpty();
 }
 
-bool isSoundAlbum(const KPAlbumModel& album, const QString& picture)
+bool isShowableAlbum(const KPAlbumModel& album, const QString& picture)
 {
     return !album.album_id.isEmpty() && !album.name.isEmpty() && isPicture(picture);
 }
 
-bool isSoundTopic(const KPSpecialTopicModel& topic, const QString& picture)
+bool isShowableTopic(const KPSpecialTopicModel& topic, const QString& picture)
 {
     return !topic.topic_id.isEmpty() && !topic.topic_name.isEmpty() && isPicture(picture);
 }
 
-// The JSON of a section as the page reads it, before its record is made.
-bool isSoundSectionJson(const QJsonObject& section)
+using Kind = KPJson::Kind;
+
+// The fields the page reads (the others are kept unread).
+constexpr KPJson::Field kSectionFields[] = {
+    {"name", Kind::Text},        {"template_type", Kind::Number}, {"gid", Kind::Text},      {"has_more", Kind::Flag},
+    {"more_type", Kind::Number}, {"more_url", Kind::Text},        {"contents", Kind::List},
+};
+constexpr KPJson::Field kItemFields[] = {{"type", Kind::Number}};
+constexpr KPJson::Field kAlbumFields[] = {
+    {"album_id", Kind::Text},           {"name", Kind::Text},       {"focus_image", Kind::Text},
+    {"vert_image_240x330", Kind::Text}, {"imdb_score", Kind::Text},
+};
+constexpr KPJson::Field kTopicFields[] = {
+    {"topic_id", Kind::Text}, {"topic_name", Kind::Text}, {"focus_image", Kind::Text}, {"horz_image", Kind::Text}};
+
+// Whether the JSON of a section has the shape and the types the page reads, before its
+// record is made.
+bool hasSoundTypes(const QJsonObject& section)
 {
-    if (!isListOfObjects(section.value(QLatin1StringView("contents"))))
+    if (!KPJson::hasKinds(section, kSectionFields) || !isListOfObjects(section.value(QLatin1StringView("contents"))))
         return false;
     const QJsonValue filter = section.value(QLatin1StringView("filter_condition"));
     const bool opensFilter = KPJson::flag(section, QLatin1StringView("has_more"))
                           && KPJson::int32(section, QLatin1StringView("more_type")) == KPSectionModel::MoreFilter;
-    return !opensFilter || filter.isUndefined() || filter.isNull() || filter.isObject();
+    if (opensFilter && !KPJson::isKind(filter, Kind::Object))
+        return false;
+    const QJsonArray contents = KPJson::array(section, QLatin1StringView("contents"));
+    return std::all_of(contents.begin(), contents.end(), [](const QJsonValue& value) {
+        const QJsonObject item = value.toObject();
+        if (!KPJson::hasKinds(item, kItemFields))
+            return false;
+        switch (KPJson::int32(item, QLatin1StringView("type"))) {
+        case 1:
+            return KPJson::hasKinds(item, kAlbumFields);
+        case 3:
+            return KPJson::hasKinds(item, kTopicFields);
+        default:
+            return true;  // dropped unread
+        }
+    });
 }
 
 }  // namespace
@@ -104,27 +136,46 @@ KPRecommendModel::KPRecommendModel(const QJsonObject& parameters)
     sectionArray = std::move(sections);
 }
 
+qsizetype KPSectionModel::leaveOutUnshowableItems()
+{
+    std::function<bool(const QVariant&)> showable;
+    switch (template_type) {
+    case TemplateBanner:
+        showable = [](const QVariant& item) {
+            if (const auto* album = KPVariantList::as<KPAlbumModel>(item))
+                return isShowableAlbum(*album, album->focus_image);
+            const auto* topic = KPVariantList::as<KPSpecialTopicModel>(item);
+            return topic && isShowableTopic(*topic, topic->focus_image);
+        };
+        break;
+    case TemplateSpecialTopic:
+        showable = [](const QVariant& item) {
+            const auto* topic = KPVariantList::as<KPSpecialTopicModel>(item);
+            return topic && isShowableTopic(*topic, topic->horz_image);
+        };
+        break;
+    case TemplatePoster:
+    case TemplateRanking:
+        showable = [](const QVariant& item) {
+            const auto* album = KPVariantList::as<KPAlbumModel>(item);
+            return album && isShowableAlbum(*album, album->vert_image_240x330);
+        };
+        break;
+    default:
+        // The other rows show no items.
+        return 0;
+    }
+    return contents.removeIf([&](const QVariant& item) { return !showable(item); });
+}
+
 bool KPSectionModel::isSound() const
 {
     switch (template_type) {
     case TemplateBanner:
-        return !contents.isEmpty() && std::all_of(contents.begin(), contents.end(), [](const QVariant& item) {
-            if (const auto* album = KPVariantList::as<KPAlbumModel>(item))
-                return isSoundAlbum(*album, album->focus_image);
-            const auto* topic = KPVariantList::as<KPSpecialTopicModel>(item);
-            return topic && isSoundTopic(*topic, topic->focus_image);
-        });
     case TemplateSpecialTopic:
-        return !contents.isEmpty() && std::all_of(contents.begin(), contents.end(), [](const QVariant& item) {
-            const auto* topic = KPVariantList::as<KPSpecialTopicModel>(item);
-            return topic && isSoundTopic(*topic, topic->horz_image);
-        });
     case TemplatePoster:
     case TemplateRanking:
-        return !contents.isEmpty() && std::all_of(contents.begin(), contents.end(), [](const QVariant& item) {
-            const auto* album = KPVariantList::as<KPAlbumModel>(item);
-            return album && isSoundAlbum(*album, album->vert_image_240x330);
-        });
+        return !contents.isEmpty();
     case TemplateMyMovies:
         return false;
     default:
@@ -143,19 +194,27 @@ std::optional<KPRecommendModel> KPRecommendModel::read(const QJsonValue& reply)
     const QJsonValue sections = data.toObject().value(QLatin1StringView("sections"));
     if (!isListOfObjects(sections))
         return std::nullopt;
+    const QJsonArray elements = sections.toArray();
+    if (!std::all_of(elements.begin(), elements.end(),
+                     [](const QJsonValue& value) { return value.isNull() || hasSoundTypes(value.toObject()); }))
+        return std::nullopt;
     KPRecommendModel model;
     model.sectionArray.emplace();
-    for (const QJsonValue& value : sections.toArray()) {
+    bool leftOut = false;
+    for (const QJsonValue& value : elements) {
         if (value.isNull())
             continue;
-        const QJsonObject json = value.toObject();
-        if (!isSoundSectionJson(json))
-            return std::nullopt;
-        KPSectionModel section(json);
-        if (!section.isSound())
-            return std::nullopt;
+        KPSectionModel section(value.toObject());
+        leftOut = section.leaveOutUnshowableItems() > 0 || leftOut;
+        if (!section.isSound()) {
+            leftOut = true;
+            continue;
+        }
         model.sectionArray->append(std::move(section));
     }
+    // Rows the page could not show, and none it could, would empty the page.
+    if (leftOut && !model.hasRows())
+        return std::nullopt;
     return model;
 }
 

@@ -46,11 +46,13 @@ struct KPSectionModel final {
     KPSectionModel() = default;
     explicit KPSectionModel(const QJsonObject& parameters);
 
-    // Whether the home page can show the section: a banner with items, a strip with
-    // items all of the kind it draws, or a plain row with its title (templates 6 and
-    // up). Every item has its id and its title, and each picture the page shows of it
-    // is an http(s) address or none. A section without a template (0) or of the
-    // shelf's template cannot be shown.
+    // Leaves out of contents the items the section's row cannot show: one of another
+    // kind than the row draws, one without its id or title, one whose picture the page
+    // shows is no http(s) address. Answers how many went. Rows without items keep theirs.
+    qsizetype leaveOutUnshowableItems();
+    // Whether the home page can show the section: a banner or a strip with items, or a
+    // plain row with its title (templates 6 and up). A section without a template (0)
+    // or of the shelf's template cannot be shown.
     [[nodiscard]] bool isSound() const;
     // Whether it is a row of the table (every section but the banner).
     [[nodiscard]] bool isRow() const { return template_type != TemplateBanner; }
@@ -63,12 +65,13 @@ struct KPRecommendModel final {
     KPRecommendModel() = default;
     explicit KPRecommendModel(const QJsonObject& parameters);
 
-    // The records of a channel reply when they are sound: a normal envelope whose
-    // "data" is an object and whose "sections" (none when missing or null) are sound
-    // sections. A list the page reads ("sections", a section's "contents") is a list
-    // of objects (a null element counts as missing), and the "filter_condition" of a
-    // section whose "more" opens the filter page is an object or none. Nothing
-    // otherwise. Any thread.
+    // The records of a channel reply, or nothing when it cannot be used: the envelope
+    // is not normal, "data" is no object, a list the page reads ("sections", a
+    // section's "contents") is no list of objects (a null element counts as missing), a
+    // field the page reads has a wrong type (KPJson::Kind), the "filter_condition" of a
+    // section whose "more" opens the filter page is no object, or rows were left out and
+    // none remains. An item a row cannot show is left out of it, and a section left
+    // with nothing to show is left out of the records. Any thread.
     [[nodiscard]] static std::optional<KPRecommendModel> read(const QJsonValue& reply);
     // Whether the records hold a row of the table.
     [[nodiscard]] bool hasRows() const;

@@ -13,6 +13,7 @@ struct KPMoviePurchaseUIModel final {
     QString movieTitle;
     QString posterView;    // address of the film's 320 x 180 picture
     bool isTVOD = false;   // the film can only be exchanged, not watched as a member
+    QString aid;           // the film's album
 
     bool operator==(const KPMoviePurchaseUIModel&) const = default;
 };

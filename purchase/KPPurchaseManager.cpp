@@ -11,12 +11,17 @@
 #include "service/KPUser.h"
 #include "ui/KPViewController.h"
 
+#include "ui/KPHubView.h"
+
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/ReachabilityManager.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +30,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <iterator>
 
 using namespace KPStoreReplyReading;
@@ -48,10 +54,108 @@ KPAFDataSource* sentOnce(KPAFDataSource* client)
     return client;
 }
 
+// A request that failed this way may have reached the service and been carried out.
+bool isAnswerUnknown(const platform::Error& error)
+{
+    if (error.domain() == QLatin1String(platform::ErrorDomain::kJSONReading))
+        return true;
+    if (error.domain() != QLatin1String(platform::ErrorDomain::kURL))
+        return false;
+    switch (error.code()) {
+    case platform::URLError::kTimedOut:
+    case platform::URLError::kNetworkConnectionLost:
+    case platform::URLError::kCannotParseResponse:
+    case platform::URLError::kCannotDecodeContentData:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A reply that arrived whole but is no answer of the service's.
+bool isEnvelope(const QJsonValue& reply)
+{
+    return reply.isObject() && reply.toObject().contains(QLatin1String("status"));
+}
+
+platform::Error malformedReply()
+{
+    return platform::Error(QString::fromLatin1(platform::ErrorDomain::kURL), platform::URLError::kCannotParseResponse);
+}
+
+bool isUnauthorized(const platform::Error& error)
+{
+    return error.value(QString::fromLatin1(platform::ErrorKey::kStatusCode)).toInt()
+        == KPPurchaseManager::kSessionExpired;
+}
+
+constexpr qint64 kDayMs = 86400000;
+constexpr int kBoughtFilmsPageSize = 50;
+constexpr int kBoughtFilmsPages = 10;
+
+// What a card granted, read from the growth of the rights between before and after:
+// days of membership from the later of its old end and sentAtMs, coins counted, any
+// right that was not there.
+QList<KPActivateCardInfoModel> grownRights(const QList<KPPrivileges>& before, const QList<KPPrivileges>& after,
+                                           qint64 sentAtMs)
+{
+    QList<KPActivateCardInfoModel> grown;
+    for (const KPPrivileges& now : after) {
+        const auto was = std::find_if(before.begin(), before.end(),
+                                      [&now](const KPPrivileges& right) { return right.pid == now.pid; });
+        const bool existed = was != before.end();
+        KPActivateCardInfoModel item;
+        item.privilegesId = now.pid;
+        item.name = now.name;
+        if (now.pid == QLatin1String("3")) {
+            const qint64 end = now.time.toLongLong();
+            const qint64 oldEnd = existed ? was->time.toLongLong() : 0;
+            if (end <= oldEnd)
+                continue;
+            const qint64 days = qRound64(double(end - std::max(oldEnd, sentAtMs)) / double(kDayMs));
+            item.amount = QString::number(std::max<qint64>(1, days));
+            item.unit = QStringLiteral("天");
+            if (item.name.isEmpty())
+                item.name = QStringLiteral("VIP会员");
+        } else if (now.pid == QLatin1String("4")) {
+            const qint64 count = now.count.toLongLong();
+            const qint64 oldCount = existed ? was->count.toLongLong() : 0;
+            if (count <= oldCount)
+                continue;
+            item.amount = QString::number(count - oldCount);
+            item.unit = QStringLiteral("个");
+            if (item.name.isEmpty())
+                item.name = QStringLiteral("影币");
+        } else if (existed) {
+            continue;
+        }
+        grown.append(item);
+    }
+    return grown;
+}
+
+// The rights of passport asked for again after the delay of the given try.
+void refreshLater(const QString& passport, std::size_t attempt)
+{
+    if (attempt >= std::size(KPPurchaseManager::kRefreshRetryDelays))
+        return;
+    platform::Dispatch::after(
+        KPPurchaseManager::kRefreshRetryDelays[attempt], &KPPurchaseManager::shareInstance(), [passport, attempt] {
+            KPUser& user = KPUser::shareInstance();
+            if (!user.isLogin() || user.userInfo()->passport != passport)
+                return;
+            KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(
+                {}, [passport, attempt](const QString&) { refreshLater(passport, attempt + 1); });
+        });
+}
+
 }  // namespace
 
 const QString KPPurchaseManager::kPurchaseBusyText = QStringLiteral("上一笔支付正在进行，请稍候");
 const QString KPPurchaseManager::kDeferredText = QStringLiteral("购买请求已提交，等待批准，批准后自动到账");
+const QString KPPurchaseManager::kConfirmingText = QStringLiteral("有一笔付款正在确认中");
+const QString KPPurchaseManager::kConfirmedText = QStringLiteral("有一笔付款已确认到账");
+const QString KPPurchaseManager::kUnknownOutcomeText = QStringLiteral("暂时无法确认兑换结果，请稍后查看");
 
 KPPurchaseManager::KPPurchaseManager() : m_wrapper(KPInAppPurchaseWrapper::shareInstance())
 {
@@ -66,9 +170,18 @@ KPPurchaseManager::KPPurchaseManager() : m_wrapper(KPInAppPurchaseWrapper::share
             self->dropUnpaidOrder(transaction.payment.applicationUsername);
     });
     registerNetWorkHandler();
+    KPUser& user = KPUser::shareInstance();
+    connect(&user, &KPUser::userInfoChanged, this,
+            [this](std::shared_ptr<KPUserInfo> oldInfo, std::shared_ptr<KPUserInfo> newInfo) {
+                sessionChanged(oldInfo, newInfo);
+            });
+    connect(&user, &KPUser::sessionSettled, this, [this] { sessionSettled(); });
 }
 
-KPPurchaseManager::~KPPurchaseManager() = default;
+KPPurchaseManager::~KPPurchaseManager()
+{
+    platform::Dispatch::cancel(m_retry);
+}
 
 KPPurchaseManager& KPPurchaseManager::shareInstance()
 {
@@ -421,19 +534,36 @@ void KPPurchaseManager::validateReceipt(const KPReceiptRequestModel& model, Succ
 
 void KPPurchaseManager::deliver(const KPReceiptRequestModel& model, SuccessBlock success, FailureBlock failure)
 {
+    deliver(model, QList<Waiter>{{std::move(success), std::move(failure)}});
+}
+
+void KPPurchaseManager::deliver(const KPReceiptRequestModel& model, QList<Waiter> waiters)
+{
     if (auto running = m_inFlight.find(model.order_sn); running != m_inFlight.end()) {
-        running->append({std::move(success), std::move(failure)});
+        running->append(waiters);
+        return;
+    }
+    if (auto held = m_heldForSession.find(model.order_sn); held != m_heldForSession.end()) {
+        held->waiters.append(waiters);
         return;
     }
     if (!canSendNow(model)) {
-        call(failure, model.receipt_data.isEmpty() ? QStringLiteral("支付凭证缺失")
-                                                   : QStringLiteral("请登录购买时的账号后重试"));
+        const QString message = model.receipt_data.isEmpty() ? QStringLiteral("支付凭证缺失")
+                                                             : QStringLiteral("请登录购买时的账号后重试");
+        for (const Waiter& waiter : waiters)
+            call(waiter.second, message);
         return;
     }
-    m_inFlight.insert(model.order_sn, {{std::move(success), std::move(failure)}});
+    // Sent now, it could carry the token a renewal under way is replacing.
+    if (!model.sandbox && KPUser::shareInstance().isRenewingSession()) {
+        m_heldForSession.insert(model.order_sn, Held{model, std::move(waiters)});
+        return;
+    }
+    m_inFlight.insert(model.order_sn, std::move(waiters));
 
     QString url;
     QVariantMap form;
+    QString token;
     if (model.sandbox) {
         KPReceiptRequestModel_SandBox request;
         request.order_sn = model.order_sn;
@@ -444,24 +574,27 @@ void KPPurchaseManager::deliver(const KPReceiptRequestModel& model, SuccessBlock
         form = request.postDicFromModel();
     } else {
         KPReceiptRequestModel request = model;
-        request.auth_token = KPUser::shareInstance().userInfo()->authToken;
+        token = KPUser::shareInstance().userInfo()->authToken;
+        request.auth_token = token;
         url = request.urlFromModel();
         form = request.postDicFromModel();
     }
     QPointer<KPPurchaseManager> self(this);
     sentOnce(clientFor(nullptr))->POST(
         url, form,
-        [self, model](platform::RequestOperation*, const QJsonValue& reply) {
+        [self, model, token](platform::RequestOperation*, const QJsonValue& reply) {
             probe("posted");
             if (self)
-                self->settleDelivery(model, self->interpret(model, reply));
+                self->settleDelivery(model, self->interpret(model, reply), token);
         },
-        [self, model](platform::RequestOperation*, const platform::Error& error) {
+        [self, model, token](platform::RequestOperation*, const platform::Error& error) {
             if (!self)
                 return;
             Answer answer;
             answer.message = model.sandbox ? error.localizedDescription() : errorText(error);
-            self->settleDelivery(model, answer);
+            if (!model.sandbox && isUnauthorized(error))
+                answer.kind = Answer::Unauthorized;
+            self->settleDelivery(model, answer, token);
         });
 }
 
@@ -497,14 +630,27 @@ KPPurchaseManager::Answer KPPurchaseManager::interpret(const KPReceiptRequestMod
     if (status == kOrderUnknown || status == kReceiptInvalid || status == kReceiptOfAnotherOrder
         || status == kOrderOfAnotherBuyer)
         answer.kind = Answer::Refused;
+    else if (status == kSessionExpired && !model.sandbox)
+        answer.kind = Answer::Unauthorized;
     return answer;
 }
 
-void KPPurchaseManager::settleDelivery(const KPReceiptRequestModel& model, const Answer& answer)
+void KPPurchaseManager::settleDelivery(const KPReceiptRequestModel& model, const Answer& answer,
+                                       const QString& token)
 {
+    if (answer.kind == Answer::Unauthorized) {
+        const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+        if (canSendNow(model) && info->authToken != token) {
+            // Refused for a token replaced while the post was out: the new one is asked.
+            deliver(model, m_inFlight.take(model.order_sn));
+            return;
+        }
+        m_refusedTokens.insert(model.order_sn, token);
+    }
     if (answer.kind == Answer::Credited)
         probe("accepted");
-    if (answer.kind != Answer::Kept) {
+    if (answer.kind == Answer::Credited || answer.kind == Answer::Refused) {
+        m_refusedTokens.remove(model.order_sn);
         // Finished before the archive goes: should the process die in between, the
         // archive is sent again and the service answers it as already credited.
         if (!model.transaction_id.isEmpty())
@@ -521,18 +667,120 @@ void KPPurchaseManager::settleDelivery(const KPReceiptRequestModel& model, const
     }
     const QList<Waiter> waiters = m_inFlight.take(model.order_sn);
     if (answer.kind != Answer::Credited) {
+        // A session refused waits for the next one, not for a pause.
+        if (answer.kind == Answer::Kept) {
+            qWarning("receipt of order %s not credited (%s); kept and sent again", qPrintable(model.order_sn),
+                     qPrintable(answer.message));
+            scheduleRetry();
+        } else if (answer.kind == Answer::Unauthorized) {
+            qWarning("receipt of order %s refused for its session; sent again with the next one",
+                     qPrintable(model.order_sn));
+        }
         for (const Waiter& waiter : waiters)
             call(waiter.second, answer.message);
         return;
     }
+    m_retryDelay = kFirstRetryDelay;
+    // The purchase under way tells its own credit; any other was paid earlier and
+    // is news to the user.
+    const bool told = m_purchase && m_purchase->order_sn == model.order_sn;
     emit receiptDelivered(model.order_sn);
     // A device without a passport got one with the credit: the record holds it now.
     const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
     const QString passport = model.sandbox && model.passport.isEmpty() && info ? info->passport_sandbox : model.passport;
-    reloadRights(model.sandbox, passport, [waiters] {
+    reloadRights(model.sandbox, passport, [waiters, told] {
+        if (!told)
+            tellUser(kConfirmedText);
         for (const Waiter& waiter : waiters)
             call(waiter.first);
     });
+}
+
+void KPPurchaseManager::scheduleRetry()
+{
+    if (m_retry)
+        return;
+    m_retry = platform::Dispatch::after(m_retryDelay, this, [this] {
+        m_retry = 0;
+        resendArchivedReceipts();
+    });
+    m_retryDelay = std::min(m_retryDelay * 2, kLongestRetryDelay);
+}
+
+void KPPurchaseManager::sessionChanged(const std::shared_ptr<KPUserInfo>& oldInfo,
+                                       const std::shared_ptr<KPUserInfo>& newInfo)
+{
+    emit confirmingPaymentChanged();
+    // A renewal or a sign-in: receipts refused for their session, or waiting for their
+    // buyer, can go now.
+    if (newInfo && !newInfo->authToken.isEmpty() && (!oldInfo || oldInfo->authToken != newInfo->authToken))
+        resendArchivedReceipts();
+}
+
+void KPPurchaseManager::sessionSettled()
+{
+    const QMap<QString, Held> held = std::exchange(m_heldForSession, {});
+    for (const Held& post : held)
+        deliver(post.model, post.waiters);
+}
+
+void KPPurchaseManager::tellUser(const QString& text)
+{
+    platform::Window* window = platform::Window::keyWindow();
+    if (!window)
+        return;
+    // Over whatever the window shows (the launch picture too), unless it holds an
+    // overlay already, a purchase's lock, which a tip there would replace: then on the
+    // screen the user sees.
+    if (!platform::ProgressHUD::HUDForView(window)) {
+        KPHubView::showTipToView(window, text);
+        return;
+    }
+    platform::ViewController* top = window->rootViewController();
+    while (top && top->presentedViewController())
+        top = top->presentedViewController();
+    if (auto* navigation = qobject_cast<platform::NavigationController*>(top))
+        top = navigation->visibleViewController();
+    if (auto* screen = qobject_cast<KPViewController*>(top))
+        screen->showTipMessage(text);
+}
+
+QMap<QString, KPPurchaseManager::Buyer>& KPPurchaseManager::paidReceipts()
+{
+    if (!m_paid) {
+        m_paid.emplace();
+        for (const QString& order : archivedOrders()) {
+            const std::optional<KPReceiptRequestModel> model = receiptModel(order);
+            if (model && !model->receipt_data.isEmpty())
+                m_paid->insert(order, Buyer{model->passport, model->sandbox});
+        }
+    }
+    return *m_paid;
+}
+
+void KPPurchaseManager::notePaid(const KPReceiptRequestModel& model)
+{
+    if (model.receipt_data.isEmpty() || !m_paid)
+        return;
+    m_paid->insert(model.order_sn, Buyer{model.passport, model.sandbox});
+    emit confirmingPaymentChanged();
+}
+
+void KPPurchaseManager::forgetPaid(const QString& order_sn)
+{
+    if (m_paid && m_paid->remove(order_sn) > 0)
+        emit confirmingPaymentChanged();
+}
+
+bool KPPurchaseManager::isConfirmingPayment()
+{
+    const KPUser& user = KPUser::shareInstance();
+    const std::shared_ptr<KPUserInfo> info = user.userInfo();
+    for (const Buyer& buyer : paidReceipts()) {
+        if (buyer.sandbox ? user.isReviewStage() : user.isLogin() && info->passport == buyer.passport)
+            return true;
+    }
+    return false;
 }
 
 QString KPPurchaseManager::receiptFilePath(const QString& order_sn)
@@ -556,13 +804,16 @@ bool KPPurchaseManager::saveReceiptModel(const KPReceiptRequestModel& model)
     probe(model.receipt_data.isEmpty() ? "order-written" : "archive-written");
     if (!file.commit())
         return false;
+    notePaid(model);
     return QFile::setPermissions(path, kOwnerOnly);
 }
 
 void KPPurchaseManager::deleteReceiptModel(const KPReceiptRequestModel& model)
 {
-    if (KPReceiptRequestModel::isValidOrderNumber(model.order_sn))
-        QFile::remove(receiptFilePath(model.order_sn));
+    if (!KPReceiptRequestModel::isValidOrderNumber(model.order_sn))
+        return;
+    QFile::remove(receiptFilePath(model.order_sn));
+    forgetPaid(model.order_sn);
 }
 
 std::optional<KPReceiptRequestModel> KPPurchaseManager::receiptModel(const QString& order_sn)
@@ -610,10 +861,15 @@ void KPPurchaseManager::resendNext()
 {
     while (!m_resendQueue.isEmpty()) {
         const QString order = m_resendQueue.takeFirst();
-        if (m_inFlight.contains(order))
+        if (m_inFlight.contains(order) || m_heldForSession.contains(order))
             continue;
         const std::optional<KPReceiptRequestModel> model = receiptModel(order);
         if (!model || !canSendNow(*model))
+            continue;
+        // Refused for this very session: it waits for the next.
+        if (const auto refused = m_refusedTokens.constFind(order);
+            refused != m_refusedTokens.constEnd() && !model->sandbox
+            && *refused == KPUser::shareInstance().userInfo()->authToken)
             continue;
         QPointer<KPPurchaseManager> self(this);
         auto next = [self] {
@@ -654,7 +910,8 @@ void KPPurchaseManager::reloadRights(bool sandbox, const QString& sandboxPasspor
 }
 
 void KPPurchaseManager::exchangeFilm(KPViewController* vc, const QString& url, bool sandbox,
-                                     const QString& sandboxPassport, SuccessBlock success, FailureBlock failure)
+                                     const QString& sandboxPassport, SuccessBlock success, FailureBlock failure,
+                                     const QString& aid)
 {
     QPointer<KPViewController> screen(vc);
     if (vc)
@@ -664,12 +921,32 @@ void KPPurchaseManager::exchangeFilm(KPViewController* vc, const QString& url, b
             screen->hideLockScreenLoadingView();
     };
     QPointer<KPPurchaseManager> self(this);
+    // Whatever the rights show once the answer was lost: the film bought, or not.
+    auto confirm = [self, sandbox, sandboxPassport, aid, unlock, success, failure](const platform::Error& error) {
+        if (!self) {
+            unlock();
+            call(failure, errorText(error));
+            return;
+        }
+        self->confirmExchange(sandbox, sandboxPassport, aid,
+                              [unlock, success, failure, notDone = errorText(error)](Outcome outcome) {
+                                  unlock();
+                                  if (outcome == Outcome::Done)
+                                      call(success);
+                                  else
+                                      call(failure, outcome == Outcome::NotDone ? notDone : kUnknownOutcomeText);
+                              });
+    };
     // The service's, not the screen's: the coins are spent once the request is out,
     // whatever becomes of the screen, and the rights must follow.
     sentOnce(clientFor(nullptr))->GET(
         url,
-        [self, sandbox, sandboxPassport, unlock, success, failure](platform::RequestOperation*,
-                                                                   const QJsonValue& reply) {
+        [self, sandbox, sandboxPassport, unlock, success, failure, confirm](platform::RequestOperation*,
+                                                                            const QJsonValue& reply) {
+            if (!isEnvelope(reply)) {
+                confirm(malformedReply());
+                return;
+            }
             if (statusOf(reply) != 200) {
                 unlock();
                 call(failure, statusTextOf(reply));
@@ -685,10 +962,59 @@ void KPPurchaseManager::exchangeFilm(KPViewController* vc, const QString& url, b
                 call(success);
             });
         },
-        [unlock, failure](platform::RequestOperation*, const platform::Error& error) {
+        [unlock, failure, confirm](platform::RequestOperation*, const platform::Error& error) {
+            if (isAnswerUnknown(error)) {
+                confirm(error);
+                return;
+            }
             unlock();
             call(failure, errorText(error));
         });
+}
+
+void KPPurchaseManager::confirmExchange(bool sandbox, const QString& sandboxPassport, const QString& aid,
+                                        std::function<void(Outcome)> done)
+{
+    QPointer<KPPurchaseManager> self(this);
+    reloadRights(sandbox, sandboxPassport, [self, sandbox, sandboxPassport, aid, done] {
+        const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+        const QString passport = sandbox ? sandboxPassport : info ? info->passport : QString();
+        if (!self || aid.isEmpty() || passport.isEmpty()) {
+            done(Outcome::Unknown);
+            return;
+        }
+        self->findBoughtFilm(sandbox, passport, aid, QStringLiteral("0"), kBoughtFilmsPages, done);
+    });
+}
+
+void KPPurchaseManager::findBoughtFilm(bool sandbox, const QString& passport, const QString& aid,
+                                       const QString& cursor, int pagesLeft, std::function<void(Outcome)> done)
+{
+    KPPurchasedReqModel page;
+    page.passport = passport;
+    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+    page.auth_token = !sandbox && info ? info->authToken : QString();
+    page.page_size = QString::number(kBoughtFilmsPageSize);
+    page.cursor = cursor;
+    QPointer<KPPurchaseManager> self(this);
+    requestPurchased(
+        clientFor(nullptr), sandbox ? page.urlFromModel_Sandbox() : page.urlFromModel(),
+        [self, sandbox, passport, aid, cursor, pagesLeft, done](const KPPurchasedReturnModel& films) {
+            for (const KPPurchasedInfoModel& film : films.contentArray) {
+                // A film whose watching time is over was bought before, not now.
+                if (QString::number(film.aid) == aid && (film.expire_time <= 0 || film.expire_time > film.system_time)) {
+                    done(Outcome::Done);
+                    return;
+                }
+            }
+            const QString next = QString::number(films.cursor);
+            if (!self || films.contentArray.isEmpty() || next == cursor || pagesLeft <= 1) {
+                done(Outcome::NotDone);
+                return;
+            }
+            self->findBoughtFilm(sandbox, passport, aid, next, pagesLeft - 1, done);
+        },
+        [done](int, const QString&) { done(Outcome::Unknown); });
 }
 
 void KPPurchaseManager::requestCommodities(KPAFDataSource* client, const QString& url, CommoditiesBlock success,
@@ -726,9 +1052,9 @@ void KPPurchaseManager::requestPurchased(KPAFDataSource* client, const QString& 
 }
 
 void KPPurchaseManager::requestMoviePurchaseWithVC(KPViewController* vc, const KPPrePayRequestModel& model,
-                                                   SuccessBlock success, FailureBlock failure)
+                                                   SuccessBlock success, FailureBlock failure, const QString& aid)
 {
-    exchangeFilm(vc, model.urlFromModel(), false, QString(), std::move(success), std::move(failure));
+    exchangeFilm(vc, model.urlFromModel(), false, QString(), std::move(success), std::move(failure), aid);
 }
 
 void KPPurchaseManager::requestViedoCommoditiesWithVC(QObject* owner, const KPVideoCommoditiesReqModel& model,
@@ -750,36 +1076,66 @@ void KPPurchaseManager::activateCardWithWithVC(QObject* owner, const KPActivateC
         call(failure, QStringLiteral("请输入兑换码"));
         return;
     }
+    const std::shared_ptr<KPUserInfo> session = KPUser::shareInstance().userInfo();
+    const QList<KPPrivileges> before = session ? session->privileges : QList<KPPrivileges>();
+    const qint64 sentAt = platform::Clock::currentDateTime().toMSecsSinceEpoch();
+    QPointer<KPPurchaseManager> self(this);
+    QPointer<QObject> asker(owner);
+    auto confirm = [self, asker, owned = owner != nullptr, before, sentAt, success,
+                    failure](const platform::Error& error) {
+        // The owner went meanwhile: nobody hears.
+        if (owned && !asker)
+            return;
+        if (!self) {
+            call(failure, errorText(error));
+            return;
+        }
+        self->confirmCard(asker, before, sentAt, errorText(error), success, failure);
+    };
     sentOnce(clientFor(owner))->POST(
         model.urlFromModel(), model.postDicFromModel(),
-        [success, failure](platform::RequestOperation*, const QJsonValue& reply) {
-            if (statusOf(reply) == 200)
+        [success, failure, confirm](platform::RequestOperation*, const QJsonValue& reply) {
+            if (!isEnvelope(reply))
+                confirm(malformedReply());
+            else if (statusOf(reply) == 200)
                 call(success,
                      KPActivateCardReturnModel(KPJson::array(dataOf(reply), QLatin1StringView("privileges"))));
             else
                 call(failure, statusTextOf(reply));
         },
-        [failure](platform::RequestOperation*, const platform::Error& error) { call(failure, errorText(error)); });
-}
-
-namespace {
-
-// The rights of passport asked for again after the delay of the given try.
-void refreshLater(const QString& passport, std::size_t attempt)
-{
-    if (attempt >= std::size(KPPurchaseManager::kRefreshRetryDelays))
-        return;
-    platform::Dispatch::after(
-        KPPurchaseManager::kRefreshRetryDelays[attempt], &KPPurchaseManager::shareInstance(), [passport, attempt] {
-            KPUser& user = KPUser::shareInstance();
-            if (!user.isLogin() || user.userInfo()->passport != passport)
-                return;
-            KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(
-                {}, [passport, attempt](const QString&) { refreshLater(passport, attempt + 1); });
+        [failure, confirm](platform::RequestOperation*, const platform::Error& error) {
+            if (isAnswerUnknown(error))
+                confirm(error);
+            else
+                call(failure, errorText(error));
         });
 }
 
-}  // namespace
+void KPPurchaseManager::confirmCard(QObject* owner, const QList<KPPrivileges>& before, qint64 sentAtMs,
+                                    const QString& notDoneText, CardBlock success, FailureBlock failure)
+{
+    const std::shared_ptr<KPUserInfo> asked = KPUser::shareInstance().userInfo();
+    const QString passport = asked ? asked->passport : QString();
+    refreshPrivilegesSuccessBlock(
+        [asked, before, sentAtMs, notDoneText, success, failure] {
+            const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+            if (!info || info != asked) {
+                call(failure, kUnknownOutcomeText);
+                return;
+            }
+            KPActivateCardReturnModel granted;
+            granted.privilegesArray = grownRights(before, info->privileges, sentAtMs);
+            if (granted.privilegesArray.isEmpty())
+                call(failure, notDoneText);
+            else
+                call(success, granted);
+        },
+        [passport, failure](const QString&) {
+            refreshLater(passport, 0);
+            call(failure, kUnknownOutcomeText);
+        },
+        owner);
+}
 
 void KPPurchaseManager::refreshPrivilegesAfterRedemption(std::function<void(bool refreshed)> done)
 {

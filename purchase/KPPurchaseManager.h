@@ -12,8 +12,14 @@
 // has answered the receipt for good (credited, or refused for good), and only then
 // is the archive deleted. Every other answer keeps both, and the archive is sent
 // again whenever the network is reported, one pass at a time, and never while a
-// post of the same order is under way. The archive holds no token: the session's
-// token goes with each post, so an archive waits while its buyer is signed out.
+// post of the same order is under way; a receipt that could not be delivered is also
+// sent again after a pause that grows from kFirstRetryDelay to kLongestRetryDelay.
+// The archive holds no token: the session's token is read as each post leaves, so an
+// archive waits while its buyer is signed out, and while the session is being
+// renewed (KPUser::isRenewingSession). A receipt refused for its session (401) waits
+// for the next renewal or sign-in of its buyer, unless the token it went with was
+// replaced meanwhile: then it goes again at once. A receipt credited by a later send
+// is told to the user with a tip (kConfirmedText).
 // An order whose payment ended without a receipt (refused, declined after a deferral,
 // or never started by a run that died) is removed: when the platform reports its
 // failure, or at the next start when the platform holds no transaction of it.
@@ -29,12 +35,20 @@
 // account, or kept in the keychain. One purchase runs at a time, here or on the
 // review-stage store.
 //
+// A film exchange or a card redemption whose answer is lost (the connection dropped,
+// the time ran out, the reply cannot be read) may have been carried out: the rights
+// (and, for a film, the bought films) are reloaded, and what they show decides the
+// answer: success when the film is bought or the card's rights grew (their growth is
+// the card's rights then), else the failure's own text, or kUnknownOutcomeText when
+// they cannot be reloaded.
+//
 // One instance per process (a service); main thread.
 
 #include "purchase/KPStoreReplyModels.h"
 #include "purchase/KPStoreRequestModels.h"
 #include "ui/KPViewController.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/store/PaymentTransaction.h"
 
 #include <QMap>
@@ -44,10 +58,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class KPAFDataSource;
 class KPInAppPurchaseWrapper;
+struct KPPrivileges;
+struct KPUserInfo;
 
 class KPPurchaseManager final : public QObject {
     Q_OBJECT
@@ -69,6 +86,12 @@ public:
     static constexpr int kReceiptOfAnotherOrder = 40162;
     static constexpr int kOrderOfAnotherBuyer = 40163;
     static constexpr int kRetryLater = 40164;
+    // The service's answer to a post whose session it no longer honours.
+    static constexpr int kSessionExpired = 401;
+    // Pauses before an undelivered receipt is sent again, in seconds on the process
+    // clock: the first, doubled after each failed send up to the longest.
+    static constexpr double kFirstRetryDelay = 5;
+    static constexpr double kLongestRetryDelay = 300;
 
     KPPurchaseManager();
     ~KPPurchaseManager() override;
@@ -105,9 +128,10 @@ public:
     void validateReceipt(const KPReceiptRequestModel& model, SuccessBlock success, FailureBlock failure);
 
     // A film exchanged for coins (pay method "f_coin"), with the lock overlay
-    // "正在购买..." on vc until the rights are reloaded. Owned by the service.
+    // "正在购买..." on vc until the rights are reloaded. Owned by the service. aid, the
+    // film's album, tells after a lost answer whether the film was bought.
     void requestMoviePurchaseWithVC(KPViewController* vc, const KPPrePayRequestModel& model, SuccessBlock success,
-                                    FailureBlock failure);
+                                    FailureBlock failure, const QString& aid = {});
     // What a film can be bought for; failure(status, "statusText"), or (-1, error text)
     // for a transport failure or data that cannot be read as offers. Owned by owner.
     void requestViedoCommoditiesWithVC(QObject* owner, const KPVideoCommoditiesReqModel& model,
@@ -116,7 +140,7 @@ public:
     // code, error text). Owned by owner.
     void requestPurchasedListWithVC(QObject* owner, const KPPurchasedReqModel& model, PurchasedBlock success,
                                     CodeFailureBlock failure);
-    // A prepaid card redeemed. Owned by owner.
+    // A prepaid card redeemed. Owned by owner (and so is the reload after a lost answer).
     void activateCardWithWithVC(QObject* owner, const KPActivateCardModel& model, CardBlock success,
                                 FailureBlock failure);
 
@@ -147,6 +171,9 @@ public:
     [[nodiscard]] KPViewController* userViewController() const { return m_userViewController; }
     // Whether a re-send pass is under way.
     [[nodiscard]] bool isResending() const { return m_resending; }
+    // Whether a paid receipt of the signed-in buyer (in the review stage, of this
+    // device) waits for the service to credit it.
+    [[nodiscard]] bool isConfirmingPayment();
 
     // The package purchase of both stores (the review-stage store passes sandbox).
     void purchasePackage(KPViewController* vc, const KPPrePayRequestModel& model, bool sandbox,
@@ -163,6 +190,11 @@ public:
     // Texts of the purchase.
     static const QString kPurchaseBusyText;
     static const QString kDeferredText;
+    // While a paid receipt waits; once a later send has it credited.
+    static const QString kConfirmingText;
+    static const QString kConfirmedText;
+    // An exchange or card whose answer was lost, when the rights cannot tell.
+    static const QString kUnknownOutcomeText;
 
 signals:
     // A lock-overlay text of the running purchase ("" when it is hidden).
@@ -171,6 +203,8 @@ signals:
     void receiptDelivered(const QString& order_sn);
     // The signed-in user's rights were reloaded (refreshPrivilegesSuccessBlock).
     void privilegesRefreshed();
+    // isConfirmingPayment() may answer otherwise now.
+    void confirmingPaymentChanged();
     // The rights were reloaded after a purchase, a film exchange or a delivery
     // (refreshed), or could not be (message ready to show, empty when nobody is signed
     // in). Once for each, after the caller's success.
@@ -186,10 +220,22 @@ private:
         FailureBlock failure;
     };
     struct Answer {
-        enum Kind { Credited, Refused, Kept } kind = Kept;
+        // Unauthorized: kept, and sent again with the next session of its buyer.
+        enum Kind { Credited, Refused, Kept, Unauthorized } kind = Kept;
         QString message;
     };
     using Waiter = std::pair<SuccessBlock, FailureBlock>;
+    struct Held {
+        KPReceiptRequestModel model;
+        QList<Waiter> waiters;
+    };
+    // Who a paid receipt in the archive waits for.
+    struct Buyer {
+        QString passport;
+        bool sandbox = false;
+    };
+    // What the rights and bought films show after an exchange whose answer was lost.
+    enum class Outcome { Done, NotDone, Unknown };
 
     friend class KPPurchaseManager_SandBox;
 
@@ -197,7 +243,16 @@ private:
     // meanwhile), then the rights of that store reloaded (sandboxPassport's on the
     // review-stage store).
     void exchangeFilm(KPViewController* vc, const QString& url, bool sandbox, const QString& sandboxPassport,
-                      SuccessBlock success, FailureBlock failure);
+                      SuccessBlock success, FailureBlock failure, const QString& aid = {});
+    // After an exchange whose answer was lost: the rights reloaded, then the bought films
+    // (of passport on the review-stage store) looked through for aid.
+    void confirmExchange(bool sandbox, const QString& sandboxPassport, const QString& aid,
+                         std::function<void(Outcome)> done);
+    void findBoughtFilm(bool sandbox, const QString& passport, const QString& aid, const QString& cursor, int pagesLeft,
+                        std::function<void(Outcome)> done);
+    // After a card whose answer was lost: the rights reloaded and compared with before.
+    void confirmCard(QObject* owner, const QList<KPPrivileges>& before, qint64 sentAtMs, const QString& notDoneText,
+                     CardBlock success, FailureBlock failure);
     // What follows every credited purchase and exchanged film: the rights reloaded from
     // the store that sold it; then done, then rightsReloaded.
     void reloadRights(bool sandbox, const QString& sandboxPassport, std::function<void()> done);
@@ -223,9 +278,21 @@ private:
     // Removes the archived order when it holds no receipt and is not the running one.
     void dropUnpaidOrder(const QString& order_sn);
     void deliver(const KPReceiptRequestModel& model, SuccessBlock success, FailureBlock failure);
+    void deliver(const KPReceiptRequestModel& model, QList<Waiter> waiters);
     [[nodiscard]] Answer interpret(const KPReceiptRequestModel& model, const QJsonValue& reply) const;
-    void settleDelivery(const KPReceiptRequestModel& model, const Answer& answer);
+    // token: the session's token the post went with.
+    void settleDelivery(const KPReceiptRequestModel& model, const Answer& answer, const QString& token);
     void resendNext();
+    // A pass after the current pause, unless one is due already; the pause grows.
+    void scheduleRetry();
+    void sessionChanged(const std::shared_ptr<KPUserInfo>& oldInfo, const std::shared_ptr<KPUserInfo>& newInfo);
+    // The session the service honours is known: the posts held for it go.
+    void sessionSettled();
+    QMap<QString, Buyer>& paidReceipts();
+    void notePaid(const KPReceiptRequestModel& model);
+    void forgetPaid(const QString& order_sn);
+    // A tip on the screen the user sees now.
+    static void tellUser(const QString& text);
     // After a review-stage package: the device's store passport bound to the signed-in
     // account, or kept in the keychain for a later log-in.
     static void keepDevicePassport();
@@ -237,6 +304,14 @@ private:
     std::optional<Purchase> m_purchase;
     // Receipt posts under way, by order number, with everyone waiting for the answer.
     QMap<QString, QList<Waiter>> m_inFlight;
+    // Posts waiting for the session's renewal to end, by order number.
+    QMap<QString, Held> m_heldForSession;
+    // Orders refused for their session (401), with the token refused.
+    QMap<QString, QString> m_refusedTokens;
+    // The paid receipts in the archive, read once per launch and then kept up to date.
+    std::optional<QMap<QString, Buyer>> m_paid;
+    platform::Clock::Handle m_retry = 0;
+    double m_retryDelay = kFirstRetryDelay;
     bool m_resending = false;
     bool m_resendAgain = false;
     QStringList m_resendQueue;

@@ -110,10 +110,11 @@ void KPPurchaseManager_SandBox::validateReceipt(const QString& receipt, const QS
 }
 
 void KPPurchaseManager_SandBox::requestMoviePurchase_SandBox(KPViewController* vc, const KPPrePayRequestModel& model,
-                                                             SuccessBlock success, FailureBlock failure)
+                                                             SuccessBlock success, FailureBlock failure,
+                                                             const QString& aid)
 {
     KPPurchaseManager::shareInstance().exchangeFilm(vc, model.urlFromModel_Sandbox(), true, model.passport,
-                                                    std::move(success), std::move(failure));
+                                                    std::move(success), std::move(failure), aid);
 }
 
 // --- film offers and bought films

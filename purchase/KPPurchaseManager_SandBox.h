@@ -58,9 +58,9 @@ public:
                                          CodeFailureBlock failure);
     // A film exchanged for coins on "sandbox/order/prepay?", with the lock overlay
     // "正在购买..." on vc; then the rights of model's passport reloaded. Owned by the
-    // store service (see KPPurchaseManager::requestMoviePurchaseWithVC).
+    // store service (see KPPurchaseManager::requestMoviePurchaseWithVC, also for aid).
     void requestMoviePurchase_SandBox(KPViewController* vc, const KPPrePayRequestModel& model, SuccessBlock success,
-                                      FailureBlock failure);
+                                      FailureBlock failure, const QString& aid = {});
     // "film/sandbox/my?": failure(-1, "statusText") or (the transport error's code, text).
     void requestPurchasedList_SandBox(QObject* owner, const KPPurchasedReqModel& model,
                                       std::function<void(const KPPurchasedReturnModel&)> success,

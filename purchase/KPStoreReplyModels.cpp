@@ -282,7 +282,7 @@ QString KPActivateCardReturnModel::grantedMessage(const QList<KPActivateCardInfo
         lines += item.name + item.amount + item.unit + QStringLiteral("\r\n");
     const QString closing = refreshed ? QStringLiteral("您可以在个人中心查看相应特权")
                                       : QStringLiteral("特权信息暂未更新，稍后会自动刷新，刷新后可在个人中心查看相应特权");
-    return QStringLiteral("%1\n%2\n%3").arg(QStringLiteral("您以获得以下特权:"), lines, closing);
+    return QStringLiteral("%1\n%2\n%3").arg(QStringLiteral("您已获得以下特权:"), lines, closing);
 }
 
 KPVIPOrdersInfoModel::KPVIPOrdersInfoModel(const QJsonObject& dic)

@@ -155,7 +155,7 @@ struct KPActivateCardReturnModel final {
     KPActivateCardReturnModel() = default;
     explicit KPActivateCardReturnModel(const QJsonArray& array);
 
-    // "您以获得以下特权:", one "name amount unit\r\n" line per right, and the closing
+    // "您已获得以下特权:", one "name amount unit\r\n" line per right, and the closing
     // line: where to see them, or, when they are not reloaded yet, that they show
     // once they are.
     [[nodiscard]] static QString grantedMessage(const QList<KPActivateCardInfoModel>& privileges,

@@ -37,10 +37,12 @@ struct KPRetrievalTableModel final {
     // From the list reply's "data": its albums two to a row, in order.
     explicit KPRetrievalTableModel(const QJsonObject& data);
 
-    // The page of a list reply when it is sound (an empty list included): status 200
-    // and a "data" object whose "results" is a list of objects (a null element counts
-    // as missing), each album with its id (not 0) and name and a poster that is an
-    // http(s) address or none. Nothing otherwise. Any thread.
+    // The page of a list reply, or nothing when it cannot be used: a status other than
+    // 200, "data" no object, "results" no list of objects (a null element counts as
+    // missing), a field the list reads of a wrong type (KPJson::Kind), or albums left
+    // out and none left. An album the list cannot show (without its id, 0 included, or
+    // name, or with a poster that is no http(s) address) is left out, and the rest make
+    // the rows; a list the service sends empty is an empty page. Any thread.
     [[nodiscard]] static std::optional<KPRetrievalTableModel> read(const QJsonValue& reply);
     // Whether a list reply may replace the stored one: its page is sound. Any thread.
     [[nodiscard]] static bool isUsableReply(const QJsonValue& reply);

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
+#include "platform/net/ResponseCache.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -195,7 +196,8 @@ qint64 KPCacheManage::folderSize(const QString& path)
 
 qint64 KPCacheManage::getAppCacheSize()
 {
-    return folderSize(KPUtility::imageDiskCacheFolder());
+    // Damaged replies set aside stay until the cache is cleared, so they count too.
+    return folderSize(KPUtility::imageDiskCacheFolder()) + platform::ResponseCache::shared().setAsideSize();
 }
 
 QString KPCacheManage::cacheSize()

@@ -45,12 +45,14 @@ public:
     // False for an empty path; true when the folder exists or could be made.
     static bool createDirectoryPath(const QString& path);
 
-    // Bytes on disk of the image downloader's cache.
+    // Bytes on disk of the image downloader's cache and of the damaged replies the
+    // response cache set aside.
     [[nodiscard]] static qint64 getAppCacheSize();
     [[nodiscard]] static QString cacheSize();
     // "" for 0, "N bytes" up to 1022, then KB, MB, GB with one decimal.
     [[nodiscard]] static QString getCacheStringWithSize(qint64 bytes);
-    // Empties the image downloader's disk cache, then the shared URL response cache.
+    // Empties the image downloader's disk cache, then the shared URL response cache
+    // (the damaged replies it set aside with it).
     static void clearAPPCache();
     static void clearDownloadCache();
     static void clearDownloadRecordCache();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QLocale>
+#include <QStringList>
 
 #include <charconv>
 #include <cmath>
@@ -19,6 +20,31 @@ qsizetype skipSpace(const QString& text, qsizetype i)
 bool isDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// A decimal number and nothing else but blanks around it; the empty text too.
+bool isNumberText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype i = 0;
+    if (i < trimmed.size() && (trimmed.at(i) == QLatin1Char('+') || trimmed.at(i) == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    for (; i < trimmed.size() && isDigit(trimmed.at(i)); ++i)
+        ++digits;
+    if (i < trimmed.size() && trimmed.at(i) == QLatin1Char('.')) {
+        for (++i; i < trimmed.size() && isDigit(trimmed.at(i)); ++i)
+            ++digits;
+    }
+    return i == trimmed.size() && (digits > 0 || trimmed.isEmpty());
+}
+
+bool isFlagText(const QString& text)
+{
+    static const QStringList kWords{QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("yes"),
+                                    QStringLiteral("no"),   QStringLiteral("t"),     QStringLiteral("f"),
+                                    QStringLiteral("y"),    QStringLiteral("n")};
+    return isNumberText(text) || kWords.contains(text.trimmed(), Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -183,6 +209,34 @@ QString KPJson::scoreText(const QString& text)
 QString KPJson::score(const QJsonObject& object, QLatin1StringView key)
 {
     return scoreText(text(object, key));
+}
+
+bool KPJson::isKind(const QJsonValue& value, Kind kind)
+{
+    if (value.isUndefined() || value.isNull())
+        return true;
+    switch (kind) {
+    case Kind::Text:
+        return value.isString() || value.isDouble();
+    case Kind::Number:
+        return value.isDouble() || (value.isString() && isNumberText(value.toString()));
+    case Kind::Flag:
+        return value.isBool() || value.isDouble() || (value.isString() && isFlagText(value.toString()));
+    case Kind::Object:
+        return value.isObject();
+    case Kind::List:
+        return value.isArray();
+    }
+    return false;
+}
+
+bool KPJson::hasKinds(const QJsonObject& object, std::span<const Field> fields)
+{
+    for (const Field& field : fields) {
+        if (!isKind(object.value(QLatin1StringView(field.key)), field.kind))
+            return false;
+    }
+    return true;
 }
 
 QJsonArray KPJson::array(const QJsonObject& object, QLatin1StringView key)

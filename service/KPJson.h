@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <span>
+
 class KPJson final {
 public:
     KPJson() = delete;
@@ -44,6 +46,25 @@ public:
     [[nodiscard]] static QJsonArray array(const QJsonObject& object, QLatin1StringView key);
     // The object under key, or an empty one when it is missing or not an object.
     [[nodiscard]] static QJsonObject object(const QJsonObject& object, QLatin1StringView key);
+
+    // The kinds a record's field may come as. A value of another kind is a wrong type,
+    // which the readers of the pages the client stores refuse. Missing and null fit
+    // every kind.
+    enum class Kind {
+        Text,    // a string, or a number (read as its decimal text)
+        Number,  // a number, or a string that is one (" 12", "-7.5"); "" reads as 0
+        Flag,    // a boolean, a number, or a string that is a number or a truth word
+                 // ("true", "No", "y"); "" reads as no
+        Object,
+        List,
+    };
+    struct Field {
+        const char* key;
+        Kind kind;
+    };
+    [[nodiscard]] static bool isKind(const QJsonValue& value, Kind kind);
+    // Whether each of fields is of its kind in object.
+    [[nodiscard]] static bool hasKinds(const QJsonObject& object, std::span<const Field> fields);
 
     // One T per element of the array under key that is an object, in order; elements
     // of another kind are skipped.

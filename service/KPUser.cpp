@@ -317,6 +317,8 @@ KPAFDataSource* KPUser::client()
 
 void KPUser::checkIfInReviewStage(std::function<void()> inReview)
 {
+    // Held across the answer, so that the renewal it starts keeps the session unsettled.
+    ++m_renewals;
     client()->GET(
         KPProxyProtocol::isReviewStageWithVersion(platform::Bundle::shortVersion()),
         [this, inReview = std::move(inReview)](platform::RequestOperation*, const QJsonValue& reply) {
@@ -324,6 +326,7 @@ void KPUser::checkIfInReviewStage(std::function<void()> inReview)
                 setIsReviewStage(false);
                 emit reviewStageChecked(false);
                 refreshTokenForServerWithBlock();
+                renewalEnded();
                 return;
             }
             const QJsonObject data = KPJson::object(reply.toObject(), QLatin1StringView("data"));
@@ -331,16 +334,25 @@ void KPUser::checkIfInReviewStage(std::function<void()> inReview)
             emit reviewStageChecked(m_isReviewStage);
             if (!m_isReviewStage) {
                 refreshTokenForServerWithBlock();
+                renewalEnded();
                 return;
             }
             if (inReview)
                 inReview();
+            renewalEnded();
         },
         [this](platform::RequestOperation*, const platform::Error&) {
             setIsReviewStage(false);
             emit reviewStageChecked(false);
             refreshTokenForServerWithBlock();
+            renewalEnded();
         });
+}
+
+void KPUser::renewalEnded()
+{
+    if (m_renewals > 0 && --m_renewals == 0)
+        emit sessionSettled();
 }
 
 void KPUser::refreshTokenForServerWithBlock(std::function<void(bool)> block)
@@ -349,6 +361,7 @@ void KPUser::refreshTokenForServerWithBlock(std::function<void(bool)> block)
         return;
     const std::shared_ptr<KPUserInfo> sent = m_userInfo;
     const QVariantMap form{{QStringLiteral("passport"), sent->passport}, {QStringLiteral("auth_token"), sent->authToken}};
+    ++m_renewals;
     client()->POST(
         KPProxyProtocol::userLoginToken(), form,
         [this, sent, block](platform::RequestOperation*, const QJsonValue& reply) {
@@ -357,6 +370,7 @@ void KPUser::refreshTokenForServerWithBlock(std::function<void(bool)> block)
             if (m_userInfo != sent) {
                 if (block)
                     block(false);
+                renewalEnded();
                 return;
             }
             if (!isStatus200(reply)) {
@@ -364,6 +378,7 @@ void KPUser::refreshTokenForServerWithBlock(std::function<void(bool)> block)
                     block(false);
                 else
                     logout();
+                renewalEnded();
                 return;
             }
             const QJsonValue data = reply.toObject().value(QLatin1String("data"));
@@ -371,6 +386,7 @@ void KPUser::refreshTokenForServerWithBlock(std::function<void(bool)> block)
                 // A renewal without a record renews nothing; the stored session stays.
                 if (block)
                     block(false);
+                renewalEnded();
                 return;
             }
             auto renewed = std::make_shared<KPUserInfo>(data.toObject());
@@ -379,8 +395,9 @@ void KPUser::refreshTokenForServerWithBlock(std::function<void(bool)> block)
             saveUserInfo();
             if (block)
                 block(true);
+            renewalEnded();
         },
-        {});
+        [this](platform::RequestOperation*, const platform::Error&) { renewalEnded(); });
 }
 
 // --- push

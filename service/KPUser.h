@@ -88,6 +88,10 @@ public:
     // status answers NO, or without a block signs out. A transport failure changes
     // nothing and answers nothing.
     void refreshTokenForServerWithBlock(std::function<void(bool)> block = {});
+    // Whether the session is being checked (the review stage asked, then the token
+    // renewed) or renewed: a request sent now with the session's token may reach the
+    // service after the token has been replaced. sessionSettled() says when it ends.
+    [[nodiscard]] bool isRenewingSession() const { return m_renewals > 0; }
 
     // The push device token: cached, else user defaults, else "".
     [[nodiscard]] QString deviceToken();
@@ -114,6 +118,9 @@ signals:
     void isReviewStageChanged(bool isReviewStage);
     // The review-stage check has its answer (a failure counts as not in review).
     void reviewStageChecked(bool isReviewStage);
+    // The last check or renewal out has ended, whatever it answered (after the new
+    // record is installed).
+    void sessionSettled();
 
 private:
     [[nodiscard]] KPAFDataSource* client();
@@ -126,6 +133,7 @@ private:
     [[nodiscard]] std::shared_ptr<KPUserInfo> readUserInfo(const QString& path, bool* hadSecrets) const;
     // Where the session last saved is kept when "lastUserId" is gone; empty without one.
     [[nodiscard]] QString lostSessionPath();
+    void renewalEnded();
 
     QString m_deviceUUID;
     QString m_deviceToken;
@@ -138,6 +146,8 @@ private:
     // that could not be asked this launch): saving it signed out would end that session.
     bool m_secretsUnread = false;
     bool m_isReviewStage = false;
+    // Checks and renewals out (isRenewingSession).
+    int m_renewals = 0;
     std::shared_ptr<KPUserInfo> m_userInfo;
 };
 

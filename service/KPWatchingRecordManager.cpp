@@ -21,8 +21,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QVariantList>
+
+#include <utility>
 
 namespace {
 
@@ -134,13 +137,24 @@ QList<KPWatchingRecordModel> KPWatchingRecordManager::readList(const char* fileN
     return list;
 }
 
+QString KPWatchingRecordManager::keptAddPath() const
+{
+    return pathOf(kSyncAddFileName) + QLatin1String(kKeptSuffix);
+}
+
 void KPWatchingRecordManager::writeList(const char* fileName, const QList<KPWatchingRecordModel>& list) const
 {
-    // What could not be read may still hold what the service has not seen: it stays,
-    // and this session's changes of it live in memory only.
-    const QString path = pathOf(fileName);
-    if (m_unreadable.contains(path))
-        return;
+    // What could not be read may still hold what the service has not seen: it stays.
+    // The positions not yet sent go to a file of their own beside it, so that a later
+    // start still sends them; the other lists' changes live in memory only.
+    QString path = pathOf(fileName);
+    if (m_unreadable.contains(path)) {
+        if (path != pathOf(kSyncAddFileName))
+            return;
+        path = keptAddPath();
+        if (m_unreadable.contains(path))
+            return;
+    }
     KPWatchingRecordArchive::write(path, KPWatchingRecordArchive::encode(list));
 }
 
@@ -155,9 +169,31 @@ void KPWatchingRecordManager::resumeRecords()
 
 void KPWatchingRecordManager::resumeSyncRecords()
 {
-    m_syncAddArray = readList(kSyncAddFileName);
     m_syncDeleteArray = readList(kSyncDeleteFileName);
+    m_syncAddArray = readList(kSyncAddFileName);
     m_syncAddDirty = m_syncDeleteDirty = false;
+    const QString keptPath = keptAddPath();
+    if (!QFileInfo::exists(keptPath) && !QFileInfo(keptPath).isSymLink())
+        return;
+    bool keptUnreadable = false;
+    const QList<KPWatchingRecordModel> kept = readListAt(keptPath, &keptUnreadable);
+    if (keptUnreadable) {
+        m_unreadable.insert(keptPath);
+        return;
+    }
+    if (m_unreadable.contains(pathOf(kSyncAddFileName))) {
+        m_syncAddArray = kept;
+        return;
+    }
+    // The queue's file reads again. What was kept beside it is newer than what it holds,
+    // and so is a delete queued meanwhile of a film it holds.
+    for (const KPWatchingRecordModel& record : kept)
+        removeKey(m_syncAddArray, record);
+    for (const KPWatchingRecordModel& deleted : m_syncDeleteArray)
+        removeKey(m_syncAddArray, deleted);
+    m_syncAddArray.append(kept);
+    if (KPWatchingRecordArchive::write(pathOf(kSyncAddFileName), KPWatchingRecordArchive::encode(m_syncAddArray)))
+        QFile::remove(keptPath);
 }
 
 void KPWatchingRecordManager::saveRecords()
@@ -202,6 +238,7 @@ void KPWatchingRecordManager::syncOneAddRecord(const KPWatchingRecordModel& reco
 
 void KPWatchingRecordManager::syncOneDeleteRecord(const KPWatchingRecordModel& record)
 {
+    removeKey(m_sync.confirmed, record);
     removeKey(m_syncDeleteArray, record);
     m_syncDeleteArray.append(record);
     m_syncDeleteDirty = true;
@@ -244,9 +281,11 @@ void KPWatchingRecordManager::removeAllRecords()
     m_syncAddArray.clear();
     m_syncDeleteArray.clear();
     m_syncAddDirty = m_syncDeleteDirty = false;
-    for (const char* name : {kRecordsFileName, kSyncAddFileName, kSyncDeleteFileName}) {
-        QFile::remove(pathOf(name));
-        m_unreadable.remove(pathOf(name));
+    for (const QString& path :
+         {pathOf(kRecordsFileName), pathOf(kSyncAddFileName), pathOf(kSyncDeleteFileName), keptAddPath()}) {
+        // What cannot be removed (a folder in a file's place) stays unreadable.
+        if (QFile::remove(path) || !QFileInfo(path).exists())
+            m_unreadable.remove(path);
     }
     emit watchingArrayChanged();
 }
@@ -274,6 +313,11 @@ void KPWatchingRecordManager::uploadWatchingRecordToServer(const KPWatchingRecor
             if (!KPAFDataSource::statusIsNormal(reply))
                 return;
             unqueue(m_syncAddArray, record, true);
+            // A sync out now may have been answered before the service took it.
+            if (m_sync.pending) {
+                removeKey(m_sync.confirmed, record);
+                m_sync.confirmed.append(record);
+            }
             saveSyncRecords();
         },
         [](platform::RequestOperation*, const platform::Error&) {});
@@ -333,8 +377,10 @@ void KPWatchingRecordManager::forgetDeleted(const QString& folder, const KPWatch
     }
     // Another user signed in meanwhile: the answer is about the files of the one who
     // asked, and this session's lists stay as they are.
-    for (const char* name : {kRecordsFileName, kSyncAddFileName, kSyncDeleteFileName}) {
-        const QString path = folder + QLatin1Char('/') + QLatin1String(name);
+    const QString keptAdd = QLatin1String(kSyncAddFileName) + QLatin1String(kKeptSuffix);
+    for (const QString& name : {QString::fromLatin1(kRecordsFileName), QString::fromLatin1(kSyncAddFileName),
+                                QString::fromLatin1(kSyncDeleteFileName), keptAdd}) {
+        const QString path = folder + QLatin1Char('/') + name;
         bool unreadable = false;
         QList<KPWatchingRecordModel> list = readListAt(path, &unreadable);
         const qsizetype before = list.size();
@@ -363,6 +409,7 @@ void KPWatchingRecordManager::updateWatchingRecordsFromServer()
     // Only the newest sync is heard: one asked again replaces the one before.
     const quint64 number = ++m_sync.number;
     m_sync.token = token;
+    m_sync.confirmed.clear();
     m_sync.pending = true;
     m_sync.refused = false;
     m_sync.waitsForNetwork = false;
@@ -387,10 +434,12 @@ void KPWatchingRecordManager::updateWatchingRecordsFromServer()
                     break;
                 list.append(KPWatchingRecordModel(video.aid, video.vid, video.episode_time_position));
             }
-            // What the device did and the service has not confirmed yet is newer.
+            // What the device did and the service has not confirmed yet is newer, and so
+            // is what it confirmed after this sync left.
             for (const KPWatchingRecordModel& deleted : m_syncDeleteArray)
                 removeKey(list, deleted);
-            for (const KPWatchingRecordModel& added : m_syncAddArray) {
+            const QList<KPWatchingRecordModel> confirmed = std::exchange(m_sync.confirmed, {});
+            for (const KPWatchingRecordModel& added : confirmed + m_syncAddArray) {
                 removeKey(list, added);
                 if (hasTime(added.playedTime))
                     list.prepend(added);

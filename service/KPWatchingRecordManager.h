@@ -11,7 +11,9 @@
 // "syncDeleteRecord.plist" (the queues), in <user folder>/WatchingRecordCache. A
 // damaged file is set aside (platform::Paths::setAside) and counts as empty; one that
 // cannot be opened counts as empty too but stays as it is, never replaced while the
-// folder is in use.
+// folder is in use. While the add queue's file cannot be opened, the queue is kept in
+// "syncAddRecord.plist.kept" beside it instead, read by the next starts and merged into
+// the queue's file (and removed) once that file opens again.
 
 #include "service/KPWatchingRecordModel.h"
 
@@ -36,6 +38,8 @@ public:
     static constexpr char kRecordsFileName[] = "watchingRecord.plist";
     static constexpr char kSyncAddFileName[] = "syncAddRecord.plist";
     static constexpr char kSyncDeleteFileName[] = "syncDeleteRecord.plist";
+    // Added to the add queue's name for the file kept beside it while it cannot be opened.
+    static constexpr char kKeptSuffix[] = ".kept";
     // How many records the start-up sync asks for.
     static constexpr int kSyncPageSize = 20;
 
@@ -104,6 +108,7 @@ private:
     void forgetDeleted(const QString& folder, const KPWatchingRecordModel& key);
 
     [[nodiscard]] QString pathOf(const char* fileName) const;
+    [[nodiscard]] QString keptAddPath() const;
     // unreadable: set when the file is there but cannot be opened.
     [[nodiscard]] static QList<KPWatchingRecordModel> readListAt(const QString& path, bool* unreadable);
     [[nodiscard]] QList<KPWatchingRecordModel> readList(const char* fileName);
@@ -126,6 +131,8 @@ private:
         bool pending = false;
         bool refused = false;
         bool waitsForNetwork = false;
+        // Positions the service took while the sync was out, which its reply may predate.
+        QList<KPWatchingRecordModel> confirmed;
     };
     Sync m_sync;
     // Uploads and the start-up sync: the store's own requests.

@@ -75,6 +75,8 @@ KPUnderlinedButton* KPCoinListViewController::constructUnderLinedBtn()
 platform::TableViewCell* KPCoinListViewController::cellForRowAtIndexPath(platform::TableView*,
                                                                          const platform::IndexPath& indexPath)
 {
+    if (platform::TableViewCell* confirming = confirmingCell(indexPath))
+        return confirming;
     if (indexPath.section == 0)
         return new KPCoinListTitleCell();
     if (isRedeemRow(indexPath))

@@ -43,13 +43,14 @@ void KPMoviePurchaseController::buyBtnAction()
     // The store reloads the rights after the exchange, whatever becomes of this page.
     if (user.isReviewStage()) {
         model.passport = info->reviewStagePassport();
-        KPPurchaseManager_SandBox::shareInstance().requestMoviePurchase_SandBox(page, model, shown, failed);
+        KPPurchaseManager_SandBox::shareInstance().requestMoviePurchase_SandBox(page, model, shown, failed,
+                                                                         page->UIModel().aid);
         return;
     }
     model.passport = info->passport;
     model.auth_token = info->authToken;
     model.memo = QString();
-    KPPurchaseManager::shareInstance().requestMoviePurchaseWithVC(page, model, shown, failed);
+    KPPurchaseManager::shareInstance().requestMoviePurchaseWithVC(page, model, shown, failed, page->UIModel().aid);
 }
 
 void KPMoviePurchaseController::vipBtnAction()

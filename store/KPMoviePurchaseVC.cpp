@@ -1,5 +1,6 @@
 #include "store/KPMoviePurchaseVC.h"
 
+#include "purchase/KPPurchaseManager.h"
 #include "purchase/KPRights.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
@@ -51,6 +52,10 @@ KPMoviePurchaseVC::KPMoviePurchaseVC(std::function<void()> playRequested, const 
     , m_controller(new KPMoviePurchaseController(this))
 {
     m_controller->setMoviePurchaseVC(this);
+    // A payment credited or still being confirmed shows in the balance line at once.
+    KPPurchaseManager& store = KPPurchaseManager::shareInstance();
+    connect(&store, &KPPurchaseManager::confirmingPaymentChanged, this, [this] { refreshBalance(); });
+    connect(&store, &KPPurchaseManager::rightsReloaded, this, [this] { refreshBalance(); });
 }
 
 KPMoviePurchaseVC::~KPMoviePurchaseVC() = default;
@@ -181,12 +186,23 @@ void KPMoviePurchaseVC::refreshBalance()
     if (!m_coinLabel)
         return;
     const QString count = QString::number(KPRights::coinCount());
-    const QString text = QStringLiteral("影币余额 : ") + count;
+    QString text = QStringLiteral("影币余额 : ") + count;
     platform::TextAttributeRange gold;
     gold.start = int(text.size() - count.size());
     gold.length = int(count.size());
     gold.color = kGold;
-    m_coinLabel->setAttributedText(text, {gold});
+    QList<platform::TextAttributeRange> ranges{gold};
+    if (KPPurchaseManager::shareInstance().isConfirmingPayment()) {
+        const QString confirming = QStringLiteral("  ") + KPPurchaseManager::kConfirmingText;
+        platform::TextAttributeRange note;
+        note.start = int(text.size());
+        note.length = int(confirming.size());
+        note.font = platform::Font::systemFont(12);
+        note.fontSet = true;
+        ranges.append(note);
+        text += confirming;
+    }
+    m_coinLabel->setAttributedText(text, ranges);
     m_buyBtn->setTitle(canAfford() ? QStringLiteral("%1影币兑换").arg(m_UIModel.coinNum)
                                    : QStringLiteral("影币不够，立即充值"));
 }

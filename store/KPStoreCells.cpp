@@ -1,5 +1,6 @@
 #include "store/KPStoreCells.h"
 
+#include "purchase/KPPurchaseManager.h"
 #include "purchase/KPRights.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
@@ -93,6 +94,21 @@ void KPCoinListTitleCell::layoutSubviews()
 {
     platform::TableViewCell::layoutSubviews();
     m_title->setFrame(QRectF(15, 0, 300, 44));
+}
+
+KPPaymentConfirmingCell::KPPaymentConfirmingCell(CellStyle style, const QString& reuseIdentifier)
+    : platform::TableViewCell(style, reuseIdentifier)
+{
+    darken(this);
+    m_title = label(contentView(), platform::Font::systemFont(13), kGold);
+    m_title->setText(KPPurchaseManager::kConfirmingText);
+}
+
+void KPPaymentConfirmingCell::layoutSubviews()
+{
+    platform::TableViewCell::layoutSubviews();
+    // Under the status row's text, which the icon's column leaves at 76.
+    m_title->setFrame(QRectF(15, 0, 290, kHeight));
 }
 
 // --- package rows

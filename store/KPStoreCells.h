@@ -62,6 +62,22 @@ private:
     platform::Label* m_title = nullptr;
 };
 
+// Under the status row while a payment of the user's waits for the service's credit.
+class KPPaymentConfirmingCell final : public platform::TableViewCell {
+    Q_OBJECT
+public:
+    static constexpr double kHeight = 30;
+
+    explicit KPPaymentConfirmingCell(CellStyle style = CellStyle::Default, const QString& reuseIdentifier = {});
+
+    [[nodiscard]] platform::Label* title() const { return m_title; }
+
+    void layoutSubviews() override;
+
+private:
+    platform::Label* m_title = nullptr;
+};
+
 // A package: name, price, a detail line (monthly price or saving) and the pay button,
 // which starts in its selected look. The page fills the texts. The price is as wide
 // as its text, and the detail follows it.

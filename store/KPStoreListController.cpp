@@ -17,11 +17,15 @@ KPStoreListController::KPStoreListController(Kind kind, QObject* parent) : QObje
             [this](bool refreshed, const QString& message) {
                 const bool ours = m_awaitingRights;
                 m_awaitingRights = false;
-                if (refreshed)
+                if (refreshed) {
+                    rightsReloaded();
                     reload();
-                else if (ours && !message.isEmpty())
+                } else if (ours && !message.isEmpty()) {
                     showTip(message);
+                }
             });
+    connect(&KPPurchaseManager::shareInstance(), &KPPurchaseManager::confirmingPaymentChanged, this,
+            [this] { reload(); });
 }
 
 KPStoreListController::~KPStoreListController()

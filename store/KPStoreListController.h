@@ -56,6 +56,8 @@ protected:
     void buyPackage(qint64 row);
     // A purchase went through; the rights it brought are shown right after.
     virtual void purchased() {}
+    // The store reloaded the rights (after any purchase, also one paid earlier).
+    virtual void rightsReloaded() {}
     // Just before the log-in screen opens for a purchase.
     virtual void willOpenLogin() {}
     void showTip(const QString& text);

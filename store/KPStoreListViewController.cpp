@@ -1,6 +1,8 @@
 #include "store/KPStoreListViewController.h"
 
+#include "purchase/KPPurchaseManager.h"
 #include "service/KPUser.h"
+#include "store/KPStoreCells.h"
 #include "store/KPStoreListController.h"
 #include "store/KPStorePage.h"
 
@@ -74,9 +76,18 @@ int KPStoreListViewController::numberOfSectionsInTableView(platform::TableView*)
 
 int KPStoreListViewController::numberOfRowsInSection(platform::TableView*, int section)
 {
+    if (section == 0)
+        return KPPurchaseManager::shareInstance().isConfirmingPayment() ? 2 : 1;
     if (section == 1 && packageCount() > 0)
         return packageCount();
     return 1;
+}
+
+platform::TableViewCell* KPStoreListViewController::confirmingCell(const platform::IndexPath& indexPath) const
+{
+    if (indexPath.section != 0 || indexPath.row != 1)
+        return nullptr;
+    return new KPPaymentConfirmingCell();
 }
 
 platform::View* KPStoreListViewController::viewForHeaderInSection(platform::TableView*, int section)
@@ -101,9 +112,9 @@ double KPStoreListViewController::heightForHeaderInSection(platform::TableView*,
     return KPStorePage::kHeaderHeight;
 }
 
-double KPStoreListViewController::heightForRowAtIndexPath(platform::TableView*, const platform::IndexPath&)
+double KPStoreListViewController::heightForRowAtIndexPath(platform::TableView*, const platform::IndexPath& indexPath)
 {
-    return KPStorePage::kRowHeight;
+    return indexPath.section == 0 && indexPath.row == 1 ? KPPaymentConfirmingCell::kHeight : KPStorePage::kRowHeight;
 }
 
 void KPStoreListViewController::didSelectRowAtIndexPath(platform::TableView*, const platform::IndexPath& indexPath)

@@ -1,8 +1,9 @@
 #pragma once
 // What the VIP page and the movie-coin page have in common: one plain table of the
-// user's section, the packages and (outside the review stage) the way to the
-// redeem-code page, its headers and heights, the footer's agreement and hotline links
-// and the pending-refresh type. Each page adds its rows, footer and controller.
+// user's section (with a line while a payment of theirs is being confirmed), the
+// packages and (outside the review stage) the way to the redeem-code page, its headers
+// and heights, the footer's agreement and hotline links and the pending-refresh type.
+// Each page adds its rows, footer and controller.
 // Pushed on the navigation stack; main thread.
 
 #include "ui/KPUnderlinedButton.h"
@@ -57,6 +58,8 @@ protected:
     KPUnderlinedButton* makeAgreementBtn(double top);
     [[nodiscard]] int packageCount() const;
     [[nodiscard]] bool isRedeemRow(const platform::IndexPath& indexPath) const;
+    // The line that a payment is being confirmed, when indexPath is its row; else null.
+    [[nodiscard]] platform::TableViewCell* confirmingCell(const platform::IndexPath& indexPath) const;
     void beginPageView();
 
     platform::TableView* m_tableView = nullptr;

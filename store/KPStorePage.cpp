@@ -160,7 +160,8 @@ void dial(const QString& phone, const QString& message)
     const QUrl url = dialUrl(phone);
     if (!url.isEmpty() && platform::PhoneDialer::shared().openURL(url))
         return;
-    auto* alert = new platform::AlertView(QStringLiteral("提示信息"), message, nullptr, QStringLiteral("确定"));
+    const QString text = url.isEmpty() ? message : message + QLatin1Char('\n') + url.path();
+    auto* alert = new platform::AlertView(QStringLiteral("提示信息"), text, nullptr, QStringLiteral("确定"));
     alert->show();
 }
 

@@ -49,7 +49,9 @@ void openAgreement(KPViewController* page);
 // "-" kept, blanks dropped; an empty URL for a number holding anything else (or no
 // digit).
 [[nodiscard]] QUrl dialUrl(const QString& phone);
-// Dials phone; when that is refused, an alert "提示信息" with message and "确定".
+// Dials phone; when that is refused, an alert "提示信息" with message and "确定". A
+// number the device cannot dial follows the message on a line of its own, so that it
+// can be called from another telephone.
 void dial(const QString& phone, const QString& message);
 
 // "￥19.90" of a price in fen.

@@ -20,6 +20,12 @@ KPVIPListController::KPVIPListController(QObject* parent)
 
 KPVIPListController::~KPVIPListController() = default;
 
+void KPVIPListController::rightsReloaded()
+{
+    if (KPRights::isVIP())
+        m_isVIP = true;
+}
+
 KPVIPListViewController* KPVIPListController::VIPListViewController() const
 {
     return static_cast<KPVIPListViewController*>(storePage());

@@ -38,6 +38,8 @@ public:
 
 private:
     void purchased() override { m_isVIP = true; }
+    // A membership paid earlier and credited now shows too.
+    void rightsReloaded() override;
 
     bool m_isVIP = false;
 };

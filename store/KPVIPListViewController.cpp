@@ -142,6 +142,8 @@ KPUnderlinedButton* KPVIPListViewController::constructUnderLinedBtn()
 platform::TableViewCell* KPVIPListViewController::cellForRowAtIndexPath(platform::TableView*,
                                                                         const platform::IndexPath& indexPath)
 {
+    if (platform::TableViewCell* confirming = confirmingCell(indexPath))
+        return confirming;
     if (indexPath.section == 0) {
         auto* cell = new KPVIPListTitleCell();
         cell->loadDataByVIP(m_controller->isVIP());

@@ -3,6 +3,7 @@
 #include "service/KPUtility.h"
 
 #include "platform/camera/CameraAuthorization.h"
+#include "platform/camera/Capture.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -70,18 +71,48 @@ void KPQRCodeReaderBaseVC::viewDidLoad()
     view()->setBackgroundColor(Qt::black);
     m_cameraDenied = !platform::camera::CameraAuthorization::mayUseCamera();
     if (m_cameraDenied) {
-        auto* alert = new platform::AlertView(
-            QString(), QStringLiteral("请在iPhone的“设置-隐私-相机”选项中，允许栎川影院访问您的相机。"));
-        QPointer<KPQRCodeReaderBaseVC> self(this);
-        alert->setCancelButton(QStringLiteral("确定"), [self] {
-            if (self && self->navigationController())
-                self->navigationController()->popViewController(true);
-        });
-        alert->show();
+        showUnavailableAlert(QStringLiteral("请在iPhone的“设置-隐私-相机”选项中，允许栎川影院访问您的相机。"));
+        return;
+    }
+    m_noCamera = !platform::camera::FrameSource::shared().isCameraAvailable();
+    if (m_noCamera) {
+        showUnavailableAlert(QString::fromUtf8(kNoCameraMessage));
         return;
     }
     createBottomLabel();
     initScanLine();
+}
+
+void KPQRCodeReaderBaseVC::showUnavailableAlert(const QString& message)
+{
+    auto* alert = new platform::AlertView(QString(), message);
+    QPointer<KPQRCodeReaderBaseVC> self(this);
+    alert->setCancelButton(QStringLiteral("确定"), [self] {
+        if (self && self->navigationController())
+            self->navigationController()->popViewController(true);
+    });
+    alert->show();
+}
+
+void KPQRCodeReaderBaseVC::cameraDidFail()
+{
+    if (cameraUnavailable())
+        return;
+    m_noCamera = true;
+    stopAnimation();
+    removeCameraViews();
+    for (platform::View* part : {static_cast<platform::View*>(m_scanBox.data()),
+                                 static_cast<platform::View*>(m_scanLine.data()), m_hint.data()}) {
+        if (!part)
+            continue;
+        part->removeFromSuperview();
+        delete part;
+    }
+    showUnavailableAlert(QString::fromUtf8(kNoCameraMessage));
+}
+
+void KPQRCodeReaderBaseVC::removeCameraViews()
+{
 }
 
 void KPQRCodeReaderBaseVC::addMask(platform::View* target)
@@ -122,6 +153,7 @@ void KPQRCodeReaderBaseVC::createBottomLabel()
 {
     const double w = view()->bounds().width();
     auto* hint = new platform::Label(QRectF(w / 2 - 115, qRScanBoxOriginY() + 250, kBoxSide, 40), view());
+    m_hint = hint;
     hint->setBackgroundColor(QColor());
     hint->setTextColor(QColor(209, 214, 241));
     hint->setFont(platform::Font::boldSystemFont(18));

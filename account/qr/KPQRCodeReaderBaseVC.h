@@ -1,6 +1,7 @@
 #pragma once
-// The base of the two QR scanner screens ("扫一扫"): the camera permission check (an
-// alert whose button closes the screen when access is denied or restricted), the
+// The base of the two QR scanner screens ("扫一扫"): the camera check (an alert whose
+// button closes the screen when access is denied or restricted, or when the desktop
+// has no camera or it cannot be opened; then neither box nor line shows), the
 // 230 x 230 scan box with its dark mask, the light line that runs down the box while
 // the screen shows, and the hint below it; the application's foreground and
 // background notifications reach the subclasses. Main thread.
@@ -26,7 +27,12 @@ public:
 
     [[nodiscard]] platform::ImageView* scanLine() const { return m_scanLine; }
     [[nodiscard]] platform::ImageView* scanBox() const { return m_scanBox; }
+    // Access denied or restricted.
     [[nodiscard]] bool cameraDenied() const { return m_cameraDenied; }
+    // Denied, or no camera to be had: nothing of the camera is set up or started.
+    [[nodiscard]] bool cameraUnavailable() const { return m_cameraDenied || m_noCamera; }
+    // The alert's text where the desktop has no camera that opens.
+    static constexpr char kNoCameraMessage[] = "此设备没有可用的相机，无法扫描二维码。";
     // The box's top; 0 here.
     [[nodiscard]] virtual int qRScanBoxOriginY() const;
 
@@ -48,13 +54,22 @@ public:
 protected:
     // The four dark parts around the box, on view.
     void addMask(platform::View* view);
+    // The camera could not be opened or stopped working: the scanner leaves the screen
+    // (box, line, hint and the subclass's camera views) and the alert says why.
+    void cameraDidFail();
+    // The subclass's camera views leave the screen.
+    virtual void removeCameraViews();
     void initScanLine();
     void createBottomLabel();
     [[nodiscard]] bool isInWindow() const;
 
 private:
+    void showUnavailableAlert(const QString& message);
+
     QPointer<platform::ImageView> m_scanLine;
     QPointer<platform::ImageView> m_scanBox;
+    QPointer<platform::View> m_hint;
     bool m_cameraDenied = false;
+    bool m_noCamera = false;
     bool m_lineRunning = false;
 };

@@ -90,7 +90,7 @@ void KPQRCodeReaderViewController::viewDidLoad()
 {
     KPQRCodeReaderBaseVC::viewDidLoad();
     setTitle(QStringLiteral("扫一扫"));
-    if (cameraDenied())
+    if (cameraUnavailable())
         return;
     setupReaderView();
     initUIAppearance();
@@ -102,7 +102,18 @@ void KPQRCodeReaderViewController::setupReaderView()
     m_captureView = new platform::camera::ReaderView(QRectF(QPointF(0, 0), profile.screenSize));
     m_captureView->setReaderDelegate(m_dispatcher.get());
     m_captureView->setTracksSymbols(false);
+    connect(m_captureView, &platform::camera::ReaderView::failed, this, [this] { cameraDidFail(); });
     view()->insertSubview(m_captureView, 0);
+}
+
+void KPQRCodeReaderViewController::removeCameraViews()
+{
+    if (!m_captureView)
+        return;
+    m_captureView->stop();
+    m_captureView->removeFromSuperview();
+    // It may be the one telling of the failure: it goes once that is told.
+    m_captureView->deleteLater();
 }
 
 void KPQRCodeReaderViewController::initUIAppearance()
@@ -152,7 +163,7 @@ void KPQRCodeReaderViewController::viewWillDisappear(bool animated)
 
 void KPQRCodeReaderViewController::appWillEnterForeground()
 {
-    if (!isInWindow() || !m_captureView)
+    if (!isInWindow() || !m_captureView || cameraUnavailable())
         return;
     startAnimation();
     m_captureView->start();

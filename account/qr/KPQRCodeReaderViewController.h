@@ -56,6 +56,9 @@ public:
     void viewWillDisappear(bool animated) override;
     void didReceiveMemoryWarning() override;
 
+protected:
+    void removeCameraViews() override;
+
 private:
     std::unique_ptr<KPQRCodeReaderController> m_dispatcher;
     QPointer<platform::camera::ReaderView> m_captureView;

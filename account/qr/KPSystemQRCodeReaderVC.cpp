@@ -1,6 +1,5 @@
 #include "account/qr/KPSystemQRCodeReaderVC.h"
 
-#include "platform/camera/CameraAuthorization.h"
 #include "platform/foundation/DeviceProfile.h"
 
 #include <QUrl>
@@ -51,7 +50,7 @@ void KPSystemQRCodeReaderVC::viewDidLoad()
 {
     KPQRCodeReaderBaseVC::viewDidLoad();
     setTitle(QStringLiteral("扫一扫"));
-    if (!platform::camera::CameraAuthorization::mayUseCamera())
+    if (cameraUnavailable())
         return;
     setupCamera();
     initUIAppearance();
@@ -63,6 +62,7 @@ void KPSystemQRCodeReaderVC::setupCamera()
         m_session = new platform::camera::CaptureSession(this);
         m_session->setSessionPreset(QStringLiteral("high"));
         m_session->setMetadataObjectsDelegate(m_dispatcher.get());
+        connect(m_session, &platform::camera::CaptureSession::failed, this, [this] { cameraDidFail(); });
     }
 }
 
@@ -76,13 +76,26 @@ void KPSystemQRCodeReaderVC::initUIAppearance()
     mask->setUserInteractionEnabled(false);
     addMask(mask);
     view()->insertSubview(mask, 1);
+    m_mask = mask;
+}
+
+void KPSystemQRCodeReaderVC::removeCameraViews()
+{
+    if (m_session)
+        m_session->stopRunning();
+    for (platform::View* part : {static_cast<platform::View*>(m_preview.data()), m_mask.data()}) {
+        if (!part)
+            continue;
+        part->removeFromSuperview();
+        delete part;
+    }
 }
 
 void KPSystemQRCodeReaderVC::viewWillAppear(bool animated)
 {
     KPQRCodeReaderBaseVC::viewWillAppear(animated);
     m_dispatcher->setIsReading(false);
-    if (m_session && platform::camera::CameraAuthorization::mayUseCamera())
+    if (m_session && !cameraUnavailable())
         m_session->startRunning();
 }
 
@@ -95,7 +108,7 @@ void KPSystemQRCodeReaderVC::viewWillDisappear(bool animated)
 
 void KPSystemQRCodeReaderVC::appWillEnterForeground()
 {
-    if (!isInWindow() || !m_session)
+    if (!isInWindow() || !m_session || cameraUnavailable())
         return;
     startAnimation();
     m_session->startRunning();

@@ -1,8 +1,9 @@
 #pragma once
 // The scanner on the camera pipeline: a capture session whose QR output feeds the
 // dispatcher (one code at a time), its picture full screen behind the scan box. The
-// camera runs only while the screen shows and the application is in front. With its
-// dispatcher KPSystemQRCodeReaderController. Main thread.
+// camera runs only while the screen shows and the application is in front; one that
+// cannot be opened leaves the alert of the base. With its dispatcher
+// KPSystemQRCodeReaderController. Main thread.
 
 #include "account/qr/KPQRCodeDispatch.h"
 #include "account/qr/KPQRCodeReaderBaseVC.h"
@@ -43,8 +44,12 @@ public:
     void viewWillDisappear(bool animated) override;
     void didReceiveMemoryWarning() override;
 
+protected:
+    void removeCameraViews() override;
+
 private:
     std::unique_ptr<KPSystemQRCodeReaderController> m_dispatcher;
     QPointer<platform::camera::CaptureSession> m_session;
     QPointer<platform::camera::PreviewView> m_preview;
+    QPointer<platform::View> m_mask;
 };

@@ -151,6 +151,8 @@ YqPhotoBrowser* KPAlbumPhotos::viewController_displayPhotoToIndex(platform::View
     browser->setStartOnGrid(false);
     browser->setEnableSwipeToDismiss(false);
     browser->setCurrentPhotoIndex(index < 0 ? 0 : quint64(index));
+    if (m_control && m_control->albumModel())
+        browser->setSavedPhotoTitle(m_control->albumModel()->name);
     auto* navigation = new platform::NavigationController(browser);
     navigation->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
     presenting->presentViewController(navigation, true);

@@ -1120,11 +1120,13 @@ void YqPhotoBrowser::actuallySavePhoto(const std::shared_ptr<YqPhoto>& photo)
     if (image.isNull())
         return;
     QPointer<YqPhotoBrowser> self(this);
-    platform::photos::PhotoAlbum::writeImageToSavedPhotosAlbum(image, this,
-                                                               [self](const QUrl&, const platform::Error& error) {
-                                                                   if (self)
-                                                                       self->imageDidFinishSaving(error);
-                                                               });
+    platform::photos::PhotoAlbum::writeImageToSavedPhotosAlbum(
+        image, this,
+        [self](const QUrl&, const platform::Error& error) {
+            if (self)
+                self->imageDidFinishSaving(error);
+        },
+        m_savedPhotoTitle);
 }
 
 void YqPhotoBrowser::imageDidFinishSaving(const platform::Error& error)

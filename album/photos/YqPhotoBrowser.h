@@ -120,6 +120,9 @@ public:
     void setEnableGrid(bool on) { m_enableGrid = on; }
     [[nodiscard]] bool enableSwipeToDismiss() const { return m_enableSwipeToDismiss; }
     void setEnableSwipeToDismiss(bool on) { m_enableSwipeToDismiss = on; }
+    // What a saved photo's file is named after (the film); made a safe name when saved.
+    void setSavedPhotoTitle(const QString& title) { m_savedPhotoTitle = title; }
+    [[nodiscard]] const QString& savedPhotoTitle() const { return m_savedPhotoTitle; }
     [[nodiscard]] bool startOnGrid() const { return m_startOnGrid; }
     void setStartOnGrid(bool on) { m_startOnGrid = on; }
     [[nodiscard]] bool wantsFullScreenLayout() const { return m_wantsFullScreenLayout; }
@@ -300,6 +303,7 @@ private:
     bool m_alwaysShowControls = false;
     bool m_enableGrid = true;
     bool m_enableSwipeToDismiss = true;
+    QString m_savedPhotoTitle;
     bool m_startOnGrid = false;
     bool m_wantsFullScreenLayout = false;
     quint64 m_delayToHideElements = 5;

@@ -2,11 +2,15 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/views/ImageBands.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace platform {
 
@@ -60,7 +64,8 @@ StatusBarView::StatusBarView(View* window)
     setUserInteractionEnabled(false);
     window->addSubview(this);
     // Above whatever the window takes later (presented screens, alerts).
-    setZValue(1e6);
+    if (auto* own = qobject_cast<Window*>(window))
+        own->setFrontmostSubview(this);
     connect(&Application::shared(), &Application::statusBarChanged, this, [this] { followApplication(); });
     m_minuteTimer = new Timer(this);
     connect(m_minuteTimer, &Timer::fired, this, [this] { setNeedsDisplay(); });
@@ -79,18 +84,14 @@ QColor StatusBarView::barColour() const
 void StatusBarView::followApplication()
 {
     setHidden(Application::shared().isStatusBarHidden());
-    if (View* parent = superview())
-        parent->bringSubviewToFront(this);
     setNeedsDisplay();
 }
 
 void StatusBarView::layoutSubviews()
 {
     View::layoutSubviews();
-    if (View* parent = superview()) {
+    if (View* parent = superview())
         setFrame(QRectF(0, 0, parent->bounds().width(), kHeight));
-        parent->bringSubviewToFront(this);
-    }
 }
 
 void StatusBarView::setColourProvider(std::function<QColor()> provider)
@@ -101,7 +102,31 @@ void StatusBarView::setColourProvider(std::function<QColor()> provider)
 
 void StatusBarView::drawRect(QPainter* painter, const QRectF&)
 {
-    drawBar(painter, bounds(), barColour(), clockText());
+    const QColor colour = barColour();
+    const QString time = clockText();
+    const QTransform device = painter->deviceTransform();
+    const QRectF onDevice = device.mapRect(bounds());
+    const QRect pixels = onDevice.toRect();
+    const auto whole = [](double a, int b) { return std::abs(a - b) < 1e-3; };
+    // Only a bar lying on whole device pixels, unturned, is kept as pixels.
+    if (device.isRotating() || pixels.isEmpty() || !whole(onDevice.left(), pixels.left())
+        || !whole(onDevice.top(), pixels.top()) || !whole(onDevice.width(), pixels.width())
+        || !whole(onDevice.height(), pixels.height())) {
+        drawBar(painter, bounds(), colour, time);
+        return;
+    }
+    if (m_drawn.size() != pixels.size() || colour != m_drawnColour || time != m_drawnTime) {
+        // Opaque, as the window's own pixels are: its text is drawn the same way there.
+        m_drawn = QImage(pixels.size(), QImage::Format_RGB32);
+        m_drawn.fill(colour);
+        QPainter drawn(&m_drawn);
+        drawn.setRenderHints(painter->renderHints());
+        drawn.scale(pixels.width() / bounds().width(), pixels.height() / bounds().height());
+        drawBar(&drawn, bounds(), colour, time);
+        m_drawnColour = colour;
+        m_drawnTime = time;
+    }
+    drawOnDevicePixels(painter, pixels, m_drawn);
 }
 
 }  // namespace platform

@@ -3,10 +3,14 @@
 // middle, the signal bars on the left and the battery on the right, in white over the
 // colour of the bar of the screen below (asked of a provider), so nothing of the screen
 // shows through the strip. It hides while the application's status bar is hidden (the
-// player and the photo browser hide it) and keeps itself above the window's other
-// views. Owned by its window; main thread.
+// player and the photo browser hide it); its window keeps it in front of its other
+// views, also of screens presented later. Owned by its window; main thread.
 
 #include "platform/ui/views/View.h"
+
+#include <QColor>
+#include <QImage>
+#include <QString>
 
 #include <functional>
 
@@ -29,6 +33,9 @@ public:
     [[nodiscard]] QColor barColour() const;
 
     void drawRect(QPainter* painter, const QRectF& rect) override;
+    // The bar as kept on device pixels (null before its first drawing on whole pixels);
+    // a test marks it to see when it is drawn.
+    [[nodiscard]] QImage& keptPixels() { return m_drawn; }
     void layoutSubviews() override;
 
 private:
@@ -36,6 +43,11 @@ private:
 
     std::function<QColor()> m_provider;
     Timer* m_minuteTimer = nullptr;
+    // The bar as last drawn on device pixels, drawn again only when its colour, its
+    // time or its pixels change: it lies over every frame of a scrolled page.
+    QImage m_drawn;
+    QColor m_drawnColour;
+    QString m_drawnTime;
 };
 
 }  // namespace platform

@@ -112,6 +112,18 @@ std::unique_ptr<AudioOutput> makeAudioOutput()
     return media->makeAudioOutput();
 }
 
+bool hasCamera()
+{
+    Backend* media = backend();
+    return media && media->hasCamera();
+}
+
+CameraPtr makeCamera()
+{
+    Backend* media = backend();
+    return media ? media->makeCamera() : nullptr;
+}
+
 Error errorOf(const Pipeline& pipeline)
 {
     switch (pipeline.errorKind()) {

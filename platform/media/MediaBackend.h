@@ -29,6 +29,10 @@ Backend* exchangeBackendForTesting(Backend* backend);
 [[nodiscard]] PipelinePtr makePipeline();
 // A sound output, when the back end has one and the machine a sound device.
 [[nodiscard]] std::unique_ptr<AudioOutput> makeAudioOutput();
+// Whether the desktop has a camera; false without a back end.
+[[nodiscard]] bool hasCamera();
+// The desktop's default camera, not started; null when it has none or no back end loads.
+[[nodiscard]] CameraPtr makeCamera();
 // The pipeline's error as the phone would report it.
 [[nodiscard]] Error errorOf(const Pipeline& pipeline);
 

@@ -1,16 +1,22 @@
-// The media module: pipelines of Qt Multimedia (a QMediaPlayer with its QVideoSink)
-// and its sound outputs behind the media back end's interface. Built as a module of
-// its own and loaded by media::backend() when the first asset, item or player is made;
-// the platform library itself never links Qt Multimedia.
+// The media module: pipelines of Qt Multimedia (a QMediaPlayer with its QVideoSink),
+// its sound outputs and the desktop's camera (a QCamera in a QMediaCaptureSession)
+// behind the media back end's interface. Built as a module of its own and loaded by
+// media::backend() when the first asset, item, player or camera is asked for; the
+// platform library itself never links Qt Multimedia.
 
 #include "platform/media/MediaPipeline.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCamera>
+#include <QCameraDevice>
+#include <QCameraFormat>
 #include <QElapsedTimer>
+#include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QMediaTimeRange>
+#include <QMutex>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -249,9 +255,115 @@ private:
     Reopen m_reopen = Reopen::None;
 };
 
+// The largest picture up to 1280 x 720 at 15 frames a second or more: enough to read a
+// code across a room, little enough to convert every frame on the main thread. A null
+// format (the device's own choice) when none fits.
+QCameraFormat preferredFormat(const QCameraDevice& device)
+{
+    QCameraFormat best;
+    qint64 bestPixels = 0;
+    for (const QCameraFormat& format : device.videoFormats()) {
+        const QSize size = format.resolution();
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (size.width() > 1280 || size.height() > 1280 || pixels > 1280 * 720 || format.maxFrameRate() < 15)
+            continue;
+        if (pixels > bestPixels || (pixels == bestPixels && format.maxFrameRate() > best.maxFrameRate())) {
+            best = format;
+            bestPixels = pixels;
+        }
+    }
+    return best;
+}
+
+using platform::media::Camera;
+using platform::media::CameraPtr;
+
+class DeviceCamera final : public QObject, public Camera {
+public:
+    explicit DeviceCamera(const QCameraDevice& device)
+        : m_device(device)
+    {
+        m_camera = new QCamera(device, this);
+        const QCameraFormat format = preferredFormat(device);
+        if (!format.isNull())
+            m_camera->setCameraFormat(format);
+        m_capture = new QMediaCaptureSession(this);
+        m_sink = new QVideoSink(this);
+        m_capture->setCamera(m_camera);
+        m_capture->setVideoSink(m_sink);
+        connect(m_camera, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString& text) {
+            if (error == QCamera::NoError)
+                return;
+            if (auto report = m_events.failed)
+                report(text.isEmpty() ? QStringLiteral("the camera could not be opened") : text);
+        });
+        // Frames come on the back end's thread. Only the newest is kept, and one report
+        // waits at a time: a busy main thread skips frames rather than queueing them (each
+        // queued frame would hold one of the device's few buffers).
+        connect(
+            m_sink, &QVideoSink::videoFrameChanged, this,
+            [this](const QVideoFrame& frame) {
+                if (!frame.isValid())
+                    return;
+                QMutexLocker lock(&m_mutex);
+                m_newest = frame;
+                if (m_reportWaiting)
+                    return;
+                m_reportWaiting = true;
+                QMetaObject::invokeMethod(this, [this] { reportNewest(); }, Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+    }
+
+    void setEvents(Events events) override { m_events = std::move(events); }
+    void start() override { m_camera->start(); }
+    void stop() override { m_camera->stop(); }
+    bool isActive() const override { return m_camera->isActive(); }
+    QString description() const override { return m_device.description(); }
+    void discard() override
+    {
+        m_events = {};
+        disconnect(m_camera, nullptr, this, nullptr);
+        disconnect(m_sink, nullptr, this, nullptr);
+        m_camera->stop();
+        deleteLater();
+    }
+
+private:
+    void reportNewest()
+    {
+        QVideoFrame frame;
+        {
+            QMutexLocker lock(&m_mutex);
+            frame = m_newest;
+            m_newest = QVideoFrame();
+            m_reportWaiting = false;
+        }
+        if (!frame.isValid())
+            return;
+        if (auto report = m_events.frameArrived)
+            report(wrap(frame));
+    }
+
+    QCameraDevice m_device;
+    QCamera* m_camera = nullptr;                // owned (a child)
+    QMediaCaptureSession* m_capture = nullptr;  // owned (a child)
+    QVideoSink* m_sink = nullptr;               // owned (a child)
+    Events m_events;
+    QMutex m_mutex;
+    QVideoFrame m_newest;  // under m_mutex
+    bool m_reportWaiting = false;  // under m_mutex
+};
+
 class Backend final : public platform::media::Backend {
 public:
     PipelinePtr makePipeline() override { return PipelinePtr(new MediaPipeline); }
+    bool hasCamera() override { return !QMediaDevices::defaultVideoInput().isNull(); }
+    CameraPtr makeCamera() override
+    {
+        const QCameraDevice device = QMediaDevices::defaultVideoInput();
+        return device.isNull() ? nullptr : CameraPtr(new DeviceCamera(device));
+    }
     std::unique_ptr<AudioOutput> makeAudioOutput() override { return std::make_unique<Output>(); }
     bool hasAudioOutput() override
     {

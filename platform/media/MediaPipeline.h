@@ -1,9 +1,10 @@
 #pragma once
 // What the media classes need of a back end: pipelines that open and play one stream
-// each, with a video sink of their own, and sound outputs. Implemented by the media
-// module (MediaBackendModule.cpp, built as the cinema-media module, on Qt Multimedia)
-// and loaded when the first asset, item or player is made (MediaBackend.h), so that
-// programs which never play never load Qt Multimedia and its sound libraries.
+// each, with a video sink of their own, sound outputs, and the desktop's camera.
+// Implemented by the media module (MediaBackendModule.cpp, built as the cinema-media
+// module, on Qt Multimedia) and loaded when the first asset, item, player or camera is
+// asked for (MediaBackend.h), so that programs which never play or scan never load Qt
+// Multimedia and its sound and camera libraries.
 // Everything here is inline or pure: the module uses nothing of the platform library.
 // Main thread.
 
@@ -86,6 +87,39 @@ struct PipelineDiscarder {
 };
 using PipelinePtr = std::unique_ptr<Pipeline, PipelineDiscarder>;
 
+// The desktop's default video input, its frames in a video sink of its own.
+class Camera {
+public:
+    // The camera's reports, on the main thread. The handlers may discard the camera
+    // from inside a report.
+    struct Events {
+        // The newest frame; frames the main thread had no time for are skipped.
+        std::function<void(const VideoFrame& frame)> frameArrived;
+        // It could not be opened, or stopped working: the back end's words.
+        std::function<void(const QString& reason)> failed;
+    };
+
+    virtual ~Camera() = default;
+    virtual void setEvents(Events events) = 0;
+    // Opening takes a moment: the frames, or the failure, come later.
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    [[nodiscard]] virtual bool isActive() const = 0;
+    // The device's name as the desktop gives it.
+    [[nodiscard]] virtual QString description() const = 0;
+    // Stops, reports nothing more and goes once the event loop turns.
+    virtual void discard() = 0;
+};
+
+struct CameraDiscarder {
+    void operator()(Camera* camera) const
+    {
+        if (camera)
+            camera->discard();
+    }
+};
+using CameraPtr = std::unique_ptr<Camera, CameraDiscarder>;
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -94,6 +128,10 @@ public:
     [[nodiscard]] virtual std::unique_ptr<AudioOutput> makeAudioOutput() = 0;
     // Whether the machine has a sound device (asked once).
     [[nodiscard]] virtual bool hasAudioOutput() = 0;
+    // Whether the desktop has a camera (asked each time: one may be plugged in).
+    [[nodiscard]] virtual bool hasCamera() = 0;
+    // The desktop's default camera, not started; null when it has none.
+    [[nodiscard]] virtual CameraPtr makeCamera() = 0;
 };
 
 }  // namespace platform::media

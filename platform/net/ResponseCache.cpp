@@ -51,6 +51,21 @@ QString entryFile(const QString& folder, const QUrl& key)
         + QString::fromLatin1(id) + QStringLiteral(".d");
 }
 
+// The length of an entry's reply, kept with it so that an entry cut short after its
+// headers is told from a whole one. Entries written before it was kept have none.
+constexpr auto kLengthAttribute = QNetworkRequest::User;
+
+// Copies of damaged entries set aside (Paths::setAside) under the folder.
+QStringList setAsideCopies(const QString& folder)
+{
+    QStringList copies;
+    QDirIterator it(folder, {QStringLiteral("*.damaged-*")}, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        copies.append(it.next());
+    return copies;
+}
+
 }  // namespace
 
 ResponseCache::ResponseCache() : m_disk(std::make_unique<QNetworkDiskCache>())
@@ -169,27 +184,35 @@ std::optional<ResponseCache::Entry> ResponseCache::readFromDisk(const QUrl& url,
     QFile::remove(kept);
     const bool linked = found == StoredFile::Open
         && ::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) == 0;
-    const auto settle = [&](bool damaged) {
-        if (damaged && found == StoredFile::Open) {
+    const auto settle = [&](const QString& damage) {
+        if (!damage.isEmpty() && found == StoredFile::Open) {
             if (linked && !QFileInfo::exists(file))
                 QFile::rename(kept, file);
             if (QFileInfo::exists(file))
-                Paths::setAside(file, QStringLiteral("not a cache entry"));
+                Paths::setAside(file, damage);
         }
         if (linked)
             QFile::remove(kept);
     };
     const QNetworkCacheMetaData meta = m_disk->metaData(key);
     std::unique_ptr<QIODevice> device(meta.isValid() ? m_disk->data(key) : nullptr);
-    settle(!device);
-    if (!device)
+    if (!device) {
+        settle(QStringLiteral("not a cache entry"));
         return std::nullopt;
+    }
     Entry entry;
+    entry.data = device->readAll();
+    const QVariant length = meta.attributes().value(kLengthAttribute);
+    if (length.isValid() && length.toLongLong() != entry.data.size()) {
+        settle(QStringLiteral("cut short"));
+        m_disk->remove(key);
+        return std::nullopt;
+    }
+    settle({});
     entry.response.url = url;
     entry.response.statusCode = meta.attributes().value(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     for (const auto& header : meta.rawHeaders())
         entry.response.headers.append(header);
-    entry.data = device->readAll();
     lock.unlock();
     // A reply stored since this read was asked for is newer than the disk's.
     QMutexLocker memoryLock(&m_mutex);
@@ -283,7 +306,8 @@ void ResponseCache::writeToDisk(const QUrl& key, const Entry& entry)
             headers.append(header);
     }
     meta.setRawHeaders(headers);
-    meta.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, entry.response.statusCode}});
+    meta.setAttributes({{QNetworkRequest::HttpStatusCodeAttribute, entry.response.statusCode},
+                        {kLengthAttribute, qint64(entry.data.size())}});
     meta.setLastModified(QDateTime::currentDateTimeUtc());
     meta.setSaveToDisk(true);
     m_disk->remove(key);
@@ -328,6 +352,18 @@ void ResponseCache::removeAllCachedResponses()
     }
     QMutexLocker lock(&m_diskMutex);
     m_disk->clear();
+    // The disk cache knows only its own entries: the damaged ones set aside go too.
+    for (const QString& copy : setAsideCopies(m_folder))
+        QFile::remove(copy);
+}
+
+qint64 ResponseCache::setAsideSize() const
+{
+    QMutexLocker lock(&m_diskMutex);
+    qint64 total = 0;
+    for (const QString& copy : setAsideCopies(m_folder))
+        total += QFileInfo(copy).size();
+    return total;
 }
 
 void ResponseCache::removeCachedResponsesWithQueryItem(const QString& name, const QString& value)

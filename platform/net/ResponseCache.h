@@ -76,7 +76,12 @@ public:
     // Waits until every stored reply is on disk.
     void flush();
     void removeCachedResponse(const QUrl& url);
+    // Removes every reply, and the copies of damaged entries set aside in the folder.
     void removeAllCachedResponses();
+    // Bytes of the copies of damaged entries set aside in the folder (a damaged entry
+    // read is set aside beside itself and said in the log: one that is no entry, and
+    // one cut short after its headers).
+    [[nodiscard]] qint64 setAsideSize() const;
     // Removes every reply whose key carries the query item name=value (compared
     // decoded), from memory at once and from disk in the writer's order (flush()
     // waits for it).

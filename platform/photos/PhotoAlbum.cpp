@@ -1,19 +1,21 @@
 #include "platform/photos/PhotoAlbum.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -42,22 +44,41 @@ Error albumError(int code, const QString& text)
     return Error(QString::fromLatin1(kErrorDomain), code, text);
 }
 
-// A file name no saved picture has, reserved by creating the file under the lock.
-QString reserveFile(const QString& folder)
+constexpr int kMaxNameCharacters = 48;
+
+// A name no file of the folder has, reserved by creating the file under the lock. In the
+// client's own folder the file is private; in the desktop's it is made as the desktop
+// makes files.
+QString reserveFile(const QString& folder, const QString& base, bool makePrivate)
 {
     std::lock_guard lock(fileMutex());
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int n = 1;; ++n) {
-        const QString name = QStringLiteral("IMG-%1-%2.JPG").arg(stamp).arg(n, 3, 10, QLatin1Char('0'));
+    for (int n = 1; n < 10000; ++n) {
+        const QString name = n == 1 ? base + QStringLiteral(".jpg") : QStringLiteral("%1 (%2).jpg").arg(base).arg(n);
         QFile file(folder + QLatin1Char('/') + name);
         if (file.exists())
             continue;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (file.exists())
+                continue;  // made by another program meanwhile
             return QString();
-        Paths::makePrivate(file);
+        }
+        if (makePrivate)
+            Paths::makePrivate(file);
         file.close();
         return name;
     }
+    return QString();
+}
+
+bool isPictureName(const QString& name)
+{
+    static const QStringList suffixes = [] {
+        QStringList out;
+        for (const QByteArray& format : QImageReader::supportedImageFormats())
+            out << QString::fromLatin1(format).toLower();
+        return out;
+    }();
+    return !name.startsWith(QLatin1Char('.')) && suffixes.contains(QFileInfo(name).suffix().toLower());
 }
 
 QUrl assetURLOf(const QString& name)
@@ -89,11 +110,52 @@ void PhotoAlbum::setAnswerToAccessRequest(bool allow)
 
 QString PhotoAlbum::folder()
 {
-    // The device's one library: the picture picker shows the same folder.
+    const QString desktop = desktopPicturesFolder();
+    return desktop.isEmpty() ? legacyFolder() : desktop;
+}
+
+QString PhotoAlbum::desktopPicturesFolder()
+{
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (path.isEmpty())
+        return QString();
+    const QFileInfo info(path);
+    if (!info.isDir() || info.canonicalFilePath() == QFileInfo(QDir::homePath()).canonicalFilePath())
+        return QString();
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+QString PhotoAlbum::legacyFolder()
+{
     return Paths::documentsFolder() + QStringLiteral("/PhotoLibrary");
 }
 
-void PhotoAlbum::writeImageToSavedPhotosAlbum(const QImage& image, QObject* context, Completion completion)
+QString PhotoAlbum::safeName(const QString& title)
+{
+    QList<uint> kept;
+    for (const uint c : title.toUcs4()) {
+        const QChar::Category category = QChar::category(char32_t(c));
+        // Format characters include the ones that turn text around and can hide a name's end.
+        const bool unsafe = category == QChar::Other_Control || category == QChar::Other_Format
+            || category == QChar::Other_Surrogate || category == QChar::Separator_Line
+            || category == QChar::Separator_Paragraph
+            || (c < 0x80 && QLatin1String("/\\:*?\"<>|").contains(QLatin1Char(char(c))));
+        kept.append(unsafe ? uint(' ') : c);
+    }
+    QString name = QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size()).simplified();
+    // A leading dot hides the file; a trailing one or a blank confuses other systems.
+    while (!name.isEmpty() && (name.front() == QLatin1Char('.') || name.front().isSpace()))
+        name.remove(0, 1);
+    const QList<uint> points = name.toUcs4();
+    if (points.size() > kMaxNameCharacters)
+        name = QString::fromUcs4(reinterpret_cast<const char32_t*>(points.constData()), kMaxNameCharacters);
+    while (!name.isEmpty() && (name.back() == QLatin1Char('.') || name.back().isSpace()))
+        name.chop(1);
+    return name.isEmpty() ? QStringLiteral("IMG") : name;
+}
+
+void PhotoAlbum::writeImageToSavedPhotosAlbum(const QImage& image, QObject* context, Completion completion,
+                                              const QString& title)
 {
     auto finish = [context, completion](const QUrl& url, const Error& error) {
         Dispatch::mainAsync(context, [completion, url, error] {
@@ -117,14 +179,18 @@ void PhotoAlbum::writeImageToSavedPhotosAlbum(const QImage& image, QObject* cont
         finish({}, albumError(kErrorDataUnavailable, QStringLiteral("Data unavailable")));
         return;
     }
-    const QString target = folder();
-    Dispatch::globalAsync([image, target, finish] {
+    const QString desktop = desktopPicturesFolder();
+    const QString target = desktop.isEmpty() ? legacyFolder() : desktop;
+    const QString base = safeName(title) + QLatin1Char(' ')
+        + Clock::currentDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+    const bool own = desktop.isEmpty();
+    Dispatch::globalAsync([image, target, base, own, finish] {
         const Error failed = albumError(kErrorWriteFailed, QStringLiteral("Write failed"));
-        if (!Paths::ensureFolder(target)) {
+        if (own ? !Paths::ensureFolder(target) : !QFileInfo(target).isDir()) {
             finish({}, failed);
             return;
         }
-        const QString name = reserveFile(target);
+        const QString name = reserveFile(target, base, own);
         if (name.isEmpty()) {
             finish({}, failed);
             return;
@@ -145,15 +211,26 @@ void PhotoAlbum::writeImageToSavedPhotosAlbum(const QImage& image, QObject* cont
     });
 }
 
-QStringList PhotoAlbum::savedPhotos()
+QStringList PhotoAlbum::pictures()
 {
+    QStringList folders{folder()};
+    if (!folders.contains(legacyFolder()))
+        folders << legacyFolder();
+    QFileInfoList found;
     std::lock_guard lock(fileMutex());
-    QDir dir(folder());
-    QStringList out;
-    for (const QString& name : dir.entryList({QStringLiteral("*.JPG")}, QDir::Files, QDir::Name)) {
-        if (QFileInfo(dir.filePath(name)).size() > 0)
-            out.append(dir.filePath(name));
+    for (const QString& path : folders) {
+        for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::Files | QDir::Readable)) {
+            // An empty file is a name reserved by a save still writing.
+            if (entry.size() > 0 && isPictureName(entry.fileName()))
+                found << entry;
+        }
     }
+    std::stable_sort(found.begin(), found.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() > b.lastModified();
+    });
+    QStringList out;
+    for (const QFileInfo& entry : found)
+        out << entry.absoluteFilePath();
     return out;
 }
 
@@ -166,12 +243,16 @@ QImage PhotoAlbum::imageForAssetURL(const QUrl& assetURL)
 {
     if (!isAssetURL(assetURL) || authorizationStatus() != AuthorizationStatus::Authorized)
         return QImage();
-    const QString name = QUrlQuery(assetURL).queryItemValue(QStringLiteral("id"));
-    // Only a plain name of this album's folder: never a path of the caller's choosing.
+    const QString name = QUrlQuery(assetURL).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
+    // Only a plain name of the album's folders: never a path of the caller's choosing.
     if (!Paths::isPlainFileName(name))
         return QImage();
-    QImageReader reader(folder() + QLatin1Char('/') + name);
-    return reader.read();
+    for (const QString& path : {folder(), legacyFolder()}) {
+        const QString file = path + QLatin1Char('/') + name;
+        if (QFileInfo::exists(file))
+            return QImageReader(file).read();
+    }
+    return QImage();
 }
 
 }  // namespace platform::photos

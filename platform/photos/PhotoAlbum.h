@@ -1,8 +1,11 @@
 #pragma once
-// The device's photo album as the client writes to it. A saved picture becomes a
-// JPEG file in the photo library's folder under the client's home (the one the
-// picture picker shows), named by the asset URL it answers
-// ("assets-library://asset/asset.JPG?id=<name>&ext=JPG").
+// The device's photo album: the desktop's Pictures folder (QStandardPaths'
+// PicturesLocation, which follows XDG_PICTURES_DIR in user-dirs.dirs, else HOME's
+// "Pictures"), or, where the desktop has none, the client's own folder under its home
+// ("Documents/PhotoLibrary", where earlier versions saved). A saved picture becomes a
+// JPEG file named after what it shows, never replacing a file, and answers an asset
+// URL ("assets-library://asset/asset.JPG?id=<name>&ext=JPG"). The picture picker
+// offers the pictures of both folders.
 //
 // Access follows what the device settings say, which tests set: allowed, denied (or
 // restricted), or not yet asked. The first save while not yet asked puts the question
@@ -43,17 +46,29 @@ public:
     // What the user answers when first asked (tests).
     static void setAnswerToAccessRequest(bool allow);
 
-    // The album's folder (made on the first save).
+    // Where pictures are saved: the desktop's Pictures folder, else legacyFolder().
     [[nodiscard]] static QString folder();
+    // The desktop's Pictures folder; empty where there is none (the folder does not
+    // exist, or is the home folder itself, as user-dirs.dirs says of a folder it turned off).
+    [[nodiscard]] static QString desktopPicturesFolder();
+    // The client's own folder under its home (made on the first save there).
+    [[nodiscard]] static QString legacyFolder();
 
     using Completion = std::function<void(const QUrl& assetURL, const Error& error)>;
-    // Saves image. Errors: kErrorAccessUserDenied when the user refused (now or
-    // before), kErrorAccessGloballyDenied when restricted, kErrorDataUnavailable for a
-    // null image, kErrorWriteFailed when the file could not be written.
-    static void writeImageToSavedPhotosAlbum(const QImage& image, QObject* context, Completion completion);
+    // Saves image as "<title> <local date and time>.jpg", the title made a safe name
+    // (no separators, control or format characters, leading dots; "IMG" when nothing
+    // is left), " (2)", " (3)" ... added when a file has that name. Errors:
+    // kErrorAccessUserDenied when the user refused (now or before),
+    // kErrorAccessGloballyDenied when restricted, kErrorDataUnavailable for a null
+    // image, kErrorWriteFailed when the file could not be written.
+    static void writeImageToSavedPhotosAlbum(const QImage& image, QObject* context, Completion completion,
+                                             const QString& title = {});
+    // The safe name title gives (no extension); "IMG" when nothing usable is left.
+    [[nodiscard]] static QString safeName(const QString& title);
 
-    // The saved pictures' files, oldest first.
-    [[nodiscard]] static QStringList savedPhotos();
+    // The picture files to pick from: those of folder() and of legacyFolder(), by their
+    // name's suffix, newest first.
+    [[nodiscard]] static QStringList pictures();
     // The picture of an asset URL of this album, read and decoded at once (any
     // thread); null when there is none, the URL is not one of this album's, or
     // access is not allowed.

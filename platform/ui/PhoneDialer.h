@@ -1,9 +1,10 @@
 #pragma once
-// The telephone: opens "tel:" addresses as the phone's application object would. This
-// machine has no telephone: an address is recorded (the record tests read) and
-// nothing is dialled. Whether the device can dial is a setting (a phone can; tests
-// turn it off to see the refusal). Only tel addresses with a number are accepted.
-// A service of the container; main thread.
+// The telephone: hands "tel:" addresses to the desktop (QDesktopServices), which passes
+// them to the program its mime associations name for them (a softphone, a paired
+// phone). Where the desktop names none, the device cannot dial and nothing is handed
+// over, so the caller can show the number instead. Only tel addresses with a number
+// are accepted; those handed over are recorded (tests read the record). A service of
+// the container; main thread.
 
 #include <QList>
 #include <QUrl>
@@ -17,17 +18,19 @@ public:
 
     static PhoneDialer& shared();
 
-    [[nodiscard]] bool canDial() const { return m_canDial; }
-    void setCanDial(bool can) { m_canDial = can; }
+    // Whether the desktop has a program for tel addresses, asked at each call (one may
+    // be installed meanwhile): the default its mime associations (mimeapps.list) name
+    // for x-scheme-handler/tel, an association added there, or an installed
+    // application (.desktop file) that says it opens them and is not removed there.
+    [[nodiscard]] static bool canDial();
 
-    // False, recording nothing, when the device cannot dial or the address is not a
-    // tel address with a number.
+    // False, handing nothing over, when the device cannot dial, the address is not a
+    // tel address with a number, or the desktop refuses it.
     bool openURL(const QUrl& url);
 
     [[nodiscard]] const QList<QUrl>& dialledURLs() const { return m_dialled; }
 
 private:
-    bool m_canDial = true;
     QList<QUrl> m_dialled;
 };
 

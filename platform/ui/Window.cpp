@@ -302,6 +302,20 @@ bool Window::savePNG(const QString& path) const
     return renderImage().save(path, "PNG");
 }
 
+void Window::setFrontmostSubview(View* view)
+{
+    m_frontmost = view;
+    if (view && view->superview() == this)
+        bringSubviewToFront(view);
+}
+
+void Window::didAddSubview(View* subview)
+{
+    View::didAddSubview(subview);
+    if (m_frontmost && subview != m_frontmost && m_frontmost->superview() == this)
+        bringSubviewToFront(m_frontmost);
+}
+
 View* Window::hitTestWindowPoint(const QPointF& windowPoint)
 {
     layoutAll();

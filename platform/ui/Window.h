@@ -79,6 +79,13 @@ public:
     // the size it had. Window::setFrame does this itself.
     void fitSceneToBounds();
     [[nodiscard]] Responder* nextResponder() const override { return nullptr; }
+    // A subview kept in front of every other subview of the window, also of those added
+    // later (the drawn status bar, as the phone's lies above every screen); null for none.
+    void setFrontmostSubview(View* view);
+    [[nodiscard]] View* frontmostSubview() const { return m_frontmost; }
+
+protected:
+    void didAddSubview(View* subview) override;
 
 private:
     void deliver(Touch::Phase phase);
@@ -87,6 +94,7 @@ private:
     QGraphicsScene* m_scene = nullptr;
     QGraphicsView* m_graphicsView = nullptr;
     QPointer<ViewController> m_rootViewController;
+    QPointer<View> m_frontmost;
     double m_level = 0;
     // Touch in progress.
     Touch m_touch;

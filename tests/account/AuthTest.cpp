@@ -285,7 +285,7 @@ TEST_F(AuthTest, ScannedCardIsRedeemedThroughTheStoreAfterTheLogIn)
     ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }));
     platform::AlertView* alert = platform::AlertView::topAlert();
     EXPECT_EQ(alert->title(), QStringLiteral("兑换成功"));
-    EXPECT_EQ(alert->message(), QStringLiteral("您以获得以下特权:\nVIP会员30天\r\n\n您可以在个人中心查看相应特权"));
+    EXPECT_EQ(alert->message(), QStringLiteral("您已获得以下特权:\nVIP会员30天\r\n\n您可以在个人中心查看相应特权"));
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/qrcode/card")), 0) << "the code's own address is not fetched";
     EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/card/active")).value(QStringLiteral("params")).toObject().value(
                   QStringLiteral("card_no")),

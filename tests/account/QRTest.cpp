@@ -1,7 +1,8 @@
 // The QR scanners and what a code leads to: QR pictures fed to the camera, decoded
 // with zbar and dispatched to the big-screen log-in confirmation, the QR payment and
 // the prepaid card; signed-out users log in first; unusable codes get one tip and
-// send nothing. The confirmation screen, the scan box and the camera's life cycle.
+// send nothing. The confirmation screen, the scan box and the camera's life cycle;
+// the desktop's camera, and the alert where there is none or it cannot be opened.
 
 #include "account/KPAuthControl.h"
 #include "account/KPLoginViewController.h"
@@ -13,6 +14,7 @@
 #include "purchase/KPPurchaseManager.h"
 #include "purchase/KPRights.h"
 #include "tests/account/AccountFixture.h"
+#include "tests/support/FakeCamera.h"
 
 #include "ui/KPWebViewController.h"
 
@@ -24,6 +26,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
 #include "tools/qr-pictures/QRCodeImage.h"
 
 #include <QJsonArray>
@@ -229,7 +232,7 @@ TEST_F(QRTest, CardCodeIsRedeemedAndTheAlertLeavesTheScanner)
     show(storeCode(QStringLiteral("qrcode/card?card_no=K1&type=4")));
     ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }));
     EXPECT_EQ(platform::AlertView::topAlert()->message(),
-              QStringLiteral("您以获得以下特权:\nVIP会员7天\r\n\n您可以在个人中心查看相应特权"));
+              QStringLiteral("您已获得以下特权:\nVIP会员7天\r\n\n您可以在个人中心查看相应特权"));
     platform::AlertView::topAlert()->tapButtonAtIndex(0);
     platform::TestDriver::settle();
     EXPECT_EQ(top(), m_root);
@@ -264,7 +267,7 @@ TEST_F(QRTest, ARedeemedCardWhoseRightsWaitSaysSoAndLoadsThemLater)
         ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }));
         EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("兑换成功"));
         EXPECT_EQ(platform::AlertView::topAlert()->message(),
-                  QStringLiteral("您以获得以下特权:\nVIP会员7天\r\n\n"
+                  QStringLiteral("您已获得以下特权:\nVIP会员7天\r\n\n"
                                  "特权信息暂未更新，稍后会自动刷新，刷新后可在个人中心查看相应特权"));
         EXPECT_FALSE(KPRights::isVIP());
         platform::AlertView::topAlert()->tapButtonAtIndex(0);
@@ -400,6 +403,100 @@ TEST_F(QRTest, BigScreenConfirmationShowsTheAnswerThenReturnsToTheProfile)
     platform::TestDriver::settle();
     EXPECT_EQ(top(), profile);
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/qrcode/login")), 1);
+}
+
+// The desktop's own camera (the media back end's), scripted.
+class QRCameraTest : public accounttest::AccountTest {
+protected:
+    template <class Screen>
+    Screen* open()
+    {
+        auto* scanner = new Screen();
+        m_navigation->pushViewController(scanner, false);
+        platform::TestDriver::settle();
+        return scanner;
+    }
+    static QStringList shownTexts(platform::View* root)
+    {
+        QStringList out;
+        for (platform::Label* label : platform::TestDriver::findViews<platform::Label>(root))
+            out << label->text();
+        return out;
+    }
+};
+
+// No camera, or one that cannot be opened: the alert says so, its one button closes the
+// screen, and neither box, line nor hint is left; nothing keeps the camera.
+TEST_F(QRCameraTest, WithoutACameraThatOpensTheAlertSaysSoAndClosesTheScreen)
+{
+    using Kind = testsupport::FakeCameraDesktop::Kind;
+    for (const Kind kind : {Kind::None, Kind::Failing}) {
+        for (const bool zbarScreen : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "camera " << int(kind) << (zbarScreen ? ", reader view" : ", pipeline"));
+            testsupport::FakeCameraDesktop desktop(kind);
+            KPQRCodeReaderBaseVC* scanner = nullptr;
+            if (zbarScreen)
+                scanner = open<KPQRCodeReaderViewController>();
+            else
+                scanner = open<KPSystemQRCodeReaderVC>();
+            ASSERT_TRUE(testsupport::waitUntil([] {
+                platform::TestDriver::settle();
+                return platform::AlertView::topAlert() != nullptr;
+            }));
+            platform::AlertView* alert = platform::AlertView::topAlert();
+            EXPECT_EQ(alert->title(), QString());
+            EXPECT_EQ(alert->message(), QString::fromUtf8(KPQRCodeReaderBaseVC::kNoCameraMessage));
+            EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("确定")});
+            platform::TestDriver::settle();
+            EXPECT_TRUE(scanner->cameraUnavailable());
+            EXPECT_FALSE(scanner->cameraDenied());
+            EXPECT_EQ(scanner->scanBox(), nullptr);
+            EXPECT_EQ(scanner->scanLine(), nullptr);
+            EXPECT_FALSE(shownTexts(scanner->view()).contains(QStringLiteral("对准二维码 自动识别")));
+            EXPECT_FALSE(desktop.isRunning());
+            EXPECT_FALSE(FrameSource::shared().isDeviceOpen());
+            EXPECT_EQ(desktop.starts(), kind == Kind::None ? 0 : 1);
+            // Coming back to the front does not try again behind the alert.
+            platform::NotificationCenter::defaultCenter().post(
+                QString::fromLatin1(kApplicationWillEnterForegroundNotification));
+            EXPECT_FALSE(scanner->isAnimatingLine());
+            EXPECT_EQ(desktop.starts(), kind == Kind::None ? 0 : 1);
+            alert->tapButtonAtIndex(0);
+            platform::TestDriver::settle();
+            EXPECT_EQ(m_navigation->topViewController(), m_root);
+        }
+    }
+}
+
+// A code in front of the desktop's camera is read from its frames; the camera runs only
+// while the scanner shows.
+TEST_F(QRCameraTest, TheDesktopsCameraIsReadWhileTheScannerShows)
+{
+    testsupport::FakeCameraDesktop desktop(testsupport::FakeCameraDesktop::Kind::Working);
+    auto* scanner = open<KPSystemQRCodeReaderVC>();
+    EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+    ASSERT_NE(scanner->scanBox(), nullptr);
+    EXPECT_TRUE(desktop.isRunning());
+    EXPECT_FALSE(FrameSource::shared().isFed());
+    const QString code = standIn().storeRoot() + QStringLiteral("qrcode/login?code=cam1&type=1");
+    desktop.show(platform::camera::makeQRCodeImage(code));
+    KPLoginViewController* login = nullptr;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        platform::TestDriver::settle();
+        login = qobject_cast<KPLoginViewController*>(m_navigation->topViewController());
+        return login != nullptr;
+    }));
+    EXPECT_EQ(login->qRCodeLoginURL(), code);
+    // Covered, the camera is let go (its light goes off); back, it runs again.
+    EXPECT_FALSE(desktop.isRunning());
+    EXPECT_FALSE(FrameSource::shared().isDeviceOpen());
+    m_navigation->popViewController(false);
+    platform::TestDriver::settle();
+    EXPECT_TRUE(desktop.isRunning());
+    EXPECT_EQ(desktop.starts(), 2);
+    m_navigation->popViewController(false);
+    platform::TestDriver::settle();
+    EXPECT_FALSE(FrameSource::shared().isDeviceOpen());
 }
 
 }  // namespace

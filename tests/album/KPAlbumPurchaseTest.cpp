@@ -344,6 +344,50 @@ TEST_F(AlbumBarTest, AFailedExchangeKeepsTheBar)
     EXPECT_EQ(album->purchaseBtnView(), bar);
 }
 
+// An exchange whose answer never arrives may have been carried out: the bar follows
+// what the reloaded rights and bought films show.
+TEST_F(AlbumBarTest, AnExchangeWhoseAnswerIsLostFollowsTheReloadedRights)
+{
+    struct Case {
+        const char* passport;
+        bool acted;
+        const char* tip;
+        qint64 coins;
+        const char* bar;  // how the bar begins once the answer is told
+    };
+    const Case cases[] = {
+        {"13800000011", false, "网络连接失败，请检查网络设置", 80, "兑换本片"},
+        {"13800000012", true, KPAlbumControl::kExchangedText, 30, "已兑换本片"},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.passport);
+        signIn(name, {coins(80)});
+        KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
+        ASSERT_NE(album, nullptr) << c.passport;
+        control(QStringLiteral("store/drop"), {{QStringLiteral("path"), QStringLiteral("order/prepay")},
+                                               {QStringLiteral("acted"), c.acted}});
+        album->control()->leftBtnAction();
+        platform::AlertView* confirm = platform::AlertView::topAlert();
+        ASSERT_NE(confirm, nullptr) << c.passport;
+        const int before = *built;
+        confirm->tapButtonAtIndex(1);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return tipOf(album) == QString::fromUtf8(c.tip); })) << c.passport;
+        if (c.acted) {
+            ASSERT_TRUE(waitForAnotherBar(before)) << c.passport;
+        }
+        EXPECT_EQ(KPRights::coinCount(), c.coins) << c.passport;
+        EXPECT_TRUE(textsOf(album->purchaseBtnView()).startsWith(QString::fromUtf8(c.bar)))
+            << c.passport << ": " << textsOf(album->purchaseBtnView()).toStdString();
+        // Looked up among the buyer's films, never sent twice.
+        EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/film/my")).value(QStringLiteral("params")).toObject()
+                      .value(QStringLiteral("passport")).toString(),
+                  name);
+        EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/order/prepay")), 1) << c.passport;
+        m_navigation->popToRootViewController(false);
+        ASSERT_TRUE(standIn().reset());
+    }
+}
+
 TEST_F(AlbumBarTest, TooFewCoinsOfferTheCoinPageAndTheExchangeAfterIt)
 {
     signIn(QStringLiteral("13800000004"), {coins(49)});

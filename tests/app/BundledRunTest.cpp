@@ -1,14 +1,18 @@
 // The bundled run: scripts/run with stand-ins for CMake, the stand-in and the client
-// (what it configures and builds, what it hands the client), and the service stand-in
-// as that run starts it, with a state file: what it keeps from one run to the next,
-// how it sets a damaged file aside, the SMS codes it prints, and the addresses of the
-// pictures and pages it gives.
+// (what it configures and builds, what it hands the client, the road's own state, a
+// stand-in that refuses to start), and the service stand-in as that run starts it,
+// with a state file: what it keeps from one run to the next, one stand-in per file,
+// how it sets a damaged file aside, the SMS codes it prints, the addresses of the
+// pictures and pages it gives, and the story it tells an account: its shelf, the
+// viewing time of a film it bought, its password set anew, its feedback.
 
 #include "BuildPaths.h"
 
 #include "tests/support/StandIn.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,13 +94,21 @@ protected:
 
     [[nodiscard]] QString path(const QString& relative) const { return m_root.filePath(relative); }
 
-    // Runs the copy; environment entries with an empty value are removed.
+    // Runs the copy, which must end well.
     void run(const QMap<QString, QString>& extra = {})
+    {
+        QString output;
+        ASSERT_EQ(runWith({}, extra, &output), 0) << output.toStdString();
+    }
+    // Runs the copy with arguments; environment entries with a null value are removed.
+    // Its exit status (-1 when it did not end), and what it printed.
+    int runWith(const QStringList& arguments, const QMap<QString, QString>& extra, QString* output)
     {
         QFile::remove(path("cmake.log"));
         QFile::remove(path("client.env"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"KP_HOME", "XDG_DATA_HOME", "BUILD_DIR", "JOBS", "KP_OUTSIDE_APPS", "DISPLAY"})
+        for (const char* name :
+             {"KP_HOME", "XDG_DATA_HOME", "BUILD_DIR", "JOBS", "KP_OUTSIDE_APPS", "DISPLAY", "WAYLAND_DISPLAY"})
             environment.remove(QLatin1String(name));
         environment.insert(QStringLiteral("HOME"), path("home"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -110,9 +122,10 @@ protected:
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("bash"), {path("scripts/run")});
-        ASSERT_TRUE(process.waitForFinished(kWaitMs));
-        ASSERT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
+        process.start(QStringLiteral("bash"), QStringList{path("scripts/run")} + arguments);
+        const bool ended = process.waitForFinished(kWaitMs);
+        *output = QString::fromUtf8(process.readAll());
+        return ended && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
     [[nodiscard]] QStringList cmakeCalls() const
     {
@@ -199,6 +212,47 @@ TEST_F(RunScriptTest, TheStandInKeepsItsStateInTheClientsDataFolder)
     }
 }
 
+// A road runs on a device of its own, and its stand-in on a state of its own: a window
+// of the client may run meanwhile on the data folder's.
+TEST_F(RunScriptTest, TheRoadLeavesTheWindowsStateAlone)
+{
+    const QString home = path("phone");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QMap<QString, QString> environment;
+    } cases[] = {
+        {"--road", {QStringLiteral("--road")}, {}},
+        {"--road DIR", {QStringLiteral("--road"), path("shots")}, {}},
+        {"no display", {}, {{QStringLiteral("QT_QPA_PLATFORM"), QString()}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("standin.args"));
+        QMap<QString, QString> environment = c.environment;
+        environment.insert(QStringLiteral("KP_HOME"), home);
+        QString output;
+        ASSERT_EQ(runWith(c.arguments, environment, &output), 0) << output.toStdString();
+        ASSERT_TRUE(QFileInfo::exists(path("standin.args")));
+        EXPECT_EQ(stateFileArgument(), QString());
+        EXPECT_FALSE(QFileInfo::exists(home)) << output.toStdString();
+    }
+    // The window's run keeps it there.
+    ASSERT_NO_FATAL_FAILURE(run({{QStringLiteral("KP_HOME"), home}}));
+    EXPECT_EQ(stateFileArgument(), home + QStringLiteral("/service-standin/state.json"));
+}
+
+TEST_F(RunScriptTest, AStandInThatRefusesToStartEndsTheRunWithItsMessage)
+{
+    const QByteArray refusal = "service-standin: the state file x/state.json is in use by another stand-in (pid 42)";
+    ASSERT_TRUE(writeFile(path("build/tools/service-standin/service-standin"),
+                          "#!/bin/sh\necho '" + refusal + "' >&2\nexit 3\n", true));
+    QString output;
+    EXPECT_EQ(runWith({}, {}, &output), 3);
+    EXPECT_TRUE(output.contains(QString::fromUtf8(refusal))) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("client.env"))) << "the client started";
+}
+
 // --- the stand-in with a state file
 
 // A stand-in process of its own (the shared harness forwards its messages), with a
@@ -222,6 +276,21 @@ public:
     ~StandInRun() { stop(); }
 
     [[nodiscard]] bool started() const { return m_ports.value(QStringLiteral("https")).toInt() > 0; }
+    [[nodiscard]] qint64 pid() const { return m_ports.value(QStringLiteral("pid")).toInteger(); }
+    // Its exit status once it ended by itself (-1 while it runs or when it crashed).
+    int exitCode()
+    {
+        m_process.waitForFinished(kWaitMs);
+        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit
+            ? m_process.exitCode()
+            : -1;
+    }
+    // Ends it at once, as a crash or `kill -9` would: nothing of its own runs.
+    void killHard()
+    {
+        m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+    }
     void stop()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -239,15 +308,17 @@ public:
     }
     [[nodiscard]] int httpsPort() const { return m_ports.value(QStringLiteral("https")).toInt(); }
 
-    // A request to a path of the https listener; the reply's body and status.
-    QByteArray request(const QByteArray& method, const QString& pathAndQuery, int* status = nullptr)
+    // A request to a path of the https listener; the reply's body and status. Fields go
+    // in the query, or in form, a POST's body as a page's form sends it.
+    QByteArray request(const QByteArray& method, const QString& pathAndQuery, int* status = nullptr,
+                       const QByteArray& form = {})
     {
         QNetworkRequest request(QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(httpsPort()).arg(pathAndQuery)));
         request.setSslConfiguration(m_tls);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-        // Fields go in the query; a POST says that its body is empty.
+        // A POST without fields says that its body is empty.
         QNetworkReply* reply = method == "GET" ? m_network.get(request)
-                                               : m_network.sendCustomRequest(request, method, QByteArray());
+                                               : m_network.sendCustomRequest(request, method, form);
         testsupport::waitUntil([reply] { return reply->isFinished(); }, kWaitMs);
         const QByteArray body = reply->readAll();
         if (status)
@@ -258,6 +329,14 @@ public:
     QJsonObject json(const QByteArray& method, const QString& pathAndQuery)
     {
         return QJsonDocument::fromJson(request(method, pathAndQuery)).object();
+    }
+    // A page's form posted to path; the page it answers.
+    QString post(const QString& path, const QList<QPair<QString, QString>>& fields)
+    {
+        QByteArray form;
+        for (const auto& [name, value] : fields)
+            form += (form.isEmpty() ? "" : "&") + name.toUtf8() + '=' + QUrl::toPercentEncoding(value);
+        return QString::fromUtf8(request("POST", path, nullptr, form));
     }
     // A control call with its JSON in the query.
     QJsonObject control(const QByteArray& method, const QString& path, const QJsonObject& body = {})
@@ -293,6 +372,22 @@ protected:
     static QString query(const QString& passport, const QString& token, const QString& more = {})
     {
         return QStringLiteral("?passport=%1&auth_token=%2%3").arg(passport, token, more);
+    }
+    // A new account of that phone number; its session's token.
+    static QString account(StandInRun& run, const QString& passport, const QString& password = QStringLiteral("secret1"))
+    {
+        return run.control("POST", QStringLiteral("account/accounts"),
+                           {{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), password}})
+            .value(QStringLiteral("auth_token"))
+            .toString();
+    }
+    // The status of a password sign-in, as the client sends it (the password's MD5).
+    static int signIn(StandInRun& run, const QString& passport, const QString& password)
+    {
+        const QString md5 = QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
+        return run.json("POST", QStringLiteral("/api/user/login/passport?passport=%1&pwd=%2").arg(passport, md5))
+            .value(QStringLiteral("status"))
+            .toInt();
     }
     static qint64 coins(const QJsonObject& account)
     {
@@ -337,6 +432,9 @@ TEST_F(StandInStateTest, AnAccountItsSessionCoinsAndFilmsOutlastTheRun)
         // A viewing saved, its picture named on this run's port.
         first->json("POST", QStringLiteral("/api/film/history/add")
                                 + query(passport, token, QStringLiteral("&aid=1002&vid=100201&time=30")));
+        // The bought film played: its viewing time runs.
+        first->json("GET", QStringLiteral("/api/film/checkpermission")
+                               + query(passport, token, QStringLiteral("&aid=1001&vid=100101")));
     }
     // Written for its owner alone, in a folder of its owner's.
     ASSERT_TRUE(QFileInfo::exists(m_stateFile));
@@ -361,6 +459,8 @@ TEST_F(StandInStateTest, AnAccountItsSessionCoinsAndFilmsOutlastTheRun)
                                  .value(QStringLiteral("data")).toObject().value(QStringLiteral("content")).toArray();
     ASSERT_EQ(films.size(), 1);
     EXPECT_EQ(films[0].toObject().value(QStringLiteral("aid")).toInteger(), 1001);
+    EXPECT_GT(films[0].toObject().value(QStringLiteral("expire_time")).toDouble(),
+              films[0].toObject().value(QStringLiteral("system_time")).toDouble());
     const QJsonArray watched = second->json("GET", QStringLiteral("/api/film/myrecords")
                                                       + query(passport, newToken, QStringLiteral("&catalog=1&page=1&page_size=10")))
                                    .value(QStringLiteral("data")).toObject().value(QStringLiteral("videos")).toArray();
@@ -530,6 +630,256 @@ TEST_F(StandInStateTest, ThePagesAndRowsTheClientOpensHaveContent)
     const QJsonObject column = run->json(
         "GET", QStringLiteral("/v3/section/contents/?gid=%1&page=1&pagesize=20").arg(notes.value("gid").toString()));
     EXPECT_EQ(column.value(QStringLiteral("data")).toObject().value(QStringLiteral("count")).toInt(), contents.size());
+}
+
+// One stand-in keeps a state file: a second one started on it says so and ends, so that
+// neither writes over what the other's users did; the first one's end, a crash too,
+// frees it.
+TEST_F(StandInStateTest, ASecondStandInOnAStateFileInUseRefusesUntilTheFirstEnds)
+{
+    auto first = start();
+    const QString passport = QStringLiteral("13900000010");
+    ASSERT_FALSE(account(*first, passport).isEmpty());
+    const QByteArray kept = readFile(m_stateFile);
+    ASSERT_FALSE(kept.isEmpty());
+
+    StandInRun second(m_stateFile, m_folder.filePath(QStringLiteral("second")));
+    EXPECT_FALSE(second.started());
+    EXPECT_EQ(second.exitCode(), 3);
+    EXPECT_TRUE(second.messages().contains(
+        QStringLiteral("%1 is in use by another stand-in (pid %2)").arg(m_stateFile).arg(first->pid())))
+        << second.messages().toStdString();
+    EXPECT_EQ(readFile(m_stateFile), kept);
+    // The first one serves on and keeps what its users do.
+    first->control("POST", QStringLiteral("store/coins"), {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 30}});
+
+    first->killHard();
+    auto third = start();
+    ASSERT_TRUE(third->started()) << third->messages().toStdString();
+    EXPECT_EQ(coins(third->control("GET", QStringLiteral("account/state?passport=") + passport)), 30);
+}
+
+// The my-films shelf is the account's own: a new account's holds the service's
+// recommendations only; what it watched leads, newest viewing first and one film per
+// album; what it follows and has not watched waits; neither is recommended.
+TEST_F(StandInStateTest, TheShelfShowsWhatTheAccountWatchedAndFollows)
+{
+    auto run = start();
+    const QString passport = QStringLiteral("13900000011");
+    const QString token = account(*run, passport);
+    auto shelf = [&] {
+        return run->json("GET", QStringLiteral("/api/film/records") + query(passport, token, QStringLiteral("&max_count=6")))
+            .value(QStringLiteral("data"))
+            .toObject();
+    };
+    auto films = [](const QJsonObject& shelf, const char* group) {
+        return shelf.value(QLatin1String(group)).toObject().value(QStringLiteral("content")).toArray();
+    };
+    auto ids = [&](const QJsonObject& shelf, const char* group) {
+        QStringList list;
+        for (const QJsonValue& film : films(shelf, group))
+            list.append(film.toObject().value(QStringLiteral("aid")).toString());
+        EXPECT_EQ(shelf.value(QLatin1String(group)).toObject().value(QStringLiteral("total")).toInt(), list.size()) << group;
+        return list;
+    };
+    auto watch = [&](const QString& aid, const QString& vid, int seconds) {
+        run->json("POST", QStringLiteral("/api/film/history/add")
+                              + query(passport, token, QStringLiteral("&aid=%1&vid=%2&time=%3").arg(aid, vid).arg(seconds)));
+    };
+
+    QJsonObject now = shelf();
+    EXPECT_EQ(ids(now, "history"), QStringList());
+    EXPECT_EQ(ids(now, "pend"), QStringList());
+    const QStringList recommended = ids(now, "recommend");
+    ASSERT_GE(recommended.size(), 2);
+
+    // A recommended film watched, an episode of a series, the film again further on;
+    // two albums followed, one of them watched.
+    const QString film = recommended.first();
+    watch(film, film + QStringLiteral("01"), 600);
+    watch(QStringLiteral("1034"), QStringLiteral("103407"), 100);
+    watch(film, film + QStringLiteral("01"), 1200);
+    run->json("GET", QStringLiteral("/api/film/follow/add") + query(passport, token, QStringLiteral("&aids=[1007,1034]")));
+    now = shelf();
+    EXPECT_EQ(ids(now, "history"), (QStringList{film, QStringLiteral("1034")}));
+    const QJsonObject last = films(now, "history")[0].toObject();
+    EXPECT_EQ(last.value(QStringLiteral("episode_time_position")).toInt(), 1200);
+    EXPECT_EQ(last.value(QStringLiteral("episode_now")).toInt(), 1);
+    EXPECT_EQ(films(now, "history")[1].toObject().value(QStringLiteral("episode_now")).toInt(), 7);
+    EXPECT_EQ(ids(now, "pend"), QStringList{QStringLiteral("1007")});
+    QStringList rest = recommended;
+    rest.removeAll(film);
+    rest.removeAll(QStringLiteral("1034"));
+    EXPECT_EQ(ids(now, "recommend"), rest);
+
+    // Taken out of the watch records, the film is recommended again.
+    run->json("POST", QStringLiteral("/api/film/history/delete")
+                          + query(passport, token, QStringLiteral("&vs=%1|%2").arg(film + QStringLiteral("01"), film)));
+    now = shelf();
+    EXPECT_EQ(ids(now, "history"), QStringList{QStringLiteral("1034")});
+    EXPECT_TRUE(ids(now, "recommend").contains(film));
+}
+
+// A film bought singly is watched for 48 hours from its first play: the rights check
+// that grants its feature starts the time (neither its trailer nor a later play does),
+// the bought films and the album's offers carry the end, and once it is over the film
+// is no longer held and may be bought again.
+TEST_F(StandInStateTest, ABoughtFilmsViewingTimeStartsAtItsFirstPlay)
+{
+    constexpr double kViewingMs = 48 * 3600 * 1000.0;
+    auto run = start();
+    const QString passport = QStringLiteral("13900000012");
+    const QString token = account(*run, passport);
+    run->control("POST", QStringLiteral("store/coins"), {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 100}});
+    auto exchange = [&] {
+        return run->json("GET", QStringLiteral("/api/order/prepay")
+                                    + query(passport, token, QStringLiteral("&commodity_id=101001&pay_method=f_coin")))
+            .value(QStringLiteral("status"))
+            .toInt();
+    };
+    auto bought = [&] {
+        const QJsonArray content = run->json("GET", QStringLiteral("/api/film/my") + query(passport, token))
+                                       .value(QStringLiteral("data")).toObject().value(QStringLiteral("content")).toArray();
+        EXPECT_EQ(content.size(), 1);
+        return content.first().toObject();
+    };
+    auto play = [&](const char* vid) {
+        return run->json("GET", QStringLiteral("/api/film/checkpermission")
+                                    + query(passport, token, QStringLiteral("&aid=1001&vid=") + QLatin1String(vid)))
+            .value(QStringLiteral("data")).toObject().value(QStringLiteral("mkey")).toString();
+    };
+    auto held = [&] {
+        return run->json("GET", QStringLiteral("/api/film/commodities") + query(passport, token, QStringLiteral("&aid=1001")))
+            .value(QStringLiteral("data")).toObject().value(QStringLiteral("user_info")).toObject();
+    };
+
+    ASSERT_EQ(exchange(), 200);
+    EXPECT_EQ(bought().value(QStringLiteral("expire_time")).toDouble(), 0);
+    EXPECT_FALSE(play("100100").isEmpty());
+    EXPECT_EQ(bought().value(QStringLiteral("expire_time")).toDouble(), 0) << "a trailer started it";
+
+    EXPECT_FALSE(play("100101").isEmpty());
+    const QJsonObject started = bought();
+    const double end = started.value(QStringLiteral("expire_time")).toDouble();
+    EXPECT_NEAR(end - started.value(QStringLiteral("system_time")).toDouble(), kViewingMs, 60000);
+    EXPECT_EQ(held().value(QStringLiteral("buy_status")).toInt(), 1);
+    EXPECT_EQ(held().value(QStringLiteral("expire_time")).toDouble(), end);
+    EXPECT_FALSE(play("100101").isEmpty());
+    EXPECT_EQ(bought().value(QStringLiteral("expire_time")).toDouble(), end) << "a second play started it again";
+    EXPECT_EQ(exchange(), 40171);
+
+    // First played 49 hours ago: over.
+    run->control("POST", QStringLiteral("store/played"),
+                 {{QStringLiteral("passport"), passport}, {QStringLiteral("aid"), QStringLiteral("1001")},
+                  {QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch() - 49 * 3600 * 1000LL}});
+    const QJsonObject over = bought();
+    EXPECT_LT(over.value(QStringLiteral("expire_time")).toDouble(), over.value(QStringLiteral("system_time")).toDouble());
+    EXPECT_TRUE(play("100101").isEmpty());
+    EXPECT_EQ(held().value(QStringLiteral("buy_status")).toInt(), 2);
+    ASSERT_EQ(exchange(), 200);
+    EXPECT_EQ(bought().value(QStringLiteral("expire_time")).toDouble(), 0);
+    EXPECT_FALSE(play("100101").isEmpty());
+}
+
+// The account service's password page: a code sent to a registered number (printed as
+// the sign-up code is), then the new password set with it; the old password and the
+// sessions it opened end, and the code serves once.
+TEST_F(StandInStateTest, AForgottenPasswordIsSetAnewWithACodeSentToThePhone)
+{
+    auto run = start();
+    const QString passport = QStringLiteral("13900000013");
+    const QString token = account(*run, passport, QStringLiteral("oldsecret"));
+    EXPECT_TRUE(QString::fromUtf8(run->request("GET", QStringLiteral("/f"))).contains(QStringLiteral("action=\"/f/code\"")));
+
+    const struct {
+        const char* mobile;
+        const char* refusal;
+    } numbers[] = {{"13900000099", "该手机号尚未注册"}, {"1390000", "请输入正确的手机号"}};
+    for (const auto& n : numbers) {
+        const QString page = run->post(QStringLiteral("/f/code"), {{QStringLiteral("mobile"), QLatin1String(n.mobile)}});
+        EXPECT_TRUE(page.contains(QString::fromUtf8(n.refusal))) << n.mobile;
+        EXPECT_FALSE(page.contains(QStringLiteral("/f/reset"))) << n.mobile;
+    }
+
+    const QString sent = run->post(QStringLiteral("/f/code"), {{QStringLiteral("mobile"), passport}});
+    EXPECT_TRUE(sent.contains(QStringLiteral("action=\"/f/reset\""))) << sent.toStdString();
+    const QString code =
+        run->control("GET", QStringLiteral("account/sms?mobile=") + passport).value(QStringLiteral("code")).toString();
+    ASSERT_EQ(code.size(), 6);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return run->messages().contains(QStringLiteral("SMS to %1: code %2").arg(passport, code)); }, kWaitMs));
+
+    auto reset = [&](const QString& withCode, const QString& password, const QString& confirm) {
+        return run->post(QStringLiteral("/f/reset"), {{QStringLiteral("mobile"), passport},
+                                                      {QStringLiteral("code"), withCode},
+                                                      {QStringLiteral("password"), password},
+                                                      {QStringLiteral("confirm"), confirm}});
+    };
+    const struct {
+        const char* name;
+        QString code;
+        QString password;
+        QString confirm;
+        const char* refusal;
+    } refused[] = {
+        {"a wrong code", QStringLiteral("000000"), QStringLiteral("newsecret"), QStringLiteral("newsecret"), "验证码错误"},
+        {"no code", QString(), QStringLiteral("newsecret"), QStringLiteral("newsecret"), "验证码错误"},
+        {"two passwords", code, QStringLiteral("newsecret"), QStringLiteral("newsecre"), "两次输入的密码不一致"},
+        {"too short", code, QStringLiteral("short"), QStringLiteral("short"), "密码需为6-20位"},
+    };
+    for (const auto& r : refused) {
+        const QString page = reset(r.code, r.password, r.confirm);
+        EXPECT_TRUE(page.contains(QString::fromUtf8(r.refusal))) << r.name << ": " << page.toStdString();
+        // The code entered stays for the next try.
+        EXPECT_EQ(page.contains(QStringLiteral("value=\"%1\"").arg(code)), r.code == code) << r.name;
+        EXPECT_EQ(signIn(*run, passport, QStringLiteral("oldsecret")), 200) << r.name;
+    }
+
+    EXPECT_TRUE(reset(code, QStringLiteral("newsecret"), QStringLiteral("newsecret")).contains(QStringLiteral("密码已重设")));
+    EXPECT_EQ(signIn(*run, passport, QStringLiteral("newsecret")), 200);
+    EXPECT_EQ(signIn(*run, passport, QStringLiteral("oldsecret")), 403);
+    EXPECT_EQ(run->json("POST", QStringLiteral("/api/user/login/token") + query(passport, token))
+                  .value(QStringLiteral("status"))
+                  .toInt(),
+              401);
+    EXPECT_TRUE(reset(code, QStringLiteral("another1"), QStringLiteral("another1")).contains(QStringLiteral("验证码错误")));
+    EXPECT_EQ(signIn(*run, passport, QStringLiteral("newsecret")), 200);
+}
+
+// The feedback page takes a text for the passport it was opened with, prints it on one
+// line of the terminal and thanks; an empty text is asked for again.
+TEST_F(StandInStateTest, TheFeedbackPageTakesAText)
+{
+    auto run = start();
+    const QString form = QString::fromUtf8(run->request("GET", QStringLiteral("/feedback?passport=%22%3E%3Cb%3E")));
+    EXPECT_TRUE(form.contains(QStringLiteral("<form method=\"post\" action=\"/feedback\">")));
+    EXPECT_FALSE(form.contains(QStringLiteral("\"><b>"))) << "a passport made markup";
+
+    const struct {
+        const char* name;
+        QString passport;
+        QString text;
+        QString printed;  // the line on the terminal, none for a text asked for again
+    } cases[] = {
+        {"a viewer's", QStringLiteral("13900000014"), QStringLiteral("片子很好看"),
+         QStringLiteral("feedback from 13900000014: 片子很好看\n")},
+        {"a guest's on lines", QStringLiteral("(null)"), QStringLiteral("第一行\n\x1b[31m第二行"),
+         QStringLiteral("feedback from a guest: 第一行  [31m第二行\n")},
+        {"blank", QStringLiteral("13900000014"), QStringLiteral("  \n "), QString()},
+    };
+    for (const auto& c : cases) {
+        const qsizetype before = run->messages().size();
+        const QString page =
+            run->post(QStringLiteral("/feedback"), {{QStringLiteral("passport"), c.passport}, {QStringLiteral("content"), c.text}});
+        if (c.printed.isEmpty()) {
+            EXPECT_TRUE(page.contains(QStringLiteral("请写下您的意见后再提交"))) << c.name;
+            EXPECT_FALSE(page.contains(QStringLiteral("提交成功"))) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(page.contains(QStringLiteral("提交成功"))) << c.name;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return run->messages().mid(before).contains(c.printed); }, kWaitMs))
+            << c.name << ": " << run->messages().mid(before).toStdString();
+    }
 }
 
 }  // namespace

@@ -1,16 +1,30 @@
 // The real client as a process. In a real X window (Xvfb) it starts against the stand-in, shows the
 // launch picture and then the home page, saves a screenshot of its window and quits; the
 // signals of an ordinary stop end it in order. The player turns a real window scaled to its
-// desktop and turns it back, in a child of this program on an X display of its own.
+// desktop and turns it back, and a desktop without a camera or a dialler says so where a
+// person clicks, each in a child of this program on an X display of its own.
 
+#include "account/qr/KPQRCodeReaderBaseVC.h"
+#include "personal/KPImagePickerDelegate.h"
+#include "personal/KPProfileInfoViewController.h"
+#include "personal/KPProfileViewController.h"
 #include "player/KPPlayerBottomView.h"
 #include "player/KPPlayerLayerView.h"
 #include "player/KPPlayerTitleView.h"
 #include "player/KPVideoPlayerViewController.h"
+#include "store/KPStoreListViewController.h"
+#include "store/KPVIPListViewController.h"
+#include "tests/personal/PersonalFixture.h"
 #include "tests/player/PlayerFixture.h"
+#include "tests/support/FakeCamera.h"
 #include "tests/support/StandInTest.h"
+#include "ui/KPRouter.h"
+#include "ui/KPUnderlinedButton.h"
 
 #include "platform/application/DesktopWindow.h"
+#include "platform/media/MediaBackend.h"
+#include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/Label.h"
 
@@ -19,6 +33,7 @@
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QImage>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -28,6 +43,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -199,7 +215,143 @@ TEST_F(RealWindowTest, ThePlayerTurnsTheWindowAtItsScaleAndBack)
     EXPECT_EQ(onScreen(screen, presenter()->view()), QRectF(QPointF(0, 0), QSizeF(portrait)));
 }
 
+// Run by RealWindowRunTest in a child on an X display of its own, scaled as that test says.
+class RealWindowDevicesTest : public personaltest::PersonalFixture {
+protected:
+    void TearDown() override
+    {
+        delete m_desktop;
+        PersonalFixture::TearDown();
+    }
+    // The fixture's window, shown on the display; false when there is none to show on.
+    bool showOnDisplay(double scale)
+    {
+        platform::Window* phone = screen()->view()->window();
+        m_desktop = new platform::DesktopWindow(phone, QStringLiteral("devices"));
+        m_view = phone->graphicsView();
+        return m_view && m_desktop->scale() == scale && QTest::qWaitForWindowExposed(m_view);
+    }
+    // A click where the view shows on the display, then the clock's due calls.
+    void click(platform::View* view)
+    {
+        ASSERT_NE(view, nullptr);
+        const QRectF inWindow =
+            view->convertRectToView(view->bounds(), nullptr).intersected(view->window()->bounds());
+        ASSERT_FALSE(inWindow.isEmpty()) << view->metaObject()->className();
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {},
+                          m_view->viewportTransform().mapRect(inWindow).center().toPoint());
+        platform::TestDriver::settle();
+    }
+    // The button of an alert or a sheet with that title.
+    static platform::Button* button(platform::View* overlay, const QString& title)
+    {
+        for (platform::Button* candidate : platform::TestDriver::findViews<platform::Button>(overlay)) {
+            if (candidate->currentTitle() == title)
+                return candidate;
+        }
+        return nullptr;
+    }
+    static bool waitFor(const std::function<bool()>& shown)
+    {
+        return testsupport::waitUntil([&] {
+            platform::Clock::advance(0);
+            platform::TestDriver::settle();
+            return shown();
+        }, 10000);
+    }
+
+    QPointer<platform::DesktopWindow> m_desktop;
+    QGraphicsView* m_view = nullptr;
+};
+
+// 扫一扫, the avatar's 拍照 and the hotline, clicked in a real window of a desktop that has
+// neither a camera nor a program for tel addresses: each says so, and the scanner's alert
+// closes it.
+TEST_F(RealWindowDevicesTest, WithoutACameraOrADiallerTheScreensSaySo)
+{
+    const double scale = qEnvironmentVariable(kRealWindowScale).toDouble();
+    if (!platform::Window::hasDisplay() || scale <= 0)
+        GTEST_SKIP() << "runs in a child on a display of its own (RealWindowRunTest)";
+    // The media module answers for the desktop; one with a camera is told it has none.
+    std::optional<testsupport::FakeCameraDesktop> noCamera;
+    if (platform::media::hasCamera())
+        noCamera.emplace(testsupport::FakeCameraDesktop::Kind::None);
+    platform::camera::FrameSource::shared().stopFeeding();
+    testsupport::DesktopPrograms noDialler(false);
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    ASSERT_TRUE(showOnDisplay(scale));
+    KPRouter::openProfile(screen());
+    auto* profile = top<KPProfileViewController>();
+    ASSERT_NE(profile, nullptr);
+
+    // 扫一扫: the alert, no box; its button closes the scanner.
+    click(profile->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 2)));
+    auto* scanner = top<KPQRCodeReaderBaseVC>();
+    ASSERT_NE(scanner, nullptr);
+    ASSERT_TRUE(waitFor([] { return platform::AlertView::topAlert() != nullptr; }));
+    platform::AlertView* alert = platform::AlertView::topAlert();
+    EXPECT_EQ(alert->message(), QString::fromUtf8(KPQRCodeReaderBaseVC::kNoCameraMessage));
+    EXPECT_EQ(scanner->scanBox(), nullptr);
+    click(button(alert, QStringLiteral("确定")));
+    ASSERT_TRUE(waitFor([&] { return top<KPProfileViewController>() == profile; }));
+    EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+
+    // The avatar's 拍照: refused with the reason, no picker.
+    click(profile->photoImageView());
+    auto* info = top<KPProfileInfoViewController>();
+    ASSERT_NE(info, nullptr);
+    click(info->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 0)));
+    ASSERT_NE(platform::ActionSheet::topSheet(), nullptr);
+    click(button(platform::ActionSheet::topSheet(), QStringLiteral("拍照")));
+    EXPECT_EQ(info->presentedViewController(), nullptr);
+    EXPECT_EQ(tipOf(info), QStringLiteral("此设备没有可用的相机"));
+    platform::Clock::advance(3000);
+    info->navigationController()->popViewController(false);
+
+    // The hotline: nothing can dial it, so the alert gives the number.
+    click(profile->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 1)));
+    auto* vip = top<KPVIPListViewController>();
+    ASSERT_NE(vip, nullptr);
+    ASSERT_TRUE(waitFor([&] { return vip->contactBtn() != nullptr; }));
+    platform::TestDriver::layoutAll();
+    click(vip->contactBtn());
+    ASSERT_NE(platform::AlertView::topAlert(), nullptr);
+    EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("提示信息"));
+    EXPECT_EQ(platform::AlertView::topAlert()->message(), QStringLiteral("此设备不支持拨打电话或号码无效\n400-600-8080"));
+    EXPECT_TRUE(testsupport::handedToDesktop().isEmpty());
+    click(button(platform::AlertView::topAlert(), QStringLiteral("确定")));
+    EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+}
+
 }  // namespace
+
+// Runs one test of this program in a child on an X display of its own (Xvfb) of the given
+// screen, where the desktop scales its windows by scale; the child must pass, not skip.
+static void runInRealWindow(const QString& xvfb, const char* test, const char* screen, const char* scale)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QString::fromLatin1(kRealWindowScale), QString::fromLatin1(scale));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1").arg(screen),
+                         QCoreApplication::applicationFilePath(),
+                         QStringLiteral("--gtest_filter=%1").arg(QLatin1String(test))});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const bool ended = process.waitForFinished(120000);
+    const QByteArray output = process.readAll();
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << screen << "\n" << output.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << screen << "\n" << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << screen << "\n" << output.toStdString();
+    EXPECT_FALSE(output.contains("[  SKIPPED ]")) << screen << "\n" << output.toStdString();
+}
 
 // The player turns a real window on a desktop that scales it (1.5 on a 1024-pixel-high screen, 1
 // on a 720-pixel one) and turns it back: run in a child of this program on an X display of its own.
@@ -212,30 +364,17 @@ TEST(RealWindowRunTest, ThePlayerTurnsTheScaledWindowAndBack)
         const char* screen;
         const char* scale;
     } cases[] = {{"1280x1024x24", "1.5"}, {"1280x720x24", "1"}};
-    for (const auto& c : cases) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QString::fromLatin1(kRealWindowScale), QString::fromLatin1(c.scale));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1").arg(c.screen),
-                             QCoreApplication::applicationFilePath(),
-                             QStringLiteral("--gtest_filter=RealWindowTest.ThePlayerTurnsTheWindowAtItsScaleAndBack")});
-        ASSERT_TRUE(process.waitForStarted(10000));
-        const bool ended = process.waitForFinished(120000);
-        const QByteArray output = process.readAll();
-        if (!ended) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-        ASSERT_TRUE(ended) << c.screen << "\n" << output.toStdString();
-        EXPECT_EQ(process.exitCode(), 0) << c.screen << "\n" << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << c.screen << "\n" << output.toStdString();
-        EXPECT_FALSE(output.contains("[  SKIPPED ]")) << c.screen << "\n" << output.toStdString();
-    }
+    for (const auto& c : cases)
+        runInRealWindow(xvfb, "RealWindowTest.ThePlayerTurnsTheWindowAtItsScaleAndBack", c.screen, c.scale);
+}
+
+// A desktop without a camera or a dialler, clicked in a real window at 1.5.
+TEST(RealWindowRunTest, WithoutACameraOrADiallerTheScreensSaySo)
+{
+    const QString xvfb = findXvfbRun();
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    runInRealWindow(xvfb, "RealWindowDevicesTest.WithoutACameraOrADiallerTheScreensSaySo", "1280x1024x24", "1.5");
 }
 
 // Help and a wrong option end the client at once, while its start's warm-ups may still be

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -176,9 +177,9 @@ TEST(KPRecommendModelTest, OnlyARegularChannelReadsIntoRecordsAndOnlyOneWithRows
         {"a number among contents", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
             "contents": [7, ALBUM]}]}})", false, false},
         {"a topic among posters", R"({"status": 200, "data": {"sections": [{"template_type": 4, "name": "a",
-            "contents": [ALBUM, TOPIC]}]}})", false, false},
+            "contents": [ALBUM, TOPIC]}]}})", true, true},
         {"an album among topics", R"({"status": 200, "data": {"sections": [{"template_type": 2, "name": "a",
-            "contents": [TOPIC, ALBUM]}]}})", false, false},
+            "contents": [TOPIC, ALBUM]}]}})", true, true},
         {"an album without its id", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
             "contents": [{"type": 1, "name": "x"}]}]}})", false, false},
         {"an album without its title", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
@@ -190,7 +191,26 @@ TEST(KPRecommendModelTest, OnlyARegularChannelReadsIntoRecordsAndOnlyOneWithRows
          false, false},
         {"a banner picture that is no address", R"({"status": 200, "data": {"sections": [{"template_type": 1,
             "contents": [{"type": 3, "topic_id": 1, "topic_name": "x", "focus_image": 12}]}, {"template_type": 7,
-            "name": "a"}]}})", false, false},
+            "name": "a"}]}})", true, true},
+        {"a banner left and its row not", R"({"status": 200, "data": {"sections": [{"template_type": 1,
+            "contents": [ALBUM]}, {"template_type": 3, "name": "热播", "contents": [{"type": 1, "name": "x"}]}]}})",
+         false, false},
+        {"a template as a flag", R"({"status": 200, "data": {"sections": [{"template_type": true, "name": "a"}]}})",
+         false, false},
+        {"a more link that is no number", R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": "a",
+            "has_more": 1, "more_type": "web"}]}})", false, false},
+        {"a flag that is no truth word", R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": "a",
+            "has_more": "maybe"}]}})", false, false},
+        {"a title as a list", R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": ["a"]}]}})",
+         false, false},
+        {"a title as a flag", R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": true}]}})",
+         false, false},
+        {"an album id as an object", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
+            "contents": [ALBUM, {"type": 1, "album_id": {"id": 7}, "name": "x"}]}]}})", false, false},
+        {"an item kind that is no number", R"({"status": 200, "data": {"sections": [{"template_type": 3,
+            "name": "a", "contents": [ALBUM, {"type": "album"}]}]}})", false, false},
+        {"a topic picture as a list", R"({"status": 200, "data": {"sections": [{"template_type": 2, "name": "a",
+            "contents": [TOPIC, {"type": 3, "topic_id": 2, "topic_name": "y", "horz_image": []}]}]}})", false, false},
         {"texts turned into numbers", R"({"status": 200, "statusText": 12, "data": {"sections": [{"section_id": 12,
             "name": 12, "template_type": 3, "gid": 12, "more_url": 12, "contents": [{"type": 1, "album_id": 12,
             "name": 12, "vert_image_240x330": 12, "focus_image": 12}]}]}})", false, false},
@@ -206,9 +226,11 @@ TEST(KPRecommendModelTest, OnlyARegularChannelReadsIntoRecordsAndOnlyOneWithRows
         EXPECT_EQ(model.has_value(), c.sound);
         EXPECT_EQ(KPRecommendModel::isUsableReply(reply), c.stored);
         if (model) {
-            // The records are those the constructor makes, null sections left out.
-            EXPECT_EQ(model->sectionArray->size(),
-                      KPRecommendModel(reply.toObject()).sectionArray.value_or(QList<KPSectionModel>()).size());
+            // The records are those the constructor makes, less what the page cannot show.
+            const QList<KPSectionModel> made = KPRecommendModel(reply.toObject()).sectionArray.value_or(QList<KPSectionModel>());
+            EXPECT_LE(model->sectionArray->size(), made.size());
+            for (const KPSectionModel& section : *model->sectionArray)
+                EXPECT_TRUE(section.isSound()) << section.name.toStdString();
         }
     }
     const std::optional<KPRecommendModel> page = KPRecommendModel::read(channelReply(cases[0].json));
@@ -216,6 +238,46 @@ TEST(KPRecommendModelTest, OnlyARegularChannelReadsIntoRecordsAndOnlyOneWithRows
     ASSERT_EQ(page->sectionArray->size(), 5);
     EXPECT_EQ(kinds(page->sectionArray->at(0).contents), QStringLiteral("TA"));
     EXPECT_EQ(kinds(page->sectionArray->at(2).contents), QStringLiteral("A"));
+}
+
+// What the page shows of a channel with imperfect rows: an item its row cannot show is
+// left out of it, a row left with nothing to show is left out, the rest is shown.
+TEST(KPRecommendModelTest, ItemsAndRowsThePageCannotShowAreLeftOut)
+{
+    struct Case {
+        const char* name;
+        const char* json;
+        const char* rows;  // each kept section: its template, title and item kinds
+    };
+    const Case cases[] = {
+        {"a poster without its id", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "热播",
+            "contents": [ALBUM, {"type": 1, "name": "无编号", "vert_image_240x330": "http://p.example/1.jpg"}, ALBUM]},
+            {"template_type": 7, "name": "更多"}]}})", "3 热播 AA|7 更多 "},
+        {"a poster without its title or picture", R"({"status": 200, "data": {"sections": [{"template_type": 4,
+            "name": "排行", "contents": [{"type": 1, "album_id": 8}, ALBUM, {"type": 1, "album_id": 9, "name": "y",
+            "vert_image_240x330": "data:x"}]}]}})", "4 排行 A"},
+        {"a topic row whose topics are all imperfect", R"({"status": 200, "data": {"sections": [{"template_type": 2,
+            "name": "专题", "contents": [{"type": 3, "topic_name": "x"}, {"type": 3, "topic_id": 4}]},
+            {"template_type": 3, "name": "热播", "contents": [ALBUM]}]}})", "3 热播 A"},
+        {"a banner item without its picture address", R"({"status": 200, "data": {"sections": [{"template_type": 1,
+            "contents": [TOPIC, {"type": 1, "album_id": 5, "name": "z", "focus_image": "file:///etc/passwd"}, ALBUM]},
+            {"template_type": 3, "name": "热播", "contents": [ALBUM]}]}})", "1  TA|3 热播 A"},
+        {"rows the page does not draw", R"({"status": 200, "data": {"sections": [{"name": "无模板"},
+            {"template_type": 5, "name": "我的片单", "contents": [ALBUM]}, {"template_type": 7},
+            {"template_type": 3, "name": "空"}, {"template_type": 3, "name": "热播", "contents": [ALBUM]}]}})",
+         "3 热播 A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonValue reply = channelReply(c.json);
+        const std::optional<KPRecommendModel> model = KPRecommendModel::read(reply);
+        ASSERT_TRUE(model.has_value());
+        EXPECT_TRUE(KPRecommendModel::isUsableReply(reply));
+        QStringList rows;
+        for (const KPSectionModel& section : *model->sectionArray)
+            rows.append(QStringLiteral("%1 %2 %3").arg(section.template_type).arg(section.name, kinds(section.contents)));
+        EXPECT_EQ(rows.join(QLatin1Char('|')), QString::fromUtf8(c.rows));
+    }
 }
 
 TEST(KPReplyRecordsTest, TheBlockTakesTheRecordsTheWorkerReadAndReadsOnlyRepliesItWasNotOffered)
@@ -287,6 +349,28 @@ TEST(KPMyMovieListModelTest, OnlyARegularShelfReadsIntoRecords)
         {"texts turned into numbers", R"({"status": 200, "statusText": 12, "data": {"history": {"total": 3,
             "content": [{"aid": 12, "vid": 12, "name": 12, "vert_image_240x330": 12, "ver_big_pic": 12}]}}})", false,
          0},
+        {"a film without its id among others", R"({"status": 200, "data": {"history": {"total": 3, "content": [
+            {"aid": "1", "name": "x"}, {"name": "无编号"}, {"aid": "2", "name": "y"}]}}})", true, 1},
+        {"a group of imperfect films beside a sound one", R"({"status": 200, "data": {"history": {"total": 2,
+            "content": [{"aid": "1"}, {"aid": "2", "name": "y", "vert_image_240x330": "ftp://p.example/v.jpg"}]},
+            "pend": {"total": 1, "content": [{"aid": "3", "name": "z"}]}}})", true, 1},
+        {"a count that is no number", R"({"status": 200, "data": {"history": {"total": "two", "content": [
+            {"aid": "1", "name": "x"}]}}})", false, 0},
+        {"a count as a flag", R"({"status": 200, "data": {"history": {"total": true, "content": [
+            {"aid": "1", "name": "x"}]}}})", false, 0},
+        {"a score as a list", R"({"status": 200, "data": {"history": {"total": 1, "content": [
+            {"aid": "1", "name": "x", "imdb_score": [7.5]}]}}})", false, 0},
+        {"an episode no one reads that is no number", R"({"status": 200, "data": {"history": {"total": 1,
+            "content": [{"aid": "1", "name": "x", "episode_now": "第二集"}]}}})", true, 1},
+        {"an album id as a flag", R"({"status": 200, "data": {"history": {"total": 1, "content": [
+            {"aid": true, "name": "x"}]}}})", false, 0},
+        {"a name as a list", R"({"status": 200, "data": {"history": {"total": 1, "content": [
+            {"aid": "1", "name": ["x"]}]}}})", false, 0},
+        {"a poster as an object", R"({"status": 200, "data": {"pend": {"total": 1, "content": [
+            {"aid": "1", "name": "x", "vert_image_240x330": {}}]}}})", false, 0},
+        {"a status that is no number", R"({"status": "ok", "data": {"history": {"total": 0}}})", false, 0},
+        {"a wrong type in a film of a group it leaves out", R"({"status": 200, "data": {"pend": {"total": 0,
+            "content": [{"aid": [], "name": {}}]}}})", true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,9 +380,26 @@ TEST(KPMyMovieListModelTest, OnlyARegularShelfReadsIntoRecords)
         EXPECT_EQ(KPMyMovieListModel::isUsableReply(reply), c.sound);
         if (shelf) {
             EXPECT_EQ(shelf->myMoviesDic.value_or(KPMyMoviesDic()).size(), c.groups);
-            EXPECT_TRUE(shelf->myMoviesDic == KPMyMovieListModel(reply.toObject()).myMoviesDic);
         }
     }
+    // What is kept is the films the shelf shows, in order.
+    auto read = [&](const char* name) {
+        const Case* c = std::find_if(std::begin(cases), std::end(cases),
+                                     [name](const Case& each) { return QByteArray(each.name) == name; });
+        return KPMyMovieListModel::read(parse(c->json));
+    };
+    const std::optional<KPMyMovieListModel> shelf = read("a film without its id among others");
+    ASSERT_TRUE(shelf.has_value());
+    ASSERT_NE(shelf->group(QStringLiteral("history")), nullptr);
+    QStringList ids;
+    for (const KPMyMovieModel& film : *shelf->group(QStringLiteral("history")))
+        ids.append(film.aid);
+    EXPECT_EQ(ids, QStringList({"1", "2"}));
+    const std::optional<KPMyMovieListModel> beside = read("a group of imperfect films beside a sound one");
+    ASSERT_TRUE(beside.has_value());
+    EXPECT_EQ(beside->group(QStringLiteral("history")), nullptr);
+    ASSERT_NE(beside->group(QStringLiteral("pend")), nullptr);
+    EXPECT_EQ(beside->group(QStringLiteral("pend"))->size(), 1);
 }
 
 TEST(KPMyMovieListModelTest, KeepsGroupsCountedAtLeastOnceInShelfOrder)

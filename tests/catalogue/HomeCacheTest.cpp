@@ -1,8 +1,8 @@
 // The home page's stored channel survives the replies the page cannot use: after a
 // good page, an error envelope, a wrong shape, an empty channel, a server error, a slow
-// network, texts turned into numbers or sections the page cannot show, the page keeps
-// what it shows (a reply it cannot read is a failure) and the next start's cache-only
-// load still shows the good page.
+// network, texts turned into numbers, wrong types or only sections the page cannot show,
+// the page keeps what it shows (a reply it cannot read is a failure) and the next start's
+// cache-only load still shows the good page.
 
 #include "tests/catalogue/CatalogueTestSupport.h"
 
@@ -68,6 +68,22 @@ TEST_F(HomeCacheTest, ARefreshThePageCannotUseLeavesTheStoredPageForTheNextStart
          true},
         {"a poster row without albums", "reply",
          reply(R"({"status": 200, "data": {"sections": [{"name": "热播", "template_type": 3, "contents": []}]}})"),
+         true},
+        {"rows whose items are all imperfect", "reply",
+         reply(R"({"status": 200, "data": {"sections": [{"name": "热播", "template_type": 3, "contents": [{"type": 1,
+             "name": "无编号"}, {"type": 1, "album_id": "1001"}]}, {"template_type": 2, "name": "专题",
+             "contents": [{"type": 3, "topic_id": 7, "topic_name": "x", "horz_image": "ftp://p/7.jpg"}]}]}})"),
+         true},
+        {"a template as a flag", "reply",
+         reply(R"({"status": 200, "data": {"sections": [{"template_type": true, "name": "a"},
+             {"template_type": 7, "name": "b"}]}})"),
+         true},
+        {"a flag that is no truth word", "reply",
+         reply(R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": "a", "has_more": "maybe"}]}})"),
+         true},
+        {"an album id as a list", "reply",
+         reply(R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a", "contents": [{"type": 1,
+             "album_id": ["1001"], "name": "x"}]}, {"template_type": 7, "name": "b"}]}})"),
          true},
     };
     for (const auto& f : faults) {

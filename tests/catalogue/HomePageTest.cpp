@@ -10,12 +10,16 @@
 #include "catalogue/KPRecommendCachedPage.h"
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendFooterView.h"
+#include "catalogue/KPRecommendMyMoviesTableViewCell.h"
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "catalogue/KPRecommendViewController.h"
+#include "catalogue/KPSectionHeaderView.h"
+#include "catalogue/KPSectionHeadersView.h"
 #include "catalogue/KPSectionModel.h"
 #include "common/KPAlbumModel.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPVariantList.h"
+#include "service/KPWatchingRecordManager.h"
 #include "ui/KPPageControl.h"
 #include "ui/KPStatusView.h"
 #include "ui/KPWebViewController.h"
@@ -322,13 +326,35 @@ TEST_F(HomeTest, AShelfReplyThatCannotBeReadKeepsTheShelfShown)
          {{QStringLiteral("reply"),
            QJsonDocument::fromJson(R"({"status": 200, "data": {"history": {"total": 1, "content": [{"name": "x"}]}}})")
                .object()}}},
+        // Wrong types, refused as the home channel's are.
+        {"a count that is no number", "reply",
+         {{QStringLiteral("reply"), QJsonDocument::fromJson(R"({"status": 200, "data": {"history": {"total": "two",
+             "content": [{"aid": "1099", "name": "x"}]}, "pend": {"total": "1 film", "content": []}}})").object()}}},
+        {"a score as a list", "reply",
+         {{QStringLiteral("reply"), QJsonDocument::fromJson(R"({"status": 200, "data": {"history": {"total": 1,
+             "content": [{"aid": "1099", "name": "x", "imdb_score": [7.5]}]}}})").object()}}},
+        {"an album id as a flag", "reply",
+         {{QStringLiteral("reply"), QJsonDocument::fromJson(R"({"status": 200, "data": {"history": {"total": 1,
+             "content": [{"aid": true, "name": "x"}]}}})").object()}}},
+        {"a name as an object", "reply",
+         {{QStringLiteral("reply"), QJsonDocument::fromJson(R"({"status": 200, "data": {"history": {"total": 1,
+             "content": [{"aid": "1099", "name": {"zh": "x"}}]}}})").object()}}},
     };
     QList<int> withShelf{5};
     withShelf.append(kSectionTemplates);
+    postControl(QStringLiteral("catalogue/shelf"),
+                {{QStringLiteral("passport"), QStringLiteral("13800000001")}, {QStringLiteral("history"), QJsonArray{1003}}});
     signIn();
     showHome();
     ASSERT_TRUE(waitForRows(withShelf));
     ASSERT_TRUE(pump([&] { return !home->pullTableView()->reloading(); }));
+    auto shownShelf = [&] {
+        const KPMyMovieListModel* shelf =
+            KPVariantList::as<KPMyMovieListModel>(home->recommendController()->arrayForCell()->first());
+        return shelf ? shelf->myMoviesDic : std::nullopt;
+    };
+    const std::optional<KPMyMoviesDic> firstShelf = shownShelf();
+    ASSERT_TRUE(firstShelf.has_value());
     auto reload = [&](platform::CachePolicy policy) {
         std::optional<bool> failed;
         home->recommendController()->sendRecommendDataRequest(
@@ -343,6 +369,7 @@ TEST_F(HomeTest, AShelfReplyThatCannotBeReadKeepsTheShelfShown)
         EXPECT_EQ(requests(kShelf), before + 1);
         EXPECT_EQ(rowTemplates(), withShelf);
         EXPECT_EQ(home->pullTableView()->numberOfRowsInSection(0), withShelf.size());
+        EXPECT_EQ(shownShelf(), firstShelf);
     }
     fault(QStringLiteral("film/records"), QStringLiteral("normal"));
 
@@ -360,6 +387,7 @@ TEST_F(HomeTest, AShelfReplyThatCannotBeReadKeepsTheShelfShown)
     ASSERT_NE(shelf, nullptr);
     ASSERT_NE(shelf->group(QStringLiteral("history")), nullptr);
     EXPECT_EQ(shelf->group(QStringLiteral("history"))->first().aid, QStringLiteral("1003"));
+    EXPECT_EQ(shelf->myMoviesDic, firstShelf);
 
     // A shelf the service says is empty is one.
     fault(QStringLiteral("film/records"), QStringLiteral("empty"));
@@ -367,6 +395,52 @@ TEST_F(HomeTest, AShelfReplyThatCannotBeReadKeepsTheShelfShown)
     EXPECT_EQ(rowTemplates(), kSectionTemplates);
     delete home;
     home = nullptr;
+}
+
+// The shelf is the viewer's own: a new viewer's holds what the service recommends; a film
+// watched leads it under 继续观看 at the next reload, and leaves the recommendations.
+TEST_F(HomeTest, TheShelfShowsWhatTheViewerWatched)
+{
+    QList<int> withShelf{5};
+    withShelf.append(kSectionTemplates);
+    signIn(QStringLiteral("13800000021"));
+    showHome();
+    ASSERT_TRUE(waitForRows(withShelf));
+    ASSERT_TRUE(pump([&] { return !home->pullTableView()->reloading(); }));
+    auto shelf = [&] { return KPVariantList::as<KPMyMovieListModel>(home->recommendController()->arrayForCell()->first()); };
+    auto headers = [&] {
+        auto* row = dynamic_cast<KPRecommendMyMoviesTableViewCell*>(rowCell(0));
+        EXPECT_NE(row, nullptr);
+        QStringList titles;
+        if (!row)
+            return titles;
+        for (KPSectionHeaderView* header : {row->headersView()->firstHeaderView(), row->headersView()->secondHeaderView(),
+                                            row->headersView()->lastHeaderView()}) {
+            if (!header->isHidden())
+                titles.append(header->title());
+        }
+        return titles;
+    };
+    EXPECT_EQ(headers(), QStringList{QStringLiteral("推荐")});
+    ASSERT_NE(shelf()->group(QStringLiteral("recommend")), nullptr);
+    const QString film = shelf()->group(QStringLiteral("recommend"))->first().aid;
+
+    // The position the player sends as the film is left.
+    KPWatchingRecordManager::shareInstance().uploadWatchingRecordToServer(
+        KPWatchingRecordModel(film, film + QStringLiteral("01"), QStringLiteral("600")));
+    ASSERT_TRUE(pump([&] { return requests(QStringLiteral("/api/film/history/add")) == 1; }));
+    std::optional<bool> failed;
+    home->recommendController()->sendRecommendDataRequest(
+        platform::CachePolicy::ReloadIgnoringLocalCacheData, [&] { failed = false; },
+        [&](const platform::Error&) { failed = true; });
+    ASSERT_TRUE(pump([&] { return failed.has_value(); }));
+    ASSERT_FALSE(*failed);
+    EXPECT_EQ(headers(), (QStringList{QStringLiteral("继续观看"), QStringLiteral("推荐")}));
+    ASSERT_NE(shelf()->group(QStringLiteral("history")), nullptr);
+    EXPECT_EQ(shelf()->group(QStringLiteral("history"))->size(), 1);
+    EXPECT_EQ(shelf()->group(QStringLiteral("history"))->first().aid, film);
+    for (const KPMyMovieModel& recommended : *shelf()->group(QStringLiteral("recommend")))
+        EXPECT_NE(recommended.aid, film);
 }
 
 // The token renewed while the page asks for the shelf: the service rotates the token at
@@ -504,6 +578,98 @@ TEST_F(HomeTest, FailuresShowTheStatusViewOrATipAndKeepTheRows)
     ASSERT_TRUE(pump([&] { return home->alertMessageHUD() && home->alertMessageHUD()->isShown(); }));
     EXPECT_EQ(home->alertMessageHUD()->detailsLabelText(), QStringLiteral("请求的地址不存在"));
     EXPECT_EQ(rowTemplates(), kSectionTemplates);
+}
+
+// A channel with imperfect rows, as a real service sends them: an item its row cannot
+// show is left out of it, a row left with nothing to show is left out, and the rest is
+// shown and stored, on a device with a stored page and on a new one alike.
+TEST_F(HomeTest, ImperfectItemsAndRowsAreLeftOutAndTheRestIsShown)
+{
+    const QString picture = standIn().httpUrl(QStringLiteral("/pictures/album-1001-v_240x330.jpg"));
+    auto album = [&](const char* id, const char* name, const QString& poster) {
+        QJsonObject item{{QStringLiteral("type"), 1}, {QStringLiteral("name"), QString::fromUtf8(name)},
+                         {QStringLiteral("vert_image_240x330"), poster}, {QStringLiteral("focus_image"), picture}};
+        if (*id)
+            item.insert(QStringLiteral("album_id"), QString::fromLatin1(id));
+        return item;
+    };
+    auto topic = [&](const char* id, const char* name, const QString& image) {
+        return QJsonObject{{QStringLiteral("type"), 3}, {QStringLiteral("topic_id"), QString::fromLatin1(id)},
+                           {QStringLiteral("topic_name"), QString::fromUtf8(name)},
+                           {QStringLiteral("focus_image"), image}, {QStringLiteral("horz_image"), image}};
+    };
+    auto section = [](int templateType, const char* name, const QJsonArray& contents) {
+        return QJsonObject{{QStringLiteral("template_type"), templateType},
+                           {QStringLiteral("name"), QString::fromUtf8(name)},
+                           {QStringLiteral("contents"), contents}};
+    };
+    const QJsonArray sections{
+        // The banner's topic picture is no address.
+        section(1, "", {album("1001", "长河落日", picture), topic("301", "暑期档", QStringLiteral("banner-1.jpg"))}),
+        // An album without its id.
+        section(3, "热播", {album("", "无编号", picture), album("1002", "二", picture), album("1003", "三", QString())}),
+        // No topic with its title: nothing left to show.
+        section(2, "专题", {topic("302", "", picture), topic("303", "", picture)}),
+        // A poster on another scheme.
+        section(4, "排行", {album("1004", "四", picture), album("1005", "五", QStringLiteral("ftp://p.example/5.jpg"))}),
+        section(7, "更多", {}),
+    };
+    const QJsonObject reply{{QStringLiteral("status"), 200},
+                            {QStringLiteral("data"), QJsonObject{{QStringLiteral("sections"), sections}}}};
+    auto itemCounts = [&] {
+        QList<qsizetype> counts;
+        for (const QVariant& row : home->recommendController()->arrayForCell().value_or(QVariantList())) {
+            if (const auto* s = KPVariantList::as<KPSectionModel>(row))
+                counts.append(s->contents.size());
+        }
+        return counts;
+    };
+    const QList<int> kept{3, 4, 7};
+    const QList<qsizetype> counts{2, 1, 0};
+    auto expectShown = [&] {
+        EXPECT_EQ(rowTemplates(), kept);
+        EXPECT_EQ(itemCounts(), counts);
+        EXPECT_EQ(home->pullTableView()->numberOfRowsInSection(0), kept.size());
+        EXPECT_EQ(home->bannerView()->pageCount(), 1);
+        EXPECT_FALSE(home->statusView() && home->statusView()->superview());
+    };
+
+    // A device with the stored page refreshes to it.
+    showHome();
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    ASSERT_TRUE(pump([&] { return !home->pullTableView()->reloading(); }));
+    fault(QStringLiteral("channel"), QStringLiteral("reply"), {{QStringLiteral("reply"), reply}});
+    std::optional<bool> failed;
+    home->recommendController()->sendRecommendDataRequest(
+        platform::CachePolicy::ReloadIgnoringLocalCacheData, [&] { failed = false; },
+        [&](const platform::Error&) { failed = true; });
+    ASSERT_TRUE(pump([&] { return failed.has_value(); }));
+    EXPECT_FALSE(*failed);
+    expectShown();
+
+    // A new device: nothing stored, the first load shows the rows.
+    closeWindow();
+    platform::ResponseCache::shared().removeAllCachedResponses();
+    relaunch();
+    KPAFDataSource::urlCacheInitialization();
+    showHome();
+    ASSERT_TRUE(waitForRows(kept));
+    ASSERT_TRUE(pump([&] { return !home->pullTableView()->reloading(); }));
+    expectShown();
+
+    // And the next start shows them from the cache alone.
+    closeWindow();
+    relaunch();
+    KPAFDataSource::urlCacheInitialization();
+    home = new KPRecommendViewController();
+    bool shown = false;
+    home->recommendController()->sendRecommendDataRequest(platform::CachePolicy::ReturnCacheDataDontLoad,
+                                                          [&] { shown = true; }, nullptr);
+    ASSERT_TRUE(pump([&] { return shown; }));
+    EXPECT_EQ(rowTemplates(), kept);
+    EXPECT_EQ(itemCounts(), counts);
+    delete home;
+    home = nullptr;
 }
 
 TEST_F(HomeTest, AnEmptyChannelShowsTheEmptyLook)

@@ -1,9 +1,12 @@
 // The personal-information page: each change reaches the service and, once accepted,
 // the stored user record; the avatar is scaled, sent and shown, and a file that is no
-// picture is refused; the account is copied only on the user's copy; log-out in and
-// out of the review stage.
+// picture is refused; the album offers the desktop's pictures and the client's own,
+// newest first; the camera takes the frame on screen, or is refused where there is
+// none; the account is copied only on the user's copy; log-out in and out of the
+// review stage.
 
 #include "tests/personal/PersonalFixture.h"
+#include "tests/support/FakeCamera.h"
 
 #include "platform/ui/views/DatePicker.h"
 
@@ -17,11 +20,15 @@
 #include "service/KPUser.h"
 #include "ui/KPDataPickerView.h"
 
+#include "platform/camera/Capture.h"
 #include "platform/foundation/Pasteboard.h"
+#include "platform/photos/PhotoAlbum.h"
 #include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/views/Button.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
 
@@ -164,7 +171,8 @@ TEST_F(KPProfileInfoViewControllerTest, PickedAvatarIsUploadedShownAndKept)
     EXPECT_EQ(page->presentedViewController(), picker);
 
     // A file that is no picture: the picker says so and stays; nothing is sent.
-    const QString junk = platform::ImagePickerController::photoLibraryFolder() + QStringLiteral("/junk.png");
+    ASSERT_TRUE(QDir().mkpath(platform::photos::PhotoAlbum::folder()));
+    const QString junk = platform::photos::PhotoAlbum::folder() + QStringLiteral("/junk.png");
     QFile file(junk);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture at all");
@@ -190,13 +198,119 @@ TEST_F(KPProfileInfoViewControllerTest, PickedAvatarIsUploadedShownAndKept)
 
 TEST_F(KPProfileInfoViewControllerTest, CameraWithoutOneSaysSo)
 {
-    platform::ImagePickerController::setCameraAvailable(false);
+    testsupport::FakeCameraDesktop desktop(testsupport::FakeCameraDesktop::Kind::None);
     Info* page = openInfo();
     ASSERT_TRUE(page);
     page->selectedPhotoWithCell(row(page, 0));
     ASSERT_NO_FATAL_FAILURE(tapSheet(QStringLiteral("拍照")));
     EXPECT_FALSE(page->presentedViewController());
     EXPECT_EQ(tipOf(page), QStringLiteral("此设备没有可用的相机"));
+}
+
+// The desktop's camera shows live in the picker; the shutter takes the frame on screen,
+// which becomes the avatar. One that cannot be opened says so, and its shutter takes
+// nothing.
+TEST_F(KPProfileInfoViewControllerTest, TheCameraTakesTheFrameOnScreenOrSaysItCannotOpen)
+{
+    {
+        testsupport::FakeCameraDesktop desktop(testsupport::FakeCameraDesktop::Kind::Working);
+        Info* page = openInfo();
+        ASSERT_TRUE(page);
+        page->selectedPhotoWithCell(row(page, 0));
+        ASSERT_NO_FATAL_FAILURE(tapSheet(QStringLiteral("拍照")));
+        platform::ImagePickerController* picker = page->imagePicker()->imagePicker();
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(picker->captureSession());
+        EXPECT_TRUE(desktop.isRunning());
+        // Nothing on screen yet: the shutter takes nothing.
+        EXPECT_FALSE(picker->takePicture());
+        QImage seen(640, 480, QImage::Format_RGB32);
+        seen.fill(QColor(30, 160, 90));
+        desktop.show(seen);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !picker->captureSession()->latestFrame().isNull(); }));
+        platform::TestDriver::tap(picker->shutterButton());
+        platform::TestDriver::settle();
+        ASSERT_TRUE(waitForRequests(QStringLiteral("/api/avatar/upload")));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !isLoading(page); }, 8000));
+        EXPECT_FALSE(page->presentedViewController());
+        EXPECT_FALSE(desktop.isRunning()) << "the camera is let go with the picker";
+        // The frame's centred square, scaled to cover the avatar's side.
+        const QImage shown = row(page, 0)->avatar()->image();
+        EXPECT_EQ(shown.size(), QSize(300, 300));
+        EXPECT_EQ(shown.pixelColor(150, 150), QColor(30, 160, 90));
+        platform::Clock::advance(3000);
+    }
+    testsupport::FakeCameraDesktop desktop(testsupport::FakeCameraDesktop::Kind::Failing);
+    Info* page = top<Info>();
+    ASSERT_TRUE(page);
+    page->selectedPhotoWithCell(row(page, 0));
+    ASSERT_NO_FATAL_FAILURE(tapSheet(QStringLiteral("拍照")));
+    platform::ImagePickerController* picker = page->imagePicker()->imagePicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return overlayText(picker->view()) == QStringLiteral("此设备没有可用的相机"); }));
+    EXPECT_FALSE(picker->shutterButton()->isEnabled());
+    EXPECT_FALSE(picker->takePicture());
+    picker->cancel();
+    platform::TestDriver::settle();
+    EXPECT_FALSE(page->presentedViewController());
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/avatar/upload")), 1);
+}
+
+// The album is the desktop's Pictures folder with the pictures saved earlier in the
+// client's own folder, newest first, each shown by a thumbnail; where the desktop has
+// no Pictures folder the client's own serves alone.
+TEST_F(KPProfileInfoViewControllerTest, TheAlbumOffersTheDesktopsPicturesAndTheEarlierOnesNewestFirst)
+{
+    const QString legacy = platform::photos::PhotoAlbum::legacyFolder();
+    ASSERT_TRUE(QDir().mkpath(legacy));
+    const QDateTime now = QDateTime::currentDateTime();
+    auto put = [&](const QString& folder, const QString& name, int minutesAgo, const char* format = "PNG") {
+        QImage picture(80, 60, QImage::Format_RGB32);
+        picture.fill(QColor(10 * minutesAgo, 90, 140));
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile file(path);
+        if (format) {
+            EXPECT_TRUE(picture.save(path, format));
+            EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        } else {
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("not a picture");
+        }
+        file.setFileTime(now.addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
+        return path;
+    };
+    const QString early = put(legacy, QStringLiteral("IMG-20240101-120000-001.JPG"), 20, "JPG");
+    Info* page = openInfo();
+    ASSERT_TRUE(page);
+    auto pickerFiles = [&] {
+        page->selectedPhotoWithCell(row(page, 0));
+        tapSheet(QStringLiteral("手机相册"));
+        platform::ImagePickerController* picker = page->imagePicker()->imagePicker();
+        EXPECT_TRUE(picker);
+        if (!picker)
+            return QStringList();
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            for (int i = 0; i < picker->files().size(); ++i) {
+                if (picker->thumbnailAt(i).isNull())
+                    return false;
+            }
+            return true;
+        }));
+        const QStringList files = picker->files();
+        picker->cancel();
+        platform::TestDriver::settle();
+        return files;
+    };
+    EXPECT_EQ(pickerFiles(), QStringList{early});
+
+    const QString pictures = testsupport::picturesFolder();
+    ASSERT_TRUE(QDir().mkpath(pictures + QStringLiteral("/Holidays")));
+    const QString newest = put(pictures, QStringLiteral("海边.png"), 1);
+    const QString older = put(pictures, QStringLiteral("old photo.jpeg"), 30, "JPG");
+    put(pictures, QStringLiteral("notes.txt"), 2, nullptr);
+    put(pictures, QStringLiteral(".hidden.png"), 3);
+    put(pictures + QStringLiteral("/Holidays"), QStringLiteral("inside.png"), 4);
+    EXPECT_EQ(pickerFiles(), (QStringList{newest, early, older}));
 }
 
 TEST_F(KPProfileInfoViewControllerTest, AccountGoesToThePasteboardOnlyOnCopy)

@@ -13,11 +13,13 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/image/ImageDownloader.h"
+#include "platform/net/ResponseCache.h"
 #include "platform/ui/SystemBrowser.h"
 #include "platform/ui/views/Switch.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrlQuery>
 
 namespace {
@@ -114,18 +116,27 @@ TEST_F(KPSettingViewControllerTest, CacheSizeShownAndCleared)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(3 * 1024, 'x'));
     file.close();
+    // A damaged reply the response cache set aside counts too.
+    const QString aside =
+        platform::ResponseCache::shared().folder() + QStringLiteral("/data8/7/0a1b2c3d.d.damaged-20140101T000000Z");
+    QDir().mkpath(QFileInfo(aside).path());
+    QFile copy(aside);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(QByteArray(1024, 'd'));
+    copy.close();
 
     S* page = openSettings();
     ASSERT_TRUE(page);
     KPSettingTableViewCell* cache = row(page, 1, 0);
     EXPECT_TRUE(cache->arrowImageView()->isHidden());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return cache->cellDesLabel()->text() == QStringLiteral("3.0 KB"); }, 5000))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return cache->cellDesLabel()->text() == QStringLiteral("4.0 KB"); }, 5000))
         << cache->cellDesLabel()->text().toStdString();
 
     ASSERT_TRUE(tapRow(page->tableView(), 1, 0));
     ASSERT_TRUE(testsupport::waitUntil([&] { return tipOf(page) == QStringLiteral("清除完毕"); }, 5000));
     EXPECT_EQ(row(page, 1, 0)->cellDesLabel()->text(), QString());
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/picture")));
+    EXPECT_FALSE(QFile::exists(aside));
     EXPECT_FALSE(isLoading(page));
 }
 

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -24,8 +25,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -196,7 +200,151 @@ TEST_F(KPWatchingRecordStoreTest, AFileThatCannotBeOpenedKeepsWhatItHolds)
         QFile::setPermissions(folder + QLatin1Char('/') + QLatin1String(name), QFile::ReadOwner | QFile::WriteOwner);
     relaunch();
     EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/2001=61.000000"}));
-    EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1001/2001=61.000000"}));
+    // The position queued meanwhile was kept beside the queue's file, and joins it now.
+    EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1001/2001=61.000000", "1002/2002=12.000000"}));
+}
+
+// The add queue's file cannot be opened, however that came about: a position saved
+// meanwhile that the service could not take is kept through later starts without
+// touching that file, sent once the service answers (its older position never wins),
+// and joins the queue's file once that opens again.
+TEST_F(KPWatchingRecordStoreTest, APositionSavedWhileTheQueueCannotBeOpenedIsKeptAndSent)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> spoil;
+        std::function<bool(const QString& path)> spoiled;  // still as spoil left it
+    };
+    const Case cases[] = {
+        {"permission denied", [](const QString& path) { QFile::setPermissions(path, {}); },
+         [](const QString& path) {
+             return QFileInfo(path).isFile()
+                 && !(QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+         }},
+        {"a folder in its place",
+         [](const QString& path) {
+             QFile::remove(path);
+             QDir().mkdir(path);
+         },
+         [](const QString& path) { return QFileInfo(path).isDir() && QDir(path).isEmpty(); }},
+        {"a link to nothing",
+         [](const QString& path) {
+             QFile::remove(path);
+             QFile::link(path + QStringLiteral(".gone"), path);
+         },
+         [](const QString& path) { return QFileInfo(path).isSymLink() && !QFileInfo::exists(path); }},
+        {"a named pipe",
+         [](const QString& path) {
+             QFile::remove(path);
+             ::mkfifo(QFile::encodeName(path).constData(), 0600);
+         },
+         [](const QString& path) {
+             struct stat info {};
+             return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+         }},
+    };
+    const QString add = QStringLiteral("/api/film/history/add");
+    const QString sync = QStringLiteral("/api/film/myrecords");
+    auto refuseNextAdd = [] { control(QStringLiteral("account"), QStringLiteral("fault"), {{"path", "film/history/add"}, {"http", 503}}); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(standIn().reset());
+        relaunch();
+        const QString passport = QStringLiteral("1380000%1").arg(int(&c - cases) + 40, 4, 10, QLatin1Char('0'));
+        signIn(passport);
+        setServiceRecords(passport, {serviceRecord("1001", "2001", "10")});
+        // A queue from before, of another film.
+        store().addOneRecord(Record("1002", "2002", "20.000000"));
+        const QString path = store().folder() + QStringLiteral("/syncAddRecord.plist");
+        const QString kept = path + QStringLiteral(".kept");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        c.spoil(path);
+        ASSERT_TRUE(c.spoiled(path));
+        {
+            testsupport::FileModesBind modes;
+            relaunchWithSession();
+            EXPECT_TRUE(store().syncAddArray().isEmpty());
+            const Record watched("1001", "2001", "754.250000");
+            refuseNextAdd();
+            store().addOneRecord(watched);
+            store().saveRecords();
+            store().uploadWatchingRecordToServer(watched);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(add) == 1; }));
+            testsupport::spin(100);
+
+            relaunchWithSession();
+            EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1001/2001=754.250000"}));
+            store().updateWatchingRecordsFromServer();
+            ASSERT_TRUE(testsupport::waitUntil([] { return store().syncAddArray().isEmpty(); }));
+            EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/2001=754.250000"}));
+            EXPECT_EQ(forms(add).last().value("time").toString(), QStringLiteral("754"));
+            // The service has it: a later start's sync agrees.
+            relaunchWithSession();
+            store().updateWatchingRecordsFromServer();
+            ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(sync) == 2; }));
+            ASSERT_TRUE(testsupport::waitUntil([] { return keysOf(store().watchingArray()) == QStringList({"1001/2001=754"}); }));
+
+            // Another one waits while the file still cannot be opened.
+            refuseNextAdd();
+            store().addOneRecord(Record("1003", "2003", "33.000000"));
+            store().uploadWatchingRecordToServer(Record("1003", "2003", "33.000000"));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(add) == 3; }));
+            testsupport::spin(100);
+            relaunchWithSession();
+            EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1003/2003=33.000000"}));
+        }
+        EXPECT_TRUE(c.spoiled(path));
+        EXPECT_TRUE(QFileInfo::exists(kept));
+
+        // The file opens again, as it was: what was kept beside it joins it.
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (QFileInfo(path).isDir())
+            QDir().rmdir(path);
+        if (!QFileInfo(path).isFile()) {
+            QFile::remove(path);
+            QFile restored(path);
+            ASSERT_TRUE(restored.open(QIODevice::WriteOnly));
+            restored.write(before);
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        relaunchWithSession();
+        EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1002/2002=20.000000", "1003/2003=33.000000"}));
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        relaunchWithSession();
+        EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1002/2002=20.000000", "1003/2003=33.000000"}));
+        signOut();
+    }
+}
+
+// The service answers the start's sync late, with the list it had before it took a
+// position saved meanwhile: that older position does not win.
+TEST_F(KPWatchingRecordStoreTest, APositionTheServiceTookWhileTheSyncWasOutIsNotUndone)
+{
+    const QString passport = QStringLiteral("13800000060");
+    signIn(passport);
+    setServiceRecords(passport, {serviceRecord("1001", "2001", "10"), serviceRecord("1002", "2002", "20")});
+    const QJsonObject hold{{QStringLiteral("path"), QStringLiteral("/api/film/myrecords")},
+                           {QStringLiteral("after"), 800}};
+    (void)standIn().control("POST", QStringLiteral("/_control/hold?json=")
+                                        + QString::fromLatin1(QUrl::toPercentEncoding(
+                                            QString::fromUtf8(QJsonDocument(hold).toJson(QJsonDocument::Compact)))));
+    store().updateWatchingRecordsFromServer();
+    ASSERT_TRUE(testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/film/myrecords")) == 1; }));
+    const Record watched("1001", "2001", "300.000000");
+    store().addOneRecord(watched);
+    store().saveRecords();
+    store().uploadWatchingRecordToServer(watched);
+    ASSERT_TRUE(testsupport::waitUntil([] { return store().syncAddArray().isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([] { return store().watchingArray().size() == 2; }, 3000));
+    testsupport::spin(900);
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/2001=300.000000", "1002/2002=20"}));
+    relaunchWithSession();
+    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/2001=300.000000", "1002/2002=20"}));
 }
 
 TEST_F(KPWatchingRecordStoreTest, EachSessionHasItsOwnList)

@@ -271,9 +271,11 @@ TEST_F(FilterPageTest, AListReplyThatCannotBeReadIsNoDataAndLeavesTheStoredPage)
     pop();
     const char* replies[] = {
         R"({"status": 200, "statusText": 12, "data": {"count": 2, "next": 12, "results": [{"album_id": 12,
-            "name": 12, "imdb_score": 12, "vert_image_240x330": 12}, {"album_id": 12, "name": 12}]}})",
+            "name": 12, "imdb_score": 12, "vert_image_240x330": 12}, {"album_id": 12, "name": 12,
+            "vert_image_240x330": 12}]}})",
         R"({"status": 200, "data": {"count": 1, "results": [{}]}})",
         R"({"status": 200, "data": {"count": 1, "results": [7]}})",
+        R"({"status": 200, "data": {"count": 1, "results": [{"album_id": 1001, "name": ["一"]}]}})",
     };
     for (const char* reply : replies) {
         SCOPED_TRACE(reply);
@@ -293,6 +295,24 @@ TEST_F(FilterPageTest, AListReplyThatCannotBeReadIsNoDataAndLeavesTheStoredPage)
         ASSERT_NO_FATAL_FAILURE(waitForList());
         pop();
     }
+}
+
+// An album the list cannot show is left out of its rows; the others fill them.
+TEST_F(FilterPageTest, AnAlbumTheListCannotShowIsLeftOutAndTheRestShown)
+{
+    ASSERT_NO_FATAL_FAILURE(fetchConditions());
+    overrideReply(QStringLiteral("category/search"), R"({"status": 200, "data": {"count": 4, "results": [
+        {"album_id": 1001, "name": "一"}, {"name": "无编号"}, {"album_id": 1002, "name": "二"},
+        {"album_id": 1003, "name": "三", "vert_image_240x330": "ftp://p.example/3.jpg"}, {"album_id": 1004,
+        "name": "四"}]}})");
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_EQ(rows(), 2);
+    EXPECT_FALSE(page->statusView() && page->statusView()->superview());
+    const QList<KPRetrievalCellModel>& cells = logic()->tableModel()->retrievalCellArray;
+    EXPECT_EQ(cells.at(0).leftModel.name, QStringLiteral("一"));
+    EXPECT_EQ(cells.at(0).rightModel->name, QStringLiteral("二"));
+    EXPECT_EQ(cells.at(1).leftModel.name, QStringLiteral("四"));
+    EXPECT_FALSE(cells.at(1).rightModel.has_value());
 }
 
 TEST_F(FilterPageTest, APagingFailureAfterAStoredFirstPageOnlyTells)

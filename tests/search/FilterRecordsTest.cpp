@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QJsonArray>
 
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,17 @@ TEST_F(FilterRecordsTest, OnlyARegularListReadsIntoAPage)
             "vert_image_240x330": "p.example/1.jpg"}]}})", -1},
         {"texts turned into numbers", R"({"status": 200, "statusText": 12, "data": {"count": 1, "next": 12,
             "results": [{"album_id": 12, "name": 12, "imdb_score": 12, "vert_image_240x330": 12}]}})", -1},
+        {"imperfect albums among sound ones", R"({"status": 200, "data": {"results": [{"album_id": 1, "name": "一"},
+            {"name": "无编号"}, {"album_id": 0, "name": "零"}, {"album_id": 2, "name": "二"}, {"album_id": 3},
+            {"album_id": 4, "name": "四", "vert_image_240x330": "javascript:x"}, {"album_id": 5, "name": "五"}]}})", 2},
+        {"a count no one reads that is no number", R"({"status": 200, "data": {"count": "many", "results": [
+            {"album_id": 1, "name": "一", "series_id": "s1"}]}})", 1},
+        {"a next page as an object", R"({"status": 200, "data": {"next": {"page": 2}, "results": [
+            {"album_id": 1, "name": "一"}]}})", -1},
+        {"an album id as a flag", R"({"status": 200, "data": {"results": [{"album_id": 1, "name": "一"},
+            {"album_id": true, "name": "二"}]}})", -1},
+        {"a name as a list", R"({"status": 200, "data": {"results": [{"album_id": 1, "name": ["一"]}]}})", -1},
+        {"a status that is no number", R"({"status": "ok", "data": {"results": []}})", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +230,16 @@ TEST_F(FilterRecordsTest, OnlyARegularListReadsIntoAPage)
             EXPECT_EQ(page->retrievalCellArray.size(), c.rows);
         }
     }
+    // The albums the list shows pair up as they come, the imperfect ones left out.
+    const Case* imperfect = std::find_if(std::begin(cases), std::end(cases), [](const Case& c) {
+        return QByteArray(c.name) == "imperfect albums among sound ones";
+    });
+    const std::optional<KPRetrievalTableModel> page = KPRetrievalTableModel::read(parse(imperfect->json));
+    ASSERT_TRUE(page.has_value());
+    QStringList rows;
+    for (const KPRetrievalCellModel& row : page->retrievalCellArray)
+        rows.append(row.leftModel.name + (row.rightModel ? row.rightModel->name : QStringLiteral("-")));
+    EXPECT_EQ(rows, QStringList({"一二", "五-"}));
 }
 
 class FilterFetchTest : public searchtest::StandInScreenTest {};

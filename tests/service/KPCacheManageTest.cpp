@@ -4,11 +4,16 @@
 #include "tests/support/TestEnvironment.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/net/ResponseCache.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSet>
+
+#include <functional>
 
 namespace {
 
@@ -178,6 +183,64 @@ TEST_F(KPCacheManageTest, CacheSizeCountsTheImageCacheTreeAndClearingEmptiesIt)
     EXPECT_EQ(KPCacheManage::cacheSize(), QString());
     EXPECT_TRUE(QFileInfo(images).isDir());
     EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+// A damaged reply of the response cache is a miss, said in the log and set aside; its
+// copy counts in the cache's size until the cache is cleared, which removes it.
+TEST_F(KPCacheManageTest, DamagedRepliesSetAsideCountInTheSizeAndGoWithTheCache)
+{
+    const struct {
+        const char* name;
+        std::function<QByteArray(const QByteArray& entry)> damage;
+    } cases[] = {
+        {"random bytes",
+         [](const QByteArray&) {
+             QByteArray bytes(700, Qt::Uninitialized);
+             for (char& byte : bytes)
+                 byte = char(QRandomGenerator::global()->bounded(256));
+             return bytes;
+         }},
+        {"empty", [](const QByteArray&) { return QByteArray(); }},
+        {"cut short in its reply", [](const QByteArray& entry) { return entry.chopped(40); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QUrl url(QStringLiteral("http://127.0.0.1:9/v3/entry/?n=%1").arg(&c - cases));
+        const QByteArray body = "{\"status\":200,\"data\":\"" + QByteArray(300, 'r') + "\"}";
+        platform::ResponseCache::Entry entry;
+        entry.response.statusCode = 200;
+        entry.response.headers = {{"Content-Type", "application/json"}};
+        entry.data = body;
+        platform::ResponseCache::shared().storeCachedResponse(url, entry);
+        relaunch();
+        const QString folder = platform::ResponseCache::shared().folder();
+        QString path;
+        QByteArray whole;
+        QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext() && path.isEmpty()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && (whole = file.readAll()).contains(body))
+                path = file.fileName();
+        }
+        ASSERT_FALSE(path.isEmpty());
+        const QByteArray damaged = c.damage(whole);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(damaged);
+        }
+        testsupport::LogCapture log;
+        EXPECT_FALSE(platform::ResponseCache::shared().cachedResponse(url).has_value());
+        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" is damaged"))) << log.text().toStdString();
+        const QStringList copies = QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".damaged-*")});
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(KPCacheManage::getAppCacheSize(), damaged.size());
+
+        KPCacheManage::clearAPPCache();
+        EXPECT_EQ(KPCacheManage::getAppCacheSize(), 0);
+        QDirIterator left(folder, QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
+    }
 }
 
 TEST_F(KPCacheManageTest, ClearingAFolderLeavesItEmptyInPlace)

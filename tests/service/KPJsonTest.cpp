@@ -135,6 +135,41 @@ TEST(KPJsonTest, ScoreIgnoresTheProcessLocale)
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
+// Which values a field of each kind may come as: the reading rules' own inputs fit, a
+// value that would read as something it does not say is a wrong type.
+TEST(KPJsonTest, KindsOfFields)
+{
+    using Kind = KPJson::Kind;
+    const QJsonObject o = parse(R"({"s":"abc","e":"","sp":"  ","int":"12","neg":" -7.5 ","mixed":"4x","dot":".",
+        "num":8,"t":true,"yes":"YES","no":"n","word":"maybe","n":null,"a":[1],"o":{}})");
+    struct Case {
+        const char* key;
+        bool text, number, flag, object, list;
+    };
+    const Case cases[] = {
+        {"s", true, false, false, false, false},     {"e", true, true, true, false, false},
+        {"sp", true, true, true, false, false},      {"int", true, true, true, false, false},
+        {"neg", true, true, true, false, false},     {"mixed", true, false, false, false, false},
+        {"dot", true, false, false, false, false},   {"num", true, true, true, false, false},
+        {"t", false, false, true, false, false},     {"yes", true, false, true, false, false},
+        {"no", true, false, true, false, false},     {"word", true, false, false, false, false},
+        {"n", true, true, true, true, true},         {"missing", true, true, true, true, true},
+        {"a", false, false, false, false, true},     {"o", false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        const QJsonValue value = o.value(QLatin1StringView(c.key));
+        EXPECT_EQ(KPJson::isKind(value, Kind::Text), c.text) << c.key;
+        EXPECT_EQ(KPJson::isKind(value, Kind::Number), c.number) << c.key;
+        EXPECT_EQ(KPJson::isKind(value, Kind::Flag), c.flag) << c.key;
+        EXPECT_EQ(KPJson::isKind(value, Kind::Object), c.object) << c.key;
+        EXPECT_EQ(KPJson::isKind(value, Kind::List), c.list) << c.key;
+    }
+    const KPJson::Field fields[] = {{"int", Kind::Number}, {"yes", Kind::Flag}, {"missing", Kind::List}};
+    EXPECT_TRUE(KPJson::hasKinds(o, fields));
+    const KPJson::Field wrong[] = {{"int", Kind::Number}, {"word", Kind::Flag}};
+    EXPECT_FALSE(KPJson::hasKinds(o, wrong));
+}
+
 struct Named {
     QString name;
     explicit Named(const QJsonObject& o) : name(KPJson::text(o, QLatin1StringView("name"))) {}

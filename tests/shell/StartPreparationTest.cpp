@@ -1,6 +1,7 @@
 // The start's preparation: the pictures it decodes ahead are the ones the first frame
 // reads, the start draws the same with and without it (and so does every look of the
-// screens tool), and a start without the cipher module keeps the session.
+// screens tool, whose sets draw the same alone as in the full run), and a start without
+// the cipher module keeps the session.
 
 #include "tests/shell/ShellFixture.h"
 
@@ -131,31 +132,46 @@ TEST_F(StartPreparationTest, TheStartDrawsTheSameWithAndWithoutIt)
     EXPECT_FALSE(with.seen == with.home);
 }
 
+// Starts the screens tool into folder: every set, or only the one named; only the looks
+// named when any are.
+void startTool(QProcess& run, const QString& folder, bool prepared, const QString& set = {},
+               const QStringList& looks = {})
+{
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/screens/screens");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KP_START_PREPARATION"), prepared ? QStringLiteral("1") : QStringLiteral("0"));
+    QStringList names = looks;
+    for (QString& name : names)
+        name.chop(4);  // ".png"
+    environment.insert(QStringLiteral("SCREENS_LOOKS"), names.join(QLatin1Char(',')));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.setStandardOutputFile(QProcess::nullDevice());
+    QStringList arguments{folder};
+    if (!set.isEmpty())
+        arguments.append(set);
+    run.start(tool, arguments);
+}
+
+bool finished(QProcess& run)
+{
+    return run.waitForFinished(600000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
+
 // Runs the screens tool with and without the preparation side by side, into out's
 // "with/N" and "without/N" folders; only the looks named when any are, and then once
 // more with it, into "again/N", to tell a look that differs from one that is unsteady.
 bool renderLooks(const QTemporaryDir& out, int attempt, const QStringList& looks = {})
 {
-    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/screens/screens");
     const char* const sides[] = {"with", "without", "again"};
     const int count = looks.isEmpty() ? 2 : 3;
     QProcess runs[3];
-    for (int i = 0; i < count; ++i) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KP_START_PREPARATION"), i == 1 ? QStringLiteral("0") : QStringLiteral("1"));
-        QStringList names = looks;
-        for (QString& name : names)
-            name.chop(4);  // ".png"
-        environment.insert(QStringLiteral("SCREENS_LOOKS"), names.join(QLatin1Char(',')));
-        runs[i].setProcessEnvironment(environment);
-        runs[i].setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        runs[i].setStandardOutputFile(QProcess::nullDevice());
-        runs[i].start(tool, {out.filePath(QStringLiteral("%1/%2").arg(QLatin1String(sides[i])).arg(attempt))});
-    }
+    for (int i = 0; i < count; ++i)
+        startTool(runs[i], out.filePath(QStringLiteral("%1/%2").arg(QLatin1String(sides[i])).arg(attempt)), i != 1, {},
+                  looks);
     bool ran = true;
     for (int i = 0; i < count; ++i)
-        ran = runs[i].waitForFinished(600000) && runs[i].exitStatus() == QProcess::NormalExit && runs[i].exitCode() == 0
-            && ran;
+        ran = finished(runs[i]) && ran;
     return ran;
 }
 
@@ -173,7 +189,14 @@ TEST_F(StartPreparationTest, EveryLookOfTheScreensToolIsTheSameWithAndWithoutIt)
     const auto look = [&](const char* side, int attempt, const QString& name) {
         return QImage(out.filePath(QStringLiteral("%1/%2/").arg(QLatin1String(side)).arg(attempt) + name));
     };
+    // Beside the full runs, one set alone: what earlier sets leave behind (a stand-in, a
+    // service, a cache) must not change a later set's looks.
+    QProcess alone;
+    startTool(alone, out.filePath(QStringLiteral("alone/0")), true, QStringLiteral("shell"));
     ASSERT_TRUE(renderLooks(out, 0));
+    ASSERT_TRUE(finished(alone));
+    QStringList unlike = QDir(out.filePath(QStringLiteral("alone/0"))).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_FALSE(unlike.isEmpty());
     QStringList differing = QDir(out.filePath(QStringLiteral("with/0"))).entryList({QStringLiteral("*.png")}, QDir::Files);
     EXPECT_GT(differing.size(), 100);
     EXPECT_EQ(differing, QDir(out.filePath(QStringLiteral("without/0"))).entryList({QStringLiteral("*.png")}, QDir::Files));
@@ -207,6 +230,33 @@ TEST_F(StartPreparationTest, EveryLookOfTheScreensToolIsTheSameWithAndWithoutIt)
     if (!unsteady.isEmpty())
         std::fprintf(stderr, "looks that differ between makings alike, not compared: %s\n",
                      qPrintable(unsteady.join(QStringLiteral(", "))));
+
+    // The set alone against the full run, made again (both ways) while they differ: the
+    // status bar's clock may turn between two makings.
+    QHash<QString, QList<QImage>> inFull;
+    QHash<QString, QList<QImage>> byItself;
+    for (int attempt = 0; attempt < 3 && !unlike.isEmpty(); ++attempt) {
+        if (attempt > 0) {
+            QProcess runs[2];
+            startTool(runs[0], out.filePath(QStringLiteral("full/%1").arg(attempt)), true, {}, unlike);
+            startTool(runs[1], out.filePath(QStringLiteral("alone/%1").arg(attempt)), true, QStringLiteral("shell"),
+                      unlike);
+            ASSERT_TRUE(finished(runs[0]) && finished(runs[1]));
+        }
+        QStringList still;
+        for (const QString& name : std::as_const(unlike)) {
+            if (const QImage made = look(attempt == 0 ? "with" : "full", attempt, name); !made.isNull())
+                inFull[name].append(made);
+            if (const QImage made = look("alone", attempt, name); !made.isNull())
+                byItself[name].append(made);
+            const bool matched = std::any_of(byItself[name].cbegin(), byItself[name].cend(),
+                                             [&](const QImage& made) { return inFull[name].contains(made); });
+            if (!matched)
+                still.append(name);
+        }
+        unlike = still;
+    }
+    EXPECT_EQ(unlike, QStringList()) << "the shell set's looks alone and in the full run";
 }
 
 TEST_F(StartPreparationTest, AStartWithoutTheCipherModuleKeepsTheSession)

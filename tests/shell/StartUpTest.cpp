@@ -8,6 +8,7 @@
 #include "catalogue/KPRecommendViewController.h"
 #include "service/KPPreferences.h"
 #include "ui/KPNavigationController.h"
+#include "ui/KPViewController.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/application/ApplicationLifecycle.h"
@@ -21,6 +22,7 @@
 #include "platform/push/PushRegistrar.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controllers/NavigationController.h"
 
 #include <gtest/gtest.h>
 
@@ -203,18 +205,12 @@ TEST_F(StartUpTest, TheLifeCycleClearsTheBadgeAndTellsTheScannersOfTheForeground
     EXPECT_FALSE(platform::ReachabilityManager::sharedManager().isMonitoring());
 }
 
-TEST_F(StartUpTest, TheStatusBarCoversItsStripAndHidesWhenAScreenAsks)
+// Whether the window's top strip shows the drawn status bar: the bar's colour with
+// white marks on it (device pixels, row by row).
+::testing::AssertionResult showsStatusBar(AppDelegate* app)
 {
-    launchReply(QStringLiteral("fail"));
-    AppDelegate* app = launch();
-    ASSERT_TRUE(pump([&] { return app->isLaunchPictureGone(); }));
     platform::StatusBarView* bar = app->statusBarView();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->frame(), QRectF(0, 0, 320, 20));
-    EXPECT_EQ(app->window()->subviews().last(), bar);
-
     const QImage shot = app->window()->renderImage();
-    // Device pixels: the strip is the bar's colour with white marks on it, row by row.
     const QColor colour = bar->barColour();
     int white = 0;
     int background = 0;
@@ -225,13 +221,50 @@ TEST_F(StartUpTest, TheStatusBarCoversItsStripAndHidesWhenAScreenAsks)
             background += pixel == colour;
         }
     }
-    EXPECT_GT(white, 40);
-    EXPECT_GT(background, shot.width() * 40 / 2);
+    if (white > 40 && background > shot.width() * 40 / 2)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << white << " white and " << background << " pixels of the bar's colour";
+}
+
+TEST_F(StartUpTest, TheStatusBarCoversItsStripAndHidesWhenAScreenAsks)
+{
+    launchReply(QStringLiteral("fail"));
+    AppDelegate* app = launch();
+    ASSERT_TRUE(pump([&] { return app->isLaunchPictureGone(); }));
+    platform::StatusBarView* bar = app->statusBarView();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->frame(), QRectF(0, 0, 320, 20));
+    EXPECT_EQ(app->window()->subviews().last(), bar);
+    EXPECT_TRUE(showsStatusBar(app));
 
     platform::Application::shared().setStatusBarHidden(true);
     EXPECT_TRUE(bar->isHidden());
     platform::Application::shared().setStatusBarHidden(false);
     EXPECT_FALSE(bar->isHidden());
+}
+
+// Screens presented over the root stack (the search page in its own stack, an album
+// page pushed on it, a page presented from there) lie under the bar as every other.
+TEST_F(StartUpTest, TheStatusBarStaysOverPresentedScreens)
+{
+    launchReply(QStringLiteral("fail"));
+    AppDelegate* app = launch();
+    ASSERT_TRUE(pump([&] { return app->isLaunchPictureGone(); }));
+    KPRouter::openSearch(app->homeViewController());
+    auto* search = qobject_cast<platform::NavigationController*>(app->navigationController()->presentedViewController());
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(pump([&] { return search->view()->window() != nullptr; }));
+    EXPECT_TRUE(showsStatusBar(app)) << "search";
+
+    KPRouter::openAlbumId(qobject_cast<KPViewController*>(search->topViewController()), QStringLiteral("1007"));
+    ASSERT_TRUE(pump([&] { return search->viewControllers().size() == 2; }));
+    EXPECT_TRUE(showsStatusBar(app)) << "album page over search";
+
+    auto* sheet = new platform::NavigationController(new KPViewController());
+    search->topViewController()->presentViewController(sheet, false);
+    ASSERT_TRUE(pump([&] { return sheet->view()->window() != nullptr; }));
+    EXPECT_TRUE(showsStatusBar(app)) << "presented from the album page";
+    EXPECT_EQ(app->window()->subviews().last(), app->statusBarView());
 }
 
 TEST_F(StartUpTest, ARelaunchStartsWithAnEmptyRouterTrace)
@@ -251,6 +284,14 @@ TEST_F(StartUpTest, TheStatusBarAsksItsColourAtEveryDrawing)
     bar->setColourProvider([&colour] { return colour; });
     EXPECT_EQ(window.renderImage().pixelColor(1, 1), colour);
     colour = QColor(20, 140, 40);
+    EXPECT_EQ(window.renderImage().pixelColor(1, 1), colour);
+
+    // Its pixels are kept for the frames that follow (a page scrolls under it), and
+    // drawn anew once its colour changes.
+    ASSERT_EQ(bar->keptPixels().size(), QSize(640, 40));
+    bar->keptPixels().fill(Qt::magenta);
+    EXPECT_EQ(window.renderImage().pixelColor(1, 1), QColor(Qt::magenta));
+    colour = QColor(30, 30, 160);
     EXPECT_EQ(window.renderImage().pixelColor(1, 1), colour);
 }
 

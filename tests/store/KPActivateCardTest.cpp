@@ -62,7 +62,7 @@ TEST_F(KPActivateCardTest, GrantedRightsAreListedOnceTheyReloaded)
     ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }, 8000));
     platform::AlertView* alert = platform::AlertView::topAlert();
     EXPECT_EQ(alert->title(), QStringLiteral("兑换成功"));
-    EXPECT_EQ(alert->message(), QStringLiteral("您以获得以下特权:\nVIP会员30天\r\n\n您可以在个人中心查看相应特权"));
+    EXPECT_EQ(alert->message(), QStringLiteral("您已获得以下特权:\nVIP会员30天\r\n\n您可以在个人中心查看相应特权"));
     EXPECT_TRUE(page->activateBtn()->isEnabled());
     EXPECT_TRUE(KPRights::isVIP());
     const QJsonObject form = standIn().lastRequest(QStringLiteral("/api/card/active")).value(QStringLiteral("params")).toObject();
@@ -79,7 +79,7 @@ TEST_F(KPActivateCardTest, TwoRightsMakeTwoLines)
         QJsonObject{{QStringLiteral("name"), QStringLiteral("影币")}, {QStringLiteral("amount"), QStringLiteral("100")},
                     {QStringLiteral("unit"), QStringLiteral("个")}}});
     EXPECT_EQ(KPActivateCardController::grantedMessage(model),
-              QStringLiteral("您以获得以下特权:\nVIP会员30天\r\n影币100个\r\n\n您可以在个人中心查看相应特权"));
+              QStringLiteral("您已获得以下特权:\nVIP会员30天\r\n影币100个\r\n\n您可以在个人中心查看相应特权"));
     EXPECT_EQ(KPActivateCardController::channelForType(0), QStringLiteral("1004"));
     EXPECT_EQ(KPActivateCardController::channelForType(1), QStringLiteral("1006"));
     EXPECT_EQ(KPActivateCardController::channelForType(7), QString());
@@ -145,7 +145,7 @@ TEST_F(KPActivateCardTest, SpentCardWhoseRightsFailToReloadIsToldSoAndReloadedLa
         ASSERT_TRUE(testsupport::waitUntil([] { return platform::AlertView::topAlert() != nullptr; }, 8000));
         EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("兑换成功"));
         EXPECT_EQ(platform::AlertView::topAlert()->message(),
-                  QStringLiteral("您以获得以下特权:\nVIP会员7天\r\n\n"
+                  QStringLiteral("您已获得以下特权:\nVIP会员7天\r\n\n"
                                  "特权信息暂未更新，稍后会自动刷新，刷新后可在个人中心查看相应特权"));
         platform::AlertView::topAlert()->tapButtonAtIndex(0);
         // The reload is tried again on its own and brings the rights.
@@ -155,6 +155,57 @@ TEST_F(KPActivateCardTest, SpentCardWhoseRightsFailToReloadIsToldSoAndReloadedLa
             [asked] { return standIn().requestCount(QStringLiteral("/api/user/privileges")) > asked; }, 8000));
         ASSERT_TRUE(testsupport::waitUntil([] { return KPRights::isVIP(); }, 8000));
     }
+}
+
+// A card whose answer never arrives may have been redeemed: the reloaded rights tell,
+// and what grew is what the card granted.
+TEST_F(KPActivateCardTest, ACardWhoseAnswerIsLostIsToldByTheReloadedRights)
+{
+    struct Case {
+        const char* name;
+        bool acted;
+        bool garbled;
+        int privilege;
+        int amount;
+        const char* granted;  // the line of the alert; none: the failure's own text
+    };
+    const Case cases[] = {
+        {"dropped before the service acted", false, false, 4, 100, nullptr},
+        {"dropped after it acted", true, false, 4, 100, "影币100个"},
+        {"garbled after it acted, a membership", true, true, 3, 30, "VIP会员30天"},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        const QString card = QStringLiteral("LOST-%1").arg(sent);
+        addCard(card, c.privilege, c.amount);
+        KPActivateCardVC* page = openPage();
+        ASSERT_TRUE(page) << c.name;
+        drop(QStringLiteral("card/active"), c.acted, c.garbled);
+        const qint64 coinsBefore = KPRights::coinCount();
+        page->textField()->setText(card);
+        page->activateCardController()->activateBtnAction();
+        ASSERT_TRUE(redeemed(++sent)) << c.name;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return page->activateBtn()->isEnabled(); }, 8000)) << c.name;
+        testsupport::spin(50);
+        if (c.granted) {
+            platform::AlertView* alert = platform::AlertView::topAlert();
+            ASSERT_TRUE(alert) << c.name;
+            EXPECT_EQ(alert->title(), QStringLiteral("兑换成功")) << c.name;
+            EXPECT_TRUE(alert->message().contains(QString::fromUtf8(c.granted) + QStringLiteral("\r\n")))
+                << c.name << ": " << alert->message().toStdString();
+            alert->tapButtonAtIndex(0);
+        } else {
+            EXPECT_EQ(platform::AlertView::topAlert(), nullptr) << c.name;
+            EXPECT_EQ(tipOf(page), QStringLiteral("网络连接失败，请检查网络设置")) << c.name;
+            EXPECT_EQ(KPRights::coinCount(), coinsBefore) << c.name;
+        }
+        // Sent once only.
+        EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/card/active")), sent) << c.name;
+        page->navigationController()->popViewController(false);
+        platform::TestDriver::settle();
+    }
+    EXPECT_EQ(KPRights::coinCount(), 100);
+    EXPECT_TRUE(KPRights::isVIP());
 }
 
 TEST_F(KPActivateCardTest, HotlineAndScanner)

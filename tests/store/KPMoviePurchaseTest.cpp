@@ -28,6 +28,7 @@ protected:
         model.movieTitle = QStringLiteral("长河落日");
         model.vipPrice = QStringLiteral("19.90");
         model.isTVOD = isTVOD;
+        model.aid = QStringLiteral("1001");
         auto* page = new KPMoviePurchaseVC(nullptr, model);
         screen()->navigationController()->pushViewController(page, false);
         platform::TestDriver::settle();
@@ -105,6 +106,51 @@ TEST_F(KPMoviePurchaseTest, LeavingThePageDuringTheExchangeStillReloadsTheRights
     testsupport::spin(100);
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/user/privileges")), reloads + 1);
     EXPECT_EQ(credits(), 1);
+}
+
+// An exchange whose answer never arrives may have been carried out: what the reloaded
+// rights and bought films show decides the result.
+TEST_F(KPMoviePurchaseTest, AnExchangeWhoseAnswerIsLostEndsAsTheReloadedRightsSay)
+{
+    const QString lost = QStringLiteral("网络连接失败，请检查网络设置");
+    struct Case {
+        const char* name;
+        bool acted;
+        bool garbled;
+        bool filmsFail;  // the bought films cannot be read afterwards
+        const char* heading;
+        QString message;
+        int coins;
+    };
+    const Case cases[] = {
+        {"dropped before the service acted", false, false, false, "交易失败", lost, 100},
+        {"dropped after it acted", true, false, false, "交易成功", {}, 50},
+        {"garbled after it acted", true, true, false, "交易成功", {}, 50},
+        {"dropped after, the films unreadable", true, false, true, "交易失败", KPPurchaseManager::kUnknownOutcomeText, 50},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(signInBuyer());  // a new account: nothing bought yet
+        setCoins(100);
+        ASSERT_TRUE(refreshRights()) << c.name;
+        KPMoviePurchaseVC* page = openPage(QStringLiteral("50"), true);
+        drop(QStringLiteral("order/prepay"), c.acted, c.garbled);
+        if (c.filmsFail)
+            fault(QStringLiteral("film/my"), 500, QStringLiteral("系统错误"));
+        const int reloads = standIn().requestCount(QStringLiteral("/api/user/privileges"));
+        page->moviePurchaseController()->buyBtnAction();
+        ASSERT_TRUE(testsupport::waitUntil([page] { return page->refreshView() != nullptr; }, 8000)) << c.name;
+        EXPECT_TRUE(platform::TestDriver::findViewByText(QString::fromUtf8(c.heading), page->refreshView())) << c.name;
+        if (!c.message.isEmpty()) {
+            EXPECT_TRUE(platform::TestDriver::findViewByText(c.message, page->refreshView())) << c.name;
+        }
+        EXPECT_EQ(KPRights::coinCount(), c.coins) << c.name;
+        EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/user/privileges")), reloads + 1) << c.name;
+        EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/order/prepay")), 1) << c.name;  // never sent twice
+        const QJsonObject looked = standIn().lastRequest(QStringLiteral("/api/film/my")).value(QStringLiteral("params")).toObject();
+        EXPECT_EQ(looked.value(QStringLiteral("passport")).toString(), storetest::kBuyer) << c.name;
+        screen()->navigationController()->popToRootViewController(false);
+        ASSERT_TRUE(standIn().reset());
+    }
 }
 
 TEST_F(KPMoviePurchaseTest, PurchaseBarByTheAnswer)

@@ -617,4 +617,119 @@ TEST_F(KPPurchaseFlowTest, OldAndRestoredTransactionsGoToTheirOwnOrder)
     EXPECT_EQ(credits(), 2);
 }
 
+// The start renews the stored session while the receipt left waiting by the last run
+// goes out: the receipt waits for the renewal and goes with the token it brought.
+TEST_F(KPPurchaseFlowTest, AReceiptRefusedOnceIsCreditedOnceAtTheNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    fault(QStringLiteral("order/receipt"), 401, QStringLiteral("登录已过期，请重新登录"));
+    EXPECT_EQ(buy(QStringLiteral("401"), vc).failures, QStringList{QStringLiteral("登录已过期，请重新登录")});
+    const QString order = lastOrder();
+    ASSERT_TRUE(store().archivedOrders().contains(order));
+    EXPECT_TRUE(store().isConfirmingPayment());
+    EXPECT_EQ(orderCredits(order), 0);
+
+    // Twice: the second start finds nothing left to send.
+    for (int start = 1; start <= 2; ++start) {
+        relaunch();
+        KPUser& user = KPUser::shareInstance();
+        user.initializeUserInfo();
+        const QString stored = user.userInfo()->authToken;
+        const int postsBefore = posts(order);
+        // Held long enough at the service for the renewal to replace the token first.
+        if (start == 1)
+            hold(QStringLiteral("/api/order/receipt"), 600);
+        // The start's own order of steps.
+        platform::ReachabilityManager::sharedManager().startMonitoring();
+        KPRights::checkIfInReviewStage(user);
+        store().startTransactionObserver();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return user.userInfo()->authToken != stored; }, 8000)) << start;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return orderCredits(order) == 1 && waitIdle(100); }, 8000)) << start;
+        testsupport::spin(800);
+        EXPECT_EQ(orderCredits(order), 1) << start;
+        EXPECT_TRUE(store().archivedOrders().isEmpty()) << start;
+        EXPECT_TRUE(queueIsEmpty()) << start;
+        EXPECT_FALSE(store().isConfirmingPayment()) << start;
+        if (start == 1) {
+            // Sent once, with the renewed session.
+            EXPECT_EQ(posts(order), postsBefore + 1);
+            EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/order/receipt")).value(QStringLiteral("params")).toObject()
+                          .value(QStringLiteral("auth_token")),
+                      user.userInfo()->authToken);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return windowTip() == KPPurchaseManager::kConfirmedText; }, 8000));
+        } else {
+            EXPECT_EQ(posts(order), postsBefore);
+        }
+    }
+    EXPECT_EQ(credits(), 1);
+}
+
+// A receipt that could not be delivered is sent again during the run: after the next
+// session for a session refused, after a growing pause for anything else.
+TEST_F(KPPurchaseFlowTest, AnUndeliveredReceiptIsSentAgainDuringTheRun)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    storetest::Screen* vc = screen();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        // Seconds after the failure at which it is posted again; none: only after a renewal.
+        QList<int> retries;
+    };
+    const Case cases[] = {
+        {"refused for its session, then a renewal",
+         [] { fault(QStringLiteral("order/receipt"), 401, QStringLiteral("登录已过期，请重新登录")); }, {}},
+        {"the connection dropped, twice", [] { drop(QStringLiteral("order/receipt"), false, false, 2); }, {5, 15}},
+        {"a server error", [] {
+             control(QStringLiteral("fault"),
+                     QJsonObject{{QStringLiteral("path"), QStringLiteral("order/receipt")}, {QStringLiteral("http"), 503}});
+         }, {5}},
+    };
+    for (const Case& c : cases) {
+        c.arrange();
+        QSignalSpy reloaded(&store(), &KPPurchaseManager::rightsReloaded);
+        const Outcome outcome = buy(QStringLiteral("401"), vc);
+        ASSERT_EQ(outcome.failures.size(), 1) << c.name;
+        const QString order = lastOrder();
+        ASSERT_TRUE(store().archivedOrders().contains(order)) << c.name;
+        EXPECT_TRUE(store().isConfirmingPayment()) << c.name;
+        int sent = 1;
+        int at = 0;
+        for (const int retry : c.retries) {
+            platform::Clock::advance((retry - at) * 1000 - 1);
+            testsupport::spin(100);
+            EXPECT_EQ(posts(order), sent) << c.name << " before " << retry << " s";
+            platform::Clock::advance(1);
+            ++sent;
+            EXPECT_TRUE(testsupport::waitUntil([&] { return posts(order) == sent; }, 8000)) << c.name << " at " << retry;
+            at = retry;
+            ASSERT_TRUE(waitIdle()) << c.name;
+        }
+        if (c.retries.isEmpty()) {
+            // No pause sends it: the service would refuse the same session again.
+            platform::Clock::advance(3600 * 1000);
+            testsupport::spin(200);
+            EXPECT_EQ(posts(order), 1) << c.name;
+            std::optional<bool> renewed;
+            KPUser::shareInstance().refreshTokenForServerWithBlock([&](bool ok) { renewed = ok; });
+            ASSERT_TRUE(testsupport::waitUntil([&] { return renewed.has_value(); }, 8000)) << c.name;
+            ++sent;
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return orderCredits(order) == 1; }, 8000)) << c.name;
+        ASSERT_TRUE(waitIdle()) << c.name;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return reloaded.count() == 1; }, 8000)) << c.name;
+        testsupport::spin(100);
+        EXPECT_EQ(posts(order), sent) << c.name;
+        EXPECT_EQ(orderCredits(order), 1) << c.name;
+        EXPECT_FALSE(store().isConfirmingPayment()) << c.name;
+        EXPECT_TRUE(queueIsEmpty()) << c.name;
+        EXPECT_EQ(windowTip(), KPPurchaseManager::kConfirmedText) << c.name;
+        // Nothing more once credited.
+        platform::Clock::advance(600 * 1000);
+        testsupport::spin(100);
+        EXPECT_EQ(posts(order), sent) << c.name;
+    }
+}
+
 }  // namespace

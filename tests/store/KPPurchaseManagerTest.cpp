@@ -361,8 +361,14 @@ TEST_F(KPPurchaseManagerTest, RequestsThatMoveMoneyAreNeverSentTwiceBehindTheBuy
         testsupport::spin(200);
         EXPECT_EQ(outcome.successes, 0);
         EXPECT_EQ(outcome.failures.size(), 1);
-        ASSERT_EQ(service.requests.size(), 1);
+        ASSERT_FALSE(service.requests.isEmpty());
         EXPECT_TRUE(service.requests[0].startsWith(c.request)) << service.requests[0].toStdString();
+        // What follows a lost answer only reads: the rights and the bought films.
+        for (qsizetype i = 1; i < service.requests.size(); ++i) {
+            const QByteArray& later = service.requests[i];
+            EXPECT_TRUE(later.startsWith("GET /api/user/privileges?") || later.startsWith("GET /api/film/my?"))
+                << later.toStdString();
+        }
     }
 }
 

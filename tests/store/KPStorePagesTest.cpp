@@ -10,6 +10,7 @@
 #include "service/KPUser.h"
 #include "store/KPCoinListController.h"
 #include "store/KPCoinListViewController.h"
+#include "store/KPMoviePurchaseVC.h"
 #include "store/KPStoreCells.h"
 #include "store/KPStorePage.h"
 #include "store/KPVIPListController.h"
@@ -21,7 +22,6 @@
 #include "platform/foundation/Clock.h"
 #include "platform/store/PaymentSheet.h"
 #include "platform/store/StoreTesting.h"
-#include "platform/ui/PhoneDialer.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/lists/TableViewHeaderFooterView.h"
 #include "platform/ui/overlays/AlertView.h"
@@ -435,14 +435,19 @@ TEST_F(KPStorePagesTest, VipPageWaysOut)
     page->navigationController()->popViewController(false);
     platform::TestDriver::settle();
 
+    {
+        testsupport::DesktopPrograms desktop(true);
+        page->VIPListController()->contactBtnAction();
+        EXPECT_EQ(testsupport::handedToDesktop(), QList<QUrl>{QUrl(QStringLiteral("tel:400-600-8080"))});
+        EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+    }
+    // A desktop that cannot dial: the alert, with the number to call from another phone.
+    testsupport::DesktopPrograms desktop(false);
     page->VIPListController()->contactBtnAction();
-    ASSERT_EQ(platform::PhoneDialer::shared().dialledURLs().size(), 1);
-    EXPECT_EQ(platform::PhoneDialer::shared().dialledURLs().first(), QUrl(QStringLiteral("tel:400-600-8080")));
-    platform::PhoneDialer::shared().setCanDial(false);
-    page->VIPListController()->contactBtnAction();
+    EXPECT_EQ(testsupport::handedToDesktop().size(), 1);
     ASSERT_NE(platform::AlertView::topAlert(), nullptr);
     EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("提示信息"));
-    EXPECT_EQ(platform::AlertView::topAlert()->message(), QStringLiteral("此设备不支持拨打电话或号码无效"));
+    EXPECT_EQ(platform::AlertView::topAlert()->message(), QStringLiteral("此设备不支持拨打电话或号码无效\n400-600-8080"));
     EXPECT_EQ(platform::AlertView::topAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
     platform::AlertView::topAlert()->tapButtonAtIndex(0);
 }
@@ -637,6 +642,69 @@ TEST_F(KPStorePagesTest, CoinPageFailuresAndSignedOutTaps)
     ASSERT_EQ(KPRouter::trace().size(), 1);
     EXPECT_EQ(KPRouter::trace().first().route, QStringLiteral("login"));
     EXPECT_EQ(page->type(), 1);
+}
+
+// While a paid receipt waits for the service, every store page that shows the user's
+// rights says so; once a later send has it credited, the new rights show and the user
+// is told.
+TEST_F(KPStorePagesTest, APaymentBeingConfirmedIsSaidUntilItIsCredited)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer(rights({coins(5)})));
+    ASSERT_TRUE(refreshRights());
+    KPCoinListViewController* coinPage = open<KPCoinListViewController>(false);
+    ASSERT_TRUE(coinPage);
+    EXPECT_EQ(coinPage->numberOfRowsInSection(coinPage->tableView(), 0), 1);
+    control(QStringLiteral("fault"),
+            QJsonObject{{QStringLiteral("path"), QStringLiteral("order/receipt")}, {QStringLiteral("http"), 503}});
+    ASSERT_TRUE(tapped(payButton(coinPage, 0)));  // 60 coins
+    ASSERT_TRUE(testsupport::waitUntil(
+        [] { return !store().isPurchasing() && store().isConfirmingPayment(); }, 8000));
+    platform::TestDriver::layoutAll();
+
+    auto saysIt = [](KPStoreListViewController* page) {
+        auto* line = qobject_cast<KPPaymentConfirmingCell*>(cell(page->tableView(), 0, 1));
+        return page->numberOfRowsInSection(page->tableView(), 0) == 2 && line
+            && line->title()->text() == KPPurchaseManager::kConfirmingText;
+    };
+    EXPECT_TRUE(saysIt(coinPage));
+    KPVIPListViewController* vipPage = open<KPVIPListViewController>(true);
+    ASSERT_TRUE(vipPage);
+    EXPECT_TRUE(saysIt(vipPage));
+    KPMoviePurchaseUIModel film;
+    film.coinNum = QStringLiteral("50");
+    film.commodity_id = QStringLiteral("101001");
+    film.aid = QStringLiteral("1001");
+    auto* filmPage = new KPMoviePurchaseVC(nullptr, film);
+    screen()->navigationController()->pushViewController(filmPage, false);
+    platform::TestDriver::settle();
+    EXPECT_EQ(filmPage->coinLabel()->text(), QStringLiteral("影币余额 : 5  ") + KPPurchaseManager::kConfirmingText);
+
+    // Not said to somebody else signed in on the device.
+    createAccount(QStringLiteral("other@varn.example"), storetest::kPassword);
+    ASSERT_TRUE(signIn(QStringLiteral("other@varn.example"), storetest::kPassword));
+    EXPECT_FALSE(store().isConfirmingPayment());
+    EXPECT_FALSE(filmPage->coinLabel()->text().contains(KPPurchaseManager::kConfirmingText));
+    // The buyer's sign-in sends it again; the service still failing, the pause sends it next.
+    const int posted = standIn().requestCount(QStringLiteral("/api/order/receipt"));
+    control(QStringLiteral("fault"),
+            QJsonObject{{QStringLiteral("path"), QStringLiteral("order/receipt")}, {QStringLiteral("http"), 503}});
+    ASSERT_TRUE(signIn(storetest::kBuyer, storetest::kPassword));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return standIn().requestCount(QStringLiteral("/api/order/receipt")) == posted + 1; }, 8000));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(store().isConfirmingPayment());
+    platform::Clock::advance(qint64(KPPurchaseManager::kLongestRetryDelay * 1000));
+    ASSERT_TRUE(testsupport::waitUntil([] { return !store().isConfirmingPayment() && KPRights::coinCount() == 65; },
+                                       8000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return windowTip() == KPPurchaseManager::kConfirmedText; }, 8000));
+    EXPECT_EQ(filmPage->coinLabel()->text(), QStringLiteral("影币余额 : 65"));
+    platform::TestDriver::layoutAll();
+    EXPECT_EQ(vipPage->numberOfRowsInSection(vipPage->tableView(), 0), 1);
+    EXPECT_EQ(coinPage->numberOfRowsInSection(coinPage->tableView(), 0), 1);
+    auto* balance = qobject_cast<KPCoinListTitleCell*>(cell(coinPage->tableView(), 0, 0));
+    ASSERT_TRUE(balance);
+    EXPECT_EQ(balance->title()->text(), QStringLiteral("影币余额 : 65"));
+    EXPECT_EQ(credits(), 1);
 }
 
 }  // namespace

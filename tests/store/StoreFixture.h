@@ -84,10 +84,37 @@ protected:
             .value(QStringLiteral("credits"))
             .toInt();
     }
+    // The next `times` requests to path (after the store's root) get no answer the
+    // client can read: dropped mid-reply or garbled, before the service acts or after.
+    static void drop(const QString& path, bool acted, bool garbled = false, int times = 1)
+    {
+        storeControl("POST", QStringLiteral("drop"),
+                     QJsonObject{{QStringLiteral("path"), path},
+                                 {QStringLiteral("acted"), acted},
+                                 {QStringLiteral("reply"), garbled ? QStringLiteral("garbled") : QStringLiteral("drop")},
+                                 {QStringLiteral("times"), times}});
+    }
+    // The next request to path (the whole path, "/api/...") waits ms at the service
+    // before it is handled.
+    static void hold(const QString& path, int ms)
+    {
+        const QJsonObject json{{QStringLiteral("path"), path}, {QStringLiteral("before"), ms}};
+        (void)standIn().control("POST", QStringLiteral("/_control/hold?json=")
+                                            + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(
+                                                QJsonDocument(json).toJson(QJsonDocument::Compact)))));
+    }
     static void setCoins(int count, const QString& passport = kBuyer)
     {
         storeControl("POST", QStringLiteral("coins"),
                      QJsonObject{{QStringLiteral("passport"), passport}, {QStringLiteral("count"), count}});
+    }
+
+    // The signed-in user's rights reloaded; whether they were.
+    static bool refreshRights()
+    {
+        std::optional<bool> refreshed;
+        store().refreshPrivilegesSuccessBlock([&] { refreshed = true; }, [&](const QString&) { refreshed = false; });
+        return testsupport::waitUntil([&] { return refreshed.has_value(); }, 8000) && *refreshed;
     }
 
     // An account with these rights, signed in.
@@ -108,6 +135,13 @@ protected:
             platform::TestDriver::layoutAll();
         }
         return m_screen;
+    }
+
+    // The tip laid over the whole window, if one shows.
+    [[nodiscard]] QString windowTip() const
+    {
+        platform::ProgressHUD* hud = m_window ? platform::ProgressHUD::HUDForView(m_window) : nullptr;
+        return hud ? hud->detailsLabelText() : QString();
     }
 
     static KPPrePayRequestModel package(const QString& commodityId)

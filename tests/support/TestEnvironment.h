@@ -1,9 +1,13 @@
 #pragma once
 // Shared test set-up: a temporary root folder per test executable, a fresh services
-// container per test, and helpers that spin the event loop.
+// container per test, a desktop of the run's own (its Pictures folder, its programs for
+// tel addresses), and helpers that spin the event loop.
 
+#include <QHash>
+#include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -23,7 +27,9 @@ private:
 };
 
 // Base fixture: each test starts with an empty root folder, a fresh services
-// container, virtual time and instant animations.
+// container, virtual time and instant animations. The camera sees pictures the test
+// feeds (nothing until it does), never a device: a test of the desktop's camera turns
+// to it (FakeCameraDesktop, or camera::FrameSource::stopFeeding()).
 class Test : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -32,6 +38,33 @@ protected:
     // Simulates quitting and launching again over the same folders.
     static void relaunch();
 };
+
+// The desktop's Pictures folder as the tests' desktop names it (XDG_PICTURES_DIR of a
+// user-dirs.dirs of the run's own): absent at each test's start, so the client's own
+// folder serves; a test that wants the desktop to have one makes it.
+[[nodiscard]] QString picturesFolder();
+
+// The programs of the desktop while it lives: a folder of its own for the applications
+// and the mime associations, the machine's hidden; with a dialer, a program that says
+// it opens tel addresses.
+class DesktopPrograms final {
+public:
+    explicit DesktopPrograms(bool dialer);
+    ~DesktopPrograms();
+    DesktopPrograms(const DesktopPrograms&) = delete;
+    DesktopPrograms& operator=(const DesktopPrograms&) = delete;
+
+    // Where its applications' desktop entries go, and its mime associations' file.
+    [[nodiscard]] QString applicationsFolder() const { return m_folder.path() + QStringLiteral("/data/applications"); }
+    [[nodiscard]] QString associationsFile() const { return m_folder.path() + QStringLiteral("/config/mimeapps.list"); }
+
+private:
+    QTemporaryDir m_folder;
+    QHash<QByteArray, QByteArray> m_saved;
+};
+
+// The tel addresses the desktop was handed in this test; no test reaches a real program.
+[[nodiscard]] QList<QUrl> handedToDesktop();
 
 // What is logged, from any thread, while it lives (kept out of the test's output).
 class LogCapture final {

@@ -21,6 +21,7 @@
 #include "platform/camera/CameraAuthorization.h"
 #include "platform/camera/Capture.h"
 #include "platform/camera/QRDecoder.h"
+#include "platform/media/MediaBackend.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/views/ImageView.h"
@@ -108,6 +109,13 @@ SCREENS_SET(account)
         platform::camera::CameraAuthorization::setStatus(platform::camera::AuthorizationStatus::Denied);
         push(navigation, new KPSystemQRCodeReaderVC());
         platform::camera::CameraAuthorization::setStatus(platform::camera::AuthorizationStatus::Authorized);
+    });
+    shots.shoot(QStringLiteral("account_scanner_no_camera"), [](platform::Window*, KPNavigationController* navigation) {
+        // A desktop without a camera, whatever this machine has.
+        platform::camera::FrameSource::shared().stopFeeding();
+        platform::media::Backend* media = platform::media::exchangeBackendForTesting(nullptr);
+        push(navigation, new KPSystemQRCodeReaderVC());
+        platform::media::exchangeBackendForTesting(media);
     });
     shots.shoot(QStringLiteral("account_share_sheet"), [](platform::Window*, KPNavigationController* navigation) {
         FixtureScreen* screen = posterScreen(navigation);

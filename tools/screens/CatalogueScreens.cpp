@@ -24,6 +24,7 @@
 #include "platform/ui/lists/ScrollView.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -150,6 +151,21 @@ SCREENS_SET(catalogue)
         return;
     KPAFDataSource::urlCacheInitialization();
     g_token = account(standIn, QStringLiteral("13800000001"));
+    // A viewer who watched and follows films, for every group of the shelf; a new
+    // account's holds the service's recommendations only (home_shelf_new_account).
+    standIn.control(QStringLiteral("catalogue/shelf"),
+                    {{QStringLiteral("passport"), QStringLiteral("13800000001")},
+                     {QStringLiteral("history"), QJsonArray{1003, 1033, 1018}},
+                     {QStringLiteral("pend"), QJsonArray{1026, 1004, 1012, 1034, 1016}},
+                     {QStringLiteral("recommend"), QJsonArray{1001, 1019}}});
+    const QString newAccount = account(standIn, QStringLiteral("13800000002"));
+    shots.shoot(QStringLiteral("home_shelf_new_account"), [newAccount](platform::Window*, KPNavigationController* navigation) {
+        auto info = std::make_shared<KPUserInfo>();
+        info->passport = QStringLiteral("13800000002");
+        info->authToken = newAccount;
+        KPUser::shareInstance().setUserInfo(info);
+        showHome(navigation);
+    });
 
     for (const bool in : {false, true}) {
         const QString prefix = in ? QStringLiteral("home_signed_in") : QStringLiteral("home_signed_out");

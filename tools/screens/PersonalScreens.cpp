@@ -37,6 +37,9 @@
 
 #include "ui/KPTextField.h"
 
+#include "platform/camera/Capture.h"
+#include "platform/media/MediaBackend.h"
+#include "platform/photos/PhotoAlbum.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/lists/TableView.h"
@@ -55,6 +58,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPolygonF>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <cstdio>
@@ -150,12 +154,14 @@ QJsonObject record(int aid, const QString& name, const char* score, int year, co
 }
 
 
-// A few photos in the device's album, drawn here: a portrait to become the avatar
-// and three views. Gives the portrait's path.
+// A few photos in the desktop's Pictures folder, drawn here: a portrait to become the
+// avatar and two views; and one saved by an earlier version in the client's own folder.
+// Gives the portrait's path.
 QString fillPhotoLibrary()
 {
-    const QString folder = platform::ImagePickerController::photoLibraryFolder();
-    QDir().mkpath(folder);
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    QDir().mkpath(platform::photos::PhotoAlbum::legacyFolder());
+    QString folder = platform::photos::PhotoAlbum::folder();
     auto save = [&folder](const QString& name, const std::function<void(QPainter&, const QRectF&)>& draw) {
         QImage photo(600, 600, QImage::Format_RGB32);
         QPainter painter(&photo);
@@ -207,6 +213,7 @@ QString fillPhotoLibrary()
         p.setBrush(QColor(255, 220, 150));
         p.drawEllipse(QRectF(240, 250, 120, 120));
     });
+    folder = platform::photos::PhotoAlbum::legacyFolder();
     save(QStringLiteral("IMG_0004.jpg"), [](QPainter& p, const QRectF& r) {
         p.fillRect(r, QColor(18, 22, 44));
         p.setPen(Qt::NoPen);
@@ -290,9 +297,57 @@ SCREENS_SET(personal)
         if (platform::ActionSheet* sheet = platform::ActionSheet::topSheet())
             sheet->tapButtonAtIndex(int(sheet->buttonTitles().indexOf(QStringLiteral("手机相册"))));
         platform::TestDriver::settle();
+        platform::ImagePickerController* picker = info->imagePicker()->imagePicker();
+        // The thumbnails are read on a worker.
+        waitFor([picker] {
+            for (int i = 0; picker && i < picker->files().size(); ++i) {
+                if (picker->thumbnailAt(i).isNull())
+                    return false;
+            }
+            return true;
+        });
         settlePictures(300);
-        return info->imagePicker()->imagePicker();
+        return picker;
     };
+    auto openCamera = [](KPNavigationController* n) {
+        openProfile(n)->actionLogin();
+        auto* info = shown<KPProfileInfoViewController>(n);
+        if (!info)
+            return;
+        info->selectedPhotoWithCell(nullptr);
+        platform::TestDriver::settle();
+        if (platform::ActionSheet* sheet = platform::ActionSheet::topSheet())
+            sheet->tapButtonAtIndex(int(sheet->buttonTitles().indexOf(QStringLiteral("拍照"))));
+        platform::TestDriver::settle();
+    };
+    shots.shoot(QStringLiteral("personal_avatar_camera"), [openCamera](platform::Window*, KPNavigationController* n) {
+        QImage seen(640, 480, QImage::Format_RGB32);
+        {
+            QPainter p(&seen);
+            p.setRenderHint(QPainter::Antialiasing);
+            QLinearGradient wall(0, 0, 0, 480);
+            wall.setColorAt(0, QColor(214, 196, 170));
+            wall.setColorAt(1, QColor(150, 126, 104));
+            p.fillRect(seen.rect(), wall);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(58, 42, 36));
+            p.drawEllipse(QRectF(200, 330, 240, 240));  // shoulders
+            p.setBrush(QColor(236, 200, 170));
+            p.drawEllipse(QRectF(255, 140, 130, 160));  // face
+            p.setBrush(QColor(40, 30, 26));
+            p.drawChord(QRectF(248, 122, 144, 110), 0, 180 * 16);  // hair
+        }
+        platform::camera::FrameSource::shared().feed(seen);
+        openCamera(n);
+        platform::TestDriver::settle();
+    });
+    shots.shoot(QStringLiteral("personal_avatar_no_camera"), [openCamera](platform::Window*, KPNavigationController* n) {
+        // A desktop without a camera, whatever this machine has.
+        platform::camera::FrameSource::shared().stopFeeding();
+        platform::media::Backend* media = platform::media::exchangeBackendForTesting(nullptr);
+        openCamera(n);
+        platform::media::exchangeBackendForTesting(media);
+    });
     shots.shoot(QStringLiteral("personal_avatar_album"), [pickFromAlbum](platform::Window*, KPNavigationController* n) {
         pickFromAlbum(n);
     });
@@ -477,6 +532,7 @@ SCREENS_SET(personal)
     offer.vipPrice = QStringLiteral("16.50");
     offer.posterView = picture(1001, 320, 180);
     offer.isTVOD = false;
+    offer.aid = QStringLiteral("1001");
     shots.shoot(QStringLiteral("store_film_purchase"), [offer](platform::Window*, KPNavigationController* n) {
         n->pushViewController(new KPMoviePurchaseVC(nullptr, offer), false);
         settlePictures();

@@ -67,12 +67,36 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
 
 StandIn::StandIn() = default;
 
+namespace {
+
+// The client's roots and where each points.
+void pointRootsAt(const QString& catalogue, const QString& store, const QString& push, const QString& webHost,
+                  const QString& caFile)
+{
+    qputenv("KP_CATALOGUE_ROOT", catalogue.toUtf8());
+    qputenv("KP_STORE_ROOT", store.toUtf8());
+    qputenv("KP_PUSH_ROOT", push.toUtf8());
+    qputenv("KP_WEB_HOST", webHost.toUtf8());
+    qputenv("KP_EXTRA_CA_FILE", caFile.toUtf8());
+}
+
+const char* const kRoots[] = {"KP_CATALOGUE_ROOT", "KP_STORE_ROOT", "KP_PUSH_ROOT", "KP_WEB_HOST", "KP_EXTRA_CA_FILE"};
+
+}  // namespace
+
 StandIn::~StandIn()
 {
     if (m_process) {
         m_process->closeWriteChannel();
         m_process->terminate();
         m_process->waitForFinished(3000);
+    }
+    // A later set must not find the roots pointing at a stand-in that is gone.
+    for (const auto& [name, value] : std::as_const(m_before)) {
+        if (value)
+            qputenv(name.constData(), *value);
+        else
+            qunsetenv(name.constData());
     }
 }
 
@@ -91,13 +115,20 @@ bool StandIn::start()
     m_ports = QJsonDocument::fromJson(m_process->readLine()).object();
     if (m_ports.isEmpty())
         return false;
-    qputenv("KP_CATALOGUE_ROOT", m_ports.value(QStringLiteral("catalogueRoot")).toString().toUtf8());
-    qputenv("KP_STORE_ROOT", m_ports.value(QStringLiteral("storeRoot")).toString().toUtf8());
-    qputenv("KP_PUSH_ROOT", m_ports.value(QStringLiteral("pushRoot")).toString().toUtf8());
-    qputenv("KP_WEB_HOST", m_ports.value(QStringLiteral("webHost")).toString().toUtf8());
-    qputenv("KP_EXTRA_CA_FILE", m_ports.value(QStringLiteral("caFile")).toString().toUtf8());
+    m_before.clear();
+    for (const char* name : kRoots)
+        m_before.append({QByteArray(name), qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+    makeCurrent();
     m_controlRoot = m_ports.value(QStringLiteral("controlRoot")).toString();
     return true;
+}
+
+void StandIn::makeCurrent()
+{
+    pointRootsAt(m_ports.value(QStringLiteral("catalogueRoot")).toString(),
+                 m_ports.value(QStringLiteral("storeRoot")).toString(),
+                 m_ports.value(QStringLiteral("pushRoot")).toString(), m_ports.value(QStringLiteral("webHost")).toString(),
+                 m_ports.value(QStringLiteral("caFile")).toString());
 }
 
 QJsonObject StandIn::control(const QString& path, const QJsonObject& json)
@@ -119,6 +150,8 @@ StandIn* startOnce(std::unique_ptr<StandIn>& slot, bool& tried)
         if (!slot->start())
             slot.reset();
     }
+    if (slot)
+        slot->makeCurrent();
     return slot.get();
 }
 
@@ -288,7 +321,11 @@ testsupport::StandIn* testStandIn()
         if (!running->start(&error))
             std::fprintf(stderr, "no stand-in: %s\n", qPrintable(error));
     }
-    return running->isRunning() ? running.get() : nullptr;
+    if (!running->isRunning())
+        return nullptr;
+    pointRootsAt(running->catalogueRoot(), running->storeRoot(), running->pushRoot(), running->webHost(),
+                 running->caFile());
+    return running.get();
 }
 
 }  // namespace screens

@@ -15,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QProcess;
@@ -75,12 +77,16 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // The stand-in beside this tool in the build tree, pointed at by the client's roots
 // (catalogue, store, push, web host and its CA) while the looks are made, with its
-// control root for the looks' fixtures. Stopped when it goes.
+// control root for the looks' fixtures. Stopped when it goes, and the roots then point
+// where they pointed before it started: a set's stand-in never outlives it in them.
 class StandIn {
 public:
     StandIn();
     ~StandIn();
     bool start();
+    // Points the client's roots at this stand-in again (one kept for the run, used by a
+    // set after another set's stand-in).
+    void makeCurrent();
     // A control request with a JSON body; the decoded reply.
     QJsonObject control(const QString& path, const QJsonObject& json);
     // What the stand-in printed on start: its roots and ports.
@@ -91,14 +97,17 @@ private:
     QNetworkAccessManager m_network;
     QJsonObject m_ports;
     QString m_controlRoot;
+    // The roots as they were before start(), null for one that was not set.
+    QList<std::pair<QByteArray, std::optional<QByteArray>>> m_before;
 };
 
-// The stand-in held in slot, started on the first call and kept for the run; null
-// when it would not start.
+// The stand-in held in slot, started on the first call and kept for the run, the
+// client's roots pointed at it at every call; null when it would not start.
 StandIn* startOnce(std::unique_ptr<StandIn>& slot, bool& tried);
 
 // The tests' own stand-in (for looks that drive it as the tests do), started on the
-// first call and kept for the run; null when it would not start.
+// first call and kept for the run, the client's roots pointed at it at every call; null
+// when it would not start.
 testsupport::StandIn* testStandIn();
 
 // Signs passport in through the service (the session lasts until a sign-out);

@@ -1,7 +1,7 @@
 // The store pages: the VIP page for somebody who is not a member, for a member and
 // during the review stage, the movie-coin page, the platform store's payment sheet, a
-// package being paid for, and every row the two pages are made of; fed by the service
-// stand-in started for these looks.
+// package being paid for and one being confirmed, and every row the two pages are made
+// of; fed by the service stand-in started for these looks.
 
 #include "Screens.h"
 
@@ -168,6 +168,44 @@ SCREENS_SET(store)
             place(new KPCoinActivateCardCell(), QStringLiteral("兑换码（影币）"));
         });
     });
+
+    // A package paid whose receipt the service refused for its session: the page says
+    // the payment is being confirmed until a later send has it credited.
+    shots.shoot(QStringLiteral("store_coins_payment_confirming"),
+                [&standIn](platform::Window*, KPNavigationController* navigation) {
+                    // The payment the look before left held ends first: one purchase at a time.
+                    for (const platform::PaymentTransaction& held :
+                         platform::PaymentQueue::defaultQueue().transactions()) {
+                        if (held.transactionState == platform::PaymentTransactionState::Purchasing)
+                            platform::StoreTesting::completeTransaction(
+                                held.transactionIdentifier, {platform::StoreTesting::Outcome::Cancel, 0});
+                    }
+                    waitFor([] { return !KPPurchaseManager::shareInstance().isPurchasing(); });
+                    auto* page = openPage<KPCoinListViewController>(navigation, false);
+                    if (!page)
+                        return;
+                    standIn.control(QStringLiteral("account/fault"),
+                                    QJsonObject{{QStringLiteral("path"), QStringLiteral("order/receipt")},
+                                                {QStringLiteral("status"), 401},
+                                                {QStringLiteral("statusText"), QStringLiteral("登录已过期，请重新登录")}});
+                    platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Confirm);
+                    platform::StoreTesting::scriptPayments({});
+                    auto* row = qobject_cast<KPCoinListContentCell*>(
+                        page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 1)));
+                    if (row)
+                        row->payBtnAction();
+                    waitFor([] { return KPPurchaseManager::shareInstance().isConfirmingPayment()
+                                        && !KPPurchaseManager::shareInstance().isPurchasing(); });
+                    // Once the refusal's tip has gone.
+                    waitFor([] { return false; }, 2600);
+                    platform::TestDriver::layoutAll();
+                });
+    // The later looks show no payment waiting.
+    KPPurchaseManager& store = KPPurchaseManager::shareInstance();
+    for (const QString& order : store.archivedOrders()) {
+        if (const std::optional<KPReceiptRequestModel> receipt = store.receiptModel(order))
+            store.deleteReceiptModel(*receipt);
+    }
 
     KPUser::shareInstance().logout();
     KPUser::shareInstance().setIsReviewStage(true);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -56,9 +57,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot make %s\n", qPrintable(folder));
         return 1;
     }
-    // A private home folder: the tool never touches a real user's data.
+    // A private home folder, and a desktop whose Pictures folder lies in it: the tool
+    // never touches a real user's data.
     QTemporaryDir home;
     platform::Paths::setRoot(home.path());
+    QDir().mkpath(home.filePath(QStringLiteral("desktop")));
+    QFile dirs(home.filePath(QStringLiteral("desktop/user-dirs.dirs")));
+    if (!dirs.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "cannot write in %s\n", qPrintable(home.path()));
+        return 1;
+    }
+    dirs.write("XDG_PICTURES_DIR=\"" + QFile::encodeName(home.filePath(QStringLiteral("Pictures"))) + "\"\n");
+    dirs.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral("desktop"))));
     platform::Testing::setInstantAnimations(true);
     // What the client's start prepares, prepared here too (KP_START_PREPARATION=0 turns it
     // off): the looks must come out the same either way.

@@ -107,10 +107,10 @@ void Router::keep(const std::string& area, std::function<QJsonObject()> save,
     m_kept.push_back({area, std::move(save), std::move(load)});
 }
 
-void Router::useStateFile(const std::string& path)
+void Router::useStateFile(std::unique_ptr<StateFile> file)
 {
     std::lock_guard lock(m_handlerMutex);
-    m_stateFile = std::make_unique<StateFile>(qs(path));
+    m_stateFile = std::move(file);
     const QJsonObject areas = m_stateFile->load();
     for (const Kept& kept : m_kept)
         kept.load(areas.value(qs(kept.area)).toObject());

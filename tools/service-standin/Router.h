@@ -58,10 +58,10 @@ public:
     // load takes back what save gave in an earlier run. Both run as handlers do.
     void keep(const std::string& area, std::function<QJsonObject()> save,
               std::function<void(const QJsonObject&)> load);
-    // Loads the areas' kept state from path (a damaged file is set aside, with a
+    // Loads the areas' kept state from the file (a damaged file is set aside, with a
     // message) and from then on writes it there after every request that may change
     // it. Call once, after every area registered.
-    void useStateFile(const std::string& path);
+    void useStateFile(std::unique_ptr<StateFile> file);
     void stop();
 
     // Entry point of the servers. A reply of text or JSON goes out gzip-encoded when

@@ -1,5 +1,9 @@
 #include "StateFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,7 +11,9 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace standin {
 
@@ -26,6 +32,49 @@ void report(const QString& text)
 }  // namespace
 
 StateFile::StateFile(QString path) : m_path(std::move(path)) {}
+
+StateFile::~StateFile()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+}
+
+bool StateFile::lock()
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, kOwnerOnly | QFile::ExeOwner);
+    const QString lockPath = m_path + QStringLiteral(".lock");
+    // Not inherited by the programs the stand-in starts, which would hold it past its end.
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        report(QStringLiteral("cannot make the lock file %1 (%2); nothing keeps a second stand-in off %3")
+                   .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno)), m_path));
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        char holder[32] = {};
+        const ssize_t length = ::pread(fd, holder, sizeof holder - 1, 0);
+        ::close(fd);
+        if (error != EWOULDBLOCK) {
+            report(QStringLiteral("cannot lock %1 (%2); nothing keeps a second stand-in off %3")
+                       .arg(lockPath, QString::fromLocal8Bit(std::strerror(error)), m_path));
+            return true;
+        }
+        const QString pid = QString::fromLatin1(holder, length > 0 ? length : 0).trimmed();
+        report(QStringLiteral("the state file %1 is in use by another stand-in%2; not starting a second one on it "
+                              "(stop the other one, or give this one a --state-file of its own)")
+                   .arg(m_path, pid.isEmpty() ? QString() : QStringLiteral(" (pid %1)").arg(pid)));
+        return false;
+    }
+    // The holder's name, for the message of a second start; the lock holds without it.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    [[maybe_unused]] const bool named =
+        ::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) == pid.size();
+    m_lockFd = fd;
+    return true;
+}
 
 QJsonObject StateFile::load()
 {

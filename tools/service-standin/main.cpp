@@ -16,10 +16,12 @@
 // demo run and measurements of a phone-like link want that; tests stop the stand-in
 // sooner without it). --state-file keeps what the service keeps for its
 // users (accounts, sessions, rights, orders, bought films) in FILE across runs; without
-// it everything starts empty. --make-media makes the media it serves and ends: the
+// it everything starts empty. A second stand-in started on a FILE in use refuses, with
+// a message, and ends with status 3. --make-media makes the media it serves and ends: the
 // build runs it, so no test waits for the encoder.
 
 #include "Router.h"
+#include "StateFile.h"
 #include "Tls.h"
 
 #include <QDir>
@@ -46,6 +48,9 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
+
+// The exit status of a stand-in whose state file another one keeps.
+constexpr int kStateInUse = 3;
 
 void onSignal(int)
 {
@@ -191,6 +196,15 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
 
+    // Before anything listens: a second stand-in on a kept state would lose what the
+    // first one's users do, whichever writes last.
+    std::unique_ptr<standin::StateFile> stateFile;
+    if (!options.stateFile.empty()) {
+        stateFile = std::make_unique<standin::StateFile>(QString::fromStdString(options.stateFile));
+        if (!stateFile->lock())
+            return kStateInUse;
+    }
+
     if (options.stateDir.empty()) {
         char pattern[] = "/tmp/service-standin-XXXXXX";
         if (!::mkdtemp(pattern)) {
@@ -215,8 +229,8 @@ int main(int argc, char** argv)
 
     standin::Router router(options.dataDir);
     standin::Areas::registerAll(router);
-    if (!options.stateFile.empty())
-        router.useStateFile(options.stateFile);
+    if (stateFile)
+        router.useStateFile(std::move(stateFile));
 
     httplib::Server http;
     httplib::SSLServer https(certificates.leaf.cert.get(), certificates.leaf.key.get());

@@ -1,7 +1,8 @@
 #include "platform/ui/controllers/ImagePickerController.h"
 
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/Services.h"
+#include "platform/camera/Capture.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/photos/PhotoAlbum.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/lists/ScrollView.h"
 #include "platform/ui/text/Font.h"
@@ -9,9 +10,6 @@
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
@@ -19,17 +17,6 @@
 namespace platform {
 
 namespace {
-
-// The camera as tests and the screens tool script it: a service of the container.
-struct ScriptedCamera {
-    bool available = false;
-    QImage shot;
-};
-
-ScriptedCamera& scriptedCamera()
-{
-    return Services::get<ScriptedCamera>();
-}
 
 constexpr double kBarHeight = 64;
 constexpr int kColumns = 4;
@@ -46,37 +33,14 @@ void ImagePickerControllerDelegate::imagePickerDidFail(ImagePickerController*, c
 
 ImagePickerController::ImagePickerController(QObject* parent) : ViewController(parent) {}
 
-ImagePickerController::~ImagePickerController() = default;
+ImagePickerController::~ImagePickerController()
+{
+    *m_gone = true;
+}
 
 bool ImagePickerController::isSourceTypeAvailable(SourceType type)
 {
-    return type == SourceType::PhotoLibrary || scriptedCamera().available;
-}
-
-void ImagePickerController::setCameraAvailable(bool available)
-{
-    scriptedCamera().available = available;
-}
-
-void ImagePickerController::setCameraShot(const QImage& shot)
-{
-    scriptedCamera().shot = shot;
-}
-
-QString ImagePickerController::photoLibraryFolder()
-{
-    const QString folder = Paths::documentsFolder() + QStringLiteral("/PhotoLibrary");
-    Paths::ensureFolder(folder);
-    return folder;
-}
-
-QStringList ImagePickerController::libraryFiles()
-{
-    QFileInfoList entries = QDir(photoLibraryFolder()).entryInfoList(QDir::Files | QDir::Readable, QDir::Time);
-    QStringList files;
-    for (const QFileInfo& entry : entries)
-        files << entry.absoluteFilePath();
-    return files;
+    return type == SourceType::PhotoLibrary || camera::FrameSource::shared().isCameraAvailable();
 }
 
 QImage ImagePickerController::readPicture(const QString& path, QString* error)
@@ -125,6 +89,31 @@ bool ImagePickerController::pickFile(const QString& path)
     return true;
 }
 
+bool ImagePickerController::takePicture()
+{
+    const QImage frame = m_session ? m_session->latestFrame() : QImage();
+    if (frame.isNull())
+        return false;
+    pickImage(frame);
+    return true;
+}
+
+camera::CaptureSession* ImagePickerController::captureSession() const
+{
+    return m_session;
+}
+
+Button* ImagePickerController::shutterButton() const
+{
+    return m_shutter;
+}
+
+QImage ImagePickerController::thumbnailAt(int index) const
+{
+    const QPointer<ImageView> tile = m_tiles.value(index);
+    return tile ? tile->image() : QImage();
+}
+
 void ImagePickerController::cancel()
 {
     if (m_delegate)
@@ -161,42 +150,88 @@ void ImagePickerController::viewDidLoad()
     view()->addSubview(bar);
 
     if (camera) {
+        m_session = new camera::CaptureSession(this);
+        auto* preview = new camera::PreviewView(m_session, QRectF(0, kBarHeight, width, height - kBarHeight));
+        view()->insertSubview(preview, 0);
         auto* shutter = new Button(QRectF((width - 66) / 2, height - 90, 66, 66));
         shutter->setBackgroundColor(Qt::white);
         shutter->setCornerRadius(33);
-        shutter->addTarget(ControlEventTouchUpInside, [this](Control*) {
-            QImage shot = scriptedCamera().shot;
-            if (shot.isNull()) {
-                shot = QImage(640, 480, QImage::Format_RGB32);
-                shot.fill(QColor(90, 90, 90));
-            }
-            pickImage(shot);
-        }, this);
+        shutter->addTarget(ControlEventTouchUpInside, [this](Control*) { takePicture(); }, this);
         view()->addSubview(shutter);
+        m_shutter = shutter;
+        connect(m_session, &camera::CaptureSession::failed, this, [this] {
+            m_cameraFailed = true;
+            if (m_shutter)
+                m_shutter->setEnabled(false);
+            if (m_delegate)
+                m_delegate->imagePickerDidFail(this, QString::fromUtf8(kNoCameraMessage));
+        });
         return;
     }
 
     auto* grid = new ScrollView(QRectF(0, kBarHeight, width, height - kBarHeight));
     const double side = (width - kGap * (kColumns - 1)) / kColumns;
-    m_files = libraryFiles();
+    m_files = photos::PhotoAlbum::pictures();
     for (int i = 0; i < m_files.size(); ++i) {
-        QImageReader reader(m_files.at(i));
-        const QSize size = reader.size();
-        if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPixels)
-            continue;
-        reader.setScaledSize(size.scaled(int(side * 2), int(side * 2), Qt::KeepAspectRatioByExpanding));
         auto* tile = new ImageView(QRectF((i % kColumns) * (side + kGap), (i / kColumns) * (side + kGap), side, side));
-        tile->setImage(reader.read());
+        tile->setBackgroundColor(QColor(228, 228, 228));
         tile->setContentMode(ContentMode::ScaleAspectFill);
         tile->setClipsToBounds(true);
         tile->setUserInteractionEnabled(true);
         const QString path = m_files.at(i);
         tile->addGestureRecognizer(new TapGestureRecognizer([this, path](GestureRecognizer*) { pickFile(path); }, this));
         grid->addSubview(tile);
+        m_tiles.append(tile);
     }
     const int rows = int((m_files.size() + kColumns - 1) / kColumns);
     grid->setContentSize(QSizeF(width, rows * (side + kGap)));
     view()->addSubview(grid);
+    loadThumbnails(side);
+}
+
+void ImagePickerController::loadThumbnails(double side)
+{
+    if (m_files.isEmpty())
+        return;
+    // A Pictures folder may hold thousands of large photos: one worker reads them in
+    // order, the first rows first, and stops when the picker goes.
+    const int pixels = int(side * 2);
+    const QStringList files = m_files;
+    const std::shared_ptr<std::atomic<bool>> gone = m_gone;
+    QPointer<ImagePickerController> self(this);
+    Dispatch::globalAsync([self, files, pixels, gone] {
+        for (int i = 0; i < files.size() && !*gone; ++i) {
+            QImageReader reader(files.at(i));
+            reader.setAutoTransform(true);
+            const QSize size = reader.size();
+            if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPixels)
+                continue;
+            reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding));
+            const QImage thumbnail = reader.read();
+            if (thumbnail.isNull())
+                continue;
+            Dispatch::mainAsync(nullptr, [self, i, thumbnail] {
+                if (!self)
+                    return;
+                if (const QPointer<ImageView> tile = self->m_tiles.value(i))
+                    tile->setImage(thumbnail);
+            });
+        }
+    });
+}
+
+void ImagePickerController::viewWillAppear(bool animated)
+{
+    ViewController::viewWillAppear(animated);
+    if (m_session && !m_cameraFailed)
+        m_session->startRunning();
+}
+
+void ImagePickerController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    if (m_session)
+        m_session->stopRunning();
 }
 
 }  // namespace platform

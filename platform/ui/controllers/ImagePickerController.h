@@ -1,14 +1,15 @@
 #pragma once
 // The platform's picture picker: a full-screen modal page that hands back one
-// picture from the photo library or the camera. There is no photo library or camera
-// on this platform: the library is the folder photoLibraryFolder() (pictures shown
-// as a grid of thumbnails; a tap picks one), and the camera is available only when a
-// test or the demo run says so (setCameraAvailable), its "shot" being a picture they
-// give. Tests pick through pickImage() / pickFile() and cancel(). With editing on,
-// the edited picture is the original's centred square, as the phone's crop box
-// starts. A file that does not decode as a picture, or whose size passes
-// kMaxPixels, is refused: the delegate hears the failure with a message. Presented
-// by its owner; main thread.
+// picture from the photo library or the camera. The library is the photo album's
+// pictures (photos::PhotoAlbum::pictures(): the desktop's Pictures folder and the
+// client's own), newest first, as a grid of thumbnails read on a worker; a tap picks
+// one. The camera is the desktop's (camera::FrameSource): a live picture while the
+// picker shows and a shutter that takes the frame on screen; a camera that cannot be
+// opened is told to the delegate as a failure, and the shutter takes nothing. Tests
+// pick through pickImage() / pickFile() and cancel(). With editing on, the edited
+// picture is the original's centred square, as the phone's crop box starts. A file
+// that does not decode as a picture, or whose size passes kMaxPixels, is refused: the
+// delegate hears the failure with a message. Presented by its owner; main thread.
 
 #include "platform/ui/controllers/ViewController.h"
 
@@ -16,8 +17,17 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
 namespace platform {
 
+namespace camera {
+class CaptureSession;
+}  // namespace camera
+
+class Button;
+class ImageView;
 class ImagePickerController;
 
 class ImagePickerControllerDelegate {
@@ -42,14 +52,10 @@ public:
     explicit ImagePickerController(QObject* parent = nullptr);
     ~ImagePickerController() override;
 
+    // The library always; the camera where the desktop has one (or pictures are fed).
     [[nodiscard]] static bool isSourceTypeAvailable(SourceType type);
-    static void setCameraAvailable(bool available);
-    // The picture the camera's shutter takes (a grey frame when none is set).
-    static void setCameraShot(const QImage& shot);
-    // Root/Documents/"PhotoLibrary", made when missing.
-    [[nodiscard]] static QString photoLibraryFolder();
-    // The pictures of the library, newest first.
-    [[nodiscard]] static QStringList libraryFiles();
+    // What the delegate hears when the camera cannot be opened.
+    static constexpr char kNoCameraMessage[] = "此设备没有可用的相机";
     // Reads a picture file within the limits; a null picture and the reason otherwise.
     [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr);
 
@@ -64,16 +70,35 @@ public:
     void pickImage(const QImage& image);
     // false (and the delegate hears why) when the file is not a usable picture.
     bool pickFile(const QString& path);
+    // The camera's shutter: false when there is no frame on screen to take.
+    bool takePicture();
     void cancel();
 
+    // The library's files as shown, and their thumbnails (null until read).
+    [[nodiscard]] const QStringList& files() const { return m_files; }
+    [[nodiscard]] QImage thumbnailAt(int index) const;
+    // The camera's session (null for the library).
+    [[nodiscard]] camera::CaptureSession* captureSession() const;
+    [[nodiscard]] Button* shutterButton() const;
+
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     [[nodiscard]] unsigned supportedInterfaceOrientations() const override;
 
 private:
+    void loadThumbnails(double side);
+
     ImagePickerControllerDelegate* m_delegate = nullptr;
     SourceType m_sourceType = SourceType::PhotoLibrary;
     bool m_allowsEditing = false;
     QStringList m_files;
+    QList<QPointer<ImageView>> m_tiles;
+    // Set when the picker goes: the worker reading thumbnails stops.
+    std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
+    QPointer<camera::CaptureSession> m_session;
+    QPointer<Button> m_shutter;
+    bool m_cameraFailed = false;
 };
 
 }  // namespace platform

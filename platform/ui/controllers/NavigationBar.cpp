@@ -279,6 +279,69 @@ void NavigationBar::layoutSubviews()
     }
 }
 
+View* NavigationBar::itemForSlotAt(double x) const
+{
+    struct Piece {
+        View* view;  // null for the title, which takes no taps but bounds its neighbours'
+        QRectF frame;
+    };
+    const auto takesTaps = [](const View* v) {
+        return v && !v->isHidden() && v->isUserInteractionEnabled() && v->alpha() >= 0.01;
+    };
+    QList<Piece> pieces;
+    if (takesTaps(m_backButton))
+        pieces.append({m_backButton, m_backButton->frame()});
+    for (const auto& v : m_shownViews)
+        if (takesTaps(v) && v->superview() == this)
+            pieces.append({v.data(), v->frame()});
+    if (!m_titleLabel->isHidden() && !m_titleLabel->text().isEmpty())
+        pieces.append({nullptr, m_titleLabel->frame()});
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.frame.center().x() < b.frame.center().x(); });
+
+    View* best = nullptr;
+    double bestDistance = 0;
+    for (int i = 0; i < pieces.size(); ++i) {
+        const Piece& piece = pieces[i];
+        if (!piece.view)
+            continue;
+        const QRectF& f = piece.frame;
+        const double centre = f.center().x();
+        double left = i == 0 ? 0.0 : std::min(f.left(), centre - kSlotWidth / 2);
+        double right = i == pieces.size() - 1 ? bounds().width() : std::max(f.right(), centre + kSlotWidth / 2);
+        if (i > 0)
+            left = std::max(left, pieces[i - 1].frame.right());
+        if (i < pieces.size() - 1)
+            right = std::min(right, pieces[i + 1].frame.left());
+        if (x < left || x > right)
+            continue;
+        const double distance = x < f.left() ? f.left() - x : (x > f.right() ? x - f.right() : 0.0);
+        if (!best || distance < bestDistance) {
+            best = piece.view;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+View* NavigationBar::hitTest(const QPointF& point)
+{
+    View* hit = View::hitTest(point);
+    // Nothing (a hidden bar, a point off it) or an item itself: as it is.
+    if (hit != this && hit != m_titleLabel)
+        return hit;
+    View* item = itemForSlotAt(point.x());
+    if (!item)
+        return hit;
+    // The item's nearest point, a hair inside its edges.
+    const QRectF f = item->frame();
+    const double inset = std::min(0.01, std::min(f.width(), f.height()) / 2);
+    const QPointF nearest(std::clamp(point.x(), f.left() + inset, f.right() - inset),
+                          std::clamp(point.y(), f.top() + inset, f.bottom() - inset));
+    View* found = item->hitTest(item->convertPointFromView(nearest, this));
+    return found ? found : hit;
+}
+
 void NavigationBar::drawRect(QPainter* painter, const QRectF& rect)
 {
     const QImage image = m_backgrounds.value(int(BarMetrics::Default));

@@ -2,6 +2,8 @@
 // The bar at the top of a navigation stack, 44 points high: the top item's title (or
 // title view) in the middle, its left items (or a back button naming the item below)
 // and right items at the sides. The back button asks its delegate, then pops.
+// As on the phone, an item takes the taps of its slot of the bar around it, not only
+// those on its drawn frame (see hitTest).
 
 #include "platform/ui/views/View.h"
 
@@ -63,12 +65,20 @@ public:
 
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void layoutSubviews() override;
+    // A point on the bar that misses every item goes to the item whose slot holds it:
+    // the bar's height and at least kSlotWidth points about the item, the outermost items
+    // out to the bar's edges, never over a neighbouring item or the title (the nearer
+    // wins where two slots meet). The touch then belongs to that item as if it had
+    // fallen on its nearest point.
+    [[nodiscard]] View* hitTest(const QPointF& point) override;
     void drawRect(QPainter* painter, const QRectF& rect) override;
 
     static constexpr double kHeight = 44;
+    static constexpr double kSlotWidth = 44;
 
 private:
     void refresh();
+    [[nodiscard]] View* itemForSlotAt(double x) const;
 
     BarStyle m_barStyle = BarStyle::Default;
     bool m_translucent = true;

@@ -536,7 +536,9 @@ void View::notifyWindowChange(Window* oldWindow, Window* newWindow)
 void View::addSubview(View* view)
 {
     if (view && view->superview() == this) {
+        // Added again: to the front, and told as any addition.
         bringSubviewToFront(view);
+        didAddSubview(view);
         return;
     }
     attachSubview(view, int(m_subviews.size()));

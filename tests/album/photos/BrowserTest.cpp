@@ -309,7 +309,7 @@ TEST_F(BrowserTest, ALongPressSavesTheStillOrSaysWhyNot)
             ASSERT_TRUE(testsupport::waitUntil(
                 [&] { return hudOf(browser)->labelText() == QStringLiteral("已保存到系统相册"); }));
             EXPECT_EQ(hudOf(browser)->mode(), platform::ProgressHUD::Mode::CustomView);
-            EXPECT_EQ(PhotoAlbum::savedPhotos().size(), ++files);
+            EXPECT_EQ(PhotoAlbum::pictures().size(), ++files);
             platform::Clock::advance(1400);
             EXPECT_TRUE(hudOf(browser) && hudOf(browser)->isShown());
             platform::Clock::advance(200);
@@ -332,7 +332,7 @@ TEST_F(BrowserTest, ALongPressSavesTheStillOrSaysWhyNot)
                 ASSERT_TRUE(QFile::remove(PhotoAlbum::folder()));
                 ASSERT_TRUE(QDir(blocker).rename(blocker, PhotoAlbum::folder()));
             }
-            EXPECT_EQ(PhotoAlbum::savedPhotos().size(), files);
+            EXPECT_EQ(PhotoAlbum::pictures().size(), files);
         }
         EXPECT_TRUE(barOf(browser)->isUserInteractionEnabled());
     }
@@ -350,6 +350,24 @@ TEST_F(BrowserTest, ALongPressSavesTheStillOrSaysWhyNot)
     platform::ActionSheet::topSheet()->tapButtonAtIndex(0);
     platform::Clock::runDue();
     EXPECT_FALSE(hudOf(browser) && hudOf(browser)->isShown());
+
+    // Where the desktop has a Pictures folder the still lands there, named after the film;
+    // the stills saved before stay offered beside it.
+    ASSERT_TRUE(album->control()->albumModel());
+    const QString film = album->control()->albumModel()->name;
+    ASSERT_FALSE(film.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(testsupport::picturesFolder()));
+    browser->jumpToPageAtIndex(0, false);
+    ASSERT_TRUE(waitForPicture(browser, 0));
+    TestDriver::longPress(browser->pageDisplayedAtIndex(0), 0.6);
+    ASSERT_NE(platform::ActionSheet::topSheet(), nullptr);
+    platform::ActionSheet::topSheet()->tapButtonAtIndex(0);
+    platform::Clock::runDue();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return PhotoAlbum::pictures().size() == files + 1; }));
+    const QStringList inPictures = QDir(testsupport::picturesFolder()).entryList(QDir::Files);
+    ASSERT_EQ(inPictures.size(), 1);
+    EXPECT_TRUE(inPictures.first().startsWith(film + QLatin1Char(' '))) << inPictures.first().toStdString();
+    EXPECT_TRUE(inPictures.first().endsWith(QLatin1String(".jpg")));
 }
 
 TEST_F(BrowserTest, TheBackButtonLeavesAndOnlyTheBrowsersPhotosLeaveMemory)

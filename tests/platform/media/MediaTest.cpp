@@ -3,6 +3,7 @@
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "platform/camera/Capture.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MediaBackend.h"
 #include "platform/media/MediaError.h"
@@ -336,6 +337,52 @@ TEST(MediaModuleTest, WithoutABackEndStreamsFailClearly)
     EXPECT_FALSE(player.currentVideoFrame().isValid());
     EXPECT_TRUE(view.currentFrameImage().isNull());
     EXPECT_TRUE(item.loadedTimeRanges().isEmpty());
+}
+
+// The desktop's camera through the media module (QMediaDevices' default video input).
+using CameraTest = testsupport::Test;
+
+// Only a machine with a camera runs this: frames come while a session runs, and the
+// device is let go when it stops.
+TEST_F(CameraTest, TheDesktopsCameraGivesFramesWhileASessionRuns)
+{
+    if (!media::hasCamera())
+        GTEST_SKIP() << "this machine has no camera: the desktop lists no video input";
+    camera::FrameSource::shared().stopFeeding();
+    camera::CaptureSession session;
+    QString failure;
+    QObject::connect(&session, &camera::CaptureSession::failed, [&](const QString& reason) { failure = reason; });
+    session.startRunning();
+    EXPECT_TRUE(camera::FrameSource::shared().isDeviceOpen());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !session.latestFrame().isNull() || !failure.isEmpty(); }, 20000));
+    ASSERT_TRUE(failure.isEmpty()) << "the camera could not be opened: " << failure.toStdString();
+    const QImage frame = session.latestFrame();
+    EXPECT_GE(frame.width(), 160);
+    EXPECT_LE(qint64(frame.width()) * frame.height(), 1280 * 720);
+    session.stopRunning();
+    EXPECT_FALSE(camera::FrameSource::shared().isDeviceOpen());
+    EXPECT_TRUE(session.latestFrame().isNull());
+}
+
+// Where the desktop has none, the module says so, and a session that starts all the
+// same hears the failure after the call, never inside it.
+TEST_F(CameraTest, WithoutACameraASessionFailsOnceAfterItsStart)
+{
+    if (media::hasCamera())
+        GTEST_SKIP() << "this machine has a camera (TheDesktopsCameraGivesFramesWhileASessionRuns runs it)";
+    EXPECT_EQ(media::makeCamera(), nullptr);
+    camera::FrameSource::shared().stopFeeding();
+    EXPECT_FALSE(camera::FrameSource::shared().isCameraAvailable());
+    camera::CaptureSession session;
+    int failures = 0;
+    QObject::connect(&session, &camera::CaptureSession::failed, [&] { ++failures; });
+    session.startRunning();
+    EXPECT_EQ(failures, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return failures > 0; }));
+    testsupport::spin(50);
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(session.isRunning());
+    EXPECT_FALSE(camera::FrameSource::shared().isDeviceOpen());
 }
 
 }  // namespace

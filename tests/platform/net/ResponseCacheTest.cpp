@@ -67,7 +67,7 @@ TEST_F(ResponseCacheTest, DamagedEntriesAreSetAsideAndOnesThatCannotBeOpenedStay
 {
     const auto urlOf = [](const char* name) { return QUrl(QStringLiteral("http://127.0.0.1:9/v3/entry/") + QLatin1String(name)); };
     const auto bodyOf = [](const char* name) { return QByteArray("{\"entry\":\"") + name + "-body\"}"; };
-    const char* const names[] = {"sound", "damaged", "cut", "shut"};
+    const char* const names[] = {"sound", "damaged", "cut", "truncated", "shut"};
     for (const char* name : names)
         platform::ResponseCache::shared().storeCachedResponse(urlOf(name), entry(bodyOf(name)));
     relaunch();
@@ -82,16 +82,22 @@ TEST_F(ResponseCacheTest, DamagedEntriesAreSetAsideAndOnesThatCannotBeOpenedStay
     };
     const QString damaged = fileOf(bodyOf("damaged"));
     const QString cut = fileOf(bodyOf("cut"));
+    const QString truncated = fileOf(bodyOf("truncated"));
     const QString shut = fileOf(bodyOf("shut"));
-    ASSERT_FALSE(damaged.isEmpty() || cut.isEmpty() || shut.isEmpty());
-    // Bytes of another kind, and an entry cut short after its first bytes (which the
-    // disk cache itself deletes when it reads it).
+    ASSERT_FALSE(damaged.isEmpty() || cut.isEmpty() || truncated.isEmpty() || shut.isEmpty());
+    // Bytes of another kind, an entry cut short after its first bytes (which the disk
+    // cache itself deletes when it reads it), and one cut short inside its reply.
     std::map<QString, QByteArray> written;
     written[damaged] = "not a cache entry at all";
     {
         QFile file(cut);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         written[cut] = file.read(12);
+    }
+    {
+        QFile file(truncated);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        written[truncated] = file.readAll().chopped(5);
     }
     for (const auto& [path, bytes] : written) {
         QFile file(path);
@@ -102,12 +108,12 @@ TEST_F(ResponseCacheTest, DamagedEntriesAreSetAsideAndOnesThatCannotBeOpenedStay
     {
         testsupport::FileModesBind modes;
         testsupport::LogCapture log;
-        for (const char* name : {"damaged", "cut", "shut"})
+        for (const char* name : {"damaged", "cut", "truncated", "shut"})
             EXPECT_FALSE(platform::ResponseCache::shared().cachedResponse(urlOf(name)).has_value()) << name;
         const auto sound = platform::ResponseCache::shared().cachedResponse(urlOf("sound"));
         ASSERT_TRUE(sound.has_value());
         EXPECT_EQ(sound->data, bodyOf("sound"));
-        for (const QString& path : {damaged, cut})
+        for (const QString& path : {damaged, cut, truncated})
             EXPECT_TRUE(log.text().contains(path + QStringLiteral(" is damaged"))) << log.text().toStdString();
         EXPECT_TRUE(log.text().contains(shut + QStringLiteral(" cannot be read"))) << log.text().toStdString();
     }

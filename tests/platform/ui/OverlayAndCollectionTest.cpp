@@ -1,7 +1,8 @@
-// Progress overlays, alerts and action sheets as screens use them, and the flow
-// layout of collection views.
+// Progress overlays, alerts and action sheets as screens use them, the flow layout of
+// collection views, and the telephone that hands tel addresses to the desktop's program.
 
 #include "platform/foundation/Clock.h"
+#include "platform/ui/PhoneDialer.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/lists/CollectionView.h"
@@ -16,6 +17,9 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +217,79 @@ TEST_F(OverlayTest, VerticalFlowLayoutWrapsItemsIntoRows)
     EXPECT_EQ(cv->layoutAttributesForItemAtIndexPath(IndexPath(2, 0))->frame, QRectF(212.5, 10, 100, 60));
     EXPECT_EQ(cv->layoutAttributesForItemAtIndexPath(IndexPath(3, 0))->frame, QRectF(2.5, 78, 100, 60));
     EXPECT_DOUBLE_EQ(cv->contentSize().height(), 10 + 3 * 60 + 2 * 8 + 10);
+}
+
+using PhoneDialerTest = testsupport::Test;
+
+// The desktop dials where its mime associations or an installed application name a
+// program for tel addresses, and only there.
+TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
+{
+    const QByteArray telEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=phone %u\n"
+                                "MimeType=text/plain;x-scheme-handler/tel;\n";
+    const QByteArray plainEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=phone %u\n";
+    const struct {
+        const char* name;
+        const char* file;  // under the applications folder; null: none
+        QByteArray entry;
+        QByteArray associations;
+        bool dials;
+    } cases[] = {
+        {"nothing installed", nullptr, {}, {}, false},
+        {"an application that opens them", "phone.desktop", telEntry, {}, true},
+        {"one in a subfolder", "vendor/phone.desktop", telEntry, {}, true},
+        {"a hidden one", "phone.desktop", telEntry + "Hidden=true\n", {}, false},
+        {"one without a program", "phone.desktop",
+         "[Desktop Entry]\nType=Application\nName=Phone\nMimeType=x-scheme-handler/tel;\n", {}, false},
+        {"one the associations remove", "phone.desktop", telEntry,
+         "[Removed Associations]\nx-scheme-handler/tel=phone.desktop;\n", false},
+        {"the default the associations name", "phone.desktop", plainEntry,
+         "[Default Applications]\nx-scheme-handler/tel=gone.desktop;phone.desktop;\n", true},
+        {"a default in a subfolder", "vendor/phone.desktop", plainEntry,
+         "[Default Applications]\nx-scheme-handler/tel=vendor-phone.desktop\n", true},
+        {"a default that is not installed", "phone.desktop", plainEntry,
+         "[Default Applications]\nx-scheme-handler/tel=gone.desktop\n", false},
+        {"an added association", "phone.desktop", plainEntry,
+         "[Added Associations]\nx-scheme-handler/tel=phone.desktop;\n", true},
+        {"another type's default", "phone.desktop", plainEntry,
+         "[Default Applications]\nx-scheme-handler/sip=phone.desktop\n", false},
+    };
+    const QUrl number(QStringLiteral("tel:400-600-8080"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::DesktopPrograms desktop(false);
+        if (c.file) {
+            const QString path = desktop.applicationsFolder() + QLatin1Char('/') + QLatin1String(c.file);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile entry(path);
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            entry.write(c.entry);
+        }
+        if (!c.associations.isEmpty()) {
+            QFile list(desktop.associationsFile());
+            ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+            list.write(c.associations);
+        }
+        EXPECT_EQ(PhoneDialer::canDial(), c.dials);
+        const int handed = int(testsupport::handedToDesktop().size());
+        EXPECT_EQ(PhoneDialer::shared().openURL(number), c.dials);
+        EXPECT_EQ(testsupport::handedToDesktop().size(), handed + (c.dials ? 1 : 0));
+    }
+
+    // Only tel addresses with a number are handed over, with or without the slashes.
+    testsupport::DesktopPrograms desktop(true);
+    const struct {
+        const char* url;
+        bool handed;
+    } addresses[] = {{"tel:+861060008080", true}, {"tel://4006008080", true},
+                     {"tel:", false},             {"tel://", false},          {"sms:110", false},
+                     {"https://example.test/tel:110", false}};
+    for (const auto& a : addresses) {
+        const int before = int(testsupport::handedToDesktop().size());
+        EXPECT_EQ(PhoneDialer::shared().openURL(QUrl(QString::fromLatin1(a.url))), a.handed) << a.url;
+        EXPECT_EQ(testsupport::handedToDesktop().size(), before + (a.handed ? 1 : 0)) << a.url;
+    }
+    EXPECT_EQ(PhoneDialer::shared().dialledURLs().size(), testsupport::handedToDesktop().size());
 }
 
 }  // namespace

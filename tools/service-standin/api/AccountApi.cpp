@@ -69,6 +69,10 @@ QString qs(const std::string& text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
+// A new password's length, in characters.
+constexpr int kMinPassword = 6;
+constexpr int kMaxPassword = 20;
+
 struct Account {
     QJsonObject profile;  // every field of the user record but the token
     QString passwordMd5;
@@ -246,6 +250,15 @@ std::optional<QByteArray> decryptPassword(const QString& base64)
         plain.append(out.constData(), qsizetype(length));
     }
     return plain;
+}
+
+// No phone gets it: whoever signs up or sets a new password reads it here.
+void sendCode(const QString& mobile)
+{
+    const QString code = QString::number(100000 + QRandomGenerator::global()->bounded(900000));
+    state().smsCodes[mobile] = code;
+    std::fprintf(stderr, "service-standin: SMS to %s: code %s\n", qPrintable(mobile), qPrintable(code));
+    std::fflush(stderr);
 }
 
 bool isMobile(const QString& text)
@@ -448,6 +461,48 @@ bool faulted(Call& call, const std::string& path)
     return ::faulted(call, path);
 }
 
+QJsonArray watchRecords(const QString& passport)
+{
+    const auto it = state().accounts.find(passport);
+    return it == state().accounts.end() ? QJsonArray() : recordsOf(it->second, 1);
+}
+
+QStringList followedAlbums(const QString& passport)
+{
+    const auto it = state().accounts.find(passport);
+    QStringList ids;
+    if (it != state().accounts.end()) {
+        for (auto id = it->second.follows.rbegin(); id != it->second.follows.rend(); ++id)
+            ids.append(*id);
+    }
+    return ids;
+}
+
+QString sendPasswordCode(const QString& mobile)
+{
+    if (!isMobile(mobile))
+        return QStringLiteral("请输入正确的手机号");
+    if (!state().accounts.count(mobile))
+        return QStringLiteral("该手机号尚未注册");
+    sendCode(mobile);
+    return {};
+}
+
+QString resetPassword(const QString& mobile, const QString& code, const QString& password)
+{
+    const auto sms = state().smsCodes.find(mobile);
+    auto account = state().accounts.find(mobile);
+    if (account == state().accounts.end() || sms == state().smsCodes.end() || code.isEmpty() || sms->second != code)
+        return QStringLiteral("验证码错误");
+    if (password.size() < kMinPassword || password.size() > kMaxPassword)
+        return QStringLiteral("密码需为%1-%2位").arg(kMinPassword).arg(kMaxPassword);
+    state().smsCodes.erase(sms);
+    account->second.passwordMd5 = md5Hex(password.toUtf8());
+    // Whoever knew the old password is signed out with it.
+    std::erase_if(state().tokens, [&](const auto& entry) { return entry.second == mobile; });
+    return {};
+}
+
 }  // namespace standin::accounts
 
 STANDIN_AREA(account)
@@ -470,11 +525,7 @@ STANDIN_AREA(account)
             standin::replyEnvelope(call.res, 400, QStringLiteral("手机号码格式不正确"), QJsonObject());
             return;
         }
-        const QString code = QString::number(100000 + QRandomGenerator::global()->bounded(900000));
-        state().smsCodes[mobile] = code;
-        // No phone gets it: whoever signs up reads it here.
-        std::fprintf(stderr, "service-standin: SMS to %s: code %s\n", qPrintable(mobile), qPrintable(code));
-        std::fflush(stderr);
+        sendCode(mobile);
         standin::replyEnvelope(call.res, 200, QStringLiteral("验证码已发送"), QJsonObject());
     });
 

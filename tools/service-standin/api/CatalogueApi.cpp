@@ -22,6 +22,11 @@
 //       numbers (channel and film/records): the normal reply with every text turned
 //       into the number 12; normal: the fault ends.
 //   POST shelf  {"passport": P, "history": [album ids], "pend": [...], "recommend": [...]}
+//       that shelf for P instead of the one made from its watch records and follows
+//
+// The shelf of an account: "history" its watch records (film/history/add), one film per
+// album at its newest viewing; "pend" the albums it follows and has not watched;
+// "recommend" six films of the catalogue less those two.
 
 #include "Accounts.h"
 #include "Catalogue.h"
@@ -30,6 +35,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QString>
 
 #include <algorithm>
@@ -72,30 +78,39 @@ struct Fault {
     QJsonValue reply;
 };
 
-struct Shelf {
+// A shelf a test set for a passport, by album ids.
+struct SetShelf {
     QStringList history;
     QStringList pend;
     QStringList recommend;
 };
 
+struct ShelfFilm {
+    QString aid;
+    QString vid;       // the video watched; "" for the album's first
+    int episode = 0;   // the episode reached, 0 when not watched
+    int position = 0;  // seconds into it
+};
+
+struct Shelf {
+    QList<ShelfFilm> history;
+    QList<ShelfFilm> pend;
+    QList<ShelfFilm> recommend;
+};
+
+// What the service recommends to every viewer, less what they watched or follow.
+constexpr const char* kRecommended[] = {"1001", "1019", "1026", "1012", "1034", "1030"};
+
 struct State {
     std::mutex mutex;
     std::map<QString, Fault> faults;  // by path
-    std::map<QString, Shelf> shelves;  // by passport
+    std::map<QString, SetShelf> shelves;  // by passport
 };
 
 State& state()
 {
     static State s;
     return s;
-}
-
-Shelf defaultShelf()
-{
-    return {{QStringLiteral("1003"), QStringLiteral("1033"), QStringLiteral("1018")},
-            {QStringLiteral("1026"), QStringLiteral("1004"), QStringLiteral("1012"), QStringLiteral("1034"),
-             QStringLiteral("1016")},
-            {QStringLiteral("1001"), QStringLiteral("1019")}};
 }
 
 // The fault for path, counted as used.
@@ -353,24 +368,25 @@ QJsonValue onCallScheme(const Call& call, const QJsonValue& address)
     return text;
 }
 
-QJsonObject shelfFilm(const Call& call, const QString& albumId, bool watched, int index)
+// One film of a shelf group; a film watched has the video and the position reached.
+QJsonObject shelfFilm(const Call& call, const ShelfFilm& film)
 {
-    const std::optional<QJsonObject> album = standin::album(call, albumId);
+    const std::optional<QJsonObject> album = standin::album(call, film.aid);
     if (!album)
         return {};
     const int episodes = std::max(1, album->value(QStringLiteral("episode_count")).toString().toInt());
     const int runtime = album->value(QStringLiteral("runtime_sec")).toInt(2700);
     return QJsonObject{
-        {QStringLiteral("aid"), albumId},
-        {QStringLiteral("vid"), albumId + QStringLiteral("01")},
+        {QStringLiteral("aid"), film.aid},
+        {QStringLiteral("vid"), film.vid.isEmpty() ? film.aid + QStringLiteral("01") : film.vid},
         {QStringLiteral("name"), album->value(QStringLiteral("name"))},
         {QStringLiteral("type"), album->value(QStringLiteral("top_category_id"))},
         {QStringLiteral("episode_count"), episodes},
         {QStringLiteral("episode_latest"), episodes},
-        {QStringLiteral("episode_now"), watched ? std::min(episodes, index + 2) : 0},
+        {QStringLiteral("episode_now"), std::min(episodes, film.episode)},
         {QStringLiteral("imdb_score"), album->value(QStringLiteral("imdb_score"))},
         {QStringLiteral("episode_time_length"), runtime},
-        {QStringLiteral("episode_time_position"), watched ? runtime / (index + 2) : 0},
+        {QStringLiteral("episode_time_position"), std::min(runtime, film.position)},
         // Milliseconds: beyond what 32 bits hold.
         {QStringLiteral("expire_time"), 4102444800000.0},
         {QStringLiteral("ver_big_pic"), onCallScheme(call, album->value(QStringLiteral("vert_image_480x660")))},
@@ -378,17 +394,65 @@ QJsonObject shelfFilm(const Call& call, const QString& albumId, bool watched, in
     };
 }
 
-QJsonObject shelfGroup(const Call& call, const QStringList& ids, bool watched, int maxCount)
+QJsonObject shelfGroup(const Call& call, const QList<ShelfFilm>& films, int maxCount)
 {
     QJsonArray content;
-    for (const QString& id : ids) {
+    for (const ShelfFilm& film : films) {
         if (content.size() >= maxCount)
             break;
-        const QJsonObject film = shelfFilm(call, id, watched, int(content.size()));
-        if (!film.isEmpty())
-            content.append(film);
+        const QJsonObject entry = shelfFilm(call, film);
+        if (!entry.isEmpty())
+            content.append(entry);
     }
-    return QJsonObject{{QStringLiteral("total"), int(ids.size())}, {QStringLiteral("content"), content}};
+    return QJsonObject{{QStringLiteral("total"), int(films.size())}, {QStringLiteral("content"), content}};
+}
+
+// The shelf as the service makes it for an account: the albums it watched, newest
+// viewing first, those it follows and has not watched, and recommendations of neither.
+Shelf accountShelf(const QString& passport)
+{
+    Shelf shelf;
+    QSet<QString> seen;
+    for (const QJsonValue& value : standin::accounts::watchRecords(passport)) {
+        const QJsonObject record = value.toObject();
+        const QString aid = record.value(QStringLiteral("aid")).toVariant().toString();
+        if (aid.isEmpty() || seen.contains(aid))
+            continue;
+        seen.insert(aid);
+        const QString vid = record.value(QStringLiteral("vid")).toVariant().toString();
+        // A video id ends in its episode's number.
+        const int episode = vid.size() > 2 ? std::max(1, vid.right(2).toInt()) : 1;
+        shelf.history.append(
+            {aid, vid, episode, record.value(QStringLiteral("episode_time_position")).toVariant().toString().toInt()});
+    }
+    for (const QString& aid : standin::accounts::followedAlbums(passport)) {
+        if (!seen.contains(aid)) {
+            seen.insert(aid);
+            shelf.pend.append({aid, QString(), 0, 0});
+        }
+    }
+    for (const char* aid : kRecommended) {
+        if (!seen.contains(QLatin1String(aid)))
+            shelf.recommend.append({QLatin1String(aid), QString(), 0, 0});
+    }
+    return shelf;
+}
+
+// A shelf a test set by album ids: its "history" films as if watched part way.
+Shelf madeUpShelf(const Call& call, const QStringList& history, const QStringList& pend, const QStringList& recommend)
+{
+    Shelf shelf;
+    for (const QString& aid : history) {
+        const int index = int(shelf.history.size());
+        const std::optional<QJsonObject> album = standin::album(call, aid);
+        const int runtime = album ? album->value(QStringLiteral("runtime_sec")).toInt(2700) : 2700;
+        shelf.history.append({aid, QString(), index + 2, runtime / (index + 2)});
+    }
+    for (const QString& aid : pend)
+        shelf.pend.append({aid, QString(), 0, 0});
+    for (const QString& aid : recommend)
+        shelf.recommend.append({aid, QString(), 0, 0});
+    return shelf;
 }
 
 void myFilms(Call& call)
@@ -409,17 +473,19 @@ void myFilms(Call& call)
         standin::replyEnvelope(call.res, 401, QStringLiteral("登录已过期，请重新登录"), QJsonValue::Null);
         return;
     }
-    Shelf shelf;
+    std::optional<SetShelf> set;
     {
         std::lock_guard lock(state().mutex);
         auto it = state().shelves.find(passport);
-        shelf = it == state().shelves.end() ? defaultShelf() : it->second;
+        if (it != state().shelves.end())
+            set = it->second;
     }
+    const Shelf shelf = set ? madeUpShelf(call, set->history, set->pend, set->recommend) : accountShelf(passport);
     const int maxCount = std::clamp(call.req.has_param("max_count") ? param(call, "max_count").toInt() : 6, 0, 50);
     replyNormal(call, fault,
-                QJsonObject{{QStringLiteral("history"), shelfGroup(call, shelf.history, true, maxCount)},
-                            {QStringLiteral("pend"), shelfGroup(call, shelf.pend, false, maxCount)},
-                            {QStringLiteral("recommend"), shelfGroup(call, shelf.recommend, false, maxCount)}});
+                QJsonObject{{QStringLiteral("history"), shelfGroup(call, shelf.history, maxCount)},
+                            {QStringLiteral("pend"), shelfGroup(call, shelf.pend, maxCount)},
+                            {QStringLiteral("recommend"), shelfGroup(call, shelf.recommend, maxCount)}});
 }
 
 QStringList idsOf(const QJsonValue& value)
@@ -465,8 +531,8 @@ STANDIN_AREA(catalogue)
         const QJsonObject request = body(call);
         std::lock_guard lock(state().mutex);
         state().shelves[request.value(QStringLiteral("passport")).toString()] =
-            Shelf{idsOf(request.value(QStringLiteral("history"))), idsOf(request.value(QStringLiteral("pend"))),
-                  idsOf(request.value(QStringLiteral("recommend")))};
+            SetShelf{idsOf(request.value(QStringLiteral("history"))), idsOf(request.value(QStringLiteral("pend"))),
+                     idsOf(request.value(QStringLiteral("recommend")))};
         standin::replyJson(call.res, QJsonObject());
     });
 }

@@ -25,9 +25,10 @@
 // as the store sells the films: a grant ("mkey", a key of the passport and video) for
 // a trailer, a free episode (the first three of 1031, the first two of the other
 // series and cartoons), the free film 1003 and the film 1004 everyone owns, a film
-// the account bought, every other film and episode for a member (an unexpired right
-// "id" 3) but 1005, and a grant set by a test; an empty "mkey" for anyone else; 401
-// for a token that is not signed in; 404 for an unknown video.
+// the account bought (until 48 hours after its first play, which this check starts),
+// every other film and episode for a member (an unexpired right "id" 3) but 1005, and a
+// grant set by a test; an empty "mkey" for anyone else; 401 for a token that is not
+// signed in; 404 for an unknown video.
 //
 // Test control under "/_control/player/" (JSON in the body or in the query "json"):
 //   POST grant  {"passport", "aid"}         the passport may play every video of aid
@@ -767,8 +768,9 @@ void checkPermission(Call& call, bool reviewStage)
         standin::replyEnvelope(call.res, 404, QStringLiteral("视频不存在"), QJsonObject());
         return;
     }
-    bool granted = video->value(QStringLiteral("is_trailer")).toInt() == 1 || video->value(QStringLiteral("is_free")).toBool()
-        || aid == QLatin1String("1003") || aid == QLatin1String("1004");
+    const bool trailer = video->value(QStringLiteral("is_trailer")).toInt() == 1;
+    const bool free = video->value(QStringLiteral("is_free")).toBool();
+    bool granted = trailer || free || aid == QLatin1String("1003") || aid == QLatin1String("1004");
     bool known = reviewStage && !passport.isEmpty();
     if (!reviewStage && !token.isEmpty()) {
         if (!standin::accounts::signedIn(passport, token)) {
@@ -780,8 +782,12 @@ void checkPermission(Call& call, bool reviewStage)
     if (known) {
         const QJsonArray rights = reviewStage ? standin::accounts::sandboxRights(passport)
                                               : standin::accounts::privileges(passport);
-        granted = granted || standin::store::boughtFilm(passport, aid)
+        granted = granted || standin::store::holdsFilm(passport, aid)
             || (aid != QLatin1String("1005") && isMember(rights));
+        // The play key is asked for at each play: the first one of a bought film starts
+        // its viewing time.
+        if (granted && !trailer && !free)
+            standin::store::filmPlayed(passport, aid);
     }
     const auto grants = state().grants.find(passport);
     granted = granted || (!passport.isEmpty() && grants != state().grants.end() && grants->second.count(aid));

@@ -9,7 +9,9 @@
 //
 // Film offers by album id: 1001 coin exchange and a VIP offer, 1002 VIP only, 1003
 // free (no offer), 1004 already bought, 1005 coin exchange only; any other album
-// like 1001. A film costs 50 coins; a member holds every film but 1005.
+// like 1001. A film costs 50 coins; a member holds every film but 1005. A film bought
+// singly may be watched for 48 hours from its first play (the first rights check that
+// grants its feature); then it is no longer held and may be bought again.
 //
 // Receipt answers: 200 with pay_status 4 (credited, also again for an order already
 // credited with the same payment) or 0 (not yet paid, when a test asks for it);
@@ -26,6 +28,15 @@
 //                                                    order) answer "not yet paid"
 //   POST busy     {"times"}                          the next receipt posts answer 40164
 //   POST card     {"card_no", "privilege_id", "amount"}  a prepaid card
+//   POST drop     {"path", "acted", "reply", "times"} the next requests to path (after the
+//                                                    root: "order/prepay", "order/receipt",
+//                                                    "card/active" or their "sandbox/"
+//                                                    twins) get no answer: the connection
+//                                                    drops mid-reply ("reply": "drop", the
+//                                                    default) or the reply is no JSON
+//                                                    ("garbled"), before the service acts
+//                                                    or after it ("acted": true)
+//   POST played   {"passport", "aid", "at": ms}      the first play of a bought film
 //   GET  order?order_sn=O                            {"order", "credits"}
 //   GET  credits?passport=P                          {"orders", "credits"}: orders and
 //                                                    how many credits they got
@@ -59,6 +70,8 @@ namespace accounts = standin::accounts;
 
 constexpr int kFilmCoins = 50;
 constexpr qint64 kDayMs = 86400000;
+// A film bought singly may be watched for this long from its first play.
+constexpr qint64 kFilmViewingMs = 48 * 3600 * 1000;
 
 QString qs(const std::string& text)
 {
@@ -107,12 +120,21 @@ struct Card {
     qint64 amount = 30;
 };
 
+// An answer that never arrives whole, for the next `times` requests of a path.
+struct Drop {
+    bool acted = false;
+    bool garbled = false;
+    int times = 0;
+};
+
 struct State {
     std::map<QString, Order> orders;
     std::map<QString, QString> payments;  // original transaction -> order
     std::map<QString, std::vector<QString>> films;  // passport -> album ids bought
+    std::map<QString, std::map<QString, qint64>> firstPlays;  // passport -> album -> ms
     std::map<QString, int> unpaid;  // order ("" any) -> answers left
     int busy = 0;
+    std::map<std::string, Drop> drops;
     std::map<QString, Card> cards;
     std::set<QString> usedCards;
     qint64 nextId = 1;
@@ -285,6 +307,42 @@ std::optional<QJsonObject> verifiedReceipt(const QString& receiptData)
     return payload.object();
 }
 
+// Replaces the reply by one the client cannot read: cut off mid-body, or not JSON.
+void spoil(httplib::Response& res, bool garbled)
+{
+    res = httplib::Response();
+    res.status = 200;
+    if (garbled) {
+        res.set_content("{\"status\":200,\"data\":", "application/json; charset=utf-8");
+        return;
+    }
+    res.set_content_provider(100, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
+        if (offset > 0)
+            return false;
+        static const char part[] = "{\"status\":200,\"sta";
+        sink.write(part, sizeof part - 1);
+        return false;
+    });
+}
+
+// The handler of a request that moves money, with the drops a test asked for.
+standin::Handler droppable(const std::string& path, standin::Handler handler)
+{
+    return [path, handler = std::move(handler)](Call& call) {
+        auto it = state().drops.find(path);
+        if (it == state().drops.end() || it->second.times <= 0) {
+            handler(call);
+            return;
+        }
+        const Drop drop = it->second;
+        if (--it->second.times <= 0)
+            state().drops.erase(it);
+        if (drop.acted)
+            handler(call);
+        spoil(call.res, drop.garbled);
+    };
+}
+
 bool takeUnpaid(const QString& orderSn)
 {
     for (const QString& key : {orderSn, QString()}) {
@@ -392,6 +450,25 @@ bool boughtFilm(const QString& passport, const QString& aid)
     return it != state().films.end() && std::find(it->second.begin(), it->second.end(), aid) != it->second.end();
 }
 
+// When the viewing time of a bought film ends (ms since 1970); 0 until its first play.
+qint64 filmEnd(const QString& passport, const QString& aid)
+{
+    const auto plays = state().firstPlays.find(passport);
+    if (plays == state().firstPlays.end())
+        return 0;
+    const auto play = plays->second.find(aid);
+    return play == plays->second.end() ? 0 : play->second + kFilmViewingMs;
+}
+
+// Bought, and its viewing time not over.
+bool holdsFilm(const QString& passport, const QString& aid)
+{
+    if (!boughtFilm(passport, aid))
+        return false;
+    const qint64 end = filmEnd(passport, aid);
+    return end == 0 || end > nowMs();
+}
+
 void filmCommodities(Call& call, bool sandbox)
 {
     const QString passport = param(call, "passport");
@@ -417,10 +494,12 @@ void filmCommodities(Call& call, bool sandbox)
 
     QJsonObject data{{QStringLiteral("cate_comodities"), cate}, {QStringLiteral("comidities"), comidities}};
     const qint64 end = known ? vipEnd(rightsOf(passport, sandbox)) : 0;
-    if (kind == 1004 || (known && boughtFilm(passport, aid))) {
+    if (kind == 1004 || (known && holdsFilm(passport, aid))) {
+        const qint64 filmEnds = known ? filmEnd(passport, aid) : 0;
         data.insert(QStringLiteral("user_info"),
                     QJsonObject{{QStringLiteral("buy_status"), 1}, {QStringLiteral("buy_type"), 1},
-                                {QStringLiteral("expire_time"), 0}, {QStringLiteral("expire_in"), 0}});
+                                {QStringLiteral("expire_time"), filmEnds},
+                                {QStringLiteral("expire_in"), filmEnds > 0 ? filmEnds - nowMs() : 0}});
     } else if (kind != 1003 && kind != 1005 && end > nowMs()) {
         data.insert(QStringLiteral("user_info"),
                     QJsonObject{{QStringLiteral("buy_status"), 1}, {QStringLiteral("buy_type"), 3},
@@ -442,7 +521,7 @@ void exchangeFilm(Call& call, const QString& passport, const QString& commodityI
         return;
     }
     const QString album = QString::number(aid);
-    if (boughtFilm(passport, album)) {
+    if (holdsFilm(passport, album)) {
         standin::replyEnvelope(call.res, 40171, QStringLiteral("您已兑换过本片"), QJsonObject());
         return;
     }
@@ -452,6 +531,9 @@ void exchangeFilm(Call& call, const QString& passport, const QString& commodityI
         return;
     }
     setRights(passport, sandbox, withRight(rights, coinRight(coinsOf(rights) - kFilmCoins)));
+    // Bought again once its viewing time was over: a new time, from its next first play.
+    std::erase(state().films[passport], album);
+    state().firstPlays[passport].erase(album);
     state().films[passport].push_back(album);
     Order& order = makeOrder(passport, commodityId, QStringLiteral("f_coin"), sandbox);
     const std::optional<QJsonObject> found = standin::album(call, album);
@@ -505,7 +587,7 @@ void boughtFilms(Call& call, const QString& passport)
         content.append(QJsonObject{
             {QStringLiteral("aid"), aid.toLongLong()},
             {QStringLiteral("vid"), aid.toLongLong() * 100 + 1},
-            {QStringLiteral("expire_time"), 0},
+            {QStringLiteral("expire_time"), filmEnd(passport, aid)},
             {QStringLiteral("hor_big_pic"), album ? album->value(QStringLiteral("horz_image_320x180")).toString() : QString()},
             {QStringLiteral("album_name"), album ? album->value(QStringLiteral("name")).toString() : aid},
             {QStringLiteral("system_time"), nowMs()}});
@@ -575,6 +657,13 @@ QJsonObject keptState()
             list.append(album);
         films.insert(passport, list);
     }
+    QJsonObject firstPlays;
+    for (const auto& [passport, plays] : state().firstPlays) {
+        QJsonObject albums;
+        for (const auto& [album, at] : plays)
+            albums.insert(album, at);
+        firstPlays.insert(passport, albums);
+    }
     QJsonObject cards;
     for (const auto& [cardNo, card] : state().cards)
         cards.insert(cardNo, QJsonObject{{QStringLiteral("privilegeId"), card.privilegeId},
@@ -583,7 +672,8 @@ QJsonObject keptState()
     for (const QString& cardNo : state().usedCards)
         usedCards.append(cardNo);
     return QJsonObject{{QStringLiteral("orders"), orders},   {QStringLiteral("payments"), payments},
-                       {QStringLiteral("films"), films},     {QStringLiteral("cards"), cards},
+                       {QStringLiteral("films"), films},     {QStringLiteral("firstPlays"), firstPlays},
+                       {QStringLiteral("cards"), cards},
                        {QStringLiteral("usedCards"), usedCards}, {QStringLiteral("nextId"), state().nextId},
                        {QStringLiteral("nextDevice"), state().nextDevice}};
 }
@@ -619,6 +709,12 @@ void loadKept(const QJsonObject& kept)
         for (const QJsonValue& album : it.value().toArray())
             albums.push_back(album.toString());
     }
+    const QJsonObject firstPlays = kept.value(QStringLiteral("firstPlays")).toObject();
+    for (auto it = firstPlays.begin(); it != firstPlays.end(); ++it) {
+        const QJsonObject albums = it.value().toObject();
+        for (auto album = albums.begin(); album != albums.end(); ++album)
+            state().firstPlays[it.key()][album.key()] = album.value().toInteger();
+    }
     const QJsonObject cards = kept.value(QStringLiteral("cards")).toObject();
     for (auto it = cards.begin(); it != cards.end(); ++it) {
         const QJsonObject card = it.value().toObject();
@@ -634,14 +730,21 @@ void loadKept(const QJsonObject& kept)
 
 }  // namespace
 
-bool standin::store::boughtFilm(const QString& passport, const QString& aid)
+bool standin::store::holdsFilm(const QString& passport, const QString& aid)
 {
-    return ::boughtFilm(passport, aid);
+    return ::holdsFilm(passport, aid);
+}
+
+void standin::store::filmPlayed(const QString& passport, const QString& aid)
+{
+    if (::holdsFilm(passport, aid))
+        state().firstPlays[passport].try_emplace(aid, nowMs());
 }
 
 void standin::store::forgetBuyer(const QString& passport)
 {
     state().films.erase(passport);
+    state().firstPlays.erase(passport);
     std::erase_if(state().payments, [&](const auto& entry) {
         const auto order = state().orders.find(entry.second);
         return order != state().orders.end() && order->second.passport == passport;
@@ -689,16 +792,16 @@ STANDIN_AREA(store)
 
     // --- orders and receipts
 
-    router.add("GET", Root::Store, "order/prepay/?", [](Call& call) {
+    router.add("GET", Root::Store, "order/prepay/?", droppable("order/prepay", [](Call& call) {
         if (!accounts::faulted(call, "order/prepay"))
             prepay(call, false);
-    });
-    router.add("GET", Root::Store, "sandbox/order/prepay/?", [](Call& call) {
+    }));
+    router.add("GET", Root::Store, "sandbox/order/prepay/?", droppable("sandbox/order/prepay", [](Call& call) {
         if (!accounts::faulted(call, "sandbox/order/prepay"))
             prepay(call, true);
-    });
+    }));
 
-    router.add("POST", Root::Store, "order/receipt/?", [](Call& call) {
+    router.add("POST", Root::Store, "order/receipt/?", droppable("order/receipt", [](Call& call) {
         if (accounts::faulted(call, "order/receipt"))
             return;
         const QString passport = param(call, "passport");
@@ -707,9 +810,9 @@ STANDIN_AREA(store)
             return;
         }
         receipt(call, param(call, "order_sn"), passport, param(call, "receipt_data"), false);
-    });
+    }));
 
-    router.add("POST", Root::Store, "sandbox/order/receipt/?", [](Call& call) {
+    router.add("POST", Root::Store, "sandbox/order/receipt/?", droppable("sandbox/order/receipt", [](Call& call) {
         if (accounts::faulted(call, "sandbox/order/receipt"))
             return;
         const QString orderSn = param(call, "order_sn");
@@ -718,7 +821,7 @@ STANDIN_AREA(store)
         if (it != state().orders.end() && it->second.passport.isEmpty() && it->second.status != 3)
             it->second.passport = QStringLiteral("sandbox-%1").arg(state().nextDevice++, 4, 10, QLatin1Char('0'));
         receipt(call, orderSn, param(call, "passport"), param(call, "receipt_data"), true);
-    });
+    }));
 
     // --- films
 
@@ -742,7 +845,7 @@ STANDIN_AREA(store)
 
     // --- cards
 
-    router.add("POST", Root::Store, "card/active/?", [](Call& call) {
+    router.add("POST", Root::Store, "card/active/?", droppable("card/active", [](Call& call) {
         if (accounts::faulted(call, "card/active") || !requireSignIn(call))
             return;
         const QString cardNo = param(call, "card_no").trimmed();
@@ -782,7 +885,7 @@ STANDIN_AREA(store)
             order.credits = 1;
         }
         standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("privileges"), granted}});
-    });
+    }));
 
     // --- rights
 
@@ -877,6 +980,13 @@ STANDIN_AREA(store)
                   withRight(rightsOf(passport, sandbox), coinRight(request.value(QStringLiteral("count")).toInteger())));
         standin::replyJson(call.res, QJsonObject());
     });
+    router.add("POST", Root::Control, "store/played/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        state().firstPlays[request.value(QStringLiteral("passport")).toString()]
+                          [request.value(QStringLiteral("aid")).toVariant().toString()] =
+            request.value(QStringLiteral("at")).toInteger();
+        standin::replyJson(call.res, QJsonObject());
+    });
     router.add("POST", Root::Control, "store/unpaid/?", [](Call& call) {
         const QJsonObject request = body(call);
         state().unpaid[request.value(QStringLiteral("order_sn")).toString()] =
@@ -885,6 +995,14 @@ STANDIN_AREA(store)
     });
     router.add("POST", Root::Control, "store/busy/?", [](Call& call) {
         state().busy = body(call).value(QStringLiteral("times")).toInt(1);
+        standin::replyJson(call.res, QJsonObject());
+    });
+    router.add("POST", Root::Control, "store/drop/?", [](Call& call) {
+        const QJsonObject request = body(call);
+        state().drops[request.value(QStringLiteral("path")).toString().toStdString()] =
+            Drop{request.value(QStringLiteral("acted")).toBool(),
+                 request.value(QStringLiteral("reply")).toString() == QLatin1String("garbled"),
+                 request.value(QStringLiteral("times")).toInt(1)};
         standin::replyJson(call.res, QJsonObject());
     });
     router.add("POST", Root::Control, "store/card/?", [](Call& call) {

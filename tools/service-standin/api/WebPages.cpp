@@ -2,12 +2,14 @@
 // linking to each other, a page that fails with 500, a page that answers only after
 // a wait, and a page with links of other schemes; and the pages the client opens
 // itself: the registration and the fee agreements, and the account service's
-// password page. Every request is recorded with its header fields like any other
-// (GET /_control/requests?path=/pages/first).
+// password page, on which a person sets a new password with a code sent to the
+// account's phone number (printed as every SMS code is). Every request is recorded with
+// its header fields like any other (GET /_control/requests?path=/pages/first).
 //
 // Links are blocks 280 x 80 CSS pixels, the first with its top at y 120 and each next
 // one 100 below, so that a test can tap them at known points of a 320-point-wide page.
 
+#include "Accounts.h"
 #include "Router.h"
 
 #include <QString>
@@ -63,9 +65,11 @@ std::string textPage(const QString& title, const QStringList& paragraphs, const 
                        "p{margin:0 20px 12px;font-size:14px;line-height:1.6}"
                        "input{display:block;box-sizing:border-box;margin:8px 20px;width:calc(100% - 40px);height:40px;"
                        "background:#2c2e38;color:#e6e6e6;border:1px solid #3a3c48;border-radius:6px;"
-                       "padding:0 10px;font-size:15px}"
+                       "padding:0 10px;font-family:inherit;font-size:15px}"
                        "button{display:block;margin:16px 20px;width:calc(100% - 40px);height:43px;border:0;border-radius:6px;"
-                       "background:#c3a060;color:#111;font-size:15px}"
+                       "background:#c3a060;color:#111;font-family:inherit;font-size:15px}"
+                       "button.quiet{margin-top:0;background:#2c2e38;color:#c3a060}"
+                       "p.error{color:#e05a50}"
                        "</style></head><body><h1>%1</h1>")
                        .arg(title);
     for (const QString& paragraph : paragraphs)
@@ -79,6 +83,45 @@ void replyPage(Call& call, const std::string& body, int status = 200)
     call.res.status = status;
     call.res.set_header("Cache-Control", "no-store");
     call.res.set_content(body, "text/html; charset=utf-8");
+}
+
+QString field(const Call& call, const char* name)
+{
+    return QString::fromStdString(call.req.get_param_value(name)).trimmed();
+}
+
+// The password page's steps: the number to send a code to, then the code and the new
+// password. A refusal shows its reason above the step again.
+std::string numberStep(const QString& mobile, const QString& error = {})
+{
+    const QStringList paragraphs{QStringLiteral("请输入注册时使用的手机号，我们将发送短信验证码，帮助您重新设置密码。")};
+    QString form = QStringLiteral("<form method=\"post\" action=\"/f/code\">"
+                                  "<input type=\"tel\" name=\"mobile\" maxlength=\"11\" placeholder=\"手机号\" value=\"%1\">"
+                                  "<button type=\"submit\">获取验证码</button></form>")
+                       .arg(mobile.toHtmlEscaped());
+    if (!error.isEmpty())
+        form.prepend(QStringLiteral("<p class=\"error\">%1</p>").arg(error.toHtmlEscaped()));
+    return textPage(QStringLiteral("找回密码"), paragraphs, form);
+}
+
+// code: the code entered before, kept when another field was refused.
+std::string passwordStep(const QString& mobile, const QString& code = {}, const QString& error = {})
+{
+    const QString number = mobile.toHtmlEscaped();
+    QString form = QStringLiteral("<form method=\"post\" action=\"/f/reset\">"
+                                  "<input type=\"hidden\" name=\"mobile\" value=\"%1\">"
+                                  "<input type=\"text\" name=\"code\" inputmode=\"numeric\" maxlength=\"6\" "
+                                  "placeholder=\"验证码\" value=\"%2\">"
+                                  "<input type=\"password\" name=\"password\" maxlength=\"20\" placeholder=\"新密码(6-20位)\">"
+                                  "<input type=\"password\" name=\"confirm\" maxlength=\"20\" placeholder=\"再次输入新密码\">"
+                                  "<button type=\"submit\">重设密码</button></form>"
+                                  "<form method=\"post\" action=\"/f/code\">"
+                                  "<input type=\"hidden\" name=\"mobile\" value=\"%1\">"
+                                  "<button type=\"submit\" class=\"quiet\">重新获取验证码</button></form>")
+                       .arg(number, code.toHtmlEscaped());
+    if (!error.isEmpty())
+        form.prepend(QStringLiteral("<p class=\"error\">%1</p>").arg(error.toHtmlEscaped()));
+    return textPage(QStringLiteral("找回密码"), {QStringLiteral("验证码已发送至 %1，请输入验证码并设置新密码。").arg(number)}, form);
 }
 
 }  // namespace
@@ -128,11 +171,30 @@ STANDIN_AREA(webPages)
                             QStringLiteral("三、退款：已成功购买的会员和影币不予退款，法律另有规定的除外。"),
                             QStringLiteral("四、帮助：如遇扣费未到账，请通过“意见反馈”联系我们。")}));
     });
-    // The account service's page for a forgotten password (its own web host).
-    router.add("GET", Root::Web, "f/?", [](Call& call) {
-        replyPage(call, textPage(QStringLiteral("找回密码"),
-                                 {QStringLiteral("请输入注册时使用的手机号，我们将发送短信验证码，帮助您重新设置密码。")},
-                                 QStringLiteral("<input type=\"tel\" placeholder=\"手机号\"><button>获取验证码</button>")));
+    // The account service's page for a forgotten password (its own web host). Its
+    // answers are pages of 200: the browser shows a failure of its own for any other.
+    router.add("GET", Root::Web, "f/?", [](Call& call) { replyPage(call, numberStep(QString())); });
+    router.add("POST", Root::Web, "f/code/?", [](Call& call) {
+        const QString mobile = field(call, "mobile");
+        const QString refused = standin::accounts::sendPasswordCode(mobile);
+        replyPage(call, refused.isEmpty() ? passwordStep(mobile) : numberStep(mobile, refused));
+    });
+    router.add("POST", Root::Web, "f/reset/?", [](Call& call) {
+        const QString mobile = field(call, "mobile");
+        const QString code = field(call, "code");
+        const QString password = QString::fromStdString(call.req.get_param_value("password"));
+        QString refused;
+        if (password != QString::fromStdString(call.req.get_param_value("confirm")))
+            refused = QStringLiteral("两次输入的密码不一致");
+        else
+            refused = standin::accounts::resetPassword(mobile, code, password);
+        if (!refused.isEmpty()) {
+            replyPage(call, passwordStep(mobile, code, refused));
+            return;
+        }
+        replyPage(call, textPage(QStringLiteral("密码已重设"),
+                                 {QStringLiteral("新密码已生效。请返回登录页，使用手机号 %1 和新密码登录。")
+                                      .arg(mobile.toHtmlEscaped())}));
     });
     // ms: how long to wait before answering (30 s by default, at most standin::kMaxDelayMs);
     // ends at once when the stand-in stops.

@@ -227,6 +227,56 @@ TEST_F(ViewControllerTest, TheBarShowsTheTopTitleAndBacksOutWithItsButton)
     EXPECT_EQ(nav->topViewController(), a);
 }
 
+// Each item takes the taps of its slot: the bar's height, at least 44 points about
+// it, the outer ones out to the bar's edges, never a neighbour's.
+TEST_F(ViewControllerTest, TheBarsItemsTakeTheTapsOfTheirSlots)
+{
+    QStringList tapped;
+    const auto button = [&tapped](const QString& name, const QSizeF& size) {
+        auto* b = new Button(Button::Type::Custom);
+        b->setFrame(QRectF(QPointF(0, 0), size));
+        b->addTarget(ControlEventTouchUpInside, [&tapped, name](Control*) { tapped << name; }, b);
+        return b;
+    };
+    a->navigationItem()->setLeftBarButtonItem(new BarButtonItem(button(QStringLiteral("left"), QSizeF(9, 17))));
+    a->navigationItem()->setRightBarButtonItem(new BarButtonItem(button(QStringLiteral("right"), QSizeF(22, 22))));
+    a->navigationItem()->setTitleView(button(QStringLiteral("title"), QSizeF(60, 30)));
+    NavigationBar* bar = nav->navigationBar();
+    TestDriver::layoutAll();
+    // Drawn at 16-25 (left), 130-190 (title), 282-304 (right); the bar lies at 20-64.
+    ASSERT_EQ(a->navigationItem()->leftBarButtonItem()->barView()->frame(), QRectF(16, 13.5, 9, 17));
+    ASSERT_EQ(a->navigationItem()->titleView()->frame().left(), 130);
+    ASSERT_EQ(a->navigationItem()->rightBarButtonItem()->barView()->frame().left(), 282);
+    ASSERT_EQ(bar->frame(), QRectF(0, 20, 320, 44));
+    const struct {
+        QPointF windowPoint;
+        const char* item;  // "" when no item takes it
+    } cases[] = {
+        {{20, 42}, "left"},     // on it
+        {{10, 42}, "left"},     // six points left of it, as a finger misses
+        {{15, 21}, "left"},     // and at the bar's top
+        {{0.5, 63}, "left"},    // out to the bar's edge, at its bottom
+        {{42, 42}, "left"},     // 22 points from its middle
+        {{44, 42}, ""},         // past its 44 points
+        {{100, 42}, ""},
+        {{129, 42}, ""},
+        {{131, 21}, "title"},   // above the title's drawn frame
+        {{189, 63}, "title"},
+        {{191, 42}, ""},
+        {{270, 42}, ""},
+        {{272, 42}, "right"},   // 22 points from its middle
+        {{306, 22}, "right"},
+        {{319.5, 42}, "right"}, // out to the bar's edge
+        {{10, 66}, ""},         // under the bar
+    };
+    for (const auto& c : cases) {
+        tapped.clear();
+        TestDriver::tapWindow(window.get(), c.windowPoint);
+        EXPECT_EQ(tapped.join(QLatin1Char(',')), QLatin1String(c.item)) << c.windowPoint.x() << "," << c.windowPoint.y();
+        Clock::advance(1000);
+    }
+}
+
 TEST_F(ViewControllerTest, TheBarsTintReachesItsItemsWhenEverTheyWereMade)
 {
     const QColor gold(195, 160, 96);
