@@ -14,6 +14,39 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The leak check runs after the libraries' own destructors. A library unloaded by then
+// (the display's OpenGL driver goes with the display) takes along the globals that still
+// held its memory and the names of its code, and its allocations read as leaks of an
+// unknown module, or of whatever file the symbolizer maps there next. Kept mapped, a
+// library's memory is judged and named as every other library's.
+void keepLibrariesMapped()
+{
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) {
+        if (void* handle = dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(handle);
+    }
+}
+
+}  // namespace
+#endif
+
 int main(int argc, char** argv)
 {
     // Headless, as root in CI: the browser engine's sandbox cannot start there, and the
@@ -58,5 +91,9 @@ int main(int argc, char** argv)
     }
 
     ::testing::AddGlobalTestEnvironment(new testsupport::ProcessEnvironment());
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#if defined(__SANITIZE_ADDRESS__)
+    keepLibrariesMapped();
+#endif
+    return result;
 }
