@@ -32,7 +32,7 @@ public:
     // Denied, or no camera to be had: nothing of the camera is set up or started.
     [[nodiscard]] bool cameraUnavailable() const { return m_cameraDenied || m_noCamera; }
     // The alert's text where the desktop has no camera that opens.
-    static constexpr char kNoCameraMessage[] = "此设备没有可用的相机，无法扫描二维码。";
+    static constexpr char kNoCameraMessage[] = "此设备没有可用的相机，无法扫码。";
     // The box's top; 0 here.
     [[nodiscard]] virtual int qRScanBoxOriginY() const;
 
