@@ -15,6 +15,8 @@
 //                --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Left out: the client's start and the page's opening (each repetition starts the client
 // anew and waits for its page and pictures before the first notch).
+// Before and after in one run: KP_BENCH_BASELINE_LIBS=DIR adds BM_WindowScrollFrameBaseline,
+// the same client run with DIR's libraries (an older build's copies) found first.
 
 #include "bench/BenchSupport.h"
 
@@ -78,7 +80,7 @@ bool xdotool(const QString& display, const QStringList& arguments)
     return tool.waitForFinished(120000) && tool.exitCode() == 0;
 }
 
-void scrollFrames(benchmark::State& state)
+void scrollFrames(benchmark::State& state, const QString& libraries = {})
 {
     bench::application();
     testsupport::StandIn* standIn = bench::standIn();
@@ -103,6 +105,9 @@ void scrollFrames(benchmark::State& state)
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), *display);
         environment.insert(QStringLiteral("KP_HOME"), home.path());
+        if (!libraries.isEmpty())
+            environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                               libraries + QLatin1Char(':') + environment.value(QStringLiteral("LD_LIBRARY_PATH")));
         QProcess client;
         client.setProcessEnvironment(environment);
         client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -164,5 +169,20 @@ BENCHMARK(BM_WindowScrollFrame)
     ->Iterations(1)
     ->ComputeStatistics("max", bench::maxOf)
     ->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] const bool baselineRegistered = [] {
+    const QString libraries = qEnvironmentVariable("KP_BENCH_BASELINE_LIBS");
+    if (libraries.isEmpty())
+        return false;
+    benchmark::RegisterBenchmark("BM_WindowScrollFrameBaseline",
+                                 [libraries](benchmark::State& state) { scrollFrames(state, libraries); })
+        ->ArgNames({"album", "scale%"})
+        ->ArgsProduct({{0, 1}, {150, 175, 200}})
+        ->UseManualTime()
+        ->Iterations(1)
+        ->ComputeStatistics("max", bench::maxOf)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 }  // namespace

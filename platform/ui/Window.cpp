@@ -195,7 +195,7 @@ void Window::makeKeyAndVisible()
             m_rootViewController->endAppearanceTransition();
     }
     if (hasDisplay() && !m_graphicsView) {
-        m_graphicsView = new QGraphicsView(m_scene);
+        m_graphicsView = makeOccludingGraphicsView(this);
         prepareGraphicsView(m_graphicsView);
         m_graphicsView->setFixedSize(bounds().size().toSize());
         m_graphicsView->setSceneRect(QRectF(QPointF(0, 0), bounds().size()));

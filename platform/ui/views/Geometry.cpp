@@ -1,11 +1,15 @@
 #include "platform/ui/views/Geometry.h"
 
+#include "platform/foundation/Services.h"
 #include "platform/ui/views/ImageBands.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 
 namespace platform {
 
@@ -117,7 +121,67 @@ void drawParts(QPainter* painter, const QRectF& dst, const QImage& image, const 
     }
 }
 
+// A stretchable picture put together at a size is the same at every frame (a button's
+// background scrolled by), and putting it together cost more than drawing it: the last
+// few are kept, by picture and size, most recently used first. A service; main thread.
+class ComposedPictures {
+public:
+    struct Key {
+        qint64 image;
+        double ratio;
+        EdgeInsets caps;
+        ImageResizingMode mode;
+        QSize pixels;
+        QSizeF target;
+        bool smooth;
+        bool operator==(const Key&) const = default;
+    };
+    static ComposedPictures& instance() { return Services::get<ComposedPictures>(); }
+    QImage find(const Key& key)
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            if (it->key == key) {
+                m_entries.splice(m_entries.begin(), m_entries, it);
+                return it->picture;
+            }
+        }
+        return {};
+    }
+    void insert(const Key& key, const QImage& picture)
+    {
+        ++m_made;
+        m_entries.push_front({key, picture});
+        m_bytes += picture.sizeInBytes();
+        while (m_bytes > kMaxBytes && !m_entries.empty()) {
+            m_bytes -= m_entries.back().picture.sizeInBytes();
+            m_entries.pop_back();
+        }
+    }
+    [[nodiscard]] qint64 made() const { return m_made; }
+
+private:
+    static constexpr qint64 kMaxBytes = 4LL * 1024 * 1024;
+    struct Entry {
+        Key key;
+        QImage picture;
+    };
+    std::list<Entry> m_entries;
+    qint64 m_bytes = 0;
+    qint64 m_made = 0;
+};
+
+bool onMainThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 }  // namespace
+
+qint64 stretchablePicturesComposed()
+{
+    return ComposedPictures::instance().made();
+}
 
 void drawImage(QPainter* painter, const QRectF& target, const QImage& image, const EdgeInsets& caps,
                ImageResizingMode mode)
@@ -142,13 +206,22 @@ void drawImage(QPainter* painter, const QRectF& target, const QImage& image, con
                        QPoint(qRound(onDevice.right()) - 1, qRound(onDevice.bottom()) - 1));
     if (pixels.isEmpty())
         return;
-    QImage whole(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    whole.fill(Qt::transparent);
-    QPainter composer(&whole);
-    composer.setRenderHint(QPainter::SmoothPixmapTransform, painter->testRenderHint(QPainter::SmoothPixmapTransform));
-    drawParts(&composer, QRectF(whole.rect()), image, caps, mode, pixels.width() / target.width(),
-              pixels.height() / target.height(), true);
-    composer.end();
+    const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    const bool kept = onMainThread();
+    const ComposedPictures::Key key{image.cacheKey(), image.devicePixelRatio(), caps, mode, pixels.size(),
+                                    target.size(), smooth};
+    QImage whole = kept ? ComposedPictures::instance().find(key) : QImage();
+    if (whole.isNull()) {
+        whole = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        QPainter composer(&whole);
+        composer.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        drawParts(&composer, QRectF(whole.rect()), image, caps, mode, pixels.width() / target.width(),
+                  pixels.height() / target.height(), true);
+        composer.end();
+        if (kept)
+            ComposedPictures::instance().insert(key, whole);
+    }
     drawOnDevicePixels(painter, pixels, whole);
 }
 

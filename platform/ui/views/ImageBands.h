@@ -41,4 +41,9 @@ struct ScaledPiece {
 // Premultiplied with an alpha channel, else RGB32.
 [[nodiscard]] QImage scaledAsDrawn(const QImage& image, const ScaledPiece& piece);
 
+// How many stretchable pictures (drawImage with caps, Geometry.h) were put together on
+// the main thread and kept since the launch: one drawn again at the same size and scale
+// is drawn from the kept one.
+[[nodiscard]] qint64 stretchablePicturesComposed();
+
 }  // namespace platform

@@ -1,8 +1,12 @@
 #include "platform/ui/views/ViewOcclusion.h"
 
+#include "platform/ui/Window.h"
 #include "platform/ui/views/View.h"
 
 #include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPaintEvent>
+#include <QPointer>
 
 #include <utility>
 
@@ -71,6 +75,31 @@ void walk(const View* view, bool clipsOk, Walk& w)
     }
 }
 
+class WindowGraphicsView final : public QGraphicsView {
+public:
+    WindowGraphicsView(QGraphicsScene* scene, Window* window) : QGraphicsView(scene), m_window(window) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QRectF area =
+            viewportTransform().inverted().mapRect(QRectF(event->region().boundingRect()));
+        const ViewOcclusion occlusion(scene(), m_window, area);
+        m_covered = occlusion.coversArea();
+        QGraphicsView::paintEvent(event);
+        m_covered = false;
+    }
+    void drawBackground(QPainter* painter, const QRectF& rect) override
+    {
+        if (!m_covered)
+            QGraphicsView::drawBackground(painter, rect);
+    }
+
+private:
+    QPointer<Window> m_window;
+    bool m_covered = false;
+};
+
 qsizetype countItems(const View* view)
 {
     qsizetype n = 1;
@@ -107,6 +136,11 @@ bool ViewOcclusion::coveredInSnapshot(const View* view)
 {
     const QSet<const View*>& set = covered();
     return !set.isEmpty() && set.contains(view);
+}
+
+QGraphicsView* makeOccludingGraphicsView(Window* window)
+{
+    return new WindowGraphicsView(window->scene(), window);
 }
 
 }  // namespace platform

@@ -5,14 +5,17 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/Label.h"
+#include "platform/ui/views/ViewOcclusion.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace platform;
 
@@ -84,6 +87,59 @@ TEST_F(OcclusionTest, OnlyAWholeOpaqueCoverHidesTheViewsUnderIt)
         EXPECT_TRUE(image == full);
         window.scene()->removeItem(foreign);
         delete foreign;
+    }
+}
+
+// The window's view on screen repaints only a part at a time (a list being scrolled):
+// what an opaque view covering that part hides, the black background included, is left
+// out there, and the pixels are those of a full paint.
+TEST_F(OcclusionTest, TheWindowsViewLeavesOutWhatACoverHidesInThePartItRepaints)
+{
+    for (const double scale : {1.5, 1.75, 2.0}) {
+        Window window;
+        auto* root = new ViewController();
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        root->view()->setBackgroundColor(Qt::white);
+        auto* under = new Probe(QRectF(10, 40, 300, 500), root->view());
+        // A list over the lower half, opaque, with a row drawn over it.
+        auto* list = new View(QRectF(0, 284, 320, 284), root->view());
+        list->setBackgroundColor(QColor(240, 240, 240));
+        auto* row = new Probe(QRectF(20, 20, 200, 40), list);
+        const std::unique_ptr<QGraphicsView> view(makeOccludingGraphicsView(&window));
+        Window::prepareGraphicsView(view.get());
+        view->setTransform(QTransform::fromScale(scale, scale));
+        view->setSceneRect(QRectF(0, 0, 320, 568));
+        view->setFixedSize(qRound(320 * scale), qRound(568 * scale));
+        const int listTop = int(std::ceil(284 * scale));
+        const struct {
+            const char* name;
+            QRect part;
+            bool hidesUnder;
+        } cases[] = {
+            {"the list's part", QRect(0, listTop, view->width(), view->height() - listTop), true},
+            {"a row's part", QRect(20, listTop + 30, 300, 60), true},
+            {"a pixel above the list too", QRect(0, listTop - 1, view->width(), 40), false},
+            {"the whole window", view->rect(), false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at scale " << scale);
+            const int underDraws = under->draws;
+            const int rowDraws = row->draws;
+            const QImage part = view->grab(c.part).toImage();
+            EXPECT_EQ(under->draws - underDraws, c.hidesUnder ? 0 : 1);
+            EXPECT_EQ(row->draws - rowDraws, 1);
+            // An item the view cannot see through turns the leaving out off.
+            auto* foreign = new QGraphicsRectItem(QRectF(0, 0, 0, 0));
+            foreign->setPen(Qt::NoPen);
+            window.scene()->addItem(foreign);
+            const int fullDraws = under->draws;
+            const QImage full = view->grab(c.part).toImage();
+            EXPECT_EQ(under->draws - fullDraws, 1);
+            EXPECT_TRUE(part == full);
+            window.scene()->removeItem(foreign);
+            delete foreign;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/text/Font.h"
 #include "platform/ui/views/Geometry.h"
+#include "platform/ui/views/ImageBands.h"
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 #include "tests/support/ImageScene.h"
@@ -249,6 +250,54 @@ TEST_F(RenderTest, AStretchedPictureHasNoSeamsAtAnyScale)
                 EXPECT_EQ(wrong, 0) << name;
             }
         }
+    }
+}
+
+TEST_F(RenderTest, AStretchedPictureIsPutTogetherOnceForEachSizeAndScale)
+{
+    QImage picture(40, 30, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(2);
+    picture.fill(QColor(211, 170, 99, 160));
+    const EdgeInsets caps(5, 6, 5, 6);
+    const auto draw = [&](const QImage& image, const QRectF& target, double scale, double opacity = 1) {
+        QImage canvas(int(std::ceil(200 * scale)), int(std::ceil(80 * scale)), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(QColor(10, 60, 30));
+        QPainter painter(&canvas);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        painter.scale(scale, scale);
+        painter.setOpacity(opacity);
+        drawImage(&painter, target, image, caps, ImageResizingMode::Stretch);
+        painter.end();
+        return canvas;
+    };
+    const QRectF button(3.3, 5, 106.7, 44);
+    const qint64 before = stretchablePicturesComposed();
+    const QImage first = draw(picture, button, 1.5);
+    EXPECT_EQ(stretchablePicturesComposed(), before + 1);
+    // The same size elsewhere, and under a highlight's opacity: the kept one, pixel for pixel.
+    EXPECT_TRUE(draw(picture, button, 1.5) == first);
+    EXPECT_TRUE(draw(picture, button.translated(60.6, 20), 1.5) == draw(picture, button.translated(60.6, 20), 1.5));
+    const QImage dimmed = draw(picture, button, 1.5, 0.7);
+    EXPECT_EQ(stretchablePicturesComposed(), before + 1);
+    EXPECT_FALSE(dimmed == first);
+    // Another size, scale or picture is put together anew.
+    const struct {
+        const char* name;
+        QImage image;
+        QRectF target;
+        double scale;
+    } others[] = {
+        {"another width", picture, button.adjusted(0, 0, 30, 0), 1.5},
+        {"another scale", picture, button, 2},
+        {"another picture", picture.copy(), button, 1.5},
+    };
+    qint64 composed = stretchablePicturesComposed();
+    for (const auto& o : others) {
+        SCOPED_TRACE(o.name);
+        const QImage once = draw(o.image, o.target, o.scale);
+        EXPECT_EQ(stretchablePicturesComposed(), ++composed);
+        EXPECT_TRUE(draw(o.image, o.target, o.scale) == once);
+        EXPECT_EQ(stretchablePicturesComposed(), composed);
     }
 }
 
