@@ -271,7 +271,8 @@ QImage Window::renderImage() const
         const_cast<Window*>(this)->setVisible(true);
     // Under a view that fills the whole window opaquely nothing shows: neither the
     // views drawn before it nor the image's first fill.
-    const ViewOcclusion occlusion(m_scene, const_cast<Window*>(this), QRectF(QPointF(0, 0), size));
+    const ViewOcclusion occlusion(m_scene, const_cast<Window*>(this), QRectF(QPointF(0, 0), size),
+                                  QTransform::fromScale(scale, scale));
     if (!occlusion.coversArea())
         image.fill(Qt::black);
     QPainter painter(&image);

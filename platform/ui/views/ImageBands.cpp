@@ -1,5 +1,7 @@
 #include "platform/ui/views/ImageBands.h"
 
+#include "platform/ui/views/FillBands.h"
+
 #include <QPainter>
 #include <QTransform>
 
@@ -7,11 +9,6 @@
 #include <cmath>
 
 namespace platform {
-
-namespace {
-// Below the rows at which the raster engine starts sharing a fill out.
-constexpr int kBandRows = 64;
-}  // namespace
 
 void drawImageInBands(QPainter* painter, const QRectF& target, const QImage& image, const QRectF& source)
 {
@@ -23,7 +20,8 @@ void drawImageInBands(QPainter* painter, const QRectF& target, const QImage& ima
         && device.dy() == std::floor(device.dy());
     const double top = target.top() * scale + device.dy();
     const double bottom = target.bottom() * scale + device.dy();
-    if (bottom - top <= kBandRows || device.type() > QTransform::TxScale || device.m11() <= 0 || scale <= 0) {
+    const int rows = bandRows(target.left() * device.m11() + device.dx(), target.right() * device.m11() + device.dx());
+    if (bottom - top <= rows || device.type() > QTransform::TxScale || device.m11() <= 0 || scale <= 0) {
         painter->drawImage(target, image, source);
         return;
     }
@@ -36,9 +34,9 @@ void drawImageInBands(QPainter* painter, const QRectF& target, const QImage& ima
         painter->restore();
         return;
     }
-    for (double row = std::floor(top); row < bottom; row += kBandRows) {
+    for (double row = std::floor(top); row < bottom; row += rows) {
         const double from = (row - device.dy()) / scale;
-        const double to = (std::min(row + kBandRows, std::ceil(bottom)) - device.dy()) / scale;
+        const double to = (std::min(row + rows, std::ceil(bottom)) - device.dy()) / scale;
         painter->save();
         // A point wider on each side than the picture: only its rows are cut.
         painter->setClipRect(QRectF(target.left() - 1, from, target.width() + 2, to - from), Qt::IntersectClip);

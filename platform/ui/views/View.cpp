@@ -6,6 +6,7 @@
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/gestures/GestureRecognizer.h"
 #include "platform/ui/views/AnimationEngine.h"
+#include "platform/ui/views/FillBands.h"
 #include "platform/ui/views/LayerAnimation.h"
 #include "platform/ui/views/ViewOcclusion.h"
 
@@ -782,13 +783,13 @@ void View::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
         painter->setClipPath(shape(), Qt::IntersectClip);
     else if (m_clipsToBounds)
         painter->setClipRect(r, Qt::IntersectClip);
-    if (m_pres.backgroundColor.isValid() && m_pres.backgroundColor.alpha() > 0) {
+    if (m_pres.backgroundColor.isValid() && m_pres.backgroundColor.alpha() > 0 && !ViewOcclusion::backgroundHidden(this, painter, r)) {
         if (rounded) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(m_pres.backgroundColor);
             painter->drawPath(shape());
         } else {
-            painter->fillRect(r, m_pres.backgroundColor);
+            fillRectInBands(painter, r, m_pres.backgroundColor);
         }
     }
     drawRect(painter, r);

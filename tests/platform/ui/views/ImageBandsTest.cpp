@@ -1,6 +1,8 @@
-// Pictures drawn in bands: the same pixels as one drawing, whatever the scale, place,
-// size, transparency or clip, and drawn without waiting for the global thread pool.
+// Pictures and fills seen through drawn in bands: the same pixels as one drawing,
+// whatever the scale, place, size, transparency or clip, and drawn without waiting for
+// the global thread pool.
 
+#include "platform/ui/views/FillBands.h"
 #include "platform/ui/views/ImageBands.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -77,7 +79,43 @@ TEST_F(ImageBandsTest, DrawsTheSamePixelsAsOneDrawing)
     }
 }
 
-TEST_F(ImageBandsTest, ATallPictureIsDrawnWhileThePoolIsBusy)
+TEST_F(ImageBandsTest, AFillDrawsTheSamePixelsAsOneFill)
+{
+    const struct {
+        const char* name;
+        double scale;
+        QRectF rect;
+        QColor colour;
+        double opacity;
+        QRectF clip;
+    } cases[] = {
+        {"full screen at 2x", 2, {0, 0, 320, 568}, QColor(0, 0, 0, 178), 1, {}},
+        {"between pixels at 1.5", 1.5, {0.3, 10.7, 320, 500.2}, QColor(0, 0, 0, 178), 1, {}},
+        {"between pixels on every side at 1.75", 1.75, {3.1, 7.3, 300.3, 333.3}, QColor(30, 60, 90, 100), 1, {}},
+        {"an opaque colour under a painter's opacity", 2, {1.25, 2.5, 200, 400.25}, QColor(200, 10, 10), 0.6, {}},
+        {"an opaque colour", 1.5, {0.5, 0.5, 300, 500}, QColor(200, 10, 10), 1, {}},
+        {"clipped", 2, {0, 40, 320, 500}, QColor(255, 255, 255, 40), 1, {0, 60.5, 200, 300}},
+        {"short", 2, {0, 0, 320, 20}, QColor(255, 255, 255, 40), 1, {}},
+        {"at 1x", 1, {0, 0.5, 320, 560}, QColor(255, 255, 255, 40), 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&](bool bands) {
+            return frame(c.scale, [&](QPainter& painter) {
+                painter.setOpacity(c.opacity);
+                if (!c.clip.isNull())
+                    painter.setClipRect(c.clip);
+                if (bands)
+                    platform::fillRectInBands(&painter, c.rect, c.colour);
+                else
+                    painter.fillRect(c.rect, c.colour);
+            });
+        };
+        EXPECT_EQ(draw(true), draw(false));
+    }
+}
+
+TEST_F(ImageBandsTest, ATallPictureOrFillIsDrawnWhileThePoolIsBusy)
 {
     // Every pool thread held for two seconds: a drawing handed to them would end only
     // after some of them had.
@@ -90,9 +128,15 @@ TEST_F(ImageBandsTest, ATallPictureIsDrawnWhileThePoolIsBusy)
         });
     }
     const QImage image = picture(640, 1136, QImage::Format_ARGB32_Premultiplied);
-    (void)frame(2, [&](QPainter& painter) {
-        platform::drawImageInBands(&painter, QRectF(0, 0, 320, 568), image, QRectF(0, 0, 640, 1136));
-    });
+    for (const double scale : {1.5, 2.0}) {
+        (void)frame(scale, [&](QPainter& painter) {
+            platform::drawImageInBands(&painter, QRectF(0, 0, 320, 568), image, QRectF(0, 0, 640, 1136));
+            // Its sides between pixels: three spans a row.
+            platform::drawImageInBands(&painter, QRectF(0.3, 0, 300.3, 568), image, QRectF(0, 0, 640, 1136));
+            platform::fillRectInBands(&painter, QRectF(0, 0.3, 320, 568), QColor(0, 0, 0, 178));
+            platform::fillRectInBands(&painter, QRectF(0.3, 0, 300.3, 568), QColor(0, 0, 0, 178));
+        });
+    }
     EXPECT_EQ(ended, 0);
     pool->waitForDone();
 }

@@ -1,9 +1,12 @@
 // A window's snapshot leaves out what lies under a view that fills the whole window
-// opaquely: the pixels are those of a full paint, and the views under it do not draw.
-// Anything short of a full opaque cover draws everything.
+// opaquely (its background, or a picture without see-through pixels): the pixels are
+// those of a full paint, and the views under it do not draw. Anything short of a full
+// opaque cover draws everything. A view under its own opaque picture, or a subview's,
+// is not filled.
 
 #include "platform/ui/Window.h"
 #include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 #include "platform/ui/views/ViewOcclusion.h"
 #include "tests/support/TestEnvironment.h"
@@ -11,6 +14,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +37,68 @@ public:
     }
     int draws = 0;
 };
+
+// A picture without see-through pixels: a gradient, so that a pixel out of place shows.
+QImage opaquePicture(QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(200, 120, format);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixelColor(x, y, QColor(x, 255 - y * 2, (x + y) % 256));
+    return image;
+}
+
+QImage withASeeThroughPixel(QImage image)
+{
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image.setPixelColor(100, 60, QColor(0, 0, 0, 254));
+    return image;
+}
+
+// A view that, as it starts to draw (before its own background, or with sampleInDrawRect
+// after it), takes the colour of the device pixel under its middle: what the views drawn
+// before it left there.
+template <class Base>
+class Sampler : public Base {
+public:
+    using Base::Base;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        if (!sampleInDrawRect)
+            sample(painter);
+        Base::paint(painter, option, widget);
+    }
+    void drawRect(QPainter* painter, const QRectF& rect) override
+    {
+        if (sampleInDrawRect)
+            sample(painter);
+        Base::drawRect(painter, rect);
+    }
+    bool sampleInDrawRect = false;
+    QColor under;
+
+private:
+    void sample(QPainter* painter)
+    {
+        const auto* device = dynamic_cast<QImage*>(painter->device());
+        ASSERT_NE(device, nullptr);
+        const QPoint middle = painter->deviceTransform().map(this->bounds().center()).toPoint();
+        under = device->pixelColor(middle);
+    }
+};
+
+// The window's scene drawn at scale onto an image, as the window's view draws it.
+QImage drawn(Window& window, double scale)
+{
+    window.layoutAll();
+    const QSizeF size = window.bounds().size();
+    QImage image(qRound(size.width() * scale), qRound(size.height() * scale), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    window.scene()->render(&painter, QRectF(QPointF(0, 0), QSizeF(image.size())), QRectF(QPointF(0, 0), size));
+    return image;
+}
 
 TEST_F(OcclusionTest, OnlyAWholeOpaqueCoverHidesTheViewsUnderIt)
 {
@@ -139,6 +205,196 @@ TEST_F(OcclusionTest, TheWindowsViewLeavesOutWhatACoverHidesInThePartItRepaints)
             EXPECT_TRUE(part == full);
             window.scene()->removeItem(foreign);
             delete foreign;
+        }
+    }
+}
+
+TEST_F(OcclusionTest, AnOpaquePictureOverTheWholeWindowHidesWhatLiesUnderIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ImageView* picture)> shape;
+        bool hidesUnder;
+    } cases[] = {
+        {"a picture without an alpha channel", [](ImageView*) {}, true},
+        {"an alpha channel opaque everywhere",
+         [](ImageView* p) { p->setImage(opaquePicture(QImage::Format_ARGB32_Premultiplied)); }, true},
+        {"one see-through pixel", [](ImageView* p) { p->setImage(withASeeThroughPixel(p->image())); }, false},
+        {"fitted, with bars", [](ImageView* p) { p->setContentMode(ContentMode::ScaleAspectFit); }, false},
+        {"rounded corners", [](ImageView* p) { p->setCornerRadius(8); }, false},
+        {"stretchable", [](ImageView* p) { p->setImage(ResizableImage{p->image(), {10, 10, 10, 10}, ImageResizingMode::Stretch}); }, false},
+        {"highlighted with a see-through picture",
+         [](ImageView* p) {
+             p->setHighlightedImage(withASeeThroughPixel(p->image()));
+             p->setHighlighted(true);
+         }, false},
+        {"translucent", [](ImageView* p) { p->setAlpha(0.99); }, false},
+        {"hidden", [](ImageView* p) { p->setHidden(true); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        auto* root = new ViewController();
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        root->view()->setBackgroundColor(Qt::white);
+        auto* under = new Probe(QRectF(10, 40, 300, 200), root->view());
+        auto* picture = new ImageView(root->view()->bounds(), root->view());
+        picture->setImage(opaquePicture());
+        picture->setContentMode(ContentMode::ScaleAspectFill);
+        picture->setClipsToBounds(true);
+        auto* above = new Probe(QRectF(30, 300, 200, 100), root->view());
+        c.shape(picture);
+
+        const QImage image = window.renderImage();
+        EXPECT_EQ(under->draws, c.hidesUnder ? 0 : 1);
+        EXPECT_EQ(above->draws, 1);
+        auto* foreign = new QGraphicsRectItem(QRectF(0, 0, 0, 0));
+        foreign->setPen(Qt::NoPen);
+        window.scene()->addItem(foreign);
+        const QImage full = window.renderImage();
+        EXPECT_EQ(under->draws, c.hidesUnder ? 1 : 2);
+        EXPECT_TRUE(image == full);
+        window.scene()->removeItem(foreign);
+        delete foreign;
+    }
+}
+
+// A cell under a picture that covers every pixel its fill would touch is not filled:
+// the picture, as it starts to draw, finds what lies under the cell, not the cell's
+// colour. The pixels are those of the same cell filled (its picture held where the
+// looking does not reach: in a holder of no size), at the first drawing of the picture
+// and at the next, drawn from its scaled copy.
+TEST_F(OcclusionTest, AViewUnderItsOwnOpaquePictureOrASubviewsIsNotFilled)
+{
+    const QColor cellColour(200, 0, 0);
+    struct Case {
+        const char* name;
+        QRectF cell;
+        // Puts the picture view (or the view that covers) into holder; returns the view
+        // to take the colour under from.
+        std::function<View*(View* holder, const QRectF& bounds)> cover;
+        bool filled;
+    } cases[] = {
+        {"a picture over the whole cell", {8, 20, 96, 60},
+         [](View* holder, const QRectF& b) {
+             auto* p = new Sampler<ImageView>(b, holder);
+             p->setImage(opaquePicture());
+             p->setContentMode(ContentMode::ScaleAspectFill);
+             p->setClipsToBounds(true);
+             return p;
+         }, false},
+        {"a picture a level deeper", {8, 20, 96, 60},
+         [](View* holder, const QRectF& b) {
+             auto* content = new View(b, holder);
+             auto* p = new Sampler<ImageView>(content->bounds(), content);
+             p->setImage(opaquePicture());
+             return p;
+         }, false},
+        {"an opaque subview", {8, 20, 96, 60},
+         [](View* holder, const QRectF& b) {
+             auto* v = new Sampler<View>(b, holder);
+             v->setBackgroundColor(QColor(0, 90, 0));
+             return v;
+         }, false},
+        {"the cell between pixels", {8.3, 20.3, 96, 60},
+         [](View* holder, const QRectF& b) {
+             auto* p = new Sampler<ImageView>(b, holder);
+             p->setImage(opaquePicture());
+             return p;
+         }, true},
+        {"a picture a quarter point short", {8, 20, 96, 60},
+         [](View* holder, const QRectF& b) {
+             auto* p = new Sampler<ImageView>(b.adjusted(0, 0, 0, -0.25), holder);
+             p->setImage(opaquePicture());
+             return p;
+         }, true},
+        {"a picture with a see-through pixel", {8, 20, 96, 60},
+         [](View* holder, const QRectF& b) {
+             auto* p = new Sampler<ImageView>(b, holder);
+             p->setImage(withASeeThroughPixel(opaquePicture()));
+             return p;
+         }, true},
+        {"a fitted picture", {8, 20, 96, 60},
+         [](View* holder, const QRectF& b) {
+             auto* p = new Sampler<ImageView>(b, holder);
+             p->setImage(opaquePicture());
+             p->setContentMode(ContentMode::ScaleAspectFit);
+             return p;
+         }, true},
+        {"a picture under a translucent view", {8, 20, 96, 60},
+         [](View* holder, const QRectF& b) {
+             auto* content = new View(b, holder);
+             content->setAlpha(0.99);
+             auto* p = new Sampler<ImageView>(content->bounds(), content);
+             p->setImage(opaquePicture());
+             return p;
+         }, true},
+        {"a picture under a rounded clip", {8, 20, 96, 60},
+         [](View* holder, const QRectF& b) {
+             auto* content = new View(b, holder);
+             content->setCornerRadius(4);
+             content->setClipsToBounds(true);
+             auto* p = new Sampler<ImageView>(content->bounds(), content);
+             p->setImage(opaquePicture());
+             return p;
+         }, true},
+    };
+    for (const double scale : {1.0, 1.5, 1.75, 2.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at scale " << scale);
+            Window window;
+            auto* root = new ViewController();
+            window.setRootViewController(root);
+            window.makeKeyAndVisible();
+            root->view()->setBackgroundColor(Qt::white);
+            const auto cellWith = [&](double top, bool reachable) {
+                auto* cell = new View(c.cell.translated(0, top), root->view());
+                cell->setBackgroundColor(cellColour);
+                View* holder = cell;
+                if (!reachable)
+                    holder = new View(QRectF(), cell);
+                return c.cover(holder, cell->bounds());
+            };
+            View* fast = cellWith(0, true);
+            View* slow = cellWith(200, false);
+            const auto underOf = [](View* v) {
+                if (auto* s = dynamic_cast<Sampler<ImageView>*>(v))
+                    return s->under;
+                return dynamic_cast<Sampler<View>*>(v)->under;
+            };
+            for (const char* drawing : {"first drawing", "next drawing"}) {
+                SCOPED_TRACE(drawing);
+                const QImage image = drawn(window, scale);
+                EXPECT_EQ(underOf(fast), c.filled ? cellColour : QColor(Qt::white));
+                EXPECT_EQ(underOf(slow), cellColour);
+                const QRect fastPixels = QTransform::fromScale(scale, scale)
+                                             .mapRect(c.cell.adjusted(-2, -2, 2, 2)).toAlignedRect();
+                EXPECT_EQ(image.copy(fastPixels), image.copy(fastPixels.translated(0, qRound(200 * scale))));
+            }
+        }
+    }
+}
+
+// A view with its own opaque picture over its background does not fill it either.
+TEST_F(OcclusionTest, AnImageViewIsNotFilledUnderItsOwnOpaquePicture)
+{
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        for (const bool opaque : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (opaque ? "opaque" : "see-through") << " at scale " << scale);
+            Window window;
+            auto* root = new ViewController();
+            window.setRootViewController(root);
+            window.makeKeyAndVisible();
+            root->view()->setBackgroundColor(Qt::white);
+            auto* picture = new Sampler<ImageView>(QRectF(8, 20, 96, 60), root->view());
+            picture->sampleInDrawRect = true;
+            picture->setBackgroundColor(QColor(200, 0, 0));
+            picture->setImage(opaque ? opaquePicture() : withASeeThroughPixel(opaquePicture()));
+            picture->setContentMode(ContentMode::ScaleAspectFill);
+            picture->setClipsToBounds(true);
+            (void)drawn(window, scale);
+            EXPECT_EQ(picture->under, opaque ? QColor(Qt::white) : QColor(200, 0, 0));
         }
     }
 }
