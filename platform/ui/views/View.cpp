@@ -783,7 +783,8 @@ void View::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
         painter->setClipPath(shape(), Qt::IntersectClip);
     else if (m_clipsToBounds)
         painter->setClipRect(r, Qt::IntersectClip);
-    if (m_pres.backgroundColor.isValid() && m_pres.backgroundColor.alpha() > 0 && !ViewOcclusion::backgroundHidden(this, painter, r)) {
+    if (m_pres.backgroundColor.isValid() && m_pres.backgroundColor.alpha() > 0
+        && !ViewOcclusion::backgroundHidden(this, painter, r)) {
         if (rounded) {
             painter->setPen(Qt::NoPen);
             painter->setBrush(m_pres.backgroundColor);

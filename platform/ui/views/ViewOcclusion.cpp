@@ -152,7 +152,8 @@ protected:
         const QRectF area =
             viewportTransform().inverted().mapRect(QRectF(event->region().boundingRect()));
         const double ratio = devicePixelRatioF();
-        const ViewOcclusion occlusion(scene(), m_window, area, viewportTransform() * QTransform::fromScale(ratio, ratio));
+        const ViewOcclusion occlusion(scene(), m_window, area,
+                                      viewportTransform() * QTransform::fromScale(ratio, ratio));
         m_covered = occlusion.coversArea();
         QGraphicsView::paintEvent(event);
         m_covered = false;

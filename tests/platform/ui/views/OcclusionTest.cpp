@@ -222,7 +222,9 @@ TEST_F(OcclusionTest, AnOpaquePictureOverTheWholeWindowHidesWhatLiesUnderIt)
         {"one see-through pixel", [](ImageView* p) { p->setImage(withASeeThroughPixel(p->image())); }, false},
         {"fitted, with bars", [](ImageView* p) { p->setContentMode(ContentMode::ScaleAspectFit); }, false},
         {"rounded corners", [](ImageView* p) { p->setCornerRadius(8); }, false},
-        {"stretchable", [](ImageView* p) { p->setImage(ResizableImage{p->image(), {10, 10, 10, 10}, ImageResizingMode::Stretch}); }, false},
+        {"stretchable",
+         [](ImageView* p) { p->setImage(ResizableImage{p->image(), {10, 10, 10, 10}, ImageResizingMode::Stretch}); },
+         false},
         {"highlighted with a see-through picture",
          [](ImageView* p) {
              p->setHighlightedImage(withASeeThroughPixel(p->image()));
