@@ -97,8 +97,13 @@ public:
     }
     ~HostProcess() override
     {
-        for (const auto& [id, window] : m_closing)
-            delete window;
+        m_process->disconnect(this);
+        // At the application's end the windows go with the display.
+        if (QCoreApplication::instance()) {
+            for (const auto& [id, window] : m_closing)
+                delete window;
+        }
+        m_closing.clear();
         // The client ends: the host ends with its input.
         if (m_process->state() != QProcess::NotRunning) {
             m_process->closeWriteChannel();

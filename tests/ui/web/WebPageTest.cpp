@@ -591,7 +591,9 @@ TEST_F(WebPageTest, InARealWindowTypingReachesTheFieldClicked)
     platform::WebView* const web = m_screen->webView();
     web->loadHTMLString(QStringLiteral("<html><head><title>输入</title></head><body style=\"margin:0\">"
                                        "<input id=\"field\" style=\"position:absolute;left:0;top:0;width:100%;"
-                                       "height:300px;font-size:40px\"></body></html>"),
+                                       "height:300px;font-size:40px\"><script>window.presses = 0;"
+                                       "document.addEventListener('mousedown', () => ++window.presses);"
+                                       "</script></body></html>"),
                         QUrl(pageUrl("/")));
     waitForLoads(2);
     ASSERT_EQ(web->documentTitle(), "输入");
@@ -606,18 +608,27 @@ TEST_F(WebPageTest, InARealWindowTypingReachesTheFieldClicked)
         tool.start(xdotool, arguments);
         return tool.waitForFinished(10000) && tool.exitCode() == 0;
     };
-    const auto value = [&] {
+    const auto evaluate = [&](const QString& script) {
         std::optional<QString> text;
-        web->evaluateJavaScript(QStringLiteral("document.getElementById('field').value"),
-                                [&text](const QVariant& v) { text = v.toString(); });
+        web->evaluateJavaScript(script, [&text](const QVariant& v) { text = v.toString(); });
         testsupport::waitUntil([&text] { return text.has_value(); }, kLoadMs);
         return text.value_or(QString());
     };
+    const auto value = [&] { return evaluate(QStringLiteral("document.getElementById('field').value")); };
+    const auto clicked = [&] { return evaluate(QStringLiteral("String(window.presses)")) != QLatin1String("0"); };
     ASSERT_TRUE(run({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(onScreen.x()),
-                     QString::number(onScreen.y()), QStringLiteral("click"), QStringLiteral("1")}));
-    testsupport::spin(500);
+                     QString::number(onScreen.y())}));
+    // The host's window takes clicks a moment after it is first shown: clicked again
+    // until the page has seen one.
+    for (int attempt = 0; attempt < 10 && !clicked(); ++attempt) {
+        ASSERT_TRUE(run({QStringLiteral("click"), QStringLiteral("1")}));
+        testsupport::waitUntil(clicked, 1000);
+    }
+    ASSERT_TRUE(clicked()) << "the page never saw a click";
+    EXPECT_EQ(evaluate(QStringLiteral("document.activeElement.id")), "field");
     ASSERT_TRUE(run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("abc")}));
-    EXPECT_TRUE(testsupport::waitUntil([&] { return value() == QLatin1String("abc"); }, kLoadMs)) << value().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return value() == QLatin1String("abc"); }, kLoadMs))
+        << value().toStdString();
 }
 
 // Every main-frame navigation of the page is asked of the delegate, which may refuse it.
