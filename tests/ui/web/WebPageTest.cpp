@@ -1,8 +1,9 @@
 // The in-app web page on the real browser engine, against the stand-in's web pages:
 // the request with and without the common headers, the title, back and forward, the
 // failure status view and its reload, addresses of other schemes, "open in the system
-// browser", the toolbar and the modal stack. The engine starts once per run (slow)
-// and every page shares its profile; each test keeps to a few page loads.
+// browser", the toolbar and the modal stack, and the web host the pages run in. The
+// host starts with the first page (slow) and its pages share its profile; each test
+// keeps to a few page loads.
 
 #include "ui/KPModalWebViewController.h"
 #include "ui/KPNavigationController.h"
