@@ -34,7 +34,6 @@
 #include "platform/push/PushRegistrar.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/web/WebView.h"
-#include "platform/ui/web/WebViewEngine.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -171,9 +170,6 @@ int main(int argc, char** argv)
     }
     KPStartPreparation::startBeforeApplication(!roadRun);
     platform::StartTrace::mark("preparationStarted");
-    // The first web page sets the browser engine's OpenGL share context itself; a Qt that
-    // cannot needs it from the start.
-    platform::WebViewEngine::prepareBeforeApplication();
     QApplication app(argc, argv);
     platform::StartTrace::mark("application");
     QApplication::setApplicationDisplayName(kDisplayName);

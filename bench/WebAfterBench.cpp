@@ -7,7 +7,8 @@
 // 10 s to settle and the same again ("after", over within a minute of leaving the
 // page). Memory: resident (all of it, and its anonymous part: what the libraries' code
 // mapped from their files leaves out), and the resident memory of the processes the
-// engine started beside the client.
+// client started (the web host and the engine's own processes; none once the host has
+// ended after the page).
 
 #include "bench/BenchSupport.h"
 

@@ -32,4 +32,6 @@ if(TARGET bench-start-bare)
   _cinema_path(CINEMA_BENCH_START_BARE "$<TARGET_FILE:bench-start-bare>")
   _cinema_path(CINEMA_BENCH_START_CLIENT "$<TARGET_FILE:bench-start-client>")
 endif()
+# Where the platform finds the web host program when none lies next to the program.
+_cinema_path(CINEMA_WEBHOST_PROGRAM "$<TARGET_FILE:cinema-webhost>")
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/BuildPaths.h CONTENT "${_paths}")

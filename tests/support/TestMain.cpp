@@ -3,8 +3,6 @@
 
 #include "tests/support/TestEnvironment.h"
 
-#include "platform/ui/web/WebViewEngine.h"
-
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
@@ -69,12 +67,6 @@ int main(int argc, char** argv)
     }
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     ::testing::InitGoogleTest(&argc, argv);
-    // A run standing for a Qt that cannot set the OpenGL share context late starts as the
-    // client does on one (the web page's tests of that fallback).
-    if (qgetenv("CINEMA_TEST_QT_WITHOUT_SHARE_CONTEXT_SETTER") == "1") {
-        platform::WebViewEngine::setShareContextSetterSymbolForTesting("cinema_no_such_setter");
-        platform::WebViewEngine::prepareBeforeApplication();
-    }
     QApplication app(argc, argv);
 
     // Without a CJK font Chinese text renders as empty boxes, silently.

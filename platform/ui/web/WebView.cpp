@@ -5,10 +5,8 @@
 #include "platform/ui/views/Touch.h"
 #include "platform/ui/web/WebViewEngine.h"
 
-#include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
@@ -62,62 +60,33 @@ WebViewDelegate::NavigationType navigationType(WebViewEnginePage::Navigation typ
     }
 }
 
-// A plain window around the page's: Qt hands a click in a widget's window whose parent
-// is a widget's window on to that parent, and the page would never get the keyboard.
-class PageFrame final : public QWindow {
-public:
-    explicit PageFrame(QWidget* page) : m_page(page) { page->windowHandle()->setParent(this); }
-    // The page's window leaves before the frame goes, which would take it along.
-    void release()
-    {
-        if (m_page && m_page->windowHandle())
-            m_page->windowHandle()->setParent(nullptr);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        if (m_page)
-            m_page->setGeometry(QRect(QPoint(0, 0), event->size()));
-    }
-
-private:
-    QPointer<QWidget> m_page;
-};
-
-// Holds the page's own window inside the window's view. The page draws through OpenGL
-// where the desktop has it; a top-level composes every frame through OpenGL once such a
-// widget has lain in it, and stays so after the page is gone, so the page is a window of
-// its own, embedded here, and the main window keeps drawing in software.
+// Holds the window the page's own lies in (the web host draws it) inside the window's
+// view. The page draws through OpenGL where the desktop has it; the main window keeps
+// drawing in software.
 class PageHost final : public QWidget {
 public:
-    PageHost(QWidget* page, QWidget* viewport) : QWidget(viewport), m_page(page)
+    PageHost(QWindow* pageWindow, QWidget* viewport) : QWidget(viewport), m_pageWindow(pageWindow)
     {
-        // The application's quit closes every top-level widget first, and gives up when
-        // one stays: the page is one to Qt, whose window cannot close by itself.
-        QCoreApplication::instance()->installEventFilter(this);
-        page->winId();
-        m_frame = new PageFrame(page);
-        // The container owns the frame.
-        m_container = QWidget::createWindowContainer(m_frame, this);
+        // The container owns the window while it holds it.
+        m_container = QWidget::createWindowContainer(pageWindow, this);
     }
     ~PageHost() override
     {
-        if (m_page)
-            m_page->hide();
-        if (m_frame)
-            m_frame->release();
+        // The page keeps its window: the host's window lies in it.
+        if (m_pageWindow) {
+            m_pageWindow->hide();
+            m_pageWindow->setParent(nullptr);
+        }
     }
     // Views lying above the page (bars, overlays) cut it away.
-    void cutTo(const QRegion& visible) { m_container->setMask(visible); }
+    void cutTo(const QRegion& visible)
+    {
+        m_container->setMask(visible);
+        if (m_pageWindow)
+            m_pageWindow->setMask(visible);
+    }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Quit && watched == QCoreApplication::instance() && m_page)
-            m_page->hide();
-        return QWidget::eventFilter(watched, event);
-    }
     void resizeEvent(QResizeEvent* event) override
     {
         m_container->setGeometry(rect());
@@ -125,8 +94,7 @@ protected:
     }
 
 private:
-    QPointer<QWidget> m_page;
-    QPointer<PageFrame> m_frame;
+    QPointer<QWindow> m_pageWindow;
     QWidget* m_container = nullptr;
 };
 
@@ -140,21 +108,12 @@ Error makeError(int code, const QUrl& url, const QString& description, int statu
 
 }  // namespace
 
-QWebEngineProfile* WebView::sharedProfile()
-{
-    WebViewEngine* engine = WebViewEngine::shared();
-    return engine ? static_cast<QWebEngineProfile*>(engine->profile()) : nullptr;
-}
-
 WebView::WebView(const QRectF& frame, View* superview) : View(frame, superview)
 {
     setBackgroundColor(Qt::white);
     setClipsToBounds(true);
     setFlag(QGraphicsItem::ItemSendsScenePositionChanges, true);
 
-    WebViewEngine* engine = WebViewEngine::shared();
-    if (!engine)
-        return;
     WebViewEnginePage::Client client;
     client.acceptNavigation = [this](const QUrl& url, WebViewEnginePage::Navigation type, bool isMainFrame) {
         return acceptNavigation(url, int(type), isMainFrame);
@@ -163,11 +122,7 @@ WebView::WebView(const QRectF& frame, View* superview) : View(frame, superview)
         loadingChanged(int(loading.status), loading.url, loading.urlErrorCode, loading.httpStatus,
                        loading.errorString);
     };
-    m_page = engine->makePage(std::move(client));
-    m_view = m_page->widget();
-    // With a display, a page not yet in a window must not show as a window of its own.
-    if (Window::hasDisplay())
-        m_view->setAttribute(Qt::WA_DontShowOnScreen);
+    m_page = WebViewEngine::shared()->makePage(std::move(client));
     syncWidget();
 }
 
@@ -180,20 +135,11 @@ WebView::~WebView()
         m_page->detach();
 }
 
-QWebEngineView* WebView::engineView() const
-{
-    return m_page ? static_cast<QWebEngineView*>(m_page->engineView()) : nullptr;
-}
-
 void WebView::loadRequest(const URLRequest& request)
 {
     if (m_delegate && !m_delegate->webViewShouldStartLoad(this, request, WebViewDelegate::NavigationType::Other))
         return;
     m_loadedRequest = request;
-    if (!m_page) {
-        failWithoutEngine(request.url());
-        return;
-    }
     m_approvedUrl = request.url();
     QList<QPair<QByteArray, QByteArray>> headers;
     for (const auto& [name, value] : request.allHTTPHeaderFields())
@@ -207,23 +153,10 @@ void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl)
         !m_delegate->webViewShouldStartLoad(this, URLRequest(baseUrl), WebViewDelegate::NavigationType::Other))
         return;
     m_loadedRequest = URLRequest(baseUrl);
-    if (!m_page) {
-        failWithoutEngine(baseUrl);
-        return;
-    }
     // The engine navigates to a data address carrying the page.
     m_approvedUrl = QUrl();
     m_approvedData = true;
     m_page->setHtml(html, baseUrl);
-}
-
-void WebView::failWithoutEngine(const QUrl& url)
-{
-    QPointer<WebView> self(this);
-    QTimer::singleShot(0, this, [self, url] {
-        if (self)
-            self->failLoad(makeError(URLError::kResourceUnavailable, url, QStringLiteral("No browser engine")));
-    });
 }
 
 URLRequest WebView::request() const
@@ -390,12 +323,14 @@ void WebView::failLoad(const Error& error)
 
 QImage WebView::updateSnapshot()
 {
-    if (!m_view)
+    if (!m_page)
         return m_snapshot;
-    if (!m_view->isVisible())
-        syncWidget();
-    m_snapshot = m_view->grab().toImage();
-    update();
+    syncWidget();
+    const QImage shot = m_page->snapshot();
+    if (!shot.isNull()) {
+        m_snapshot = shot;
+        update();
+    }
     return m_snapshot;
 }
 
@@ -431,17 +366,8 @@ void WebView::sendMouse(int type, const QPointF& viewPoint)
 {
     const double scale = m_hostViewport ? 1.0 : DeviceProfile::current().scale;
     const QPointF local = (viewPoint - bounds().topLeft() - pageRect().topLeft()) * scale;
-    if (!m_page)
-        return;
-    QWidget* target = m_page->mouseTarget();
-    if (!target)
-        return;
-    const QPointF global = target->mapToGlobal(local);
-    const auto eventType = QEvent::Type(type);
-    const Qt::MouseButtons buttons = eventType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButton button = eventType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(eventType, local, global, button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
+    if (m_page)
+        m_page->sendMouse(QEvent::Type(type), local);
 }
 
 void WebView::touchesBegan(const Touch& touch)
@@ -482,7 +408,7 @@ QVariant WebView::itemChange(GraphicsItemChange change, const QVariant& value)
 
 void WebView::scheduleWidgetSync()
 {
-    if (m_syncScheduled || !m_view)
+    if (m_syncScheduled || !m_page)
         return;
     m_syncScheduled = true;
     QTimer::singleShot(0, this, [this] {
@@ -493,18 +419,16 @@ void WebView::scheduleWidgetSync()
 
 void WebView::syncWidget()
 {
-    if (!m_view)
+    if (!m_page)
         return;
     Window* host = window();
     QGraphicsView* graphicsView = host ? host->graphicsView() : nullptr;
     QWidget* viewport = graphicsView ? graphicsView->viewport() : nullptr;
     if (viewport != m_hostViewport || (!viewport && m_pageHost)) {
         m_hostViewport = viewport;
-        m_view->hide();
         delete m_pageHost;
-        m_view->setAttribute(Qt::WA_DontShowOnScreen, viewport == nullptr);
         if (viewport)
-            m_pageHost = new PageHost(m_view, viewport);
+            m_pageHost = new PageHost(m_page->window(), viewport);
         applyZoom();
         // Views that come over the page later (the status view of a failed load, an
         // overlay) cut it away too.
@@ -514,17 +438,17 @@ void WebView::syncWidget()
     }
     if (!viewport) {
         const QSize size = (pageRect().size() * DeviceProfile::current().scale).toSize();
-        if (m_view->size() != size)
-            m_view->resize(size.expandedTo(QSize(1, 1)));
-        if (!m_view->isVisible())
-            m_view->show();
+        m_page->place(size.expandedTo(QSize(1, 1)), false, true);
         return;
     }
     if (!m_pageHost)
         return;
-    if (!isVisible() || !scene()) {
+    const auto hide = [this] {
         m_pageHost->hide();
-        m_view->hide();
+        m_page->place(m_pageHost->size(), true, false);
+    };
+    if (!isVisible() || !scene()) {
+        hide();
         return;
     }
     const QRectF sceneRect =
@@ -542,16 +466,14 @@ void WebView::syncWidget()
         visible -= covered.translated(-widgetRect.topLeft());
     }
     if (visible.isEmpty()) {
-        m_pageHost->hide();
-        m_view->hide();
+        hide();
         return;
     }
     static_cast<PageHost*>(m_pageHost.data())->cutTo(visible);
     // The holder first: the page's window is mapped only inside it.
     if (!m_pageHost->isVisible())
         m_pageHost->show();
-    if (!m_view->isVisible())
-        m_view->show();
+    m_page->place(widgetRect.size(), true, true);
     m_pageHost->raise();
 }
 

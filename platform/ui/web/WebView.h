@@ -2,15 +2,19 @@
 // An in-app web page on the browser engine: loads a request (with extra header
 // fields), asks its delegate before every page navigation, reports start, finish and
 // failure with the platform's URL error codes, and offers back, forward, reload, stop
-// and the document title. Every web view of the process shares one engine profile
-// that keeps nothing on disk. Main thread only.
+// and the document title. The web views share one engine profile that keeps nothing on
+// disk, so cookies and storage last as long as the host runs. Main thread only.
 //
 // Differences from the phone:
-// - The page is a widget, not a drawn view. With a display it lies over the view's
-//   frame inside the window's graphics view, cut away where other views lie above it
-//   (bars, overlays, sheets). Offscreen it is an unmapped widget drawing the page at
-//   the device scale: touches on the view are passed to it, and the view draws the
-//   page's last snapshot (updateSnapshot()) so that window pictures show the content.
+// - The engine runs in the web host, a program of the client's own (WebViewEngine): the
+//   first web view starts it, and it ends a few seconds after the last one has gone, so
+//   the client itself never loads the engine.
+// - With a display the page is the host's window, lying in a native window of the
+//   client's over the view's frame inside the window's graphics view, cut away where
+//   other views lie above it (bars, overlays, sheets). Offscreen the host draws the page
+//   at the device scale in no window: touches on the view are passed to it, and the
+//   view draws the page's last snapshot (updateSnapshot()) so that window pictures show
+//   the content.
 // - Only main-frame navigations reach the delegate. Addresses of schemes the engine
 //   does not know are shown to the delegate and never loaded nor handed to the system.
 // - A main-frame reply with an HTTP status of 400 or more fails the load with
@@ -21,11 +25,11 @@
 //   those of KP_EXTRA_CA_FILE, as every request of the client.
 // - didFinishLoad comes once the document title is known (documentTitle()).
 // - Pages asking for a new window load in this view.
-// - The engine is loaded when the first web view is made (WebViewEngine); without it
-//   (no module, or no way to give it the OpenGL share context it needs) a web view
-//   stays blank and every load fails with URLError::kResourceUnavailable.
-// - With a display the page is a window of its own inside the window's view (the main
-//   window keeps drawing in software while the page draws through OpenGL).
+// - Without a host (its program missing, or it ends or crashes) the page fails its load,
+//   or what it shows, with URLError::kResourceUnavailable; its next load starts a new
+//   host. The client goes on.
+// - With a display the page's window draws through OpenGL in the host, while the main
+//   window keeps drawing in software.
 
 #include "platform/net/Error.h"
 #include "platform/net/URLRequest.h"
@@ -38,8 +42,6 @@
 #include <functional>
 #include <memory>
 
-class QWebEngineProfile;
-class QWebEngineView;
 class QWidget;
 
 namespace platform {
@@ -103,11 +105,6 @@ public:
     QImage updateSnapshot();
     [[nodiscard]] QImage snapshot() const { return m_snapshot; }
 
-    // The engine's widget (for tests: keys, focus) and the profile every web view shares;
-    // null without the engine. A caller using their API links Qt WebEngine itself.
-    [[nodiscard]] QWebEngineView* engineView() const;
-    [[nodiscard]] static QWebEngineProfile* sharedProfile();
-
     void setFrame(const QRectF& frame) override;
     void drawRect(QPainter* painter, const QRectF& rect) override;
     void touchesBegan(const Touch& touch) override;
@@ -123,17 +120,13 @@ private:
     void loadingChanged(int status, const QUrl& url, int urlErrorCode, int httpStatus, const QString& errorString);
     void finishLoad(quint64 serial);
     void failLoad(const Error& error);
-    void failWithoutEngine(const QUrl& url);
     [[nodiscard]] QRectF pageRect() const;
     void sendMouse(int type, const QPointF& viewPoint);
     void applyZoom();
     void scheduleWidgetSync();
     void syncWidget();
 
-    std::unique_ptr<WebViewEnginePage> m_page;  // null without the engine
-    // The page's widget, owned by m_page; with a display it lies in the window's view
-    // and goes with it.
-    QPointer<QWidget> m_view;
+    std::unique_ptr<WebViewEnginePage> m_page;
     WebViewDelegate* m_delegate = nullptr;
     URLRequest m_loadedRequest;        // the last request given to loadRequest
     QUrl m_approvedUrl;                // asked already by loadRequest
@@ -149,7 +142,7 @@ private:
     bool m_syncScheduled = false;
     bool m_mouseDown = false;
     QPointer<QWidget> m_hostViewport;
-    // With a display: what holds the page's window in the viewport.
+    // With a display: what holds the page's window in the window's view.
     QPointer<QWidget> m_pageHost;
     QMetaObject::Connection m_sceneChanged;
 };

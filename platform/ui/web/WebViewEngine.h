@@ -1,26 +1,29 @@
 #pragma once
-// The browser engine behind WebView. The engine lives in a module of its own
-// (WebViewEngineModule.cpp, built as the cinema-webengine module) that is loaded when
-// the first web view is made, so that programs which never show a web page never load
-// the engine and its libraries. The process keeps the one engine until it exits. Main
-// thread only.
+// The browser engine behind WebView. The engine runs in a program of its own, the web
+// host (WebHostMain.cpp, built as cinema-webhost), so that the client never loads its
+// libraries, threads and heap: the first page starts it, and it ends a few seconds after
+// the last page is gone (at once when the client dies). A page whose host is missing or
+// dies fails its load (URLError::kResourceUnavailable); its next load starts a new host.
+// Main thread only.
 
 #include <QByteArray>
+#include <QEvent>
+#include <QImage>
 #include <QList>
 #include <QPair>
+#include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
 
-class QOpenGLContext;
-class QWidget;
-
 namespace platform {
 
-// One engine page with its widget, as a web view drives it.
+// One page of the engine, as a web view drives it.
 class WebViewEnginePage {
 public:
     enum class Navigation { LinkClicked, FormSubmitted, BackForward, Reload, Redirect, Other };
@@ -32,7 +35,7 @@ public:
         int httpStatus = 0;    // for a failure by HTTP status
         QString errorString;
     };
-    // What the page tells its web view; nothing after detach().
+    // What the page tells its web view, from the event loop; nothing after detach().
     struct Client {
         std::function<bool(const QUrl& url, Navigation type, bool isMainFrame)> acceptNavigation;
         std::function<void(const Loading& loading)> loadingChanged;
@@ -40,14 +43,9 @@ public:
 
     virtual ~WebViewEnginePage() = default;
 
-    // The page's widget, owned by the page; engineView() is the same object as the
-    // engine's QWebEngineView.
-    [[nodiscard]] virtual QWidget* widget() const = 0;
-    [[nodiscard]] virtual void* engineView() const = 0;
-    // Where mouse events for the page go.
-    [[nodiscard]] virtual QWidget* mouseTarget() const = 0;
     virtual void load(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers) = 0;
     virtual void setHtml(const QString& html, const QUrl& baseUrl) = 0;
+    // As the engine last told (with every change of the load).
     [[nodiscard]] virtual QUrl url() const = 0;
     [[nodiscard]] virtual bool canGoBack() const = 0;
     [[nodiscard]] virtual bool canGoForward() const = 0;
@@ -55,10 +53,22 @@ public:
     virtual void goForward() = 0;
     virtual void reload() = 0;
     virtual void stop() = 0;
-    // result runs later on the main thread.
+    // result runs later on the main thread (never when the host has gone).
     virtual void runJavaScript(const QString& script, std::function<void(const QVariant&)> result) = 0;
     [[nodiscard]] virtual double zoomFactor() const = 0;
     virtual void setZoomFactor(double factor) = 0;
+    // With a display: the native window the page's own lies in, made by the page and
+    // kept until its host has let go of it (a window destroyed takes the windows inside
+    // along, the host's too). The caller embeds it, and takes it out again
+    // (setParent(nullptr)) before what holds it goes.
+    [[nodiscard]] virtual QWindow* window() = 0;
+    // The page's size in the client's pixels, inside window() or in no window (drawn for
+    // snapshots only).
+    virtual void place(const QSize& size, bool inWindow, bool visible) = 0;
+    // A mouse event at a point of the page (touches offscreen).
+    virtual void sendMouse(QEvent::Type type, const QPointF& point) = 0;
+    // What the page shows now; waits for the host (a few seconds at most). Null without.
+    [[nodiscard]] virtual QImage snapshot() = 0;
     virtual void detach() = 0;
 };
 
@@ -67,32 +77,16 @@ public:
     virtual ~WebViewEngine() = default;
 
     [[nodiscard]] virtual std::unique_ptr<WebViewEnginePage> makePage(WebViewEnginePage::Client client) = 0;
-    // The QWebEngineProfile every page shares (off the record).
-    [[nodiscard]] virtual void* profile() = 0;
 
-    // The process's engine, its module loaded on first use: from the file named by
-    // CINEMA_WEBENGINE_MODULE, else next to the program, else where the build put it.
-    // Null, with a warning, when no module loads or the process has no global OpenGL
-    // share context and cannot make one (see prepareBeforeApplication).
+    // The process's engine. Its host program is the file CINEMA_WEBHOST names, else the
+    // one next to the program, else the one the build made.
     [[nodiscard]] static WebViewEngine* shared();
 
-    // Qt GUI's setter of the process's global OpenGL share context, which it exports for
-    // its own modules and does not document: looked up in the loaded library at run time,
-    // null where this Qt has none.
-    using ShareContextSetter = void (*)(QOpenGLContext*);
-    [[nodiscard]] static ShareContextSetter shareContextSetter();
-    // Called before the application object: where Qt has no such setter, OpenGL contexts
-    // are shared from the start instead (Qt::AA_ShareOpenGLContexts: a context made at
-    // every start), with a line in the log. Answers whether it had to.
-    static bool prepareBeforeApplication();
-    // Tests: the symbol looked up in place of Qt's (one no library has stands for a Qt
-    // without the setter); null restores Qt's.
-    static void setShareContextSetterSymbolForTesting(const char* symbol);
+    // Tests: the process id of the host running now (0: none), whether it draws through
+    // OpenGL, and a program in place of the host (empty: the usual one).
+    [[nodiscard]] static qint64 hostProcessId();
+    [[nodiscard]] static bool hostDrawsThroughOpenGL();
+    static void setHostProgramForTesting(const QString& path);
 };
 
 }  // namespace platform
-
-// The module's one entry point.
-extern "C" {
-using CinemaWebViewEngineEntry = platform::WebViewEngine* (*)();
-}

@@ -1,8 +1,9 @@
 // The in-app web page on the real browser engine, against the stand-in's web pages:
 // the request with and without the common headers, the title, back and forward, the
 // failure status view and its reload, addresses of other schemes, "open in the system
-// browser", the toolbar and the modal stack. The engine starts once per run (slow)
-// and every page shares its profile; each test keeps to a few page loads.
+// browser", the toolbar and the modal stack, and the web host the pages run in. The
+// host starts with the first page (slow) and its pages share its profile; each test
+// keeps to a few page loads.
 
 #include "ui/KPModalWebViewController.h"
 #include "ui/KPNavigationController.h"
@@ -33,6 +34,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -45,6 +48,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <functional>
 #include <optional>
@@ -72,7 +77,7 @@ struct Recorder : KPWebViewControllerDelegate {
                                                              WebViewDelegate::NavigationType) override
     {
         asked.append(request.url());
-        return true;
+        return !refused.contains(request.url());
     }
     void KPWebViewDidStartLoad(platform::WebView*) override { ++started; }
     void KPWebViewDidFinishLoad(platform::WebView*) override { ++finished; }
@@ -83,6 +88,7 @@ struct Recorder : KPWebViewControllerDelegate {
     }
 
     QList<QUrl> asked;
+    QList<QUrl> refused;
     int started = 0;
     int finished = 0;
     QList<platform::Error> errors;
@@ -183,11 +189,6 @@ void runAlone(const char* test, const QProcessEnvironment& extra, const QStringL
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
-bool runsAlone()
-{
-    return qEnvironmentVariableIsSet("CINEMA_TEST_ALONE");
-}
-
 QJsonObject headersOf(const QJsonObject& request)
 {
     return request.value(QStringLiteral("headers")).toObject();
@@ -259,17 +260,29 @@ TEST_F(WebPageTest, HeaderRequestSendsCommonHeadersOnlyWithTheFirstPageAndHistor
     EXPECT_TRUE(m_recorder.errors.isEmpty());
 }
 
-TEST_F(WebPageTest, TheEnginesSharedContextComesWithTheFirstPageWhichDraws)
+// Whether a library whose path contains name is mapped into this process.
+bool mapsLibrary(const char* name)
 {
-    // No start sets the attribute that makes Qt build an OpenGL context at every start.
-    EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
-    const testsupport::LogCapture log;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
+bool processExists(qint64 pid)
+{
+    return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+TEST_F(WebPageTest, TheEngineRunsInItsHostWhereThePageDraws)
+{
     show(KPWebViewController::initWithRequestHeaderWithURL(pageUrl("/pages/first")));
     ASSERT_EQ(m_recorder.finished, 1);
-    // The engine found the process's share context made for it, and said nothing.
-    EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
-    EXPECT_FALSE(log.text().contains(QStringLiteral("initialized from a plugin"))) << log.text().toStdString();
-    EXPECT_FALSE(log.text().contains(QStringLiteral("AA_ShareOpenGLContexts"))) << log.text().toStdString();
+    const qint64 host = platform::WebViewEngine::hostProcessId();
+    EXPECT_TRUE(processExists(host));
+    EXPECT_NE(host, QCoreApplication::applicationPid());
+    // The client itself neither loads the engine nor makes an OpenGL context for it.
+    EXPECT_FALSE(mapsLibrary("libQt6WebEngineCore"));
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
+    EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
     // The page draws: more than one colour once the engine has painted it.
     const auto drawn = [&] {
         const QImage shot = m_screen->webView()->updateSnapshot();
@@ -285,67 +298,88 @@ TEST_F(WebPageTest, TheEnginesSharedContextComesWithTheFirstPageWhichDraws)
     EXPECT_TRUE(testsupport::waitUntil(drawn, kLoadMs));
 }
 
-// Qt GUI's setter of the global share context is undocumented: it is looked up at run
-// time, and a Qt without it takes the attribute before the application instead.
-TEST(ShareContextSetterTest, IsFoundInTheRunningQtOrTheAttributeStandsIn)
+// The host ends a few seconds after the last page has gone, and the next page starts
+// another.
+TEST_F(WebPageTest, TheHostEndsAfterTheLastPageAndTheNextPageStartsAnother)
 {
-    using platform::WebViewEngine;
-    const WebViewEngine::ShareContextSetter setter = WebViewEngine::shareContextSetter();
-    ASSERT_NE(setter, nullptr) << "this Qt GUI no longer exports qt_gl_set_global_share_context";
-    QOpenGLContext* const kept = QOpenGLContext::globalShareContext();
-    QOpenGLContext context;
-    setter(&context);
-    EXPECT_EQ(QOpenGLContext::globalShareContext(), &context);
-    setter(kept);
-    {
-        const testsupport::LogCapture log;
-        EXPECT_FALSE(WebViewEngine::prepareBeforeApplication());
-        EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
-        EXPECT_EQ(log.text(), QString());
-    }
+    show(new KPWebViewController(pageUrl("/pages/first")));
+    ASSERT_EQ(m_recorder.finished, 1);
+    const qint64 first = platform::WebViewEngine::hostProcessId();
+    ASSERT_TRUE(processExists(first));
 
-    WebViewEngine::setShareContextSetterSymbolForTesting("cinema_no_such_setter");
-    EXPECT_EQ(WebViewEngine::shareContextSetter(), nullptr);
-    {
-        const testsupport::LogCapture log;
-        EXPECT_TRUE(WebViewEngine::prepareBeforeApplication());
-        EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
-        EXPECT_TRUE(log.text().contains(QStringLiteral("Qt::AA_ShareOpenGLContexts"))) << log.text().toStdString();
-    }
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, false);
-    WebViewEngine::setShareContextSetterSymbolForTesting(nullptr);
-    EXPECT_EQ(WebViewEngine::shareContextSetter(), setter);
+    // A second page while the first is shown uses the same host.
+    auto* second = new KPWebViewController(pageUrl("/pages/second"));
+    second->setDelegate(&m_recorder);
+    m_navigation->pushViewController(second, false);
+    waitForLoads(2);
+    EXPECT_EQ(platform::WebViewEngine::hostProcessId(), first);
+
+    m_navigation->popToRootViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(first); }, kLoadMs));
+    EXPECT_EQ(platform::WebViewEngine::hostProcessId(), 0);
+
+    show(new KPWebViewController(pageUrl("/pages/third")), 3);
+    EXPECT_EQ(m_recorder.finished, 3);
+    EXPECT_EQ(m_screen->webView()->documentTitle(), "第三页");
+    const qint64 next = platform::WebViewEngine::hostProcessId();
+    EXPECT_TRUE(processExists(next));
+    EXPECT_NE(next, first);
 }
 
-// On a Qt that cannot set the share context late, a program that set the attribute
-// before its application (as the client does there) shows pages; one that did not gets
-// no engine: its pages fail with the status view, and the process goes on.
-TEST_F(WebPageTest, OnAQtWithoutTheShareContextSetterPagesNeedTheAttributeSetFirst)
+// A host that dies under a page fails its load with the status view, the client goes
+// on, and the page's next load starts a new host.
+TEST_F(WebPageTest, AHostThatDiesMidLoadFailsThePageWhichLoadsAgainInANewHost)
 {
-    if (!runsAlone()) {
-        QProcessEnvironment prepared;
-        prepared.insert(QStringLiteral("CINEMA_TEST_QT_WITHOUT_SHARE_CONTEXT_SETTER"), QStringLiteral("1"));
-        runAlone("OnAQtWithoutTheShareContextSetterPagesNeedTheAttributeSetFirst", prepared);
-        runAlone("OnAQtWithoutTheShareContextSetterPagesNeedTheAttributeSetFirst", QProcessEnvironment());
-        return;
+    auto* screen = new KPWebViewController(pageUrl("/pages/slow"));
+    m_screen = screen;
+    screen->setDelegate(&m_recorder);
+    m_navigation->pushViewController(screen, false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.started == 1; }, kLoadMs));
+    const qint64 host = platform::WebViewEngine::hostProcessId();
+    ASSERT_TRUE(processExists(host));
+
+    ASSERT_EQ(::kill(pid_t(host), SIGKILL), 0);
+    waitForLoads(1);
+    ASSERT_EQ(m_recorder.errors.size(), 1);
+    EXPECT_EQ(m_recorder.errors[0].code(), URLError::kResourceUnavailable);
+    EXPECT_TRUE(statusViewShown());
+    EXPECT_FALSE(loadingOverlayShown());
+    EXPECT_FALSE(screen->webView()->isLoading());
+
+    screen->loadURL(QUrl(pageUrl("/pages/first")));
+    waitForLoads(2);
+    EXPECT_EQ(m_recorder.finished, 1);
+    EXPECT_EQ(screen->webView()->documentTitle(), "第一页");
+    EXPECT_FALSE(statusViewShown());
+    EXPECT_NE(platform::WebViewEngine::hostProcessId(), host);
+}
+
+// Without a host to run (missing, or ending at once) every load fails with the status
+// view, and none hangs.
+TEST_F(WebPageTest, WithoutAWorkingHostEveryLoadFails)
+{
+    // The last test's host, if this process ran one, ends first.
+    ASSERT_TRUE(testsupport::waitUntil([] { return platform::WebViewEngine::hostProcessId() == 0; }, kLoadMs));
+    struct Case {
+        const char* name;
+        QString program;
+    } const cases[] = {
+        {"missing", QStringLiteral("/nonexistent/cinema-webhost")},
+        {"ends at once", QStandardPaths::findExecutable(QStringLiteral("true"))},
+    };
+    for (const Case& c : cases) {
+        platform::WebViewEngine::setHostProgramForTesting(c.program);
+        const qsizetype failed = m_recorder.errors.size();
+        show(new KPWebViewController(pageUrl("/pages/first")), int(failed) + 1);
+        ASSERT_EQ(m_recorder.errors.size(), failed + 1) << c.name;
+        EXPECT_EQ(m_recorder.errors.last().code(), URLError::kResourceUnavailable) << c.name;
+        EXPECT_TRUE(statusViewShown()) << c.name;
+        m_navigation->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    platform::WebViewEngine::setShareContextSetterSymbolForTesting("cinema_no_such_setter");
-    const bool prepared = QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
-    const testsupport::LogCapture log;
-    show(new KPWebViewController(QUrl(pageUrl("/pages/first"))));
-    if (prepared) {
-        EXPECT_EQ(m_recorder.finished, 1);
-        EXPECT_EQ(m_screen->webView()->documentTitle(), "第一页");
-        EXPECT_NE(QOpenGLContext::globalShareContext(), nullptr);
-        EXPECT_FALSE(log.text().contains(QStringLiteral("initialized from a plugin"))) << log.text().toStdString();
-    } else {
-        ASSERT_EQ(m_recorder.errors.size(), 1);
-        EXPECT_EQ(m_recorder.errors[0].code(), URLError::kResourceUnavailable);
-        EXPECT_TRUE(statusViewShown());
-        EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
-        EXPECT_TRUE(log.text().contains(QStringLiteral("Qt::AA_ShareOpenGLContexts"))) << log.text().toStdString();
-    }
-    platform::WebViewEngine::setShareContextSetterSymbolForTesting(nullptr);
+    platform::WebViewEngine::setHostProgramForTesting(QString());
+    EXPECT_EQ(m_recorder.finished, 0);
 }
 
 TEST_F(WebPageTest, PlainRequestKeepsTheCallersTitleAndSendsNoCommonHeaders)
@@ -461,23 +495,46 @@ TEST_F(WebPageTest, HttpsPagesLoadUnderTheClientsTrustAndFailuresShowOnlyTheStat
     EXPECT_EQ(m_recorder.finished, 1);
 }
 
-// With a display the page is a window of its own inside the window's view: the status
-// view of a failed load must cut it away, or the page stays over the failure view. The
-// main window keeps its own window and draws in software whatever the page did, while
-// the page draws through OpenGL with the share context made for it, unwarned. Run again
-// in a virtual X display (Xvfb), as a person's window is.
+// Runs this test again in a virtual X display (Xvfb), as a person's window is; false
+// when this is that run.
+bool runInXvfb(const char* test)
+{
+    if (platform::Window::hasDisplay())
+        return false;
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty()) {
+        ADD_FAILURE() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+        return true;
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    runAlone(test, environment,
+             {xvfb, QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24")});
+    return true;
+}
+
+// The window the page's own lies in, inside the main window's (the host draws the page
+// there); null when there is none.
+QWindow* pageWindow(QGraphicsView* mainWindow)
+{
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        QWindow* top = window;
+        while (top->parent())
+            top = top->parent();
+        if (window != top && top == mainWindow->windowHandle() && !window->inherits("QWidgetWindow"))
+            return window;
+    }
+    return nullptr;
+}
+
+// With a display the page is a window of the host's inside the window's view: the
+// status view of a failed load must cut it away, or the page stays over the failure
+// view. The main window keeps its own window and draws in software, while the host
+// draws the page through OpenGL.
 TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
 {
-    if (!platform::Window::hasDisplay()) {
-        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfb.isEmpty())
-            GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
-        QProcessEnvironment environment;
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        runAlone("InARealWindowTheFailureViewLiesOverThePage", environment,
-                 {xvfb, QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24")});
+    if (runInXvfb("InARealWindowTheFailureViewLiesOverThePage"))
         return;
-    }
     QGraphicsView* const mainWindow = m_window->graphicsView();
     ASSERT_NE(mainWindow, nullptr);
     const WId mainId = mainWindow->winId();
@@ -485,28 +542,15 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
     const auto mainWindowUntouched = [&] {
         return mainWindow->winId() == mainId && mainWindow->windowHandle()->surfaceType() == QSurface::RasterSurface;
     };
-    // The page's window: drawn through OpenGL, inside the main window's.
-    const auto pageWindow = [&]() -> QWindow* {
-        for (QWindow* window : QGuiApplication::allWindows()) {
-            QWindow* top = window;
-            while (top->parent())
-                top = top->parent();
-            if (window != top && top == mainWindow->windowHandle() && window->surfaceType() == QSurface::OpenGLSurface)
-                return window;
-        }
-        return nullptr;
-    };
-    const auto pageShown = [&] { return pageWindow() && pageWindow()->isExposed(); };
+    const auto pageShown = [&] { return pageWindow(mainWindow) && pageWindow(mainWindow)->isExposed(); };
     const testsupport::LogCapture log;
     show(new KPWebViewController(QUrl(pageUrl("/pages/first"))));
     ASSERT_EQ(m_recorder.finished, 1);
     ASSERT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
-    ASSERT_NE(QOpenGLContext::globalShareContext(), nullptr);
-    EXPECT_TRUE(QOpenGLContext::globalShareContext()->isValid());
+    EXPECT_TRUE(platform::WebViewEngine::hostDrawsThroughOpenGL());
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
     EXPECT_TRUE(mainWindowUntouched());
-    for (const char* warning :
-         {"initialized from a plugin", "AA_ShareOpenGLContexts", "share context", "QOpenGLContext"})
-        EXPECT_FALSE(log.text().contains(QLatin1String(warning))) << log.text().toStdString();
+    EXPECT_FALSE(log.text().contains(QStringLiteral("web host"))) << log.text().toStdString();
 
     m_screen->loadURL(QUrl(QStringLiteral("http://127.0.0.1:%1/pages/second").arg(testsupport::StandIn::unusedPort())));
     waitForLoads(2);
@@ -522,7 +566,7 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
     // Once the page is left, the window draws as before it.
     m_navigation->popViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(testsupport::waitUntil([&] { return !pageWindow(); }, kLoadMs));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !pageWindow(mainWindow); }, kLoadMs));
     EXPECT_TRUE(mainWindowUntouched());
 
     // With a page shown, the application still quits when asked (as at SIGTERM), in
@@ -533,6 +577,80 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     QTimer::singleShot(kLoadMs, qApp, [] { QCoreApplication::exit(2); });
     EXPECT_EQ(QCoreApplication::exec(), 0) << "the application refused to quit";
+}
+
+// A click into a text field of the page gives it the keyboard: what is typed reaches the
+// page, through the X server as a person's keys do (xdotool).
+TEST_F(WebPageTest, InARealWindowTypingReachesTheFieldClicked)
+{
+    if (runInXvfb("InARealWindowTypingReachesTheFieldClicked"))
+        return;
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    ASSERT_FALSE(xdotool.isEmpty()) << "xdotool is not installed (scripts/bootstrap installs it)";
+    QGraphicsView* const mainWindow = m_window->graphicsView();
+    show(new KPWebViewController(QUrl(pageUrl("/pages/first"))));
+    platform::WebView* const web = m_screen->webView();
+    web->loadHTMLString(QStringLiteral("<html><head><title>输入</title></head><body style=\"margin:0\">"
+                                       "<input id=\"field\" style=\"position:absolute;left:0;top:0;width:100%;"
+                                       "height:300px;font-size:40px\"><script>window.presses = 0;"
+                                       "document.addEventListener('mousedown', () => ++window.presses);"
+                                       "</script></body></html>"),
+                        QUrl(pageUrl("/")));
+    waitForLoads(2);
+    ASSERT_EQ(web->documentTitle(), "输入");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pageWindow(mainWindow) && pageWindow(mainWindow)->isExposed(); },
+                                       kLoadMs));
+    // Into the field, below the bar lying over the view's top.
+    const QPointF inView(web->bounds().center().x(), web->pageInsets().top + 100);
+    const QPoint onScreen =
+        mainWindow->viewport()->mapToGlobal(mainWindow->mapFromScene(web->mapToScene(inView)));
+    const auto run = [&](const QStringList& arguments) {
+        QProcess tool;
+        tool.start(xdotool, arguments);
+        return tool.waitForFinished(10000) && tool.exitCode() == 0;
+    };
+    const auto evaluate = [&](const QString& script) {
+        std::optional<QString> text;
+        web->evaluateJavaScript(script, [&text](const QVariant& v) { text = v.toString(); });
+        testsupport::waitUntil([&text] { return text.has_value(); }, kLoadMs);
+        return text.value_or(QString());
+    };
+    const auto value = [&] { return evaluate(QStringLiteral("document.getElementById('field').value")); };
+    const auto clicked = [&] { return evaluate(QStringLiteral("String(window.presses)")) != QLatin1String("0"); };
+    ASSERT_TRUE(run({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(onScreen.x()),
+                     QString::number(onScreen.y())}));
+    // The host's window takes clicks a moment after it is first shown: clicked again
+    // until the page has seen one.
+    for (int attempt = 0; attempt < 10 && !clicked(); ++attempt) {
+        ASSERT_TRUE(run({QStringLiteral("click"), QStringLiteral("1")}));
+        testsupport::waitUntil(clicked, 1000);
+    }
+    ASSERT_TRUE(clicked()) << "the page never saw a click";
+    EXPECT_EQ(evaluate(QStringLiteral("document.activeElement.id")), "field");
+    ASSERT_TRUE(run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("abc")}));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return value() == QLatin1String("abc"); }, kLoadMs))
+        << value().toStdString();
+}
+
+// Every main-frame navigation of the page is asked of the delegate, which may refuse it.
+TEST_F(WebPageTest, LinksAreAskedOfTheDelegateWhichMayRefuseThem)
+{
+    show(new KPWebViewController(pageUrl("/pages/first")));
+    ASSERT_EQ(m_recorder.finished, 1);
+    const QUrl second(pageUrl("/pages/second"));
+    m_recorder.refused = {second};
+    tapLinkUntil(0, [&] { return m_recorder.asked.contains(second); });
+    ASSERT_TRUE(m_recorder.asked.contains(second));
+    testsupport::spin(500);
+    EXPECT_EQ(m_recorder.started, 1);
+    EXPECT_EQ(standIn().requestCount("/pages/second"), 0);
+    EXPECT_EQ(m_screen->webView()->request().url(), QUrl(pageUrl("/pages/first")));
+
+    m_recorder.refused.clear();
+    followLink(0);
+    waitForLoads(2);
+    EXPECT_EQ(m_screen->webView()->documentTitle(), "第二页");
+    EXPECT_EQ(m_recorder.asked.count(second), 2);
 }
 
 TEST_F(WebPageTest, AddressesOfOtherSchemesAreNeverLoaded)

@@ -1,0 +1,520 @@
+// The web host: the program that shows the client's web pages on Qt WebEngine, so that
+// the engine (its libraries, threads and heap) lives in a process of its own that ends
+// when the client shows no page. The client starts it at its first page and drives it
+// over standard input and output (WebHostProtocol.h); standard error is the client's.
+// With a display each page's window is put inside the window the client names; without
+// one the pages draw offscreen and the client asks for snapshots.
+//   cinema-webhost PARENT_PID
+
+#include "platform/net/Error.h"
+#include "platform/ui/web/WebHostProtocol.h"
+#include "platform/ui/web/WebViewEngine.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+#include <QWebEngineCertificateError>
+#include <QWebEngineHistory>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+using platform::WebViewEnginePage;
+namespace URLError = platform::URLError;
+
+WebViewEnginePage::Navigation navigation(QWebEnginePage::NavigationType type)
+{
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked: return WebViewEnginePage::Navigation::LinkClicked;
+    case QWebEnginePage::NavigationTypeFormSubmitted: return WebViewEnginePage::Navigation::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward: return WebViewEnginePage::Navigation::BackForward;
+    case QWebEnginePage::NavigationTypeReload: return WebViewEnginePage::Navigation::Reload;
+    case QWebEnginePage::NavigationTypeRedirect: return WebViewEnginePage::Navigation::Redirect;
+    default: return WebViewEnginePage::Navigation::Other;
+    }
+}
+
+// The engine's network error numbers as the platform's URL error codes.
+int urlErrorCode(QWebEngineLoadingInfo::ErrorDomain domain, int code)
+{
+    switch (domain) {
+    case QWebEngineLoadingInfo::HttpStatusCodeDomain:
+        return URLError::kBadServerResponse;
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+        return URLError::kCannotFindHost;
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+        if (code == -201)
+            return URLError::kServerCertificateHasBadDate;
+        if (code == -202)
+            return URLError::kServerCertificateHasUnknownRoot;
+        return URLError::kServerCertificateUntrusted;
+    default:
+        break;
+    }
+    switch (code) {
+    case -3: return URLError::kCancelled;                  // aborted
+    case -7:                                               // timed out
+    case -118: return URLError::kTimedOut;                 // connection timed out
+    case -105:                                             // name not resolved
+    case -137: return URLError::kCannotFindHost;           // name resolution failed
+    case -102:                                             // refused
+    case -104:                                             // failed
+    case -108:                                             // address invalid
+    case -109:                                             // address unreachable
+    case -312: return URLError::kCannotConnectToHost;      // a port the engine never uses
+    case -106: return URLError::kNotConnectedToInternet;
+    case -107: return URLError::kSecureConnectionFailed;   // TLS handshake
+    case -300: return URLError::kBadURL;
+    case -301:
+    case -302: return URLError::kUnsupportedURL;
+    case -320: return URLError::kBadServerResponse;        // invalid response
+    default: return URLError::kNetworkConnectionLost;      // closed, reset, empty reply and the rest
+    }
+}
+
+// The engine trusts the system's authorities only. A certificate it finds of an unknown
+// authority is accepted when the client's own trust (the system's authorities and those
+// of KP_EXTRA_CA_FILE, as every request of the client) verifies it: a TLS handshake of
+// Qt's own to the same host and port must verify and present that very certificate.
+// Anything else is refused, as the engine would.
+void checkWithClientTrust(QWebEngineCertificateError error, QObject* context)
+{
+    const QString caFile = qEnvironmentVariable("KP_EXTRA_CA_FILE");
+    const QList<QSslCertificate> extra = caFile.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(caFile);
+    const QUrl url = error.url();
+    if (extra.isEmpty() || error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid
+        || !error.isOverridable() || error.certificateChain().isEmpty() || url.scheme() != QLatin1String("https")) {
+        error.rejectCertificate();
+        return;
+    }
+    error.defer();
+    auto* socket = new QSslSocket(context);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setCaCertificates(QSslConfiguration::systemCaCertificates() + extra);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket->setSslConfiguration(tls);
+    const QSslCertificate presented = error.certificateChain().constFirst();
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [socket, error, answered](bool trusted) mutable {
+        if (std::exchange(*answered, true))
+            return;
+        if (trusted)
+            error.acceptCertificate();
+        else
+            error.rejectCertificate();
+        socket->abort();
+        socket->deleteLater();
+    };
+    QObject::connect(socket, &QSslSocket::encrypted, socket,
+                     [socket, presented, answer]() mutable { answer(socket->peerCertificate() == presented); });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [answer](QAbstractSocket::SocketError) mutable {
+        answer(false);
+    });
+    QTimer::singleShot(10000, socket, [answer]() mutable { answer(false); });
+    socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
+}
+
+using platform::webhost::Message;
+
+// The client's end of the protocol: fd 1 as the program started (anything else that
+// writes to standard output goes to standard error instead).
+int g_out = -1;
+
+void send(const Message& message)
+{
+    const QByteArray bytes = platform::webhost::frame(message);
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(g_out, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            std::_Exit(0);  // the client is gone
+        data += written;
+        left -= written;
+    }
+}
+
+// Reads the client's commands on a thread of its own: the answers to navigation asks
+// reach the main thread while it waits in the engine's call; everything else is queued
+// to the main thread in order.
+class Input {
+public:
+    void start()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+    // The client's answer to ask `id`; false once the client is gone.
+    bool waitForAnswer(qint64 id)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_closed || m_answers.count(id) != 0; });
+        const auto it = m_answers.find(id);
+        if (it == m_answers.end())
+            return false;
+        const bool accept = it->second;
+        m_answers.erase(it);
+        return accept;
+    }
+
+    std::function<void(const Message&)> handle;
+
+private:
+    void run()
+    {
+        platform::webhost::Reader reader;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(0, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            reader.append(QByteArray(buffer, got));
+            while (std::optional<Message> message = reader.next()) {
+                if (message->value(QStringLiteral("op")).toString() == QLatin1String("answer")) {
+                    std::lock_guard lock(m_mutex);
+                    m_answers[message->value(QStringLiteral("id")).toLongLong()] =
+                        message->value(QStringLiteral("accept")).toBool();
+                    m_changed.notify_all();
+                    continue;
+                }
+                QMetaObject::invokeMethod(qApp, [this, m = *message] { handle(m); }, Qt::QueuedConnection);
+            }
+            if (reader.broken()) {
+                std::fprintf(stderr, "web host: unreadable input, ending\n");
+                break;
+            }
+        }
+        // The client closed its end or died: end at once.
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_changed.notify_all();
+        }
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::_Exit(0);
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<qint64, bool> m_answers;
+    bool m_closed = false;
+};
+
+Input g_input;
+qint64 g_lastAsk = 0;
+
+// Navigations go to the client; a page asking for a new window gets this one.
+class ClientPage final : public QWebEnginePage {
+public:
+    ClientPage(QWebEngineProfile* profile, int id, QObject* parent) : QWebEnginePage(profile, parent), m_id(id) {}
+    void detach() { m_detached = true; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (m_detached)
+            return false;
+        const qint64 ask = ++g_lastAsk;
+        send({{QStringLiteral("ev"), QStringLiteral("ask")},
+              {QStringLiteral("page"), m_id},
+              {QStringLiteral("id"), ask},
+              {QStringLiteral("url"), url},
+              {QStringLiteral("type"), int(navigation(type))},
+              {QStringLiteral("main"), isMainFrame}});
+        return g_input.waitForAnswer(ask);
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return m_detached ? nullptr : this; }
+
+private:
+    int m_id;
+    bool m_detached = false;
+};
+
+// Clicked, the page's window takes the keyboard. Qt asks for it with the click's time,
+// which the X server ignores once a window manager has moved the focus later in the
+// same click (to the client's window, which it frames): asked at once, and again at the
+// release, after anything the client did about the press.
+class FocusOnClick final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+            auto* window = qobject_cast<QWindow*>(watched);
+            auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+            if (window && x11 && x11->connection()) {
+                xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->winId()),
+                                    XCB_CURRENT_TIME);
+                xcb_flush(x11->connection());
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class HostPage {
+public:
+    HostPage(QWebEngineProfile* profile, int id) : m_id(id)
+    {
+        m_view = new QWebEngineView();
+        m_view->setAttribute(Qt::WA_DontShowOnScreen);
+        m_page = new ClientPage(profile, id, m_view);
+        // Addresses of other schemes are never handed to the system's handlers.
+        m_page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+        m_page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+        // A phone shows no standing scroll bars.
+        m_page->settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+        // A page that fails shows the client's own failure view, never the engine's page.
+        m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+        m_view->setPage(m_page);
+        QObject::connect(m_page, &QWebEnginePage::certificateError, m_view,
+                         [view = m_view](const QWebEngineCertificateError& error) { checkWithClientTrust(error, view); });
+        QObject::connect(m_page, &QWebEnginePage::urlChanged, m_view, [this] { sendState(); });
+        QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_view, [this](const QWebEngineLoadingInfo& info) {
+            using Status = WebViewEnginePage::Loading::Status;
+            Status status = Status::Started;
+            int code = 0;
+            int http = 0;
+            switch (info.status()) {
+            case QWebEngineLoadingInfo::LoadStartedStatus: status = Status::Started; break;
+            case QWebEngineLoadingInfo::LoadStoppedStatus: status = Status::Stopped; break;
+            case QWebEngineLoadingInfo::LoadSucceededStatus: status = Status::Succeeded; break;
+            case QWebEngineLoadingInfo::LoadFailedStatus:
+                status = Status::Failed;
+                code = urlErrorCode(info.errorDomain(), info.errorCode());
+                if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+                    http = info.errorCode();
+                break;
+            }
+            // The client reads the history and address with the news.
+            sendState();
+            send({{QStringLiteral("ev"), QStringLiteral("loading")},
+                  {QStringLiteral("page"), m_id},
+                  {QStringLiteral("status"), int(status)},
+                  {QStringLiteral("url"), info.url()},
+                  {QStringLiteral("code"), code},
+                  {QStringLiteral("http"), http},
+                  {QStringLiteral("error"), info.errorString()}});
+        });
+    }
+    ~HostPage()
+    {
+        m_page->detach();
+        if (m_view->windowHandle())
+            m_view->windowHandle()->setParent(nullptr);
+        delete m_view;
+        delete m_parent;
+    }
+
+    void handle(const QString& op, const Message& m)
+    {
+        if (op == QLatin1String("load")) {
+            QWebEngineHttpRequest request(m.value(QStringLiteral("url")).toUrl());
+            for (const QVariant& header : m.value(QStringLiteral("headers")).toList()) {
+                const QVariantList pair = header.toList();
+                if (pair.size() == 2)
+                    request.setHeader(pair[0].toByteArray(), pair[1].toByteArray());
+            }
+            m_page->load(request);
+        } else if (op == QLatin1String("html")) {
+            m_page->setHtml(m.value(QStringLiteral("html")).toString(), m.value(QStringLiteral("base")).toUrl());
+        } else if (op == QLatin1String("back")) {
+            m_page->triggerAction(QWebEnginePage::Back);
+        } else if (op == QLatin1String("forward")) {
+            m_page->triggerAction(QWebEnginePage::Forward);
+        } else if (op == QLatin1String("reload")) {
+            m_page->triggerAction(QWebEnginePage::Reload);
+        } else if (op == QLatin1String("stop")) {
+            m_page->triggerAction(QWebEnginePage::Stop);
+        } else if (op == QLatin1String("js")) {
+            const qint64 id = m.value(QStringLiteral("id")).toLongLong();
+            m_page->runJavaScript(m.value(QStringLiteral("script")).toString(), [page = m_id, id](const QVariant& v) {
+                send({{QStringLiteral("ev"), QStringLiteral("js")},
+                      {QStringLiteral("page"), page},
+                      {QStringLiteral("id"), id},
+                      {QStringLiteral("value"), v}});
+            });
+        } else if (op == QLatin1String("zoom")) {
+            m_page->setZoomFactor(m.value(QStringLiteral("factor")).toDouble());
+            sendState();
+        } else if (op == QLatin1String("place")) {
+            place(m.value(QStringLiteral("parent")).toULongLong(),
+                  QSize(m.value(QStringLiteral("w")).toInt(), m.value(QStringLiteral("h")).toInt()),
+                  m.value(QStringLiteral("visible")).toBool());
+        } else if (op == QLatin1String("mouse")) {
+            mouse(QEvent::Type(m.value(QStringLiteral("type")).toInt()), m.value(QStringLiteral("at")).toPointF());
+        } else if (op == QLatin1String("snapshot")) {
+            QImage shot = m_view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            send({{QStringLiteral("ev"), QStringLiteral("snapshot")},
+                  {QStringLiteral("page"), m_id},
+                  {QStringLiteral("id"), m.value(QStringLiteral("id"))},
+                  {QStringLiteral("width"), shot.width()},
+                  {QStringLiteral("height"), shot.height()},
+                  {QStringLiteral("stride"), shot.bytesPerLine()},
+                  {QStringLiteral("pixels"), QByteArray(reinterpret_cast<const char*>(shot.constBits()),
+                                                        shot.sizeInBytes())}});
+        }
+    }
+
+private:
+    void sendState()
+    {
+        send({{QStringLiteral("ev"), QStringLiteral("state")},
+              {QStringLiteral("page"), m_id},
+              {QStringLiteral("url"), m_page->url()},
+              {QStringLiteral("back"), m_page->history()->canGoBack()},
+              {QStringLiteral("forward"), m_page->history()->canGoForward()},
+              {QStringLiteral("zoom"), m_page->zoomFactor()}});
+    }
+
+    // In the client's window (parent, a native window of the client's) or, without one,
+    // drawn for snapshots only.
+    void place(WId parent, QSize size, bool visible)
+    {
+        if (parent != m_parentId) {
+            m_view->hide();
+            if (m_view->windowHandle())
+                m_view->windowHandle()->setParent(nullptr);
+            delete m_parent;
+            m_parent = nullptr;
+            m_parentId = parent;
+            m_view->setAttribute(Qt::WA_DontShowOnScreen, parent == 0);
+            if (parent != 0) {
+                m_parent = QWindow::fromWinId(parent);
+                m_view->winId();
+                m_view->windowHandle()->setParent(m_parent);
+                m_view->windowHandle()->installEventFilter(&m_focus);
+            }
+        }
+        m_view->setGeometry(QRect(QPoint(0, 0), size.expandedTo(QSize(1, 1))));
+        if (visible && !m_view->isVisible())
+            m_view->show();
+        else if (!visible && m_view->isVisible())
+            m_view->hide();
+    }
+
+    void mouse(QEvent::Type type, QPointF local)
+    {
+        QWidget* target = m_view->focusProxy() ? m_view->focusProxy() : m_view.data();
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+
+    int m_id;
+    QPointer<QWebEngineView> m_view;  // owned
+    QPointer<ClientPage> m_page;      // owned by m_view
+    QWindow* m_parent = nullptr;      // the client's window, foreign
+    WId m_parentId = 0;
+    FocusOnClick m_focus;
+};
+
+class Host {
+public:
+    ~Host()
+    {
+        m_pages.clear();
+        delete m_profile;
+    }
+    void handle(const Message& m)
+    {
+        const QString op = m.value(QStringLiteral("op")).toString();
+        const int id = m.value(QStringLiteral("page")).toInt();
+        if (op == QLatin1String("new")) {
+            if (!m_pages.count(id))
+                m_pages[id] = std::make_unique<HostPage>(profile(), id);
+            return;
+        }
+        if (op == QLatin1String("close")) {
+            if (m_pages.erase(id))
+                send({{QStringLiteral("ev"), QStringLiteral("closed")}, {QStringLiteral("page"), id}});
+            return;
+        }
+        const auto it = m_pages.find(id);
+        if (it != m_pages.end())
+            it->second->handle(op, m);
+    }
+
+private:
+    QWebEngineProfile* profile()
+    {
+        if (!m_profile) {
+            // Off the record: cookies, cache and storage stay in memory for this run.
+            m_profile = new QWebEngineProfile();
+            m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+            m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        }
+        return m_profile;
+    }
+
+    std::map<int, std::unique_ptr<HostPage>> m_pages;
+    QWebEngineProfile* m_profile = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Ends with the client, however it ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc < 2 || ::getppid() != std::atoll(argv[1])) {
+        std::fprintf(stderr, "usage: cinema-webhost PARENT_PID (started by the client)\n");
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    // The engine's own processes get neither end.
+    g_out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    ::dup2(2, 1);
+    // The engine draws through OpenGL contexts shared with the widgets' own: the global
+    // share context must exist before its libraries start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    int status = 0;
+    {
+        Host host;
+        g_input.handle = [&host](const Message& m) { host.handle(m); };
+        g_input.start();
+        const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+        send({{QStringLiteral("ev"), QStringLiteral("ready")},
+              {QStringLiteral("openGL"), shared && shared->isValid()}});
+        status = QApplication::exec();
+        g_input.handle = [](const Message&) {};
+    }
+    return status;
+}
