@@ -162,13 +162,17 @@ void BM_WindowScrollFrame(benchmark::State& state)
 {
     scrollFrames(state);
 }
-BENCHMARK(BM_WindowScrollFrame)
-    ->ArgNames({"album", "scale%"})
-    ->ArgsProduct({{0, 1}, {150, 175, 200}})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->ComputeStatistics("max", bench::maxOf)
-    ->Unit(benchmark::kMillisecond);
+// The same pages and scales for this build and an older one, so the two interleave.
+void scrollCases(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"album", "scale%"})
+        ->ArgsProduct({{0, 1}, {150, 175, 200}})
+        ->UseManualTime()
+        ->Iterations(1)
+        ->ComputeStatistics("max", bench::maxOf)
+        ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_WindowScrollFrame)->Apply(scrollCases);
 
 [[maybe_unused]] const bool baselineRegistered = [] {
     const QString libraries = qEnvironmentVariable("KP_BENCH_BASELINE_LIBS");
@@ -176,12 +180,7 @@ BENCHMARK(BM_WindowScrollFrame)
         return false;
     benchmark::RegisterBenchmark("BM_WindowScrollFrameBaseline",
                                  [libraries](benchmark::State& state) { scrollFrames(state, libraries); })
-        ->ArgNames({"album", "scale%"})
-        ->ArgsProduct({{0, 1}, {150, 175, 200}})
-        ->UseManualTime()
-        ->Iterations(1)
-        ->ComputeStatistics("max", bench::maxOf)
-        ->Unit(benchmark::kMillisecond);
+        ->Apply(scrollCases);
     return true;
 }();
 
