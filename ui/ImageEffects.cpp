@@ -1,6 +1,7 @@
 #include "ui/ImageEffects.h"
 
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/views/ImageBands.h"
 
 #include <QPainter>
 
@@ -227,5 +228,7 @@ QImage ImageEffects::applyBlurWithRadius(const QImage& image, double radius, con
     if (tintColor.isValid())
         painter.fillRect(whole, tintColor);
     painter.end();
+    // A backdrop is drawn at every frame: without see-through pixels it is copied there.
+    platform::dropOpaqueAlpha(result);
     return result;
 }

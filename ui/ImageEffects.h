@@ -23,7 +23,8 @@ public:
 
     // radius in points (multiplied by the screen's scale); an invalid tintColor means
     // no tint, no maskImage no mask. Null when the picture is under 1 x 1 point or
-    // empty, or when the mask given is empty.
+    // empty, or when the mask given is empty. Without an alpha channel (RGB32) when no
+    // pixel of it can be seen through, premultiplied ARGB32 otherwise.
     [[nodiscard]] static QImage applyBlurWithRadius(const QImage& image, double radius,
                                                     const QColor& tintColor,
                                                     double saturationDeltaFactor,

@@ -224,6 +224,24 @@ TEST_F(ImageHelpersTest, LooksOverPlainPictures)
     EXPECT_NEAR(qRed(extraLight), 0.18 * 120 + 0.82 * 0.97 * 255, 2);
 }
 
+// A backdrop is drawn at every frame: opaque, it comes without an alpha channel, which
+// the raster engine copies instead of blending; with see-through pixels it keeps it.
+TEST_F(ImageHelpersTest, AnOpaqueLookComesWithoutAlphaAndKeepsItsPixels)
+{
+    setScale(2);
+    const QImage grey = solid({30, 20}, 2, QColor(120, 120, 120));
+    const QImage dark = ImageEffects::applyDarkEffect(grey);
+    EXPECT_EQ(dark.format(), QImage::Format_RGB32);
+    EXPECT_NEAR(qRed(dark.pixel(30, 20)), 120, 1);
+    const QImage light = ImageEffects::applyLightEffect(grey);
+    EXPECT_EQ(light.format(), QImage::Format_RGB32);
+    EXPECT_NEAR(qRed(light.pixel(30, 20)), 0.7 * 120 + 0.3 * 255, 2);
+
+    QImage holed = solid({30, 20}, 2, QColor(120, 120, 120));
+    holed.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    EXPECT_EQ(ImageEffects::applyBlurWithRadius(holed, 0, QColor(), 1.0).format(), QImage::Format_ARGB32_Premultiplied);
+}
+
 TEST_F(ImageHelpersTest, OnePixelColourPicture)
 {
     const QImage image = ImageWithColor::createImageWithColor(QColor(10, 20, 30));

@@ -72,6 +72,29 @@ ScaledPiece scaledPiece(const QSize& imageSize, const QRectF& picture, const QRe
     return {pixels.size(), placed};
 }
 
+bool everyPixelOpaque(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return true;
+    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uint all = 0xff;
+        for (int x = 0; x < image.width(); ++x)
+            all &= qAlpha(row[x]);
+        if (all != 0xff)
+            return false;
+    }
+    return true;
+}
+
+void dropOpaqueAlpha(QImage& image)
+{
+    if (image.hasAlphaChannel() && everyPixelOpaque(image))
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
 QImage scaledAsDrawn(const QImage& image, const ScaledPiece& piece)
 {
     if (image.isNull() || piece.isNull())
@@ -83,6 +106,7 @@ QImage scaledAsDrawn(const QImage& image, const ScaledPiece& piece)
     scaler.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     drawImageInBands(&scaler, piece.picture, image, QRectF(image.rect()));
     scaler.end();
+    dropOpaqueAlpha(scaled);
     return scaled;
 }
 

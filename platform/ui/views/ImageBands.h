@@ -41,6 +41,15 @@ struct ScaledPiece {
 // Premultiplied with an alpha channel, else RGB32.
 [[nodiscard]] QImage scaledAsDrawn(const QImage& image, const ScaledPiece& piece);
 
+// Whether no pixel of image can be seen through: it has no alpha channel, or 32-bit
+// pixels whose alpha is full everywhere (a scan of them). Any thread.
+[[nodiscard]] bool everyPixelOpaque(const QImage& image);
+
+// Drops the alpha channel of a 32-bit picture that is opaque everywhere (the same
+// pixels): the raster engine then copies it over what lies under it instead of blending
+// it pixel by pixel. In place when image is not shared; any thread.
+void dropOpaqueAlpha(QImage& image);
+
 // How many stretchable pictures (drawImage with caps, Geometry.h) were put together on
 // the main thread and kept since the launch: one drawn again at the same size and scale
 // is drawn from the kept one.

@@ -1,6 +1,7 @@
 #include "platform/ui/views/ViewOcclusion.h"
 
 #include "platform/ui/Window.h"
+#include "platform/ui/views/ImageBands.h"
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/View.h"
 
@@ -40,25 +41,16 @@ QRect outerPixels(const QRectF& r)
                  QPoint(int(std::ceil(r.right() - kWhole)) - 1, int(std::ceil(r.bottom() - kWhole)) - 1));
 }
 
-bool everyPixelOpaque(const QImage& image)
+// everyPixelOpaque, scanned once for each picture: those from the network mostly have
+// no alpha channel at all, blurred copies none or one that is opaque everywhere.
+bool opaqueEverywhere(const QImage& image)
 {
     if (!image.hasAlphaChannel())
         return true;
-    if (image.format() != QImage::Format_ARGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
-        return false;
-    // Scanned once for each picture: those from the network mostly have no alpha
-    // channel at all, blurred copies one that is opaque everywhere.
     static QHash<qint64, bool> scanned;
     if (const auto found = scanned.constFind(image.cacheKey()); found != scanned.cend())
         return *found;
-    bool opaque = true;
-    for (int y = 0; y < image.height() && opaque; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uint all = 0xff;
-        for (int x = 0; x < image.width(); ++x)
-            all &= qAlpha(row[x]);
-        opaque = all == 0xff;
-    }
+    const bool opaque = everyPixelOpaque(image);
     if (scanned.size() >= 256)
         scanned.clear();
     scanned.insert(image.cacheKey(), opaque);
@@ -81,7 +73,7 @@ QRectF opaquePicture(const View* view)
         image = imageView->highlightedImage();
     else if (!imageView->resizableImage().isResizable())
         image = imageView->image();
-    if (image.isNull() || !everyPixelOpaque(image))
+    if (image.isNull() || !opaqueEverywhere(image))
         return {};
     return contentRect(view->presentation().bounds, imageSizeInPoints(image), view->contentMode());
 }
