@@ -38,7 +38,7 @@ struct ScaledPiece {
 // The piece of the picture scaled smoothly as the raster engine scales it when it draws
 // the picture there directly: drawn 1:1 over the piece's pixels, the copy gives the
 // same pixels where the direct drawing draws each row of the piece whole.
-// Premultiplied with an alpha channel, else RGB32.
+// Premultiplied where a pixel of it can be seen through, else RGB32.
 [[nodiscard]] QImage scaledAsDrawn(const QImage& image, const ScaledPiece& piece);
 
 // Whether no pixel of image can be seen through: it has no alpha channel, or 32-bit

@@ -100,6 +100,37 @@ QImage drawn(Window& window, double scale)
     return image;
 }
 
+// An item the snapshot cannot see through, in the window's scene while it lives: it
+// turns the leaving out off.
+class ForeignItem {
+public:
+    explicit ForeignItem(Window& window) : m_window(window)
+    {
+        m_item.setPen(Qt::NoPen);
+        m_window.scene()->addItem(&m_item);
+    }
+    ~ForeignItem() { m_window.scene()->removeItem(&m_item); }
+    ForeignItem(const ForeignItem&) = delete;
+    ForeignItem& operator=(const ForeignItem&) = delete;
+
+private:
+    Window& m_window;
+    QGraphicsRectItem m_item{QRectF(0, 0, 0, 0)};
+};
+
+// The window's snapshot, then again with the leaving out turned off: under draws only
+// then when the cover hides it, above every time, and the pixels are the same.
+void expectSnapshotAsFullPaint(Window& window, const Probe* under, const Probe* above, bool hidesUnder)
+{
+    const QImage image = window.renderImage();
+    EXPECT_EQ(under->draws, hidesUnder ? 0 : 1);
+    EXPECT_EQ(above->draws, 1);
+    const ForeignItem foreign(window);
+    const QImage full = window.renderImage();
+    EXPECT_EQ(under->draws, hidesUnder ? 1 : 2);
+    EXPECT_TRUE(image == full);
+}
+
 TEST_F(OcclusionTest, OnlyAWholeOpaqueCoverHidesTheViewsUnderIt)
 {
     struct Case {
@@ -138,21 +169,7 @@ TEST_F(OcclusionTest, OnlyAWholeOpaqueCoverHidesTheViewsUnderIt)
         aboveLabel->setTextColor(Qt::white);
         aboveLabel->setText(QStringLiteral("上面的文字"));
         c.shape(cover, holder);
-
-        const QImage image = window.renderImage();
-        EXPECT_EQ(under->draws, c.hidesUnder ? 0 : 1);
-        EXPECT_EQ(above->draws, 1);
-
-        // An item the snapshot cannot see through turns the leaving out off: the
-        // pixels must be the same either way.
-        auto* foreign = new QGraphicsRectItem(QRectF(0, 0, 0, 0));
-        foreign->setPen(Qt::NoPen);
-        window.scene()->addItem(foreign);
-        const QImage full = window.renderImage();
-        EXPECT_EQ(under->draws, c.hidesUnder ? 1 : 2);
-        EXPECT_TRUE(image == full);
-        window.scene()->removeItem(foreign);
-        delete foreign;
+        expectSnapshotAsFullPaint(window, under, above, c.hidesUnder);
     }
 }
 
@@ -195,16 +212,11 @@ TEST_F(OcclusionTest, TheWindowsViewLeavesOutWhatACoverHidesInThePartItRepaints)
             const QImage part = view->grab(c.part).toImage();
             EXPECT_EQ(under->draws - underDraws, c.hidesUnder ? 0 : 1);
             EXPECT_EQ(row->draws - rowDraws, 1);
-            // An item the view cannot see through turns the leaving out off.
-            auto* foreign = new QGraphicsRectItem(QRectF(0, 0, 0, 0));
-            foreign->setPen(Qt::NoPen);
-            window.scene()->addItem(foreign);
+            const ForeignItem foreign(window);
             const int fullDraws = under->draws;
             const QImage full = view->grab(c.part).toImage();
             EXPECT_EQ(under->draws - fullDraws, 1);
             EXPECT_TRUE(part == full);
-            window.scene()->removeItem(foreign);
-            delete foreign;
         }
     }
 }
@@ -247,18 +259,7 @@ TEST_F(OcclusionTest, AnOpaquePictureOverTheWholeWindowHidesWhatLiesUnderIt)
         picture->setClipsToBounds(true);
         auto* above = new Probe(QRectF(30, 300, 200, 100), root->view());
         c.shape(picture);
-
-        const QImage image = window.renderImage();
-        EXPECT_EQ(under->draws, c.hidesUnder ? 0 : 1);
-        EXPECT_EQ(above->draws, 1);
-        auto* foreign = new QGraphicsRectItem(QRectF(0, 0, 0, 0));
-        foreign->setPen(Qt::NoPen);
-        window.scene()->addItem(foreign);
-        const QImage full = window.renderImage();
-        EXPECT_EQ(under->draws, c.hidesUnder ? 1 : 2);
-        EXPECT_TRUE(image == full);
-        window.scene()->removeItem(foreign);
-        delete foreign;
+        expectSnapshotAsFullPaint(window, under, above, c.hidesUnder);
     }
 }
 
