@@ -352,7 +352,11 @@ public:
     void handle(const wh::RunScript& m)
     {
         m_page->runJavaScript(m.script, [page = m_id, id = m.id](const QVariant& value) {
-            send(wh::ScriptResult{page, id, wh::ScriptValue::fromVariant(value)});
+            wh::ScriptValue result = wh::ScriptValue::fromVariant(value);
+            // A text no frame can hold (a page's title of tens of MiB) comes as nothing.
+            if (result.text.size() > qsizetype(wh::kMaxFrameBytes / 4))
+                result = {};
+            send(wh::ScriptResult{page, id, result});
         });
     }
     void handle(const wh::SetZoom& m)
