@@ -15,7 +15,8 @@
 //
 // A new message is a struct with its kind (a new enum value) and its fields, added to
 // Command or Event; a new field is one more member named in its WEBHOST_FIELDS. Both
-// programs are built together: neither reads an older one's frames.
+// programs are built together, so the frames carry no version: a host of another build
+// is refused as any peer that breaks them.
 
 #include <QByteArray>
 #include <QByteArrayView>
