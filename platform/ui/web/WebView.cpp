@@ -145,6 +145,9 @@ void WebView::loadRequest(const URLRequest& request)
     for (const auto& [name, value] : request.allHTTPHeaderFields())
         headers.append({name, value});
     m_page->load(request.url(), headers);
+    // Loading from now, also while the web host starts and before the engine says so.
+    if (isEngineScheme(request.url().scheme()))
+        m_loading = true;
 }
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl)
@@ -157,6 +160,7 @@ void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl)
     m_approvedUrl = QUrl();
     m_approvedData = true;
     m_page->setHtml(html, baseUrl);
+    m_loading = true;
 }
 
 URLRequest WebView::request() const
@@ -252,6 +256,8 @@ void WebView::loadingChanged(int status, const QUrl& url, int urlErrorCode, int 
 {
     using Status = WebViewEnginePage::Loading::Status;
     applyZoom();
+    // The page's window shows once the page has drawn in it (or no longer holds it).
+    scheduleWidgetSync();
     switch (Status(status)) {
     case Status::Started:
         if (!m_refusedUrl.isEmpty() && url == m_refusedUrl)
@@ -469,11 +475,17 @@ void WebView::syncWidget()
         hide();
         return;
     }
+    m_page->place(widgetRect.size(), true, true);
+    // Until the page has drawn, its window would show whatever the display held there
+    // (the screen before, mid-push): the view itself shows, with the loading view over it.
+    if (!m_page->hasDrawn()) {
+        m_pageHost->hide();
+        return;
+    }
     static_cast<PageHost*>(m_pageHost.data())->cutTo(visible);
     // The holder first: the page's window is mapped only inside it.
     if (!m_pageHost->isVisible())
         m_pageHost->show();
-    m_page->place(widgetRect.size(), true, true);
     m_pageHost->raise();
 }
 
