@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 #include "platform/ui/views/Touch.h"
 #include "platform/ui/web/WebViewEngine.h"
 
@@ -97,6 +98,18 @@ private:
     QPointer<QWindow> m_pageWindow;
     QWidget* m_container = nullptr;
 };
+
+// The part of the scene an item lying over the page hides. The progress overlay covers
+// its superview but, letting touches through and dimming nothing, draws only its box: the
+// page shows around it, as on the phone, also while it fades out after the load.
+QRectF hiddenBy(const QGraphicsItem* item)
+{
+    const auto* hud = dynamic_cast<const ProgressHUD*>(item);
+    const bool clear = hud && (!hud->backgroundColor().isValid() || hud->backgroundColor().alpha() == 0);
+    if (clear && !hud->dimBackground() && !hud->isUserInteractionEnabled() && !hud->boxRect().isEmpty())
+        return hud->mapRectToScene(hud->boxRect());
+    return item->sceneBoundingRect();
+}
 
 Error makeError(int code, const QUrl& url, const QString& description, int statusCode = 0)
 {
@@ -468,7 +481,7 @@ void WebView::syncWidget()
             break;
         if (!item->isVisible() || item->effectiveOpacity() <= 0 || item->isAncestorOf(this))
             continue;
-        const QRect covered = graphicsView->mapFromScene(item->sceneBoundingRect()).boundingRect();
+        const QRect covered = graphicsView->mapFromScene(hiddenBy(item)).boundingRect();
         visible -= covered.translated(-widgetRect.topLeft());
     }
     if (visible.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "BuildPaths.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Module.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/Error.h"
@@ -33,8 +34,9 @@ namespace {
 
 namespace wh = webhost;
 
-// The host stays this long after the last page, for the next one.
-constexpr int kLingerMs = 3000;
+// The host stays this long after the last page (on the platform's clock), so that a page
+// opened again soon after finds it running, and it is gone within a minute.
+constexpr int kKeepMs = 50000;
 // Its start, until it says it is ready (before the engine starts, at the first page): a
 // host silent this long is not one.
 constexpr int kStartMs = 10000;
@@ -51,6 +53,7 @@ constexpr int kEndMs = 5000;
 constexpr int kSnapshotMs = 5000;
 
 QString g_programForTesting;
+int g_keepMs = kKeepMs;
 
 QString hostProgram()
 {
@@ -399,15 +402,13 @@ private:
 };
 
 // The owner of the host: the one running now, started by the first page and retired a
-// few seconds after the last. A service: a fresh start retires a host without pages,
-// and one still holding pages goes when they do.
+// while after the last. A service: a fresh start retires a host without pages, and one
+// still holding pages goes when they do.
 class ProcessEngine final : public WebViewEngine {
 public:
     ProcessEngine()
     {
-        m_linger.setSingleShot(true);
-        m_linger.setInterval(kLingerMs);
-        QObject::connect(&m_linger, &QTimer::timeout, [this] { retireIfUnused(); });
+        QObject::connect(&m_linger, &Timer::fired, [this] { retireIfUnused(); });
     }
     ~ProcessEngine() override { retireIfUnused(); }
 
@@ -438,7 +439,7 @@ public:
     void pageGone(HostProcess* host)
     {
         if (host == m_host && !host->hasPages())
-            m_linger.start();
+            m_linger.start(g_keepMs / 1000.0, false);
         else if (host && host != m_host && !host->hasPages())
             host->retire();
     }
@@ -453,7 +454,7 @@ private:
     }
 
     QPointer<HostProcess> m_host;
-    QTimer m_linger;
+    Timer m_linger;
 };
 
 ProcessEngine& engine()
@@ -901,6 +902,11 @@ bool WebViewEngine::hostDrawsThroughOpenGL()
 void WebViewEngine::setHostProgramForTesting(const QString& path)
 {
     g_programForTesting = path;
+}
+
+void WebViewEngine::setHostKeptFor(int ms)
+{
+    g_keepMs = qMax(0, ms);
 }
 
 }  // namespace platform

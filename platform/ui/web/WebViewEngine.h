@@ -1,8 +1,9 @@
 #pragma once
 // The browser engine behind WebView. The engine runs in a program of its own, the web
 // host (webhost/, built as cinema-webhost), so that the client never loads its
-// libraries, threads and heap: the first page starts it, and it ends a few seconds after
-// the last page is gone (at once when the client dies). The host gets only the part of
+// libraries, threads and heap: the first page starts it, and it ends 50 s after the last
+// page is gone (at once when the client dies), so that a page opened again soon finds
+// it running and none of its processes is left a minute later. The host gets only the part of
 // the client's environment the display and the engine need, and no descriptor but its
 // standard three. Its event loop answers a ping each second all its life: a host that
 // leaves one unanswered a few seconds (stopped, hung) is ended, and a new page goes only
@@ -99,6 +100,9 @@ public:
     [[nodiscard]] static qint64 hostProcessId();
     [[nodiscard]] static bool hostDrawsThroughOpenGL();
     static void setHostProgramForTesting(const QString& path);
+    // How long the host stays after the last page (on the platform's clock); for
+    // measuring a page opened again with and without it.
+    static void setHostKeptFor(int ms);
 };
 
 }  // namespace platform

@@ -29,6 +29,7 @@
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/web/WebHostProtocol.h"
 #include "platform/ui/web/WebViewEngine.h"
@@ -319,9 +320,9 @@ TEST_F(WebPageTest, TheEngineRunsInItsHostWhereThePageDraws)
     EXPECT_TRUE(testsupport::waitUntil([&] { return pageDrawn(); }, kLoadMs));
 }
 
-// The host ends a few seconds after the last page has gone, and the next page starts
-// another.
-TEST_F(WebPageTest, TheHostEndsAfterTheLastPageAndTheNextPageStartsAnother)
+// The host stays 50 s after the last page has gone (on the platform's clock): a page
+// opened again meanwhile finds it running; then it ends, and the next page starts another.
+TEST_F(WebPageTest, TheHostStaysAWhileAfterTheLastPageThenEndsAndTheNextPageStartsAnother)
 {
     show(new KPWebViewController(pageUrl("/pages/first")));
     ASSERT_EQ(m_recorder.finished, 1);
@@ -334,14 +335,30 @@ TEST_F(WebPageTest, TheHostEndsAfterTheLastPageAndTheNextPageStartsAnother)
     m_navigation->pushViewController(second, false);
     waitForLoads(2);
     EXPECT_EQ(platform::WebViewEngine::hostProcessId(), first);
+    // Back to the root, the pages gone.
+    const auto leave = [&] {
+        const QPointer<KPWebViewController> page(m_screen);
+        m_navigation->popToRootViewController(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return page.isNull(); }, kLoadMs));
+    };
 
-    m_navigation->popToRootViewController(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NO_FATAL_FAILURE(leave());
+    platform::Clock::advance(45000);
+    testsupport::spin(100);
+    ASSERT_TRUE(processExists(first));
+    show(new KPWebViewController(pageUrl("/pages/third")), 3);
+    EXPECT_EQ(platform::WebViewEngine::hostProcessId(), first);
+
+    ASSERT_NO_FATAL_FAILURE(leave());
+    platform::Clock::advance(49000);
+    testsupport::spin(100);
+    EXPECT_TRUE(processExists(first));
+    platform::Clock::advance(1500);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(first); }, kLoadMs));
     EXPECT_EQ(platform::WebViewEngine::hostProcessId(), 0);
 
-    show(new KPWebViewController(pageUrl("/pages/third")), 3);
-    EXPECT_EQ(m_recorder.finished, 3);
+    show(new KPWebViewController(pageUrl("/pages/third")), 4);
+    EXPECT_EQ(m_recorder.finished, 4);
     EXPECT_EQ(m_screen->webView()->documentTitle(), "第三页");
     const qint64 next = platform::WebViewEngine::hostProcessId();
     EXPECT_TRUE(processExists(next));
@@ -847,6 +864,24 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
     EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
     EXPECT_TRUE(mainWindowUntouched());
     EXPECT_FALSE(log.text().contains(QStringLiteral("web host"))) << log.text().toStdString();
+
+    // The loading box over a page shown (the next load, the last fading out) cuts the page
+    // away only where it lies: the page shows around it.
+    m_screen->showLoadingView(QString(""));
+    platform::ProgressHUD* const box = m_screen->loadingProgressHUD();
+    platform::WebView* const web = m_screen->webView();
+    const QRectF pageArea = web->bounds().adjusted(0, web->pageInsets().top, 0, -web->pageInsets().bottom);
+    const QPoint origin = mainWindow->mapFromScene(web->mapRectToScene(pageArea)).boundingRect().topLeft();
+    const auto inPage = [&](const QPointF& scenePoint) { return mainWindow->mapFromScene(scenePoint) - origin; };
+    const QPoint boxCentre = inPage(box->mapToScene(box->boxRect().center()));
+    const QPoint pageCorner = inPage(web->mapToScene(web->bounds().bottomLeft() + QPointF(4, -4)));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            QWindow* page = pageWindow(mainWindow);
+            return page && page->isExposed() && !page->mask().contains(boxCentre) && page->mask().contains(pageCorner);
+        },
+        kLoadMs));
+    m_screen->hideLoadingView();
 
     m_screen->loadURL(QUrl(QStringLiteral("http://127.0.0.1:%1/pages/second").arg(testsupport::StandIn::unusedPort())));
     waitForLoads(2);
