@@ -17,7 +17,7 @@
 // 5 s or 30 s after it was left, with the host kept for it (50 s) or a new host (kept 0 s),
 // all interleaved; and the floor the engine's own start sets: the host program alone,
 // started and shown the page in a bare window (KP_BENCH_BASELINE_CLIENT=PATH adds the
-// same taps in another build's client):
+// same taps, and the same idle figures, of another build's client):
 //   DISPLAY=:N cinema-bench --benchmark_filter='WebPageTapToDrawn|WebHostAloneToDrawn' \
 //       --benchmark_enable_random_interleaving=true --benchmark_repetitions=9 \
 //       --benchmark_report_aggregates_only=true
@@ -190,11 +190,10 @@ void stop(QProcess& process)
     }
 }
 
-void BM_WindowIdleAroundWebPage(benchmark::State& state)
+void idleAroundWebPage(benchmark::State& state, const QString& client)
 {
     bench::application();
     const QString display = qEnvironmentVariable("DISPLAY");
-    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
     if (display.isEmpty() || !bench::standIn()) {
         state.SkipWithError("needs the client, the stand-in and a display (DISPLAY=:N of an Xvfb)");
         return;
@@ -247,6 +246,12 @@ void BM_WindowIdleAroundWebPage(benchmark::State& state)
     state.counters["engine_processes_after_MiB"] = after.childrenKb / 1024;
     state.counters["processes_left_after_a_minute"] = leftAfterMinute;
     state.counters["processes_left_after_a_minute_MiB"] = leftAfterMinuteKb / 1024;
+}
+
+void BM_WindowIdleAroundWebPage(benchmark::State& state)
+{
+    bench::application();
+    idleAroundWebPage(state, QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client"));
 }
 
 BENCHMARK(BM_WindowIdleAroundWebPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
@@ -424,8 +429,9 @@ void tapCases(benchmark::internal::Benchmark* cases)
 
 BENCHMARK(BM_WebPageTapToDrawn)->Apply(tapCases);
 
-// Before and after in one run: KP_BENCH_BASELINE_CLIENT=PATH adds the same taps in another
-// build's client (an older one keeps its host as long as it keeps it, whatever kept_s says).
+// Before and after in one run: KP_BENCH_BASELINE_CLIENT=PATH adds the same taps and idle
+// figures of another build's client (an older one keeps its host as long as it keeps it,
+// whatever kept_s says).
 [[maybe_unused]] const bool baselineRegistered = [] {
     const QString client = qEnvironmentVariable("KP_BENCH_BASELINE_CLIENT");
     if (client.isEmpty())
@@ -433,6 +439,11 @@ BENCHMARK(BM_WebPageTapToDrawn)->Apply(tapCases);
     benchmark::RegisterBenchmark("BM_WebPageTapToDrawnBaseline", [client](benchmark::State& state) {
         tapToDrawn(state, client);
     })->Apply(tapCases);
+    benchmark::RegisterBenchmark("BM_WindowIdleAroundWebPageBaseline",
+                                 [client](benchmark::State& state) { idleAroundWebPage(state, client); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
     return true;
 }();
 

@@ -436,11 +436,32 @@ private:
                 m_view->windowHandle()->installEventFilter(&m_focus);
             }
         }
+        // The view's native window is made anew at its first load while hidden, on the
+        // display's top level: it goes back into the client's window before it shows.
+        if (m_parent && visible && !m_view->isVisible() && !inClientWindow()) {
+            m_view->windowHandle()->setParent(nullptr);
+            m_view->windowHandle()->setParent(m_parent);
+            m_view->windowHandle()->installEventFilter(&m_focus);
+        }
         m_view->setGeometry(QRect(QPoint(0, 0), size.expandedTo(QSize(1, 1))));
         if (visible && !m_view->isVisible())
             m_view->show();
         else if (!visible && m_view->isVisible())
             m_view->hide();
+    }
+
+    // Whether the view's native window lies in the client's window on the display.
+    bool inClientWindow() const
+    {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->connection() || !m_view->windowHandle())
+            return true;
+        xcb_connection_t* connection = x11->connection();
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, xcb_window_t(m_view->winId())), nullptr);
+        const bool inside = !tree || tree->parent == xcb_window_t(m_parentId);
+        std::free(tree);
+        return inside;
     }
 
     void mouse(wh::MouseAction action, QPointF local)

@@ -894,6 +894,50 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
     EXPECT_FALSE(statusViewShown());
     EXPECT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
 
+    // A host that dies under the page: 重新加载 loads the page in a new host while the
+    // failure view still lies over it, and the page shows in its place, not in a window
+    // of its own over the client's (its bar shown as the client draws it).
+    ASSERT_EQ(::kill(pid_t(platform::WebViewEngine::hostProcessId()), SIGKILL), 0);
+    waitForLoads(4);
+    ASSERT_TRUE(statusViewShown());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !pageShown(); }, kLoadMs));
+    ASSERT_TRUE(platform::TestDriver::tap(m_screen->statusView()->reloadButton()));
+    waitForLoads(5);
+    EXPECT_FALSE(statusViewShown());
+    EXPECT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
+    // The display under the page shows what the host draws, and under the bar what the
+    // client draws.
+    const auto onDisplay = [&](const QRect& inView) {
+        const QRect onScreen = inView.translated(mainWindow->viewport()->mapToGlobal(QPoint(0, 0)));
+        return mainWindow->screen()
+            ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    platform::WebView* const page = m_screen->webView();
+    const QRect pageInView = mainWindow
+                                 ->mapFromScene(page->mapRectToScene(
+                                     page->bounds().adjusted(0, page->pageInsets().top, 0, -page->pageInsets().bottom)))
+                                 .boundingRect();
+    // (All but an edge of rounding.)
+    const auto pageInItsPlace = [&] {
+        const QImage drawn = page->updateSnapshot().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = onDisplay(QRect(pageInView.topLeft(), drawn.size()));
+        if (drawn.isNull() || shown.size() != drawn.size())
+            return false;
+        qsizetype differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += shown.pixel(x, y) != drawn.pixel(x, y);
+        return differing < drawn.width() + drawn.height();
+    };
+    EXPECT_TRUE(testsupport::waitUntil(pageInItsPlace, kLoadMs));
+    platform::NavigationBar* const bar = m_navigation->navigationBar();
+    const QRect barInView = mainWindow->mapFromScene(bar->mapRectToScene(bar->bounds())).boundingRect();
+    EXPECT_TRUE(onDisplay(barInView)
+                == mainWindow->viewport()->grab(barInView).toImage().convertToFormat(QImage::Format_RGB32))
+        << "something lies over the bar";
+
     // Once the page is left, the window draws as before it.
     m_navigation->popViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -902,7 +946,7 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
 
     // With a page shown, the application still quits when asked (as at SIGTERM), in
     // whichever order Qt closes its windows: here the page's last, the window hidden.
-    show(new KPWebViewController(QUrl(pageUrl("/pages/second"))), 4);
+    show(new KPWebViewController(QUrl(pageUrl("/pages/second"))), 6);
     ASSERT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
     mainWindow->hide();
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
