@@ -181,6 +181,7 @@ void KPSearchViewController::showReslutViewWithType(int kind)
         m_tableList->reloadData();
         return;
     }
+    hideStatusView();
     for (platform::View* content : {static_cast<platform::View*>(m_historyList.data()),
                                     static_cast<platform::View*>(m_noResultView.data()),
                                     static_cast<platform::View*>(m_tableList.data()),
@@ -215,6 +216,13 @@ void KPSearchViewController::showReslutViewWithType(int kind)
     default:
         break;
     }
+}
+
+void KPSearchViewController::showFailure(const platform::Error& error, std::function<void()> retry)
+{
+    showReslutViewWithType(KPSearchController::Failed);
+    if (KPStatusView* status = statusViewToView(view(), contentFrame().topLeft(), error, std::move(retry)))
+        status->setBackgroundColor(kContentBackground);
 }
 
 QList<KPSearchInfoModel> KPSearchViewController::searchResultArray() const
