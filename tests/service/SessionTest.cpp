@@ -661,6 +661,8 @@ TEST_F(SessionTest, AnyPassportIsSavedAndRestoredInsideTheUsersFolder)
 TEST_F(SessionTest, RightsComeFromTheRecordOrWhileInReviewFromTheReviewStageStore)
 {
     auto info = std::make_shared<KPUserInfo>();
+    info->passport = kPassport;
+    info->authToken = QStringLiteral("token");
     user().setUserInfo(info);
     EXPECT_FALSE(KPRights::isVIP(user()));
     EXPECT_EQ(KPRights::coinCount(user()), 0);
@@ -670,6 +672,13 @@ TEST_F(SessionTest, RightsComeFromTheRecordOrWhileInReviewFromTheReviewStageStor
     EXPECT_TRUE(KPRights::isVIP(user()));  // an expired membership still counts
     EXPECT_EQ(KPRights::expirationTime(user()), QStringLiteral("已过期"));
     EXPECT_EQ(KPRights::coinCount(user()), 3);
+    // The same record kept without its session (its secrets unread) grants nothing.
+    info->authToken.clear();
+    EXPECT_FALSE(KPRights::isVIP(user()));
+    EXPECT_FALSE(KPRights::isVIPInReviewStageUsingRealPassport(user()));
+    EXPECT_EQ(KPRights::coinCount(user()), 0);
+    EXPECT_EQ(KPRights::expirationTime(user()), QStringLiteral("未开通"));
+    info->authToken = QStringLiteral("token");
 
     user().setIsReviewStage(true);
     EXPECT_FALSE(KPRights::isVIP(user()));
