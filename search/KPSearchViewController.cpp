@@ -5,6 +5,7 @@
 #include "search/KPSearchHotWordView.h"
 #include "search/KPSearchListCell.h"
 #include "search/KPSearchNoResultView.h"
+#include "service/KPError.h"
 #include "service/KPUtility.h"
 #include "ui/KPPulledTableView.h"
 
@@ -220,9 +221,15 @@ void KPSearchViewController::showReslutViewWithType(int kind)
 
 void KPSearchViewController::showFailure(const platform::Error& error, std::function<void()> retry)
 {
+    // A failure that follows one of the same look keeps its view and takes the new retry.
+    KPStatusView* shown = statusView();
+    if (m_shownKind == KPSearchController::Failed && shown && shown->superview()
+        && shown->errorCode() == KPError(error).errorCode()) {
+        setCallBack(std::move(retry));
+        return;
+    }
     showReslutViewWithType(KPSearchController::Failed);
-    if (KPStatusView* status = statusViewToView(view(), contentFrame().topLeft(), error, std::move(retry)))
-        status->setBackgroundColor(kContentBackground);
+    statusViewToView(view(), contentFrame().topLeft(), error, std::move(retry));
 }
 
 QList<KPSearchInfoModel> KPSearchViewController::searchResultArray() const
