@@ -11,7 +11,8 @@
 //   the client itself never loads the engine.
 // - With a display the page is the host's window, lying in a native window of the
 //   client's over the view's frame inside the window's graphics view, cut away where
-//   other views lie above it (bars, overlays, sheets). Offscreen the host draws the page
+//   other views lie above it (bars, overlays, sheets), and drawn at the window's scale
+//   (laid out at the view's width in points, as offscreen). Offscreen the host draws the page
 //   at the device scale in no window: touches on the view are passed to it, and the
 //   view draws the page's last snapshot (updateSnapshot()) so that window pictures show
 //   the content.
@@ -114,6 +115,7 @@ public:
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool acceptNavigation(const QUrl& url, int engineType, bool isMainFrame);

@@ -16,6 +16,7 @@
 #include "service/KPUtility.h"
 #include "service/UIDeviceHardware.h"
 
+#include "platform/application/DesktopWindow.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -541,14 +542,18 @@ TEST_F(WebPageTest, DelegateAnsweringNoSeesTheFailureButNoStatusView)
     EXPECT_EQ(m_screen->alertMessageHUD(), nullptr);
 }
 
-// The text of the page the engine shows now.
-QString shownText(platform::WebView* webView)
+// What a script gives in the page the engine shows now, as text.
+QString evaluated(platform::WebView* webView, const QString& script)
 {
     std::optional<QString> text;
-    webView->evaluateJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
-                                [&text](const QVariant& value) { text = value.toString(); });
+    webView->evaluateJavaScript(script, [&text](const QVariant& value) { text = value.toString(); });
     testsupport::waitUntil([&text] { return text.has_value(); }, kLoadMs);
     return text.value_or(QStringLiteral("<no answer>"));
+}
+
+QString shownText(platform::WebView* webView)
+{
+    return evaluated(webView, QStringLiteral("document.body ? document.body.innerText : ''"));
 }
 
 TEST_F(WebPageTest, HttpsPagesLoadUnderTheClientsTrustAndFailuresShowOnlyTheStatusView)
@@ -673,6 +678,33 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     QTimer::singleShot(kLoadMs, qApp, [] { QCoreApplication::exit(2); });
     EXPECT_EQ(QCoreApplication::exec(), 0) << "the application refused to quit";
+}
+
+// In a window scaled to the desktop the page lays out at the view's width in points and
+// draws at the window's scale, as the views around it, and follows a new scale.
+TEST_F(WebPageTest, InARealWindowThePageTakesTheWindowsScale)
+{
+    if (runInXvfb("InARealWindowThePageTakesTheWindowsScale"))
+        return;
+    QGraphicsView* const mainWindow = m_window->graphicsView();
+    ASSERT_NE(mainWindow, nullptr);
+    // Fitted to the 1024 pixels high screen.
+    const auto* desktop = new platform::DesktopWindow(m_window, QStringLiteral("影院"));
+    ASSERT_EQ(desktop->scale(), 1.5);
+    show(new KPWebViewController(QUrl(pageUrl("/pages/first"))));
+    ASSERT_EQ(m_recorder.finished, 1);
+    platform::WebView* const web = m_screen->webView();
+    const QString points = QString::number(web->bounds().width());
+    const auto layout = [&] {
+        return evaluated(web, QStringLiteral("window.innerWidth + ' at ' + window.devicePixelRatio"));
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return layout() == points + QStringLiteral(" at 1.5"); }, kLoadMs))
+        << layout().toStdString();
+
+    mainWindow->setTransform(QTransform::fromScale(2, 2));
+    m_window->fitSceneToBounds();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return layout() == points + QStringLiteral(" at 2"); }, kLoadMs))
+        << layout().toStdString();
 }
 
 // A click into a text field of the page gives it the keyboard: what is typed reaches the
