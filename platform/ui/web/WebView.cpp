@@ -144,7 +144,7 @@ void WebView::loadRequest(const URLRequest& request)
     QList<QPair<QByteArray, QByteArray>> headers;
     for (const auto& [name, value] : request.allHTTPHeaderFields())
         headers.append({name, value});
-    m_page->load(request.url(), headers);
+    m_page->load(request.url(), headers, m_headerHosts.isEmpty() ? QList<QUrl>{request.url()} : m_headerHosts);
 }
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl)

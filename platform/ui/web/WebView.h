@@ -37,6 +37,7 @@
 #include "platform/ui/views/View.h"
 
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QUrl>
 
@@ -68,9 +69,14 @@ public:
     explicit WebView(const QRectF& frame = QRectF(), View* superview = nullptr);
     ~WebView() override;
 
-    // The request's header fields go with this one navigation only; links followed
-    // from the page are ordinary requests of the engine.
+    // The request's header fields go with this one navigation only (its redirects
+    // included), to requests on headerHosts(), and over https when the request is https;
+    // links followed from the page are ordinary requests of the engine.
     void loadRequest(const URLRequest& request);
+    // The addresses whose host and port may get loadRequest's header fields; empty: the
+    // request's own.
+    [[nodiscard]] const QList<QUrl>& headerHosts() const { return m_headerHosts; }
+    void setHeaderHosts(const QList<QUrl>& hosts) { m_headerHosts = hosts; }
     // Shows html as if it came from baseUrl (links and the title work as usual).
     void loadHTMLString(const QString& html, const QUrl& baseUrl);
     // The main document's request: the one given when the page is the one loaded by
@@ -131,6 +137,7 @@ private:
     std::unique_ptr<WebViewEnginePage> m_page;
     WebViewDelegate* m_delegate = nullptr;
     URLRequest m_loadedRequest;        // the last request given to loadRequest
+    QList<QUrl> m_headerHosts;
     QUrl m_approvedUrl;                // asked already by loadRequest
     bool m_approvedData = false;       // the data address loadHTMLString makes
     QUrl m_currentUrl;                 // of the load running now

@@ -43,12 +43,15 @@
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -265,6 +268,107 @@ TEST_F(WebPageTest, HeaderRequestSendsCommonHeadersOnlyWithTheFirstPageAndHistor
     EXPECT_FALSE(screen->backBarButtonItem()->isEnabled());
     EXPECT_TRUE(screen->forwardBarButtonItem()->isEnabled());
     EXPECT_TRUE(m_recorder.errors.isEmpty());
+}
+
+// A site that is not the service's, on a loopback port of its own: answers every request
+// with a small page and keeps the header fields of each (names in lower case).
+class OtherSite {
+public:
+    OtherSite()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+            }
+        });
+    }
+    [[nodiscard]] QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    // The requests for path, oldest first.
+    [[nodiscard]] QList<QJsonObject> requests(const QString& path) const { return m_requests.value(path); }
+
+private:
+    void read(QTcpSocket* socket)
+    {
+        QByteArray& head = m_heads[socket];
+        head += socket->readAll();
+        if (!head.contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+        QJsonObject headers;
+        for (const QByteArray& line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                headers.insert(QString::fromLatin1(line.left(colon).trimmed().toLower()),
+                               QString::fromLatin1(line.mid(colon + 1).trimmed()));
+        }
+        // "GET /path?query HTTP/1.1"
+        const QUrl target(QString::fromLatin1(lines.value(0).split(' ').value(1)));
+        m_requests[target.path()].append(headers);
+        m_heads.remove(socket);
+        const QByteArray page =
+            QByteArrayLiteral("<html><head><title>elsewhere</title></head><body>elsewhere</body></html>");
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+                      + QByteArray::number(page.size()) + "\r\n\r\n" + page);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_heads;
+    QHash<QString, QList<QJsonObject>> m_requests;
+};
+
+// The common headers, the device's id among them, go with the first page and its
+// redirects only to the service's own hosts, and never from https to plain http: the
+// same fields the client's own requests keep to the service.
+TEST_F(WebPageTest, TheCommonHeadersFollowARedirectOnlyToTheServicesHostsAndNeverToHttpFromHttps)
+{
+    const OtherSite other;
+    const auto redirect = [](const QString& from, const QString& to) {
+        return from + QStringLiteral("/_test/redirect?to=") + QString::fromLatin1(QUrl::toPercentEncoding(to));
+    };
+    const QString http = QStringLiteral("http://") + standIn().webHost();
+    const QString https = standIn().httpsUrl(QString());
+    struct Case {
+        const char* name;
+        QString first;    // the service's listener that redirects
+        QString landing;  // to this page
+        bool landingGetsThem;
+    } const cases[] = {
+        {"to another site", http, other.url(QStringLiteral("/elsewhere")), false},
+        {"from https to the service's own http", https, http + QStringLiteral("/pages/first"), false},
+        {"from http to the service's https", http, https + QStringLiteral("/pages/second"), true},
+    };
+    for (const Case& c : cases) {
+        const int ended = m_recorder.finished + int(m_recorder.errors.size());
+        show(KPWebViewController::initWithRequestHeaderWithURL(redirect(c.first, c.landing)), ended + 1);
+        ASSERT_TRUE(m_recorder.errors.isEmpty())
+            << c.name << ": " << m_recorder.errors[0].localizedDescription().toStdString();
+        EXPECT_EQ(m_screen->webView()->request().url(), QUrl(c.landing)) << c.name;
+        const QJsonObject hop = standIn().lastRequest(QStringLiteral("/_test/redirect"));
+        EXPECT_EQ(hop.value("scheme").toString(), c.first == https ? "https" : "http") << c.name;
+        expectCommonHeaders(headersOf(hop));
+        const QString path = QUrl(c.landing).path();
+        QList<QJsonObject> landed = other.requests(path);
+        for (const QJsonValue request : standIn().requests(path))
+            landed.append(headersOf(request.toObject()));
+        ASSERT_EQ(landed.size(), 1) << c.name;
+        if (c.landingGetsThem)
+            expectCommonHeaders(landed[0]);
+        else
+            expectNoCommonHeaders(landed[0]);
+        m_navigation->popToRootViewController(false);
+        standIn().reset();
+    }
+    // A first page elsewhere gets none either.
+    show(KPWebViewController::initWithRequestHeaderWithURL(other.url(QStringLiteral("/direct"))),
+         m_recorder.finished + 1);
+    ASSERT_EQ(other.requests(QStringLiteral("/direct")).size(), 1);
+    expectNoCommonHeaders(other.requests(QStringLiteral("/direct"))[0]);
 }
 
 // Whether a library whose path contains name is mapped into this process.
