@@ -10,6 +10,7 @@
 
 #include "platform/net/Error.h"
 #include "platform/ui/web/WebHostProtocol.h"
+#include "webhost/EngineTrust.h"
 
 #include <QApplication>
 #include <QImage>
@@ -556,6 +557,13 @@ private:
     QWebEngineProfile* m_profile = nullptr;
 };
 
+// Qt's messages, the engine's among them, short of a critical one.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "web host: %s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -570,6 +578,19 @@ int main(int argc, char** argv)
     // The engine's own processes get neither end.
     g_out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
     ::dup2(2, 1);
+    // The terminal is the client's: the engine's own lines (its set-up, the sandbox, the
+    // GPU's and the network's notices) show only with KP_WEBHOST_LOG=1. The client
+    // reports a host that fails in its own words.
+    const bool engineLog = qEnvironmentVariable("KP_WEBHOST_LOG") == QLatin1String("1");
+    if (!engineLog) {
+        qInstallMessageHandler(quietMessages);
+        // A switch of the developer's own in QTWEBENGINE_CHROMIUM_FLAGS comes later and wins.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=3 " + qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+    }
+    const webhost::EngineTrust trust;
+    if (engineLog && !trust.failure().isEmpty())
+        std::fprintf(stderr, "web host: %s: certificates of the extra CAs are checked page by page\n",
+                     qPrintable(trust.failure()));
     // The engine draws through OpenGL contexts shared with the widgets' own: the global
     // share context must exist before its libraries start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -38,6 +38,8 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -583,6 +585,95 @@ TEST(WebHostProgramTest, ARefusedFrameEndsTheHostCleanly)
     }
 }
 
+// The host program driven as the client drives it (every navigation allowed), its
+// standard error kept apart.
+class HostDriver {
+public:
+    explicit HostDriver(const QProcessEnvironment& environment)
+    {
+        m_host.setProcessEnvironment(environment);
+        m_host.start(QStringLiteral(CINEMA_WEBHOST_PROGRAM), {QString::number(QCoreApplication::applicationPid())});
+        m_host.waitForStarted(kLoadMs);
+        m_host.write(platform::webhost::frame(platform::webhost::NewPage{1}));
+    }
+    [[nodiscard]] qint64 processId() const { return m_host.processId(); }
+    // How the page's load of url ended (nothing when it did not within the time).
+    std::optional<platform::webhost::Loading> load(const QUrl& url)
+    {
+        namespace wh = platform::webhost;
+        m_host.write(wh::frame(wh::Load{1, url, {}, {}}));
+        QDeadlineTimer deadline(kLoadMs);
+        while (!deadline.hasExpired() && m_host.state() == QProcess::Running) {
+            m_host.waitForReadyRead(50);
+            m_reader.append(m_host.readAllStandardOutput());
+            while (std::optional<wh::Event> event = m_reader.next()) {
+                if (const auto* ask = std::get_if<wh::Ask>(&*event))
+                    m_host.write(wh::frame(wh::Answer{ask->id, true}));
+                const auto* loading = std::get_if<wh::Loading>(&*event);
+                if (loading && loading->status != wh::LoadStatus::Started)
+                    return *loading;
+            }
+        }
+        return std::nullopt;
+    }
+    // What it wrote to standard error since last asked.
+    QByteArray errors() { return m_host.readAllStandardError(); }
+    // Ends it as the client does, closing its input.
+    bool end()
+    {
+        m_host.closeWriteChannel();
+        return m_host.waitForFinished(kLoadMs) && m_host.exitCode() == 0;
+    }
+
+private:
+    QProcess m_host;
+    platform::webhost::EventReader m_reader;
+};
+
+// The engine itself trusts the extra CA for the host's run, so its pages load without a
+// failed handshake, while a certificate of a CA nobody trusts is still refused; and the
+// terminal keeps none of the engine's lines unless KP_WEBHOST_LOG=1 asks for them. The
+// host's private home goes with it, and one a killed host left goes at the next start.
+TEST_F(WebPageTest, TheEngineTrustsTheExtraCaItselfAndKeepsItsLinesToItself)
+{
+    namespace wh = platform::webhost;
+    const QDir homes(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    QProcess gone;
+    gone.start(QStandardPaths::findExecutable(QStringLiteral("true")), {});
+    ASSERT_TRUE(gone.waitForStarted(kLoadMs));
+    const QString left = QStringLiteral("cinema-webhost-%1-abcdef").arg(gone.processId());
+    ASSERT_TRUE(gone.waitForFinished(kLoadMs));
+    for (const bool engineLog : {false, true}) {
+        ASSERT_TRUE(homes.mkpath(left + QStringLiteral("/.pki/nssdb")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (engineLog)
+            environment.insert(QStringLiteral("KP_WEBHOST_LOG"), QStringLiteral("1"));
+        HostDriver host(environment);
+        const std::optional<wh::Loading> trusted = host.load(QUrl(standIn().httpsUrl(QStringLiteral("/pages/first"))));
+        ASSERT_TRUE(trusted) << engineLog;
+        EXPECT_EQ(trusted->status, wh::LoadStatus::Succeeded) << engineLog;
+        const QByteArray afterTrusted = host.errors();
+        EXPECT_FALSE(afterTrusted.contains("handshake failed")) << afterTrusted.toStdString();
+        const std::optional<wh::Loading> refused =
+            host.load(QUrl(standIn().otherCaUrl(QStringLiteral("/pages/first"))));
+        ASSERT_TRUE(refused) << engineLog;
+        EXPECT_EQ(refused->status, wh::LoadStatus::Failed) << engineLog;
+        EXPECT_EQ(refused->urlErrorCode, URLError::kServerCertificateHasUnknownRoot) << engineLog;
+        const QList<QFileInfo> ownHome =
+            homes.entryInfoList({QStringLiteral("cinema-webhost-%1-*").arg(host.processId())}, QDir::Dirs);
+        EXPECT_EQ(ownHome.size(), 1) << engineLog;
+        EXPECT_FALSE(homes.exists(left)) << engineLog;
+        ASSERT_TRUE(host.end()) << engineLog;
+        const QByteArray lines = afterTrusted + host.errors();
+        if (engineLog)
+            EXPECT_TRUE(lines.contains("handshake failed")) << "the engine's log is not shown";
+        else
+            EXPECT_EQ(lines.toStdString(), "");
+        for (const QFileInfo& home : ownHome)
+            EXPECT_FALSE(QFileInfo::exists(home.filePath())) << home.filePath().toStdString();
+    }
+}
+
 TEST_F(WebPageTest, PlainRequestKeepsTheCallersTitleAndSendsNoCommonHeaders)
 {
     auto* screen = new KPWebViewController(pageUrl("/pages/second"));
@@ -681,7 +772,11 @@ TEST_F(WebPageTest, HttpsPagesLoadUnderTheClientsTrustAndFailuresShowOnlyTheStat
          URLError::kSecureConnectionFailed},
         {"self-signed", standIn().selfSignedUrl(QStringLiteral("/pages/second")),
          URLError::kServerCertificateHasUnknownRoot},
-        {"expired", standIn().expiredUrl(QStringLiteral("/pages/second")), URLError::kServerCertificateHasUnknownRoot},
+        // The engine itself knows the extra CA: its expired leaf is out of date, as the
+        // client's own requests say.
+        {"expired", standIn().expiredUrl(QStringLiteral("/pages/second")), URLError::kServerCertificateHasBadDate},
+        {"a second CA", standIn().otherCaUrl(QStringLiteral("/pages/second")),
+         URLError::kServerCertificateHasUnknownRoot},
         {"nobody listens", QStringLiteral("http://127.0.0.1:%1/pages/second").arg(testsupport::StandIn::unusedPort()),
          URLError::kCannotConnectToHost},
     };
