@@ -22,7 +22,7 @@ namespace webhost {
 
 namespace {
 
-const QString kFolderPrefix = QStringLiteral("cinema-webhost-");
+constexpr QLatin1String kFolderPrefix("cinema-webhost-");
 
 // Where the hosts' homes lie: the user's runtime folder, else the temporary one.
 QString homesFolder()
