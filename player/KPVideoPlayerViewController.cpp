@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -65,6 +66,19 @@ platform::Error envelopeError(const QJsonValue& reply)
     if (text.isEmpty())
         text = platform::Bundle::localizedString(QStringLiteral("sv_responds_no_data"));
     return KPError::errorWithCode(6, text);
+}
+
+// The play key of a granting reply: "data" an object whose "mkey" is a text (missing or
+// null: no key, as the service says when it grants nothing). None for another shape.
+std::optional<QString> playKeyOf(const QJsonObject& envelope)
+{
+    const QJsonValue data = envelope.value(QLatin1StringView("data"));
+    if (!KPJson::isKind(data, KPJson::Kind::Object))
+        return std::nullopt;
+    const QJsonValue key = data.toObject().value(QLatin1StringView("mkey"));
+    if (!KPJson::isKind(key, KPJson::Kind::Text))
+        return std::nullopt;
+    return KPJson::text(key);
 }
 
 QString tipOf(const platform::Error& error)
@@ -210,18 +224,21 @@ void KPVideoPlayerViewController::checkPlayPermissionWithIds(const QString& aid,
         ? KPProxyProtocol::checkPlayPermission_SandBoxWithIds(aid, vid, text(info->reviewStagePassport()),
                                                               text(info->authToken))
         : KPProxyProtocol::checkPlayPermissionWithIds(aid, vid, text(info->passport), text(info->authToken));
-    KPAFDataSource::transient(owner)->GET(
+    // A right holds when it is given: a stored answer must never stand in for one.
+    KPAFDataSource* client = KPAFDataSource::transient(owner);
+    client->setStoresResponses(false);
+    client->GET(
         url,
         [success, fail](platform::RequestOperation*, const QJsonValue& reply) {
             const QJsonObject envelope = reply.toObject();
-            if (KPJson::integerValue(KPJson::text(envelope, QLatin1StringView("status"))) != 200) {
+            const std::optional<QString> key = playKeyOf(envelope);
+            if (KPJson::integerValue(KPJson::text(envelope, QLatin1StringView("status"))) != 200 || !key) {
                 if (fail)
                     fail(envelopeError(reply));
                 return;
             }
-            const QJsonObject data = KPJson::object(envelope, QLatin1StringView("data"));
             if (success)
-                success(KPJson::text(data, QLatin1StringView("mkey")));
+                success(*key);
         },
         [fail](platform::RequestOperation*, const platform::Error& error) {
             if (fail)

@@ -24,6 +24,7 @@
 #include "platform/media/QueuePlayer.h"
 #include "platform/media/SystemVolume.h"
 #include "platform/net/ReachabilityManager.h"
+#include "platform/net/ResponseCache.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/ProgressHUD.h"
@@ -201,6 +202,64 @@ TEST_F(KPVideoPlayerTest, TrailersOpenAtOnceAndFeaturesAfterTheRightsCheck)
     ASSERT_TRUE(pump([&] { return !outcomes.isEmpty(); }));
     const QJsonObject sandbox = standIn().lastRequest(QStringLiteral("/api/film/sandbox/checkpermission"));
     EXPECT_EQ(sandbox.value("params").toObject().value("passport").toString(), QStringLiteral("sandbox-7"));
+}
+
+// Every way a rights check can fail is told in a tip (the service's words where it sent
+// some, else the error model's text) and opens no player, also for a film the account
+// has played before: no check is ever answered from a stored reply.
+TEST_F(KPVideoPlayerTest, AFailedRightsCheckIsToldAndOpensNoPlayer)
+{
+    signIn(QStringLiteral("13900000003"));
+    const QString path = QStringLiteral("/api/film/checkpermission");
+    Player* p = playing(film());
+    ASSERT_NE(p, nullptr);
+    p->tapBackButton();
+    platform::ResponseCache::shared().flush();
+    EXPECT_FALSE(
+        platform::ResponseCache::shared().cachedResponse(testsupport::StandIn::urlOf(standIn().lastRequest(path))));
+
+    const QString network = QStringLiteral("网络连接失败，请检查网络设置");
+    const QString noData = QStringLiteral("服务器没有返回数据");
+    const QByteArray granted = R"({"status":200,"statusText":"","data":{"mkey":"k1"}})";
+    struct Case {
+        const char* name;
+        QJsonObject reply;
+        QString tip;
+    } const cases[] = {
+        {"HTTP 500",
+         {{"status", 500}, {"type", "text/html"}, {"body", "<html>500</html>"}},
+         QStringLiteral("请求的地址不存在")},
+        {"a refusal in a reply of HTTP 200",
+         {{"body", R"({"status":403,"statusText":"该影片暂不能播放"})"}},
+         QStringLiteral("该影片暂不能播放")},
+        {"a refusal without words", {{"body", R"({"status":500})"}}, noData},
+        {"not JSON", {{"body", "<html>ok</html>"}}, network},
+        {"a wrong content type", {{"type", "text/html"}, {"body", QString::fromLatin1(granted)}}, network},
+        {"an empty body", {{"body", ""}}, noData},
+        {"cut short", {{"drop", true}}, network},
+        {"corrupt gzip", {{"encoding", "gzip"}, {"body", QString::fromLatin1(granted)}}, network},
+        {"data that is a list", {{"body", R"({"status":200,"data":["k1"]})"}}, noData},
+        {"a key that is an object", {{"body", R"({"status":200,"data":{"mkey":{"k":1}}})"}}, noData},
+        {"a list of one object", {{"body", "[{}]"}}, noData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(standIn().replaceReply(path, c.reply));
+        QList<bool> outcomes;
+        Player::presentPlayerViewController(presenter(), film(), [&](bool ok) { outcomes << ok; });
+        ASSERT_TRUE(pump([&] { return !outcomes.isEmpty(); }));
+        settle(100);
+        EXPECT_EQ(outcomes, QList<bool>({false}));
+        EXPECT_EQ(tipOn(presenter()), c.tip);
+        EXPECT_FALSE(loading(presenter()));
+        EXPECT_EQ(visible(), nullptr);
+        presenter()->alertMessageHUD()->hide(false);
+    }
+
+    // The same film plays again once the service answers.
+    p = playing(film());
+    ASSERT_NE(p, nullptr);
+    p->tapBackButton();
 }
 
 TEST_F(KPVideoPlayerTest, AlbumAndVideoIdsFetchTheirRecordFirst)

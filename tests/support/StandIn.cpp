@@ -215,6 +215,25 @@ bool StandIn::reset() const
     return !control("POST", QStringLiteral("/_control/reset")).isEmpty();
 }
 
+QUrl StandIn::urlOf(const QJsonObject& request)
+{
+    const QString query = request.value(QStringLiteral("query")).toString();
+    return QUrl(request.value(QStringLiteral("scheme")).toString() + QStringLiteral("://")
+                + request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("host")).toString()
+                + request.value(QStringLiteral("path")).toString()
+                + (query.isEmpty() ? QString() : QLatin1Char('?') + query));
+}
+
+bool StandIn::replaceReply(const QString& path, const QJsonObject& reply) const
+{
+    QJsonObject json = reply;
+    json.insert(QStringLiteral("path"), path);
+    const QByteArray compact = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    return !control("POST", QStringLiteral("/_control/reply?json=")
+                                + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(compact))))
+                .isEmpty();
+}
+
 int StandIn::unusedPort()
 {
     QTcpServer server;
