@@ -551,10 +551,11 @@ TEST_F(KPWatchingRecordStoreTest, StartupSyncKeepsWhatTheServiceHasNotSeen)
     EXPECT_EQ(keysOf(store().watchingArray()), keys);
 }
 
-// The start's token renewal races the sync: the service rotates the token at once, so a
-// sync asked with the old one may be refused. Whatever order the service works and
-// answers in, the list ends as the service has it and what waited is sent, with the
-// token in force; a sync that failed for the network runs again when it comes back.
+// The start's token renewal races the sync: the service ends the old token once the new
+// one is first used, so a sync asked with the old one may be refused. Whatever order the
+// service works and answers in, the list ends as the service has it and what waited is
+// sent, with the token in force; a sync that failed for the network runs again when it
+// comes back.
 TEST_F(KPWatchingRecordStoreTest, TheStartupSyncSurvivesATokenRenewalAndALostNetwork)
 {
     const QString sync = QStringLiteral("/api/film/myrecords");
@@ -572,13 +573,28 @@ TEST_F(KPWatchingRecordStoreTest, TheStartupSyncSurvivesATokenRenewalAndALostNet
         int renewalBefore;  // ms the renewal waits before the service renews
         int renewalAfter;   // ms the renewal's reply waits once the token is renewed
         bool offline;       // the network is gone when the sync starts, back after
+        bool used;          // the new token is used as soon as the service gave it
         int syncs;          // the syncs that reached the service
     };
     const Case cases[] = {
-        {"slow renewal reply, fast sync reply", 300, 0, 1200, false, 2},
-        {"fast renewal reply, slow sync reply", 600, 0, 0, false, 2},
-        {"sync served before the renewal", 0, 600, 0, false, 1},
-        {"no network at the start", 0, 0, 0, true, 1},
+        {"slow renewal reply, fast sync reply", 300, 0, 1200, false, false, 1},
+        {"fast renewal reply, slow sync reply", 600, 0, 0, false, false, 1},
+        {"the new token used before the sync is checked, its reply slow", 2000, 0, 3000, false, true, 2},
+        {"the new token used before the sync is checked, its reply fast", 2000, 0, 0, false, true, 2},
+        {"sync served before the renewal", 0, 600, 0, false, false, 1},
+        {"no network at the start", 0, 0, 0, true, false, 1},
+    };
+    // Uses the token the service gave in a renewal, whether the client has it yet or not.
+    auto useNewToken = [](const QString& passport, const QString& oldToken) {
+        QString given;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            for (const QString& token : standIn().sessions(passport)) {
+                if (token != oldToken)
+                    given = token;
+            }
+            return !given.isEmpty();
+        }));
+        EXPECT_TRUE(standIn().useToken(passport, given));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -605,7 +621,9 @@ TEST_F(KPWatchingRecordStoreTest, TheStartupSyncSurvivesATokenRenewalAndALostNet
             ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(sync) == 1; }));
             std::optional<bool> renewed;
             KPUser::shareInstance().refreshTokenForServerWithBlock([&renewed](bool ok) { renewed = ok; });
-            ASSERT_TRUE(testsupport::waitUntil([&] { return renewed.has_value(); }));
+            if (c.used)
+                useNewToken(passport, oldToken);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return renewed.has_value(); }, 8000));
             EXPECT_TRUE(*renewed);
         }
         const QString token = KPUser::shareInstance().userInfo()->authToken;

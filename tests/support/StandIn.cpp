@@ -234,6 +234,26 @@ bool StandIn::replaceReply(const QString& path, const QJsonObject& reply) const
                 .isEmpty();
 }
 
+QStringList StandIn::sessions(const QString& passport) const
+{
+    const QJsonObject state =
+        QJsonDocument::fromJson(control("GET", QStringLiteral("/_control/account/state?passport=")
+                                                   + QString::fromLatin1(QUrl::toPercentEncoding(passport))))
+            .object();
+    QStringList tokens;
+    for (const QJsonValue& token : state.value(QStringLiteral("sessions")).toArray())
+        tokens << token.toString();
+    return tokens;
+}
+
+bool StandIn::useToken(const QString& passport, const QString& token) const
+{
+    const QByteArray reply = control("GET", QStringLiteral("/api/film/my?passport=%1&auth_token=%2")
+                                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(passport)),
+                                                     QString::fromLatin1(QUrl::toPercentEncoding(token))));
+    return QJsonDocument::fromJson(reply).object().value(QStringLiteral("status")).toInt() == 200;
+}
+
 int StandIn::unusedPort()
 {
     QTcpServer server;

@@ -79,6 +79,11 @@ public:
     // "encoding", "body"}; {"acted": true} lets the service do its work first. "times"
     // says for how many requests (0 every one).
     bool replaceReply(const QString& path, const QJsonObject& reply) const;
+    // The account's live session tokens.
+    [[nodiscard]] QStringList sessions(const QString& passport) const;
+    // A request of the account with that token, as another of its clients would send:
+    // true when the service took the token.
+    bool useToken(const QString& passport, const QString& token) const;
 
     // A loopback port that nothing listens on (for "cannot connect" cases).
     [[nodiscard]] static int unusedPort();
