@@ -24,6 +24,7 @@
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 
+#include <QDateTime>
 #include <QUrl>
 
 #include <algorithm>
@@ -677,7 +678,9 @@ void KPVideoPlayerViewController::handleViewingRecord()
     if (!(cur > 0))
         return;
     const double played = std::isnan(dur) ? cur : std::min(cur, dur);
-    const KPWatchingRecordModel record(m_videoModel.aid, m_videoModel.vid, QString::asprintf("%f", played));
+    // What goes to the service is what the device keeps, saved at the same moment.
+    const KPWatchingRecordModel record(m_videoModel.aid, m_videoModel.vid, QString::asprintf("%f", played),
+                                       QString::number(QDateTime::currentMSecsSinceEpoch()));
     KPWatchingRecordManager& store = KPWatchingRecordManager::shareInstance();
     store.addOneRecord(record);
     store.saveRecords();

@@ -108,7 +108,9 @@ TEST(KPWatchingRecordArchiveTest, TheArchiveReadsBackAsTheRecordsWereWritten)
 {
     QList<Record> records;
     for (int i = 0; i < 300; ++i)
-        records.append(Record(QString::number(1000 + i), QStringLiteral("v%1").arg(i), QStringLiteral("%1.250000").arg(i)));
+        records.append(Record(QString::number(1000 + i), QStringLiteral("v%1").arg(i),
+                              QStringLiteral("%1.250000").arg(i),
+                              i % 2 ? QString::number(1718000000000 + i) : QString()));
     records.append(Record(QStringLiteral("专辑-甲"), QStringLiteral(""), QString()));
     records.append(Record(QStringLiteral("a-very-long-album-id-beyond-fifteen"), QStringLiteral("é"), QStringLiteral("0")));
     for (const QList<Record>& list : {QList<Record>(), records}) {
@@ -549,6 +551,69 @@ TEST_F(KPWatchingRecordStoreTest, StartupSyncKeepsWhatTheServiceHasNotSeen)
     ASSERT_TRUE(testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/film/myrecords")) == 2; }));
     testsupport::spin(100);
     EXPECT_EQ(keysOf(store().watchingArray()), keys);
+}
+
+// A position the start finds waiting is sent only when it was saved after the service's
+// of the same film: never over a later one, nor again when the service has it already
+// (its answer lost, as at a stop). Without both times it goes, as before.
+TEST_F(KPWatchingRecordStoreTest, AStartNeverSendsAnOlderPositionOverANewerOne)
+{
+    struct Case {
+        const char* name;
+        const char* queuedAt;   // when the waiting 7.300000 was saved ("" unknown)
+        const char* serviceAt;  // when the service's 5 was saved ("" unknown; null: none)
+        const char* listed;     // the film's position after the sync
+        bool sent;
+    } const cases[] = {
+        {"the service's saved later", "1718000002000", "1718000003000", "5", false},
+        {"the service has this one", "1718000002000", "1718000002000", "7.300000", false},
+        {"the service's saved earlier", "1718000002000", "1718000001000", "7.300000", true},
+        {"the service's without a time", "1718000002000", "", "7.300000", true},
+        {"this one without a time", "", "1718000003000", "7.300000", true},
+        {"not on the service", "1718000002000", nullptr, "7.300000", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(standIn().reset());
+        relaunch();
+        const QString passport = QStringLiteral("1380000%1").arg(int(&c - cases) + 40, 4, 10, QLatin1Char('0'));
+        signIn(passport);
+        QJsonArray service{serviceRecord("1002", "2002", "20")};
+        if (c.serviceAt) {
+            QJsonObject record = serviceRecord("1003", "100301", "5");
+            if (*c.serviceAt)
+                record.insert(QStringLiteral("update_time"), QString::fromLatin1(c.serviceAt));
+            service.prepend(record);
+        }
+        setServiceRecords(passport, service);
+        store().addOneRecord(Record("1003", "100301", "7.300000", QString::fromLatin1(c.queuedAt)));
+        if (!*c.queuedAt) {
+            // As an older version saved it.
+            relaunchWithSession();
+            QList<Record> queue = store().syncAddArray();
+            ASSERT_EQ(queue.size(), 1);
+            queue.first().updatedAt = QString();
+            KPWatchingRecordArchive::write(store().folder() + QStringLiteral("/syncAddRecord.plist"),
+                                           KPWatchingRecordArchive::encode(queue));
+            relaunchWithSession();
+            ASSERT_TRUE(store().syncAddArray().first().updatedAt.isNull());
+        }
+
+        store().updateWatchingRecordsFromServer();
+        ASSERT_TRUE(testsupport::waitUntil([] { return store().syncAddArray().isEmpty(); }, 8000));
+        testsupport::spin(200);
+        const QString film = keysOf(store().watchingArray()).filter(QStringLiteral("1003/100301=")).value(0);
+        EXPECT_EQ(film, QStringLiteral("1003/100301=") + QString::fromLatin1(c.listed));
+        const QList<QJsonObject> sent = forms(QStringLiteral("/api/film/history/add"));
+        EXPECT_EQ(sent.size(), c.sent ? 1 : 0);
+        if (c.sent && !sent.isEmpty()) {
+            EXPECT_EQ(sent.first().value("time").toString(), QStringLiteral("7"));
+            EXPECT_EQ(sent.first().value("update_time").toString(), QString::fromLatin1(c.queuedAt));
+        }
+        relaunchWithSession();
+        EXPECT_EQ(keysOf(store().watchingArray()).filter(QStringLiteral("1003/100301=")).value(0), film);
+        signOut();
+    }
 }
 
 // The start's token renewal races the sync: the service ends the old token once the new

@@ -46,6 +46,7 @@
 #include "Store.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -355,12 +356,15 @@ QJsonObject body(const Call& call)
     return QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
 }
 
-// A watch record as the record list shows it, with the album's name and pictures.
-QJsonObject historyEntry(const Call& call, const QString& aid, const QString& vid, const QString& seconds)
+// A watch record as the record list shows it, with the album's name and pictures and
+// when its position was saved (ms since 1970).
+QJsonObject historyEntry(const Call& call, const QString& aid, const QString& vid, const QString& seconds,
+                         qint64 updateTime)
 {
     QJsonObject entry = albumEntry(aid);
     entry.insert(QStringLiteral("vid"), vid);
     entry.insert(QStringLiteral("episode_time_position"), seconds);
+    entry.insert(QStringLiteral("update_time"), QString::number(updateTime));
     if (const std::optional<QJsonObject> album = standin::album(call, aid)) {
         for (const char* key : {"name", "imdb_score", "year", "categories", "horz_image_240x135",
                                 "vert_image_240x330", "episode_count", "series_id", "top_category_id"})
@@ -780,7 +784,11 @@ STANDIN_AREA(account)
                 break;
             }
         }
-        records.prepend(historyEntry(call, aid, vid, time));
+        // When the client saved the position, as it says; else now.
+        bool given = false;
+        const qint64 updateTime = param(call, "update_time").toLongLong(&given);
+        records.prepend(historyEntry(call, aid, vid, time,
+                                     given && updateTime > 0 ? updateTime : QDateTime::currentMSecsSinceEpoch()));
         standin::replyEnvelope(call.res, 200, QString(), QJsonObject());
     });
 
