@@ -284,6 +284,9 @@ void KPRecommendViewController::loadSucceeded(bool forCurrentUser)
     }
     loadTabelViewFooter();
     const std::optional<QVariantList>& rows = m_recommendController->arrayForCell();
+    // The footer's line would cross the picture of the status view over an empty table.
+    if (m_footerView)
+        m_footerView->setHidden(!rows || rows->isEmpty());
     if (rows && !rows->isEmpty()) {
         hideStatusView();
         return;
@@ -311,6 +314,8 @@ void KPRecommendViewController::loadFailed(const platform::Error& error)
     }
     if (m_pullTableView && m_pullTableView->tableHeaderView())
         m_pullTableView->tableHeaderView()->setHidden(true);
+    if (m_footerView)
+        m_footerView->setHidden(true);
     KPStatusView* status = statusViewToView(m_pullTableView, error, [this] { retryFromCache(); });
     // The service answered: its own words, under the picture of a service without films.
     if (status && KPCatalogueReply::isEnvelopeError(error)) {

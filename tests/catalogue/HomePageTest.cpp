@@ -690,6 +690,8 @@ TEST_F(HomeTest, ImperfectItemsAndRowsAreLeftOutAndTheRestIsShown)
     home = nullptr;
 }
 
+// The empty look covers a table without the banner and the 更多影片 footer, whose line would
+// cross its picture; the films, once there, come with both.
 TEST_F(HomeTest, AnEmptyChannelShowsTheEmptyLook)
 {
     fault(QStringLiteral("channel"), QStringLiteral("empty"));
@@ -697,7 +699,14 @@ TEST_F(HomeTest, AnEmptyChannelShowsTheEmptyLook)
     ASSERT_TRUE(pump([&] { return home->statusView() != nullptr; }));
     EXPECT_EQ(home->statusView()->errorCode(), 6);
     EXPECT_TRUE(home->bannerView()->isHidden());
+    EXPECT_FALSE(platform::TestDriver::isShown(home->footerView()));
     EXPECT_FALSE(loading());
+
+    fault(QStringLiteral("channel"), QStringLiteral("normal"));
+    ASSERT_TRUE(platform::TestDriver::tap(home->statusView()->reloadButton()));
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    EXPECT_FALSE(platform::TestDriver::isShown(home->statusView()));
+    EXPECT_TRUE(platform::TestDriver::isShown(home->footerView()));
 }
 
 TEST_F(HomeTest, PullingUpPastTheFooterAsksForTheFilterPage)

@@ -5,6 +5,8 @@
 // host starts with the first page (slow) and its pages share its profile; each test
 // keeps to a few page loads.
 
+#include "BuildPaths.h"
+
 #include "ui/KPModalWebViewController.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPStatusView.h"
@@ -27,12 +29,14 @@
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/web/WebHostProtocol.h"
 #include "platform/ui/web/WebViewEngine.h"
 
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -44,8 +48,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +333,25 @@ TEST_F(WebPageTest, TheHostEndsAfterTheLastPageAndTheNextPageStartsAnother)
     EXPECT_NE(next, first);
 }
 
+// The engine is a service of the launch: a fresh one retires the last launch's host at
+// once and starts its own.
+TEST_F(WebPageTest, AFreshLaunchRetiresTheHostOfTheLastOne)
+{
+    show(new KPWebViewController(pageUrl("/pages/first")));
+    ASSERT_EQ(m_recorder.finished, 1);
+    const qint64 first = platform::WebViewEngine::hostProcessId();
+    ASSERT_TRUE(processExists(first));
+    m_navigation->popToRootViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    relaunch();
+    EXPECT_EQ(platform::WebViewEngine::hostProcessId(), 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(first); }, kLoadMs));
+    show(new KPWebViewController(pageUrl("/pages/second")), 2);
+    EXPECT_EQ(m_recorder.finished, 2);
+    EXPECT_NE(platform::WebViewEngine::hostProcessId(), first);
+}
+
 // A host that dies under a page fails its load with the status view, the client goes
 // on, and the page's next load starts a new host.
 TEST_F(WebPageTest, AHostThatDiesMidLoadFailsThePageWhichLoadsAgainInANewHost)
@@ -355,21 +380,60 @@ TEST_F(WebPageTest, AHostThatDiesMidLoadFailsThePageWhichLoadsAgainInANewHost)
     EXPECT_NE(platform::WebViewEngine::hostProcessId(), host);
 }
 
-// Without a host to run (missing, or ending at once) every load fails with the status
-// view, and none hangs.
+// A stand-in for the host: sends `frames` and then reads the client's commands until it
+// is ended.
+QString fakeHost(const QTemporaryDir& folder, const QByteArray& frames)
+{
+    const QString framesFile = folder.filePath(QStringLiteral("frames"));
+    QFile file(framesFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(frames) != frames.size())
+        return {};
+    file.close();
+    const QString program = folder.filePath(QStringLiteral("fake-host"));
+    QFile script(program);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\ncat '" + QFile::encodeName(framesFile) + "'\nexec cat >/dev/null\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return program;
+}
+
+// Without a host to run (missing, ending at once, or saying what the protocol does not
+// allow) every load fails with the status view, none hangs, and the client goes on.
 TEST_F(WebPageTest, WithoutAWorkingHostEveryLoadFails)
 {
+    namespace wh = platform::webhost;
     // The last test's host, if this process ran one, ends first.
     ASSERT_TRUE(testsupport::waitUntil([] { return platform::WebViewEngine::hostProcessId() == 0; }, kLoadMs));
+    // Lists nested 40,000 deep in a stream of the old maps, which took the reader's stack.
+    QByteArray nested;
+    {
+        QDataStream stream(&nested, QIODevice::WriteOnly);
+        stream << quint32(1) << QStringLiteral("ev");
+        for (int i = 0; i < 40000; ++i)
+            stream << quint32(QMetaType::QVariantList) << quint8(0) << quint32(i < 39999 ? 1 : 0);
+        nested.prepend(QByteArray(4, '\0'));
+        qToBigEndian(quint32(nested.size() - 4), nested.data());
+    }
+    QByteArray lyingSnapshot = wh::frame(wh::Snapshot{1, 1, 2, 2, QByteArray(16, '\0')});
+    lyingSnapshot[4 + 1 + 4 + 8 + 3] = 3;  // three wide: its six pixels need 24 bytes
+    const QTemporaryDir folder;
     struct Case {
         const char* name;
         QString program;
+        QByteArray frames;  // what a fake host sends
     } const cases[] = {
-        {"missing", QStringLiteral("/nonexistent/cinema-webhost")},
-        {"ends at once", QStandardPaths::findExecutable(QStringLiteral("true"))},
+        {"missing", QStringLiteral("/nonexistent/cinema-webhost"), {}},
+        {"ends at once", QStandardPaths::findExecutable(QStringLiteral("true")), {}},
+        {"old nested lists", {}, nested},
+        {"ready, then a snapshot short of its size", {}, wh::frame(wh::Ready{false}) + lyingSnapshot},
+        {"a frame over the cap", {}, QByteArray("\xff\xff\xff\xff")},
     };
     for (const Case& c : cases) {
-        platform::WebViewEngine::setHostProgramForTesting(c.program);
+        const QString program = c.program.isEmpty() ? fakeHost(folder, c.frames) : c.program;
+        ASSERT_FALSE(program.isEmpty()) << c.name;
+        platform::WebViewEngine::setHostProgramForTesting(program);
         const qsizetype failed = m_recorder.errors.size();
         show(new KPWebViewController(pageUrl("/pages/first")), int(failed) + 1);
         ASSERT_EQ(m_recorder.errors.size(), failed + 1) << c.name;
@@ -378,8 +442,40 @@ TEST_F(WebPageTest, WithoutAWorkingHostEveryLoadFails)
         m_navigation->popToRootViewController(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    platform::WebViewEngine::setHostProgramForTesting(QString());
     EXPECT_EQ(m_recorder.finished, 0);
+
+    // The next page gets a working host.
+    platform::WebViewEngine::setHostProgramForTesting(QString());
+    show(new KPWebViewController(pageUrl("/pages/first")), int(m_recorder.errors.size()) + 1);
+    EXPECT_EQ(m_recorder.finished, 1);
+    EXPECT_EQ(m_screen->webView()->documentTitle(), "第一页");
+}
+
+// The host ends by itself, cleanly and saying why, when the client sends what the protocol
+// does not allow.
+TEST(WebHostProgramTest, ARefusedFrameEndsTheHostCleanly)
+{
+    namespace wh = platform::webhost;
+    QByteArray hugeText = wh::frame(wh::RunScript{1, 1, QStringLiteral("x")});
+    qToBigEndian(quint32(0x7fffffff), hugeText.data() + hugeText.size() - 5);
+    struct Case {
+        const char* name;
+        QByteArray frames;
+    } const cases[] = {
+        {"an old map", QByteArray::fromHex("0000000c000000010000000400650076")},
+        {"a frame over the cap", QByteArray("\xff\xff\xff\xff")},
+        {"a page, then text claiming 2 GiB", wh::frame(wh::NewPage{1}) + hugeText},
+    };
+    for (const Case& c : cases) {
+        QProcess host;
+        host.start(QStringLiteral(CINEMA_WEBHOST_PROGRAM), {QString::number(QCoreApplication::applicationPid())});
+        ASSERT_TRUE(host.waitForStarted(10000)) << c.name;
+        host.write(c.frames);
+        ASSERT_TRUE(host.waitForFinished(kLoadMs)) << c.name;
+        EXPECT_EQ(host.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(host.exitCode(), wh::kExitRefused) << c.name;
+        EXPECT_TRUE(host.readAllStandardError().contains("web host: the client sent")) << c.name;
+    }
 }
 
 TEST_F(WebPageTest, PlainRequestKeepsTheCallersTitleAndSendsNoCommonHeaders)

@@ -1,14 +1,15 @@
 // The web host: the program that shows the client's web pages on Qt WebEngine, so that
 // the engine (its libraries, threads and heap) lives in a process of its own that ends
 // when the client shows no page. The client starts it at its first page and drives it
-// over standard input and output (WebHostProtocol.h); standard error is the client's.
+// over standard input and output (platform/ui/web/WebHostProtocol.h); standard error is
+// the client's. Anything on its input the protocol does not allow ends it (exit code
+// webhost::kExitRefused).
 // With a display each page's window is put inside the window the client names; without
 // one the pages draw offscreen and the client asks for snapshots.
 //   cinema-webhost PARENT_PID
 
 #include "platform/net/Error.h"
 #include "platform/ui/web/WebHostProtocol.h"
-#include "platform/ui/web/WebViewEngine.h"
 
 #include <QApplication>
 #include <QImage>
@@ -47,18 +48,24 @@
 
 namespace {
 
-using platform::WebViewEnginePage;
 namespace URLError = platform::URLError;
+namespace wh = platform::webhost;
 
-WebViewEnginePage::Navigation navigation(QWebEnginePage::NavigationType type)
+wh::Navigation navigation(QWebEnginePage::NavigationType type)
 {
     switch (type) {
-    case QWebEnginePage::NavigationTypeLinkClicked: return WebViewEnginePage::Navigation::LinkClicked;
-    case QWebEnginePage::NavigationTypeFormSubmitted: return WebViewEnginePage::Navigation::FormSubmitted;
-    case QWebEnginePage::NavigationTypeBackForward: return WebViewEnginePage::Navigation::BackForward;
-    case QWebEnginePage::NavigationTypeReload: return WebViewEnginePage::Navigation::Reload;
-    case QWebEnginePage::NavigationTypeRedirect: return WebViewEnginePage::Navigation::Redirect;
-    default: return WebViewEnginePage::Navigation::Other;
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return wh::Navigation::LinkClicked;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return wh::Navigation::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return wh::Navigation::BackForward;
+    case QWebEnginePage::NavigationTypeReload:
+        return wh::Navigation::Reload;
+    case QWebEnginePage::NavigationTypeRedirect:
+        return wh::Navigation::Redirect;
+    default:
+        return wh::Navigation::Other;
     }
 }
 
@@ -142,15 +149,13 @@ void checkWithClientTrust(QWebEngineCertificateError error, QObject* context)
     socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
 }
 
-using platform::webhost::Message;
-
 // The client's end of the protocol: fd 1 as the program started (anything else that
 // writes to standard output goes to standard error instead).
 int g_out = -1;
 
-void send(const Message& message)
+void send(const wh::Event& event)
 {
-    const QByteArray bytes = platform::webhost::frame(message);
+    const QByteArray bytes = wh::frame(event);
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -186,44 +191,47 @@ public:
         return accept;
     }
 
-    std::function<void(const Message&)> handle;
+    std::function<void(const wh::Command&)> handle;
 
 private:
     void run()
     {
-        platform::webhost::Reader reader;
+        wh::CommandReader reader;
         char buffer[65536];
+        int status = 0;
         for (;;) {
             const ssize_t got = ::read(0, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
                 break;
-            reader.append(QByteArray(buffer, got));
-            while (std::optional<Message> message = reader.next()) {
-                if (message->value(QStringLiteral("op")).toString() == QLatin1String("answer")) {
+            reader.append(QByteArrayView(buffer, got));
+            while (std::optional<wh::Command> command = reader.next()) {
+                if (const auto* answer = std::get_if<wh::Answer>(&*command)) {
                     std::lock_guard lock(m_mutex);
-                    m_answers[message->value(QStringLiteral("id")).toLongLong()] =
-                        message->value(QStringLiteral("accept")).toBool();
+                    m_answers[answer->ask] = answer->accept;
                     m_changed.notify_all();
                     continue;
                 }
-                QMetaObject::invokeMethod(qApp, [this, m = *message] { handle(m); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp, [this, c = std::move(*command)] { handle(c); }, Qt::QueuedConnection);
             }
             if (reader.broken()) {
-                std::fprintf(stderr, "web host: unreadable input, ending\n");
+                std::fprintf(stderr, "web host: the client sent %s, ending\n", qPrintable(reader.fault()));
+                status = wh::kExitRefused;
                 break;
             }
         }
-        // The client closed its end or died: end at once.
+        // The client closed its end, died or broke the protocol: end at once.
         {
             std::lock_guard lock(m_mutex);
             m_closed = true;
             m_changed.notify_all();
         }
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        std::_Exit(0);
+        std::_Exit(status);
     }
 
     std::mutex m_mutex;
@@ -247,12 +255,7 @@ protected:
         if (m_detached)
             return false;
         const qint64 ask = ++g_lastAsk;
-        send({{QStringLiteral("ev"), QStringLiteral("ask")},
-              {QStringLiteral("page"), m_id},
-              {QStringLiteral("id"), ask},
-              {QStringLiteral("url"), url},
-              {QStringLiteral("type"), int(navigation(type))},
-              {QStringLiteral("main"), isMainFrame}});
+        send(wh::Ask{m_id, ask, url, navigation(type), isMainFrame});
         return g_input.waitForAnswer(ask);
     }
     QWebEnginePage* createWindow(WebWindowType) override { return m_detached ? nullptr : this; }
@@ -305,7 +308,7 @@ public:
                          [view = m_view](const QWebEngineCertificateError& error) { checkWithClientTrust(error, view); });
         QObject::connect(m_page, &QWebEnginePage::urlChanged, m_view, [this] { sendState(); });
         QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_view, [this](const QWebEngineLoadingInfo& info) {
-            using Status = WebViewEnginePage::Loading::Status;
+            using Status = wh::LoadStatus;
             Status status = Status::Started;
             int code = 0;
             int http = 0;
@@ -322,13 +325,7 @@ public:
             }
             // The client reads the history and address with the news.
             sendState();
-            send({{QStringLiteral("ev"), QStringLiteral("loading")},
-                  {QStringLiteral("page"), m_id},
-                  {QStringLiteral("status"), int(status)},
-                  {QStringLiteral("url"), info.url()},
-                  {QStringLiteral("code"), code},
-                  {QStringLiteral("http"), http},
-                  {QStringLiteral("error"), info.errorString()}});
+            send(wh::Loading{m_id, status, info.url(), code, http, info.errorString()});
         });
     }
     ~HostPage()
@@ -340,65 +337,54 @@ public:
         delete m_parent;
     }
 
-    void handle(const QString& op, const Message& m)
+    void handle(const wh::Load& m)
     {
-        if (op == QLatin1String("load")) {
-            QWebEngineHttpRequest request(m.value(QStringLiteral("url")).toUrl());
-            for (const QVariant& header : m.value(QStringLiteral("headers")).toList()) {
-                const QVariantList pair = header.toList();
-                if (pair.size() == 2)
-                    request.setHeader(pair[0].toByteArray(), pair[1].toByteArray());
-            }
-            m_page->load(request);
-        } else if (op == QLatin1String("html")) {
-            m_page->setHtml(m.value(QStringLiteral("html")).toString(), m.value(QStringLiteral("base")).toUrl());
-        } else if (op == QLatin1String("back")) {
-            m_page->triggerAction(QWebEnginePage::Back);
-        } else if (op == QLatin1String("forward")) {
-            m_page->triggerAction(QWebEnginePage::Forward);
-        } else if (op == QLatin1String("reload")) {
-            m_page->triggerAction(QWebEnginePage::Reload);
-        } else if (op == QLatin1String("stop")) {
-            m_page->triggerAction(QWebEnginePage::Stop);
-        } else if (op == QLatin1String("js")) {
-            const qint64 id = m.value(QStringLiteral("id")).toLongLong();
-            m_page->runJavaScript(m.value(QStringLiteral("script")).toString(), [page = m_id, id](const QVariant& v) {
-                send({{QStringLiteral("ev"), QStringLiteral("js")},
-                      {QStringLiteral("page"), page},
-                      {QStringLiteral("id"), id},
-                      {QStringLiteral("value"), v}});
-            });
-        } else if (op == QLatin1String("zoom")) {
-            m_page->setZoomFactor(m.value(QStringLiteral("factor")).toDouble());
-            sendState();
-        } else if (op == QLatin1String("place")) {
-            place(m.value(QStringLiteral("parent")).toULongLong(),
-                  QSize(m.value(QStringLiteral("w")).toInt(), m.value(QStringLiteral("h")).toInt()),
-                  m.value(QStringLiteral("visible")).toBool());
-        } else if (op == QLatin1String("mouse")) {
-            mouse(QEvent::Type(m.value(QStringLiteral("type")).toInt()), m.value(QStringLiteral("at")).toPointF());
-        } else if (op == QLatin1String("snapshot")) {
-            QImage shot = m_view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            send({{QStringLiteral("ev"), QStringLiteral("snapshot")},
-                  {QStringLiteral("page"), m_id},
-                  {QStringLiteral("id"), m.value(QStringLiteral("id"))},
-                  {QStringLiteral("width"), shot.width()},
-                  {QStringLiteral("height"), shot.height()},
-                  {QStringLiteral("stride"), shot.bytesPerLine()},
-                  {QStringLiteral("pixels"), QByteArray(reinterpret_cast<const char*>(shot.constBits()),
-                                                        shot.sizeInBytes())}});
-        }
+        QWebEngineHttpRequest request(m.url);
+        for (const wh::HeaderField& header : m.headers)
+            request.setHeader(header.name, header.value);
+        m_page->load(request);
+    }
+    void handle(const wh::LoadHtml& m) { m_page->setHtml(m.html, m.baseUrl); }
+    void handle(const wh::GoBack&) { m_page->triggerAction(QWebEnginePage::Back); }
+    void handle(const wh::GoForward&) { m_page->triggerAction(QWebEnginePage::Forward); }
+    void handle(const wh::Reload&) { m_page->triggerAction(QWebEnginePage::Reload); }
+    void handle(const wh::Stop&) { m_page->triggerAction(QWebEnginePage::Stop); }
+    void handle(const wh::RunScript& m)
+    {
+        m_page->runJavaScript(m.script, [page = m_id, id = m.id](const QVariant& value) {
+            wh::ScriptValue result = wh::ScriptValue::fromVariant(value);
+            // A text no frame can hold (a page's title of tens of MiB) comes as nothing.
+            if (result.text.size() > qsizetype(wh::kMaxFrameBytes / 4))
+                result = {};
+            send(wh::ScriptResult{page, id, result});
+        });
+    }
+    void handle(const wh::SetZoom& m)
+    {
+        m_page->setZoomFactor(m.factor);
+        sendState();
+    }
+    void handle(const wh::Place& m) { place(WId(m.parent), m.size, m.visible); }
+    void handle(const wh::Mouse& m) { mouse(m.action, m.at); }
+    void handle(const wh::TakeSnapshot& m)
+    {
+        QImage shot = m_view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // A screen of more pixels than the page's (a scale above 1) is not sent whole.
+        if (shot.width() > wh::kMaxPageSide || shot.height() > wh::kMaxPageSide)
+            shot = shot.scaled(wh::kMaxPageSide, wh::kMaxPageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        wh::Snapshot snapshot{m_id, m.id, shot.width(), shot.height(), {}};
+        snapshot.pixels.reserve(qsizetype(shot.width()) * shot.height() * 4);
+        for (int y = 0; y < shot.height(); ++y)
+            snapshot.pixels.append(reinterpret_cast<const char*>(shot.constScanLine(y)), qsizetype(shot.width()) * 4);
+        send(snapshot);
     }
 
 private:
     void sendState()
     {
-        send({{QStringLiteral("ev"), QStringLiteral("state")},
-              {QStringLiteral("page"), m_id},
-              {QStringLiteral("url"), m_page->url()},
-              {QStringLiteral("back"), m_page->history()->canGoBack()},
-              {QStringLiteral("forward"), m_page->history()->canGoForward()},
-              {QStringLiteral("zoom"), m_page->zoomFactor()}});
+        send(wh::State{m_id, m_page->url(), m_page->history()->canGoBack(), m_page->history()->canGoForward(),
+                       m_page->zoomFactor()});
     }
 
     // In the client's window (parent, a native window of the client's) or, without one,
@@ -427,8 +413,11 @@ private:
             m_view->hide();
     }
 
-    void mouse(QEvent::Type type, QPointF local)
+    void mouse(wh::MouseAction action, QPointF local)
     {
+        const QEvent::Type type = action == wh::MouseAction::Press  ? QEvent::MouseButtonPress
+                                  : action == wh::MouseAction::Move ? QEvent::MouseMove
+                                                                    : QEvent::MouseButtonRelease;
         QWidget* target = m_view->focusProxy() ? m_view->focusProxy() : m_view.data();
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -451,23 +440,25 @@ public:
         m_pages.clear();
         delete m_profile;
     }
-    void handle(const Message& m)
+    void handle(const wh::Command& command)
     {
-        const QString op = m.value(QStringLiteral("op")).toString();
-        const int id = m.value(QStringLiteral("page")).toInt();
-        if (op == QLatin1String("new")) {
-            if (!m_pages.count(id))
-                m_pages[id] = std::make_unique<HostPage>(profile(), id);
-            return;
-        }
-        if (op == QLatin1String("close")) {
-            if (m_pages.erase(id))
-                send({{QStringLiteral("ev"), QStringLiteral("closed")}, {QStringLiteral("page"), id}});
-            return;
-        }
-        const auto it = m_pages.find(id);
-        if (it != m_pages.end())
-            it->second->handle(op, m);
+        std::visit(wh::Overloaded{
+                       [this](const wh::NewPage& m) {
+                           if (!m_pages.count(m.page))
+                               m_pages[m.page] = std::make_unique<HostPage>(profile(), m.page);
+                       },
+                       [this](const wh::ClosePage& m) {
+                           if (m_pages.erase(m.page))
+                               send(wh::Closed{m.page});
+                       },
+                       [](const wh::Answer&) {},  // taken by the input's thread
+                       [this](const auto& m) {
+                           const auto it = m_pages.find(m.page);
+                           if (it != m_pages.end())
+                               it->second->handle(m);
+                       },
+                   },
+                   command);
     }
 
 private:
@@ -508,13 +499,12 @@ int main(int argc, char** argv)
     int status = 0;
     {
         Host host;
-        g_input.handle = [&host](const Message& m) { host.handle(m); };
+        g_input.handle = [&host](const wh::Command& command) { host.handle(command); };
         g_input.start();
         const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-        send({{QStringLiteral("ev"), QStringLiteral("ready")},
-              {QStringLiteral("openGL"), shared && shared->isValid()}});
+        send(wh::Ready{shared && shared->isValid()});
         status = QApplication::exec();
-        g_input.handle = [](const Message&) {};
+        g_input.handle = [](const wh::Command&) {};
     }
     return status;
 }
