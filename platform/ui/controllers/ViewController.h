@@ -209,6 +209,7 @@ private:
     bool m_editing = false;
     bool m_loadingView = false;
     QList<QPointer<ViewController>> m_forwarded;  // children told of the running transition
+    QList<std::function<void()>> m_dismissCompletions;  // of dismissals asked while one runs
     QPointer<View> m_savedSuperview;  // where the view returns after a presentation
     int m_savedIndex = 0;
     friend class NavigationController;

@@ -2,6 +2,7 @@
 // taps and gestures arriving through the window's scene.
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -129,6 +130,48 @@ TEST_F(HitTestTest, ButtonsFireOnTouchUpInsideOnlyWhenReachable)
     EXPECT_FALSE(tapped);
 }
 
+// A bar fading out takes the taps of its button for as long as it can be seen, and one
+// fading in from its first frame; once it is gone, taps reach what lies under it.
+TEST_F(HitTestTest, AFadingViewTakesTapsWhileItCanBeSeen)
+{
+    Testing::setInstantAnimations(false);
+    auto* under = new Button(QRectF(0, 0, 320, 100), window.get());
+    auto* bar = new View(QRectF(0, 20, 320, 44), window.get());
+    auto* back = new Button(QRectF(8, 10, 30, 24), bar);
+    QStringList taps;
+    under->addTarget(ControlEventTouchUpInside, [&](Control*) { taps << QStringLiteral("under"); });
+    back->addTarget(ControlEventTouchUpInside, [&](Control*) { taps << QStringLiteral("back"); });
+    const struct {
+        const char* name;
+        double from;
+        qint64 after;  // ms into the 350 ms fade
+        const char* tapped;
+    } cases[] = {
+        {"fading out, its first frame", 1, 0, "back"}, {"fading out, half way", 1, 175, "back"},
+        {"fading out, nearly gone", 1, 300, "back"},   {"faded out", 1, 400, "under"},
+        {"fading in, its first frame", 0, 0, "back"},  {"fading in, half way", 0, 175, "back"},
+    };
+    for (const auto& c : cases) {
+        View::performWithoutAnimation([&] { bar->setAlpha(c.from); });
+        View::animate(0.35, [&] { bar->setAlpha(1 - c.from); });
+        Clock::advance(c.after);
+        taps.clear();
+        TestDriver::tapWindow(window.get(), QPointF(20, 42));
+        EXPECT_EQ(taps.join(QLatin1Char(' ')).toStdString(), c.tapped) << c.name;
+        Clock::advance(400);
+    }
+
+    // Sliding away as it fades, it is found where it is drawn.
+    View::animate(0.35, [&] {
+        bar->setFrame(bar->frame().translated(0, 40));
+        bar->setAlpha(0);
+    });
+    Clock::advance(100);
+    taps.clear();
+    TestDriver::tapWindow(window.get(), back->mapToScene(back->boundingRect().center()));
+    EXPECT_EQ(taps, QStringList{QStringLiteral("back")});
+}
+
 // A release the scene never saw (it went to another window, or the view changed under
 // the finger) must not swallow the next click: the next press starts a touch of its
 // own, and a move with the button up ends the one left held.
@@ -170,6 +213,37 @@ TEST_F(HitTestTest, TouchesGoUpTheResponderChainAndCountTaps)
     Clock::advance(1000);
     TestDriver::tapWindow(window.get(), QPointF(20, 20));
     EXPECT_EQ(target->log.mid(4), (QStringList{"began 1", "ended"}));
+}
+
+// Clicks are counted by the times their events carry: two a second apart that a busy
+// client gets to at once stay two single taps, two close together make a double tap.
+TEST_F(HitTestTest, ClicksAreCountedByTheTimesTheirEventsCarry)
+{
+    auto* target = new TouchLog(QRectF(0, 0, 200, 200), window.get());
+    const auto click = [&](quint64 ms) {
+        for (const QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+            QGraphicsSceneMouseEvent event(type);
+            event.setButton(Qt::LeftButton);
+            event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+            event.setScenePos(window->mapToScene(QPointF(50, 50)));
+            event.setTimestamp(ms);
+            QCoreApplication::sendEvent(window->scene(), &event);
+        }
+    };
+    const struct {
+        quint64 first;
+        quint64 second;
+        const char* log;
+    } cases[] = {
+        {10000, 11000, "began 1, ended, began 1, ended"},
+        {20000, 20200, "began 1, ended, began 2, ended"},
+    };
+    for (const auto& c : cases) {
+        target->log.clear();
+        click(c.first);
+        click(c.second);
+        EXPECT_EQ(target->log.join(QStringLiteral(", ")).toStdString(), c.log) << c.second - c.first;
+    }
 }
 
 TEST_F(HitTestTest, SingleTapWaitsForTheDoubleTapToFail)
