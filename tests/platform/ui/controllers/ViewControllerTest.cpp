@@ -183,6 +183,48 @@ TEST_F(ViewControllerTest, ADismissalDuringThePresentationShowsThePresenterAgain
     }
 }
 
+// A screen presented while the one above is leaving (a still tapped as the viewer goes)
+// waits until it is gone, then comes up over the screen that remains, whoever asked.
+TEST_F(ViewControllerTest, APresentationAskedDuringADismissalFollowsIt)
+{
+    Testing::setInstantAnimations(false);
+    const QStringList expected{"C willDisappear", "A willAppear",   "A didAppear",     "C didDisappear",
+                               "dismissed",       "D load",         "A willDisappear", "D willAppear",
+                               "D didAppear",     "A didDisappear", "presented"};
+    const struct {
+        const char* name;
+        ModalTransitionStyle style;
+        bool askedByTheLeavingOne;
+    } cases[] = {
+        {"faded out, asked below", ModalTransitionStyle::CrossDissolve, false},
+        {"slid out, asked below", ModalTransitionStyle::CoverVertical, false},
+        {"faded out, asked by the leaving one", ModalTransitionStyle::CrossDissolve, true},
+    };
+    for (const auto& c : cases) {
+        auto* leaving = new Screen(QStringLiteral("C"));
+        leaving->setModalTransitionStyle(c.style);
+        a->presentViewController(leaving, true);
+        Clock::advance(1000);
+        QPointer<Screen> next = new Screen(QStringLiteral("D"));
+        g_log.clear();
+        leaving->dismissViewController(true, [] { g_log << QStringLiteral("dismissed"); });
+        Clock::advance(150);
+        ViewController* asker = c.askedByTheLeavingOne ? static_cast<ViewController*>(leaving) : a;
+        asker->presentViewController(next, true, [] { g_log << QStringLiteral("presented"); });
+        Clock::advance(1000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g_log.join(QStringLiteral(", ")).toStdString(), expected.join(QStringLiteral(", ")).toStdString())
+            << c.name;
+        ASSERT_FALSE(next.isNull()) << c.name;
+        EXPECT_EQ(a->presentedViewController(), next) << c.name;
+        EXPECT_EQ(next->presentingViewController(), nav) << c.name;
+        EXPECT_EQ(next->view()->window(), window.get()) << c.name;
+        EXPECT_TRUE(next->isVisible()) << c.name;
+        next->dismissViewController(false);
+        EXPECT_TRUE(a->isVisible()) << c.name;
+    }
+}
+
 TEST_F(ViewControllerTest, AnimatedPushCompletesOnTheClock)
 {
     Testing::setInstantAnimations(false);
