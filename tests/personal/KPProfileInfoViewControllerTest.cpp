@@ -23,6 +23,7 @@
 #include "platform/camera/Capture.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/photos/PhotoAlbum.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/views/Button.h"
@@ -172,6 +173,8 @@ TEST_F(KPProfileInfoViewControllerTest, PickedAvatarIsUploadedShownAndKept)
     platform::ImagePickerController* picker = page->imagePicker()->imagePicker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(page->presentedViewController(), picker);
+    // The picker's bar is light: the status bar has dark content over it.
+    EXPECT_EQ(platform::Application::shared().statusBarStyle(), platform::StatusBarStyle::Default);
 
     // A file that is no picture: the picker says so and stays; nothing is sent.
     ASSERT_TRUE(QDir().mkpath(platform::photos::PhotoAlbum::folder()));
@@ -192,6 +195,7 @@ TEST_F(KPProfileInfoViewControllerTest, PickedAvatarIsUploadedShownAndKept)
     ASSERT_TRUE(waitForRequests(QStringLiteral("/api/avatar/upload")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !isLoading(page); }, 8000));
     EXPECT_FALSE(page->presentedViewController());
+    EXPECT_EQ(platform::Application::shared().statusBarStyle(), platform::StatusBarStyle::LightContent);
     const QString url = KPUser::shareInstance().userInfo()->smallimg;
     EXPECT_TRUE(url.contains(QStringLiteral("/avatars/")));
     // The row shows the sent picture at once: the square crop, scaled to cover 42.
