@@ -340,8 +340,8 @@ QColor AppDelegate::statusBarColour() const
     if (m_lanucherImgViewVC && !m_launchPictureGone)
         return Qt::black;
     // The screen on top, the last one presented: a stack's bar, or the fill a screen with
-    // a bar of its own making (the picture picker's) shows under the strip; while such a
-    // screen slides in, the one under it.
+    // a bar of its own making (the picture picker's) shows under the strip; where such a
+    // screen leaves the strip uncovered, the one under it.
     platform::ViewController* top = m_navigation;
     while (platform::ViewController* presented = top->presentedViewController())
         top = presented;
