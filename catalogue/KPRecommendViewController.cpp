@@ -76,6 +76,16 @@ KPBannerView* KPRecommendViewController::bannerView() const
     return m_bannerView;
 }
 
+void KPRecommendViewController::showBanner(bool shown)
+{
+    if (!m_bannerView)
+        return;
+    m_bannerView->setHidden(!shown);
+    m_bannerView->setFrame(QRectF(0, 0, view()->bounds().width(), shown ? kBannerHeight : 0));
+    if (m_pullTableView)
+        m_pullTableView->setTableHeaderView(m_bannerView);
+}
+
 KPRecommendFooterView* KPRecommendViewController::footerView() const
 {
     return m_footerView;
@@ -280,7 +290,7 @@ void KPRecommendViewController::loadSucceeded(bool forCurrentUser)
     if (m_pullTableView) {
         m_pullTableView->finishReloading();
         if (m_pullTableView->tableHeaderView())
-            m_pullTableView->tableHeaderView()->setHidden(false);
+            m_pullTableView->tableHeaderView()->setHidden(!m_recommendController->hasBanner());
     }
     loadTabelViewFooter();
     const std::optional<QVariantList>& rows = m_recommendController->arrayForCell();
@@ -308,7 +318,7 @@ void KPRecommendViewController::loadFailed(const platform::Error& error)
     const std::optional<QVariantList>& rows = m_recommendController->arrayForCell();
     if (rows && !rows->isEmpty()) {
         if (m_pullTableView && m_pullTableView->tableHeaderView())
-            m_pullTableView->tableHeaderView()->setHidden(false);
+            m_pullTableView->tableHeaderView()->setHidden(!m_recommendController->hasBanner());
         showTipMessage(KPCatalogueReply::messageOf(error));
         return;
     }

@@ -447,9 +447,10 @@ TEST_F(HomeTest, TheShelfShowsWhatTheViewerWatched)
         EXPECT_NE(recommended.aid, film);
 }
 
-// The token renewed while the page asks for the shelf: the service rotates the token at
-// once, so a shelf asked with the old one may be refused. Whatever order the service
-// works and answers in, the shelf ends on the page, asked again only when refused.
+// The token renewed while the page asks for the shelf: the service ends the old token once
+// the new one is first used, so a shelf asked with the old one may be refused. Whatever
+// order the service works and answers in, the shelf ends on the page, asked again only
+// when refused.
 TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
 {
     const QString renewal = QStringLiteral("/api/user/login/token");
@@ -458,15 +459,19 @@ TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
         int shelfBefore;    // ms the shelf request waits before the service checks it
         int renewalBefore;  // ms the renewal waits before the service renews
         int renewalAfter;   // ms the renewal's reply waits once the token is renewed
+        bool used;          // the new token is used as soon as the service gave it
         int shelfRequests;  // the shelf requests that reached the service
     };
     const Case cases[] = {
-        // Renewed at once, its reply slow: the refusal comes back first.
-        {"slow renewal reply, fast shelf reply", 300, 0, 1200, 2},
-        // Renewed and answered at once: the refusal comes back after the new token.
-        {"fast renewal reply, slow shelf reply", 600, 0, 0, 2},
-        // The shelf served before the renewal: nothing to ask again.
-        {"shelf served before the renewal", 0, 600, 0, 1},
+        // The old token still works while the new one is unused: nothing to ask again.
+        {"slow renewal reply, fast shelf reply", 300, 0, 1200, false, 1},
+        {"fast renewal reply, slow shelf reply", 600, 0, 0, false, 1},
+        // The new one used first: the refusal comes back before the new token.
+        {"the new token used first, its reply slow", 2000, 0, 3000, true, 2},
+        // ... or after it.
+        {"the new token used first, its reply fast", 2000, 0, 0, true, 2},
+        // The shelf served before the renewal.
+        {"shelf served before the renewal", 0, 600, 0, false, 1},
     };
     QList<int> withShelf{5};
     withShelf.append(kSectionTemplates);
@@ -484,10 +489,23 @@ TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
         ASSERT_TRUE(pump([&] { return requests(kShelf) == 1; }));
         std::optional<bool> renewed;
         KPUser::shareInstance().refreshTokenForServerWithBlock([&renewed](bool ok) { renewed = ok; });
-        ASSERT_TRUE(pump([&] { return renewed.has_value(); }));
+        if (c.used) {
+            const QString passport = KPUser::shareInstance().userInfo()->passport;
+            QString given;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                for (const QString& token : standIn().sessions(passport)) {
+                    if (token != oldToken)
+                        given = token;
+                }
+                return !given.isEmpty();
+            }));
+            EXPECT_TRUE(standIn().useToken(passport, given));
+        }
+        ASSERT_TRUE(pump([&] { return renewed.has_value(); }, 8000));
         EXPECT_TRUE(*renewed);
         const QString newToken = KPUser::shareInstance().userInfo()->authToken;
         EXPECT_NE(newToken, oldToken);
+        ASSERT_TRUE(pump([&] { return requests(kChannel) == 1 && requests(kShelf) >= c.shelfRequests; }));
         ASSERT_TRUE(waitForRows(withShelf)) << rowTemplates().size();
         settle(800);
         EXPECT_EQ(rowTemplates(), withShelf);
@@ -674,6 +692,43 @@ TEST_F(HomeTest, ImperfectItemsAndRowsAreLeftOutAndTheRestIsShown)
     EXPECT_EQ(itemCounts(), counts);
     delete home;
     home = nullptr;
+}
+
+// A banner with nothing in it the page can show is left out with its band: the rows
+// start at the top, until a reply with a banner brings the band back.
+TEST_F(HomeTest, ABannerLeftOutLeavesNoBand)
+{
+    const QString picture = standIn().httpUrl(QStringLiteral("/pictures/album-1001-v_240x330.jpg"));
+    const QJsonArray sections{
+        QJsonObject{{QStringLiteral("template_type"), 1},
+                    {QStringLiteral("contents"),
+                     QJsonArray{QJsonObject{{QStringLiteral("type"), 3}, {QStringLiteral("topic_id"), QStringLiteral("301")},
+                                            {QStringLiteral("topic_name"), QStringLiteral("暑期档")},
+                                            {QStringLiteral("focus_image"), QStringLiteral("banner-1.jpg")}}}}},
+        QJsonObject{{QStringLiteral("template_type"), 3},
+                    {QStringLiteral("name"), QStringLiteral("热播")},
+                    {QStringLiteral("contents"),
+                     QJsonArray{QJsonObject{{QStringLiteral("type"), 1}, {QStringLiteral("album_id"), QStringLiteral("1001")},
+                                            {QStringLiteral("name"), QStringLiteral("长河落日")},
+                                            {QStringLiteral("vert_image_240x330"), picture}}}}},
+    };
+    fault(QStringLiteral("channel"), QStringLiteral("reply"),
+          {{QStringLiteral("reply"), QJsonObject{{QStringLiteral("status"), 200},
+                                                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("sections"), sections}}}}}});
+    showHome();
+    ASSERT_TRUE(waitForRows({3}));
+    KPPulledTableView* table = home->pullTableView();
+    platform::TestDriver::layoutAll();
+    EXPECT_FALSE(platform::TestDriver::isShown(home->bannerView()));
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath(platform::IndexPath::forRow(0, 0)).top(), 0);
+
+    fault(QStringLiteral("channel"), QStringLiteral("normal"));
+    table->startPullToRefreshWithAnimated(false);
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    platform::TestDriver::layoutAll();
+    EXPECT_TRUE(platform::TestDriver::isShown(home->bannerView()));
+    EXPECT_DOUBLE_EQ(home->bannerView()->frame().height(), 180);
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath(platform::IndexPath::forRow(0, 0)).top(), 180);
 }
 
 // The empty look covers a table without the banner and the 更多影片 footer, whose line would
