@@ -3,14 +3,15 @@
 # with "." or "..", which would walk round the check, or has a class that needs moc and no
 # source of FLOOR including its moc file (it would be compiled alone, without the
 # precompiled header, in the library's mocs_compilation). The floors, lowest first, and
-# the folders a floor may include are set in the root CMakeLists.txt (cinema_add_floor).
+# the folders a floor may include are set in the root CMakeLists.txt (cinema_add_floor); a
+# program's folder that is checked the same way sets its own (webhost/CMakeLists.txt).
 #
 #   -DFLOOR=album -DALLOWED=album,platform,service,ui,… -DSOURCES_FILE=… -DSTAMP=…
 cmake_policy(VERSION 3.25)
 string(REPLACE "," ";" ALLOWED "${ALLOWED}")
 file(STRINGS "${SOURCES_FILE}" sources)
 set(project_folders platform service ui purchase common catalogue account store album player search personal shell
-    tests tools bench app)
+    tests tools bench app webhost)
 set(faults)
 set(included_mocs)
 set(moc_headers)

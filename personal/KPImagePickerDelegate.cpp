@@ -20,6 +20,7 @@ bool KPImagePickerDelegate::presentFromController(platform::ViewController* cont
     auto* picker = new platform::ImagePickerController();
     picker->setSourceType(type);
     picker->setAllowsEditing(true);
+    picker->setPictureCoverSize(m_coverSize);
     picker->setDelegate(this);
     m_imagePicker = picker;
     controller->presentViewController(picker, true);

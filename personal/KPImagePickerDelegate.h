@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 
 #include <functional>
 
@@ -27,6 +28,9 @@ public:
     [[nodiscard]] platform::ImagePickerController* imagePicker() const { return m_imagePicker; }
     void setImagePickerCompletionBlock(std::function<void(const QImage&)> block) { m_completion = std::move(block); }
     void setImagePickerFailureBlock(std::function<void(const QString&)> block) { m_failure = std::move(block); }
+    // The pixels a picture from the album must cover at least: a larger one is read
+    // only that large (ImagePickerController::setPictureCoverSize). Empty reads it whole.
+    void setPictureCoverSize(const QSize& pixels) { m_coverSize = pixels; }
 
     // false when the source is not available (no picker is shown).
     bool presentFromController(platform::ViewController* controller, int sourceType);
@@ -40,4 +44,5 @@ private:
     QPointer<platform::ImagePickerController> m_imagePicker;
     std::function<void(const QImage&)> m_completion;
     std::function<void(const QString&)> m_failure;
+    QSize m_coverSize;
 };

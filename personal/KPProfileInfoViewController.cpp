@@ -205,6 +205,10 @@ void KPProfileInfoViewController::selectedPhotoWithCell(KPProfileInfoTableViewCe
         if (self)
             self->uploadAvatar(picture);
     });
+    // The avatar is sent at no more than it covers: a photo of many megapixels is read
+    // only that large.
+    const int coverPixels = int(std::ceil(kAvatarSide * platform::DeviceProfile::current().scale));
+    imagePicker()->setPictureCoverSize(QSize(coverPixels, coverPixels));
     imagePicker()->setImagePickerFailureBlock([self](const QString& message) {
         if (!self)
             return;

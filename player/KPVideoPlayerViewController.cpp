@@ -35,6 +35,9 @@ const QString kPageName = QStringLiteral("VideoPlayerView");
 const QString kHigh = QStringLiteral("high");
 
 constexpr double kPromptFontSize = 14;
+// The trailer notice ends where the title bar's AirPlay button does, clear of the
+// screen's edge.
+constexpr double kPromptRightInset = 12;
 constexpr double kSwipeOverlayWidth = 145;
 constexpr double kSwipeOverlayHeight = 95;
 constexpr double kAirplayPictureWidth = 120;
@@ -377,7 +380,7 @@ void KPVideoPlayerViewController::loadVideoPlayerSubviews()
         m_labelPrompt->setTextColor(Qt::white);
         m_labelPrompt->setText(QStringLiteral("正在播放预告片，观看正片请开通会员"));
         const QSizeF size = m_labelPrompt->sizeThatFits(QSizeF(w, h));
-        m_labelPrompt->setFrame(QRectF(w - size.width() - 3, 3, size.width(), size.height()));
+        m_labelPrompt->setFrame(QRectF(w - size.width() - kPromptRightInset, 3, size.width(), size.height()));
         m_labelPrompt->setHidden(true);
     }
     if (!m_bottomView) {

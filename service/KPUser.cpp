@@ -144,8 +144,13 @@ std::shared_ptr<KPUserInfo> KPUser::resumeUserInfo()
         // Otherwise they may only be out of reach, and come back at a start that has it.
         const bool lost = platform::Keychain::store() == platform::Keychain::Store::Keyring;
         m_restoreNotice = QString::fromUtf8(lost ? kSecretsLostText : kSecretsUnreadableText);
+        // The sealed file that keeps them where the keyring cannot be asked may be what
+        // stands in the way.
+        QString why = lost ? QStringLiteral("the keyring holds none") : platform::Keychain::sealedFileProblem();
+        if (why.isEmpty())
+            why = QStringLiteral("the keyring cannot be asked");
         qWarning("session: the secrets of %s did not read (%s); signed out until they do, the stored session kept",
-                 qPrintable(path), lost ? "the keyring holds none" : "the keyring cannot be asked");
+                 qPrintable(path), qPrintable(why));
     }
     return info;
 }

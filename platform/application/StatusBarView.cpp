@@ -62,6 +62,8 @@ StatusBarView::StatusBarView(View* window)
     : View(QRectF(0, 0, window->bounds().width(), kHeight))
 {
     setUserInteractionEnabled(false);
+    // Across the window's top also when a landscape screen turns it.
+    setAutoresizingMask(AutoresizingFlexibleWidth);
     window->addSubview(this);
     // Above whatever the window takes later (presented screens, alerts).
     if (auto* own = qobject_cast<Window*>(window))

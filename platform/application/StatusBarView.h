@@ -1,10 +1,11 @@
 #pragma once
-// The phone's status bar drawn into a window: 20 points at the top with the time in the
-// middle, the signal bars on the left and the battery on the right, in white over the
-// colour of the bar of the screen below (asked of a provider), so nothing of the screen
-// shows through the strip. It hides while the application's status bar is hidden (the
-// player and the photo browser hide it); its window keeps it in front of its other
-// views, also of screens presented later. Owned by its window; main thread.
+// The phone's status bar drawn into a window: 20 points across its top, however the
+// window is turned, with the time in the middle, the signal bars on the left and the
+// battery on the right, in white over the colour of the bar of the screen below (asked
+// of a provider), so nothing of the screen shows through the strip. It hides while the
+// application's status bar is hidden (the player and the photo browser hide it); its
+// window keeps it in front of its other views, also of screens presented later. Owned
+// by its window; main thread.
 
 #include "platform/ui/views/View.h"
 

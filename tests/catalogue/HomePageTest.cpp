@@ -672,6 +672,45 @@ TEST_F(HomeTest, ImperfectItemsAndRowsAreLeftOutAndTheRestIsShown)
     home = nullptr;
 }
 
+// A banner with nothing in it the page can show is left out with its band: the rows
+// start at the top, until a reply with a banner brings the band back.
+TEST_F(HomeTest, ABannerLeftOutLeavesNoBand)
+{
+    const QString picture = standIn().httpUrl(QStringLiteral("/pictures/album-1001-v_240x330.jpg"));
+    const QJsonArray sections{
+        QJsonObject{{QStringLiteral("template_type"), 1},
+                    {QStringLiteral("contents"),
+                     QJsonArray{QJsonObject{{QStringLiteral("type"), 3}, {QStringLiteral("topic_id"), QStringLiteral("301")},
+                                            {QStringLiteral("topic_name"), QStringLiteral("暑期档")},
+                                            {QStringLiteral("focus_image"), QStringLiteral("banner-1.jpg")}}}}},
+        QJsonObject{{QStringLiteral("template_type"), 3},
+                    {QStringLiteral("name"), QStringLiteral("热播")},
+                    {QStringLiteral("contents"),
+                     QJsonArray{QJsonObject{{QStringLiteral("type"), 1}, {QStringLiteral("album_id"), QStringLiteral("1001")},
+                                            {QStringLiteral("name"), QStringLiteral("长河落日")},
+                                            {QStringLiteral("vert_image_240x330"), picture}}}}},
+    };
+    fault(QStringLiteral("channel"), QStringLiteral("reply"),
+          {{QStringLiteral("reply"), QJsonObject{{QStringLiteral("status"), 200},
+                                                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("sections"), sections}}}}}});
+    showHome();
+    ASSERT_TRUE(waitForRows({3}));
+    KPPulledTableView* table = home->pullTableView();
+    platform::TestDriver::layoutAll();
+    EXPECT_FALSE(platform::TestDriver::isShown(home->bannerView()));
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath(platform::IndexPath::forRow(0, 0)).top(), 0);
+
+    fault(QStringLiteral("channel"), QStringLiteral("normal"));
+    table->startPullToRefreshWithAnimated(false);
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    platform::TestDriver::layoutAll();
+    EXPECT_TRUE(platform::TestDriver::isShown(home->bannerView()));
+    EXPECT_DOUBLE_EQ(home->bannerView()->frame().height(), 180);
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath(platform::IndexPath::forRow(0, 0)).top(), 180);
+}
+
+// The empty look covers a table without the banner and the 更多影片 footer, whose line would
+// cross its picture; the films, once there, come with both.
 TEST_F(HomeTest, AnEmptyChannelShowsTheEmptyLook)
 {
     fault(QStringLiteral("channel"), QStringLiteral("empty"));
@@ -679,7 +718,14 @@ TEST_F(HomeTest, AnEmptyChannelShowsTheEmptyLook)
     ASSERT_TRUE(pump([&] { return home->statusView() != nullptr; }));
     EXPECT_EQ(home->statusView()->errorCode(), 6);
     EXPECT_TRUE(home->bannerView()->isHidden());
+    EXPECT_FALSE(platform::TestDriver::isShown(home->footerView()));
     EXPECT_FALSE(loading());
+
+    fault(QStringLiteral("channel"), QStringLiteral("normal"));
+    ASSERT_TRUE(platform::TestDriver::tap(home->statusView()->reloadButton()));
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    EXPECT_FALSE(platform::TestDriver::isShown(home->statusView()));
+    EXPECT_TRUE(platform::TestDriver::isShown(home->footerView()));
 }
 
 TEST_F(HomeTest, PullingUpPastTheFooterAsksForTheFilterPage)

@@ -66,3 +66,12 @@ check_case(platform_clean ok
   "Window.cpp=#include \"platform/ui/Window.h\"|#include <QGraphicsView>|#include <zbar.h>")
 check_case(platform_upward "Window.cpp: includes service/KPUser.h"
   "Window.cpp=#include \"platform/ui/Window.h\"|#include \"service/KPUser.h\"")
+check_case(platform_into_program "WebView.cpp: includes webhost/WebHostMain.h"
+  "WebView.cpp=#include \"webhost/WebHostMain.h\"")
+# A program's folder stands on the platform alone.
+set(FLOOR webhost)
+set(ALLOWED webhost,platform)
+check_case(program_clean ok
+  "WebHostMain.cpp=#include \"platform/ui/web/WebHostProtocol.h\"|#include <QWebEngineView>")
+check_case(program_upward "WebHostMain.cpp: includes ui/KPWebViewController.h"
+  "WebHostMain.cpp=#include \"ui/KPWebViewController.h\"")

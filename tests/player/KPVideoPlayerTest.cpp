@@ -562,6 +562,9 @@ TEST_F(KPVideoPlayerTest, BarsFadeOnTheirTimerAndTapsToggleThem)
     EXPECT_FALSE(barsShown());
     EXPECT_FALSE(p->labelPrompt()->isHidden());  // the trailer notice, while the bars are hidden
     EXPECT_TRUE(platform::Application::shared().isStatusBarHidden());
+    // In the top right corner, as far in as the title bar's right-hand button.
+    EXPECT_EQ(p->labelPrompt()->frame().right(), p->titleView()->airplayBtn()->frame().right());
+    EXPECT_EQ(p->labelPrompt()->frame().top(), 3);
 
     p->videoDidTap();
     EXPECT_TRUE(barsShown());

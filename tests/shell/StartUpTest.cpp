@@ -321,24 +321,28 @@ TEST_F(StartUpTest, TheLifeCycleClearsTheBadgeAndTellsTheScannersOfTheForeground
 }
 
 // Whether the window's top strip shows the drawn status bar: the bar's colour with
-// white marks on it (device pixels, row by row).
+// white marks on it, the battery at the window's right end (device pixels, row by row).
 ::testing::AssertionResult showsStatusBar(AppDelegate* app)
 {
     platform::StatusBarView* bar = app->statusBarView();
     const QImage shot = app->window()->renderImage();
     const QColor colour = bar->barColour();
     int white = 0;
+    int whiteAtRightEnd = 0;
     int background = 0;
     for (int x = 0; x < shot.width(); ++x) {
         for (int y = 0; y < 40; ++y) {
             const QColor pixel = shot.pixelColor(x, y);
-            white += pixel.red() > 240 && pixel.green() > 240 && pixel.blue() > 240;
+            const bool isWhite = pixel.red() > 240 && pixel.green() > 240 && pixel.blue() > 240;
+            white += isWhite;
+            whiteAtRightEnd += isWhite && x >= shot.width() - 80;
             background += pixel == colour;
         }
     }
-    if (white > 40 && background > shot.width() * 40 / 2)
+    if (white > 40 && whiteAtRightEnd > 20 && background > shot.width() * 40 / 2)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << white << " white and " << background << " pixels of the bar's colour";
+    return ::testing::AssertionFailure() << white << " white, " << whiteAtRightEnd << " of them at the right end, and "
+                                         << background << " pixels of the bar's colour";
 }
 
 TEST_F(StartUpTest, TheStatusBarCoversItsStripAndHidesWhenAScreenAsks)
@@ -356,6 +360,19 @@ TEST_F(StartUpTest, TheStatusBarCoversItsStripAndHidesWhenAScreenAsks)
     EXPECT_TRUE(bar->isHidden());
     platform::Application::shared().setStatusBarHidden(false);
     EXPECT_FALSE(bar->isHidden());
+
+    // A landscape screen (the player) turns the window: the bar spans its long side, and
+    // the portrait window has it as before.
+    const int orientations[] = {platform::InterfaceOrientationLandscapeRight, platform::InterfaceOrientationPortrait,
+                                platform::InterfaceOrientationLandscapeLeft, platform::InterfaceOrientationPortrait};
+    for (const int orientation : orientations) {
+        platform::Application::shared().setStatusBarOrientation(orientation);
+        const double width = orientation == platform::InterfaceOrientationPortrait ? 320 : 568;
+        EXPECT_EQ(app->window()->bounds().size(),
+                  orientation == platform::InterfaceOrientationPortrait ? QSizeF(320, 568) : QSizeF(568, 320));
+        EXPECT_EQ(bar->frame(), QRectF(0, 0, width, 20)) << orientation;
+        EXPECT_TRUE(showsStatusBar(app)) << orientation;
+    }
 }
 
 // Screens presented over the root stack (the search page in its own stack, an album

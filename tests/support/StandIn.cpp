@@ -61,6 +61,7 @@ bool StandIn::start(QString* error, const QStringList& arguments)
     m_httpsPort = info.value(QStringLiteral("https")).toInt();
     m_selfSignedPort = info.value(QStringLiteral("httpsSelfSigned")).toInt();
     m_expiredPort = info.value(QStringLiteral("httpsExpired")).toInt();
+    m_otherCaPort = info.value(QStringLiteral("httpsOtherCa")).toInt();
     m_closingPort = info.value(QStringLiteral("closing")).toInt();
     m_catalogueRoot = info.value(QStringLiteral("catalogueRoot")).toString();
     m_pushRoot = info.value(QStringLiteral("pushRoot")).toString();
@@ -148,6 +149,11 @@ QString StandIn::selfSignedUrl(const QString& path) const
 QString StandIn::expiredUrl(const QString& path) const
 {
     return QStringLiteral("https://127.0.0.1:%1%2").arg(m_expiredPort).arg(path);
+}
+
+QString StandIn::otherCaUrl(const QString& path) const
+{
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(m_otherCaPort).arg(path);
 }
 
 QString StandIn::closingUrl(const QString& path) const

@@ -49,6 +49,7 @@ public:
     [[nodiscard]] int httpsPort() const { return m_httpsPort; }
     [[nodiscard]] int selfSignedPort() const { return m_selfSignedPort; }  // HTTPS, self-signed leaf
     [[nodiscard]] int expiredPort() const { return m_expiredPort; }        // HTTPS, expired leaf of the test CA
+    [[nodiscard]] int otherCaPort() const { return m_otherCaPort; }        // HTTPS, leaf of a CA nobody trusts
     [[nodiscard]] int closingPort() const { return m_closingPort; }        // accepts and closes at once
 
     // Absolute URLs of a path ("/v3/_test/echo") on each listener.
@@ -56,6 +57,7 @@ public:
     [[nodiscard]] QString httpsUrl(const QString& path) const;
     [[nodiscard]] QString selfSignedUrl(const QString& path) const;
     [[nodiscard]] QString expiredUrl(const QString& path) const;
+    [[nodiscard]] QString otherCaUrl(const QString& path) const;
     [[nodiscard]] QString closingUrl(const QString& path) const;
     // A URL of the "_test/raw" route answering exactly with that status, content
     // type and body (and Cache-Control when given), under the catalogue root.
@@ -97,6 +99,7 @@ private:
     int m_httpPort = 0;
     int m_httpsPort = 0;
     int m_selfSignedPort = 0;
+    int m_otherCaPort = 0;
     int m_expiredPort = 0;
     int m_closingPort = 0;
 };

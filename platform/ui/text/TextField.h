@@ -148,6 +148,8 @@ private:
     bool typeReplacingSelection(const QString& text);
     bool handleEditingShortcut(QKeyEvent* event);
     [[nodiscard]] bool showsView(ViewMode mode) const;
+    // rect ending where the right view or the clear button begins, when one shows.
+    [[nodiscard]] QRectF beforeTrailingView(const QRectF& rect) const;
     [[nodiscard]] QString displayText() const;
 
     QString m_text;

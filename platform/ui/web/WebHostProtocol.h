@@ -1,36 +1,344 @@
 #pragma once
-// What the client and its web host program (WebHostMain.cpp) say to each other over the
-// host's standard input and output: messages of named fields, each framed by its length.
-// The client's commands carry "op", the host's events "ev"; a page is named by the
-// number the client gave it. Built into the platform library and into the host.
+// What the client and its web host program (webhost/) say to each other over the host's
+// standard input and output, named once for both sides: the commands the client sends,
+// the events the host sends, each a struct whose fields, in order, are what goes on the
+// wire. A peer's frame is outside input: the readers accept only these messages, their
+// fields of these types, within sizes checked before anything is allocated.
+// Values; a Reader belongs to the side that reads. Any thread.
+//
+// A frame is the length of its body (4 bytes, big endian), then the body: the message's
+// kind (one byte) and its fields. A field is written by its type: bool and enums as one
+// byte (checked against the enum's values), integers big endian, double as its IEEE bits,
+// text as UTF-8 and bytes each after their length (4 bytes), an address as its encoded
+// text, a list as its count (4 bytes) and its items. Nothing nests but what a message
+// declares here, and a list holds plain records only.
+//
+// A new message is a struct with its kind (a new enum value) and its fields, added to
+// Command or Event; a new field is one more member named in its WEBHOST_FIELDS. Both
+// programs are built together, so the frames carry no version: a host of another build
+// is refused as any peer that breaks them.
 
 #include <QByteArray>
-#include <QVariantMap>
+#include <QByteArrayView>
+#include <QList>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
 
 #include <optional>
+#include <tuple>
+#include <variant>
 
 namespace platform::webhost {
 
-using Message = QVariantMap;
+enum class CommandKind : quint8 {
+    NewPage = 1,
+    ClosePage,
+    Load,
+    LoadHtml,
+    GoBack,
+    GoForward,
+    Reload,
+    Stop,
+    RunScript,
+    SetZoom,
+    Place,
+    Mouse,
+    TakeSnapshot,
+    Answer,
+};
 
-// Larger frames (a snapshot is a few MiB) mean the other side is not the host.
-inline constexpr quint32 kMaxFrameBytes = 64u << 20;
+enum class EventKind : quint8 {
+    Ready = 1,
+    Ask,
+    Closed,
+    State,
+    Loading,
+    ScriptResult,
+    Snapshot,
+};
 
-[[nodiscard]] QByteArray frame(const Message& message);
+// What led the page to a navigation the host asks the client about.
+enum class Navigation : quint8 { LinkClicked, FormSubmitted, BackForward, Reload, Redirect, Other };
+// How a page's load went.
+enum class LoadStatus : quint8 { Started, Stopped, Succeeded, Failed };
+enum class MouseAction : quint8 { Press, Move, Release };
+// A script's result: nothing (undefined, null), a boolean (number is 0 or 1), a number,
+// or text (an array or object comes as its JSON text).
+enum class ScriptValueKind : quint8 { Nothing, Boolean, Number, Text };
 
-// Cuts the byte stream into messages.
+// The last value of each enum on the wire: a byte above it is refused.
+template <class E>
+struct WireEnum;
+template <>
+struct WireEnum<Navigation> {
+    static constexpr Navigation kLast = Navigation::Other;
+};
+template <>
+struct WireEnum<LoadStatus> {
+    static constexpr LoadStatus kLast = LoadStatus::Failed;
+};
+template <>
+struct WireEnum<MouseAction> {
+    static constexpr MouseAction kLast = MouseAction::Release;
+};
+template <>
+struct WireEnum<ScriptValueKind> {
+    static constexpr ScriptValueKind kLast = ScriptValueKind::Text;
+};
+
+// A page's size in pixels (a larger one is drawn at this size at most), and so the
+// largest snapshot; the frame's cap is that snapshot with room for its other fields.
+inline constexpr int kMaxPageSide = 4096;
+inline constexpr qsizetype kMaxSnapshotBytes = qsizetype(kMaxPageSide) * kMaxPageSide * 4;
+inline constexpr quint32 kMaxFrameBytes = quint32(kMaxSnapshotBytes) + 1024;
+
+// The host's exit code when it refused what the client sent.
+inline constexpr int kExitRefused = 3;
+
+// The fields of a message, in their order on the wire.
+#define WEBHOST_FIELDS(...)           \
+    auto fields()                     \
+    {                                 \
+        return std::tie(__VA_ARGS__); \
+    }                                 \
+    auto fields() const               \
+    {                                 \
+        return std::tie(__VA_ARGS__); \
+    }
+
+struct HeaderField {
+    QByteArray name;
+    QByteArray value;
+    WEBHOST_FIELDS(name, value)
+};
+
+// A host and port (the scheme's default when the address names none).
+struct Endpoint {
+    QString host;
+    qint32 port = 0;
+    WEBHOST_FIELDS(host, port)
+};
+
+struct ScriptValue {
+    ScriptValueKind kind = ScriptValueKind::Nothing;
+    double number = 0;
+    QString text;
+    WEBHOST_FIELDS(kind, number, text)
+
+    [[nodiscard]] static ScriptValue fromVariant(const QVariant& value);
+    [[nodiscard]] QVariant toVariant() const;
+};
+
+// Commands, from the client. A page is named by the number the client gave it.
+
+// The commands that name a page only.
+template <CommandKind K>
+struct PageCommand {
+    static constexpr CommandKind kKind = K;
+    qint32 page = 0;
+    WEBHOST_FIELDS(page)
+};
+using NewPage = PageCommand<CommandKind::NewPage>;
+using ClosePage = PageCommand<CommandKind::ClosePage>;
+using GoBack = PageCommand<CommandKind::GoBack>;
+using GoForward = PageCommand<CommandKind::GoForward>;
+using Reload = PageCommand<CommandKind::Reload>;
+using Stop = PageCommand<CommandKind::Stop>;
+
+// The header fields go with this navigation only, its redirects included, and only to
+// requests on one of headerEndpoints, over https when url is https.
+struct Load {
+    static constexpr CommandKind kKind = CommandKind::Load;
+    qint32 page = 0;
+    QUrl url;
+    QList<HeaderField> headers;
+    QList<Endpoint> headerEndpoints;
+    WEBHOST_FIELDS(page, url, headers, headerEndpoints)
+};
+
+struct LoadHtml {
+    static constexpr CommandKind kKind = CommandKind::LoadHtml;
+    qint32 page = 0;
+    QString html;
+    QUrl baseUrl;
+    WEBHOST_FIELDS(page, html, baseUrl)
+};
+
+struct RunScript {
+    static constexpr CommandKind kKind = CommandKind::RunScript;
+    qint32 page = 0;
+    qint64 id = 0;  // the ScriptResult's
+    QString script;
+    WEBHOST_FIELDS(page, id, script)
+};
+
+struct SetZoom {
+    static constexpr CommandKind kKind = CommandKind::SetZoom;
+    qint32 page = 0;
+    double factor = 1;
+    WEBHOST_FIELDS(page, factor)
+    [[nodiscard]] bool valid() const;
+};
+
+// In the client's native window `parent` (0: in no window, drawn for snapshots only).
+struct Place {
+    static constexpr CommandKind kKind = CommandKind::Place;
+    qint32 page = 0;
+    quint64 parent = 0;
+    QSize size;  // pixels, each side 0 to kMaxPageSide
+    bool visible = false;
+    WEBHOST_FIELDS(page, parent, size, visible)
+    [[nodiscard]] bool valid() const;
+};
+
+struct Mouse {
+    static constexpr CommandKind kKind = CommandKind::Mouse;
+    qint32 page = 0;
+    MouseAction action = MouseAction::Press;
+    QPointF at;  // pixels of the page
+    WEBHOST_FIELDS(page, action, at)
+    [[nodiscard]] bool valid() const;
+};
+
+struct TakeSnapshot {
+    static constexpr CommandKind kKind = CommandKind::TakeSnapshot;
+    qint32 page = 0;
+    qint64 id = 0;  // the Snapshot's
+    WEBHOST_FIELDS(page, id)
+};
+
+// The client's answer to an Ask.
+struct Answer {
+    static constexpr CommandKind kKind = CommandKind::Answer;
+    qint64 ask = 0;
+    bool accept = false;
+    WEBHOST_FIELDS(ask, accept)
+};
+
+using Command = std::variant<NewPage, ClosePage, Load, LoadHtml, GoBack, GoForward, Reload, Stop, RunScript, SetZoom,
+                             Place, Mouse, TakeSnapshot, Answer>;
+
+// Events, from the host.
+
+// Sent before the engine starts (at the first page).
+struct Ready {
+    static constexpr EventKind kKind = EventKind::Ready;
+    bool openGL = false;  // its pages draw through OpenGL
+    WEBHOST_FIELDS(openGL)
+};
+
+// A navigation the page waits for the client to allow (Answer).
+struct Ask {
+    static constexpr EventKind kKind = EventKind::Ask;
+    qint32 page = 0;
+    qint64 id = 0;
+    QUrl url;
+    Navigation type = Navigation::Other;
+    bool mainFrame = false;
+    WEBHOST_FIELDS(page, id, url, type, mainFrame)
+};
+
+// The host has let go of a closed page's window.
+struct Closed {
+    static constexpr EventKind kKind = EventKind::Closed;
+    qint32 page = 0;
+    WEBHOST_FIELDS(page)
+};
+
+struct State {
+    static constexpr EventKind kKind = EventKind::State;
+    qint32 page = 0;
+    QUrl url;
+    bool canGoBack = false;
+    bool canGoForward = false;
+    double zoom = 1;
+    WEBHOST_FIELDS(page, url, canGoBack, canGoForward, zoom)
+};
+
+struct Loading {
+    static constexpr EventKind kKind = EventKind::Loading;
+    qint32 page = 0;
+    LoadStatus status = LoadStatus::Started;
+    QUrl url;
+    qint32 urlErrorCode = 0;  // a URLError code, for Failed
+    qint32 httpStatus = 0;    // for a failure by HTTP status
+    QString errorString;
+    WEBHOST_FIELDS(page, status, url, urlErrorCode, httpStatus, errorString)
+};
+
+struct ScriptResult {
+    static constexpr EventKind kKind = EventKind::ScriptResult;
+    qint32 page = 0;
+    qint64 id = 0;
+    ScriptValue value;
+    WEBHOST_FIELDS(page, id, value)
+};
+
+// What the page shows: rows of premultiplied ARGB32 pixels, width × 4 bytes each.
+struct Snapshot {
+    static constexpr EventKind kKind = EventKind::Snapshot;
+    qint32 page = 0;
+    qint64 id = 0;
+    qint32 width = 0;
+    qint32 height = 0;
+    QByteArray pixels;
+    WEBHOST_FIELDS(page, id, width, height, pixels)
+    [[nodiscard]] bool valid() const;
+};
+
+using Event = std::variant<Ready, Ask, Closed, State, Loading, ScriptResult, Snapshot>;
+
+#undef WEBHOST_FIELDS
+
+[[nodiscard]] QByteArray frame(const Command& command);
+[[nodiscard]] QByteArray frame(const Event& event);
+
+// One message of a frame's body, or nothing when the body breaks a rule (fault, when
+// given, says which).
+[[nodiscard]] std::optional<Command> decodeCommand(QByteArrayView body, QString* fault = nullptr);
+[[nodiscard]] std::optional<Event> decodeEvent(QByteArrayView body, QString* fault = nullptr);
+
+// Cuts a byte stream into frames and reads each as a Message (Command or Event). Holds
+// at most one frame and what came after it.
+template <class Message>
 class Reader {
 public:
-    void append(const QByteArray& bytes) { m_buffer.append(bytes); }
+    void append(QByteArrayView bytes)
+    {
+        if (!m_broken)
+            m_buffer.append(bytes);
+    }
     // The next whole message, if any; nothing once broken().
     [[nodiscard]] std::optional<Message> next();
-    // A frame too large or not a message: the stream cannot be read on.
+    // A frame over the cap or breaking the rules: the stream cannot be read on.
     [[nodiscard]] bool broken() const { return m_broken; }
+    // Why it broke.
+    [[nodiscard]] QString fault() const { return m_fault; }
 
 private:
+    // The next whole frame's body, if any (empty view: none yet, or broken()).
+    std::optional<QByteArrayView> nextBody();
+
     QByteArray m_buffer;
     qsizetype m_offset = 0;
     bool m_broken = false;
+    QString m_fault;
 };
+
+using CommandReader = Reader<Command>;
+using EventReader = Reader<Event>;
+extern template class Reader<Command>;
+extern template class Reader<Event>;
+
+// Visits a message with one lambda per type: std::visit(Overloaded{…}, message).
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace platform::webhost

@@ -3,6 +3,7 @@
 #include "BuildPaths.h"
 
 #include "platform/foundation/Module.h"
+#include "platform/foundation/Services.h"
 #include "platform/net/Error.h"
 #include "platform/ui/web/WebHostProtocol.h"
 
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <cmath>
 #include <deque>
 #include <map>
 #include <utility>
@@ -22,7 +24,7 @@ namespace platform {
 
 namespace {
 
-using webhost::Message;
+namespace wh = webhost;
 
 // The host stays this long after the last page, for the next one.
 constexpr int kLingerMs = 3000;
@@ -50,11 +52,6 @@ QString hostProgram()
     qWarning("The web host program is missing (looked for %s): web pages fail",
              qPrintable(candidates.join(QStringLiteral(", "))));
     return {};
-}
-
-Message command(const char* op, int page)
-{
-    return {{QStringLiteral("op"), QString::fromLatin1(op)}, {QStringLiteral("page"), page}};
 }
 
 class RemotePage;
@@ -116,12 +113,17 @@ public:
     [[nodiscard]] qint64 processId() const { return m_dead ? 0 : m_process->processId(); }
     [[nodiscard]] bool drawsThroughOpenGL() const { return m_openGL; }
 
-    void send(const Message& message)
+    void send(const wh::Command& command)
     {
         if (!m_dead && m_process->state() != QProcess::NotRunning)
-            m_process->write(webhost::frame(message));
+            m_process->write(wh::frame(command));
     }
-    void attach(int id, RemotePage* page) { m_pages[id] = page; }
+    // The page's number in this host.
+    int attach(RemotePage* page)
+    {
+        m_pages[++m_lastPage] = page;
+        return m_lastPage;
+    }
     // A closed page's window goes once the host has let go of it.
     void keepUntilClosed(int id, QWindow* window)
     {
@@ -146,18 +148,23 @@ public:
         });
     }
 
-    // Waits for the reply to `id` of page, answering the host's navigation asks meanwhile
-    // (it waits for them); other news keeps its order for the event loop.
-    std::optional<Message> waitForReply(const QString& event, int page, qint64 id, int timeoutMs);
+    // Waits for snapshot `id` of page, answering the host's navigation asks meanwhile (it
+    // waits for them); other news keeps its order for the event loop.
+    std::optional<wh::Snapshot> waitForSnapshot(int page, qint64 id, int timeoutMs);
 
 private:
     void read()
     {
+        if (m_refused)
+            return;
         m_reader.append(m_process->readAllStandardOutput());
-        while (std::optional<Message> message = m_reader.next())
-            m_inbox.push_back(std::move(*message));
+        while (std::optional<wh::Event> event = m_reader.next())
+            m_inbox.push_back(std::move(*event));
+        // What came before the fault is handled; the host, no longer one to trust, is not
+        // read again.
         if (m_reader.broken()) {
-            qWarning("The web host said something unreadable: it is ended");
+            m_refused = true;
+            qWarning("The web host sent %s: it is ended", qPrintable(m_reader.fault()));
             m_process->kill();
         }
     }
@@ -167,15 +174,15 @@ private:
     {
         QPointer<HostProcess> self(this);
         while (self && !m_inbox.empty()) {
-            Message message = std::move(m_inbox.front());
+            wh::Event event = std::move(m_inbox.front());
             m_inbox.pop_front();
-            handle(message);
+            handle(event);
         }
         if (self && m_dead && !m_deathTold)
             tellDeath();
     }
-    void handle(const Message& message);
-    void answer(const Message& ask);
+    void handle(const wh::Event& event);
+    void answer(const wh::Ask& ask);
     void die()
     {
         if (m_dead)
@@ -191,9 +198,10 @@ private:
     void tellDeath();
 
     QProcess* m_process = nullptr;
-    webhost::Reader m_reader;
-    std::deque<Message> m_inbox;
+    wh::EventReader m_reader;
+    std::deque<wh::Event> m_inbox;
     std::map<int, RemotePage*> m_pages;
+    int m_lastPage = 0;
     std::map<int, QWindow*> m_closing;
     QTimer m_readyTimer;
     bool m_started = false;
@@ -203,8 +211,12 @@ private:
     bool m_deathTold = false;
     bool m_retired = false;
     bool m_waiting = false;
+    bool m_refused = false;
 };
 
+// The owner of the host: the one running now, started by the first page and retired a
+// few seconds after the last. A service: a fresh start retires a host without pages,
+// and one still holding pages goes when they do.
 class ProcessEngine final : public WebViewEngine {
 public:
     ProcessEngine()
@@ -213,6 +225,7 @@ public:
         m_linger.setInterval(kLingerMs);
         QObject::connect(&m_linger, &QTimer::timeout, [this] { retireIfUnused(); });
     }
+    ~ProcessEngine() override { retireIfUnused(); }
 
     std::unique_ptr<WebViewEnginePage> makePage(WebViewEnginePage::Client client) override;
 
@@ -247,19 +260,34 @@ private:
 
     QPointer<HostProcess> m_host;
     QTimer m_linger;
-    int m_lastPage = 0;
-    friend class RemotePage;
 };
 
 ProcessEngine& engine()
 {
-    static auto* shared = new ProcessEngine();  // never destroyed: hosts are ended with the application
-    return *shared;
+    return Services::get<ProcessEngine>();
+}
+
+// Whether host is the engine's running one (asked without making the engine).
+bool isCurrentHost(const HostProcess* host)
+{
+    return Services::has<ProcessEngine>() && engine().current() == host;
+}
+
+wh::MouseAction mouseAction(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        return wh::MouseAction::Press;
+    case QEvent::MouseMove:
+        return wh::MouseAction::Move;
+    default:
+        return wh::MouseAction::Release;
+    }
 }
 
 class RemotePage final : public WebViewEnginePage {
 public:
-    RemotePage(int id, Client client) : m_id(id), m_client(std::move(client)) { connect(); }
+    explicit RemotePage(Client client) : m_client(std::move(client)) { connect(); }
     ~RemotePage() override
     {
         detach();
@@ -268,7 +296,7 @@ public:
         if (m_host)
             m_host->detach(m_id);
         if (live()) {
-            m_host->send(command("close", m_id));
+            m_host->send(wh::ClosePage{m_id});
             m_host->keepUntilClosed(m_id, m_window);
             engine().pageGone(m_host);
         } else {
@@ -276,47 +304,45 @@ public:
         }
     }
 
-    void load(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers) override
+    void load(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers,
+              const QList<QUrl>& headerHosts) override
     {
-        QVariantList list;
+        QList<wh::HeaderField> fields;
+        fields.reserve(headers.size());
         for (const auto& [name, value] : headers)
-            list.append(QVariant(QVariantList{name, value}));
-        Message message = command("load", m_id);
-        message.insert(QStringLiteral("url"), url);
-        message.insert(QStringLiteral("headers"), list);
-        start(message, url);
+            fields.append({name, value});
+        QList<wh::Endpoint> endpoints;
+        for (const QUrl& host : headerHosts) {
+            if (!host.host().isEmpty())
+                endpoints.append({host.host(), host.port(host.scheme() == QLatin1String("https") ? 443 : 80)});
+        }
+        start(wh::Load{m_id, url, fields, endpoints}, url);
     }
     void setHtml(const QString& html, const QUrl& baseUrl) override
     {
-        Message message = command("html", m_id);
-        message.insert(QStringLiteral("html"), html);
-        message.insert(QStringLiteral("base"), baseUrl);
-        start(message, baseUrl);
+        start(wh::LoadHtml{m_id, html, baseUrl}, baseUrl);
     }
     QUrl url() const override { return m_url; }
     bool canGoBack() const override { return m_canGoBack; }
     bool canGoForward() const override { return m_canGoForward; }
-    void goBack() override { historyCommand("back"); }
-    void goForward() override { historyCommand("forward"); }
+    void goBack() override { sendIfLive(wh::GoBack{m_id}); }
+    void goForward() override { sendIfLive(wh::GoForward{m_id}); }
     void reload() override
     {
         // A new host has no history: the page's address is loaded again.
         if (!live() && !m_url.isEmpty())
-            load(m_url, {});
+            load(m_url, {}, {});
         else
-            historyCommand("reload");
+            sendIfLive(wh::Reload{m_id});
     }
-    void stop() override { historyCommand("stop"); }
+    void stop() override { sendIfLive(wh::Stop{m_id}); }
     void runJavaScript(const QString& script, std::function<void(const QVariant&)> result) override
     {
         if (!connect())
             return;
         const qint64 id = ++m_lastRequest;
         m_scripts[id] = std::move(result);
-        Message message = command("js", m_id);
-        message.insert(QStringLiteral("id"), id);
-        message.insert(QStringLiteral("script"), script);
-        m_host->send(message);
+        m_host->send(wh::RunScript{m_id, id, script});
     }
     double zoomFactor() const override { return m_zoom; }
     void setZoomFactor(double factor) override
@@ -334,9 +360,10 @@ public:
         }
         return m_window;
     }
-    void place(const QSize& size, bool inWindow, bool visible) override
+    void place(const QSize& wanted, bool inWindow, bool visible) override
     {
         const WId parent = inWindow ? window()->winId() : 0;
+        const QSize size = wanted.boundedTo(QSize(wh::kMaxPageSide, wh::kMaxPageSide)).expandedTo(QSize(0, 0));
         if (parent == m_parent && size == m_size && visible == m_visible)
             return;
         m_parent = parent;
@@ -347,34 +374,25 @@ public:
     }
     void sendMouse(QEvent::Type type, const QPointF& point) override
     {
-        if (!live())
-            return;
-        Message message = command("mouse", m_id);
-        message.insert(QStringLiteral("type"), int(type));
-        message.insert(QStringLiteral("at"), point);
-        m_host->send(message);
+        if (std::isfinite(point.x()) && std::isfinite(point.y()))
+            sendIfLive(wh::Mouse{m_id, mouseAction(type), point});
     }
     QImage snapshot() override
     {
         if (!live())
             return {};
         const qint64 id = ++m_lastRequest;
-        Message message = command("snapshot", m_id);
-        message.insert(QStringLiteral("id"), id);
-        m_host->send(message);
-        const std::optional<Message> reply =
-            m_host->waitForReply(QStringLiteral("snapshot"), m_id, id, kSnapshotMs);
-        if (!reply)
+        m_host->send(wh::TakeSnapshot{m_id, id});
+        std::optional<wh::Snapshot> reply = m_host->waitForSnapshot(m_id, id, kSnapshotMs);
+        if (!reply || reply->width <= 0 || reply->height <= 0)
             return {};
-        const int width = reply->value(QStringLiteral("width")).toInt();
-        const int height = reply->value(QStringLiteral("height")).toInt();
-        const qsizetype stride = reply->value(QStringLiteral("stride")).toLongLong();
-        const QByteArray pixels = reply->value(QStringLiteral("pixels")).toByteArray();
-        if (width <= 0 || height <= 0 || stride < qsizetype(width) * 4 || pixels.size() < stride * height)
-            return {};
-        return QImage(reinterpret_cast<const uchar*>(pixels.constData()), width, height, stride,
-                      QImage::Format_ARGB32_Premultiplied)
-            .copy();
+        // The image keeps the reply's bytes (their size checked by the reader) rather than
+        // a copy.
+        auto* pixels = new QByteArray(std::move(reply->pixels));
+        return QImage(
+            reinterpret_cast<const uchar*>(pixels->constData()), reply->width, reply->height,
+            qsizetype(reply->width) * 4, QImage::Format_ARGB32_Premultiplied,
+            [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, pixels);
     }
     void detach() override
     {
@@ -383,33 +401,35 @@ public:
     }
 
     // From the host.
-    void handle(const QString& event, const Message& m)
+    void handle(const wh::State& state)
     {
-        if (event == QLatin1String("state")) {
-            m_url = m.value(QStringLiteral("url")).toUrl();
-            m_canGoBack = m.value(QStringLiteral("back")).toBool();
-            m_canGoForward = m.value(QStringLiteral("forward")).toBool();
-            m_zoom = m.value(QStringLiteral("zoom")).toDouble();
-        } else if (event == QLatin1String("loading")) {
-            Loading loading;
-            loading.status = Loading::Status(m.value(QStringLiteral("status")).toInt());
-            loading.url = m.value(QStringLiteral("url")).toUrl();
-            loading.urlErrorCode = m.value(QStringLiteral("code")).toInt();
-            loading.httpStatus = m.value(QStringLiteral("http")).toInt();
-            loading.errorString = m.value(QStringLiteral("error")).toString();
-            if (loading.status != Loading::Status::Started)
-                m_pending = false;
-            if (!m_detached && m_client.loadingChanged)
-                m_client.loadingChanged(loading);
-        } else if (event == QLatin1String("js")) {
-            const auto it = m_scripts.find(m.value(QStringLiteral("id")).toLongLong());
-            if (it == m_scripts.end())
-                return;
-            const std::function<void(const QVariant&)> result = std::move(it->second);
-            m_scripts.erase(it);
-            if (result)
-                result(m.value(QStringLiteral("value")));
-        }
+        m_url = state.url;
+        m_canGoBack = state.canGoBack;
+        m_canGoForward = state.canGoForward;
+        m_zoom = state.zoom;
+    }
+    void handle(const wh::Loading& news)
+    {
+        Loading loading;
+        loading.status = news.status;
+        loading.url = news.url;
+        loading.urlErrorCode = news.urlErrorCode;
+        loading.httpStatus = news.httpStatus;
+        loading.errorString = news.errorString;
+        if (loading.status != Loading::Status::Started)
+            m_pending = false;
+        if (!m_detached && m_client.loadingChanged)
+            m_client.loadingChanged(loading);
+    }
+    void handle(const wh::ScriptResult& result)
+    {
+        const auto it = m_scripts.find(result.id);
+        if (it == m_scripts.end())
+            return;
+        const std::function<void(const QVariant&)> done = std::move(it->second);
+        m_scripts.erase(it);
+        if (done)
+            done(result.value.toVariant());
     }
     bool acceptNavigation(const QUrl& url, Navigation type, bool isMainFrame)
     {
@@ -445,43 +465,30 @@ private:
         if (m_host)
             m_host->detach(m_id);
         m_host = engine().host();
-        m_host->attach(m_id, this);
-        m_host->send(command("new", m_id));
+        m_id = m_host->attach(this);
+        m_host->send(wh::NewPage{m_id});
         if (m_wantedZoom > 0)
             sendZoom();
         if (m_size.isValid())
             sendPlace();
         return !m_host->isDead();
     }
-    void start(const Message& message, const QUrl& url)
+    void start(const wh::Command& command, const QUrl& url)
     {
         connect();
         m_pending = true;
         m_pendingUrl = url;
-        m_host->send(message);
+        m_host->send(command);
     }
-    void historyCommand(const char* op)
+    void sendIfLive(const wh::Command& command)
     {
         if (live())
-            m_host->send(command(op, m_id));
+            m_host->send(command);
     }
-    void sendZoom()
-    {
-        Message message = command("zoom", m_id);
-        message.insert(QStringLiteral("factor"), m_wantedZoom);
-        m_host->send(message);
-    }
-    void sendPlace()
-    {
-        Message message = command("place", m_id);
-        message.insert(QStringLiteral("parent"), qulonglong(m_parent));
-        message.insert(QStringLiteral("w"), m_size.width());
-        message.insert(QStringLiteral("h"), m_size.height());
-        message.insert(QStringLiteral("visible"), m_visible);
-        m_host->send(message);
-    }
+    void sendZoom() { m_host->send(wh::SetZoom{m_id, m_wantedZoom}); }
+    void sendPlace() { m_host->send(wh::Place{m_id, quint64(m_parent), m_size, m_visible}); }
 
-    const int m_id;
+    int m_id = 0;  // in m_host
     Client m_client;
     QPointer<HostProcess> m_host;
     QWindow* m_window = nullptr;
@@ -502,52 +509,58 @@ private:
 
 std::unique_ptr<WebViewEnginePage> ProcessEngine::makePage(WebViewEnginePage::Client client)
 {
-    return std::make_unique<RemotePage>(++m_lastPage, std::move(client));
+    return std::make_unique<RemotePage>(std::move(client));
 }
 
-void HostProcess::handle(const Message& message)
+void HostProcess::handle(const wh::Event& event)
 {
-    const QString event = message.value(QStringLiteral("ev")).toString();
-    if (event == QLatin1String("ready")) {
-        m_ready = true;
-        m_readyTimer.stop();
-        m_openGL = message.value(QStringLiteral("openGL")).toBool();
-        return;
-    }
-    if (event == QLatin1String("ask")) {
-        answer(message);
-        return;
-    }
-    if (event == QLatin1String("closed")) {
-        delete m_closing[message.value(QStringLiteral("page")).toInt()];
-        m_closing.erase(message.value(QStringLiteral("page")).toInt());
-        return;
-    }
-    const auto it = m_pages.find(message.value(QStringLiteral("page")).toInt());
-    if (it != m_pages.end())
-        it->second->handle(event, message);
+    const auto page = [this](int id) -> RemotePage* {
+        const auto it = m_pages.find(id);
+        return it == m_pages.end() ? nullptr : it->second;
+    };
+    std::visit(wh::Overloaded{
+                   [this](const wh::Ready& ready) {
+                       m_ready = true;
+                       m_readyTimer.stop();
+                       m_openGL = ready.openGL;
+                   },
+                   [this](const wh::Ask& ask) { answer(ask); },
+                   [this](const wh::Closed& closed) {
+                       const auto it = m_closing.find(closed.page);
+                       if (it != m_closing.end()) {
+                           delete it->second;
+                           m_closing.erase(it);
+                       }
+                   },
+                   [](const wh::Snapshot&) {},  // one no longer waited for
+                   [&page](const auto& news) {
+                       if (RemotePage* target = page(news.page))
+                           target->handle(news);
+                   },
+               },
+               event);
 }
 
-void HostProcess::answer(const Message& ask)
+void HostProcess::answer(const wh::Ask& ask)
 {
-    const auto it = m_pages.find(ask.value(QStringLiteral("page")).toInt());
-    const bool accept =
-        it != m_pages.end() &&
-        it->second->acceptNavigation(ask.value(QStringLiteral("url")).toUrl(),
-                                     WebViewEnginePage::Navigation(ask.value(QStringLiteral("type")).toInt()),
-                                     ask.value(QStringLiteral("main")).toBool());
-    send({{QStringLiteral("op"), QStringLiteral("answer")},
-          {QStringLiteral("id"), ask.value(QStringLiteral("id"))},
-          {QStringLiteral("accept"), accept}});
+    const auto it = m_pages.find(ask.page);
+    const bool accept = it != m_pages.end() && it->second->acceptNavigation(ask.url, ask.type, ask.mainFrame);
+    send(wh::Answer{ask.id, accept});
 }
 
 void HostProcess::tellDeath()
 {
     m_deathTold = true;
-    if (!m_retired && m_started)
-        qWarning("The web host ended unasked (%s %d): its pages fail",
-                 m_process->exitStatus() == QProcess::CrashExit ? "crashed, signal" : "exit code",
-                 m_process->exitCode());
+    if (!m_retired && m_started) {
+        if (m_refused)
+            qWarning("The web host was ended for what it sent: its pages fail");
+        else if (m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == wh::kExitRefused)
+            qWarning("The web host refused what the client sent: its pages fail");
+        else
+            qWarning("The web host ended unasked (%s %d): its pages fail",
+                     m_process->exitStatus() == QProcess::CrashExit ? "crashed, signal" : "exit code",
+                     m_process->exitCode());
+    }
     for (const auto& [id, window] : std::exchange(m_closing, {}))
         delete window;
     // A page told may be deleted by its view, or start a new host.
@@ -556,30 +569,29 @@ void HostProcess::tellDeath()
         Q_UNUSED(id)
         page->hostDied();
     }
-    if (m_retired || engine().current() != this)
+    if (m_retired || !isCurrentHost(this))
         deleteLater();
 }
 
-std::optional<Message> HostProcess::waitForReply(const QString& event, int page, qint64 id, int timeoutMs)
+std::optional<wh::Snapshot> HostProcess::waitForSnapshot(int page, qint64 id, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     const bool outer = !m_waiting;
     m_waiting = true;
-    std::optional<Message> reply;
+    std::optional<wh::Snapshot> reply;
     QPointer<HostProcess> self(this);
-    while (self && !reply && !m_dead) {
+    while (self && !reply && !m_dead && !m_refused) {
         for (auto it = m_inbox.begin(); it != m_inbox.end();) {
-            const QString name = it->value(QStringLiteral("ev")).toString();
-            if (name == event && it->value(QStringLiteral("page")).toInt() == page &&
-                it->value(QStringLiteral("id")).toLongLong() == id) {
-                reply = std::move(*it);
+            if (auto* snapshot = std::get_if<wh::Snapshot>(&*it);
+                snapshot && snapshot->page == page && snapshot->id == id) {
+                reply = std::move(*snapshot);
                 it = m_inbox.erase(it);
                 break;
             }
-            if (name == QLatin1String("ask")) {
-                const Message ask = std::move(*it);
+            if (const auto* ask = std::get_if<wh::Ask>(&*it)) {
+                const wh::Ask asked = *ask;
                 it = m_inbox.erase(it);
-                answer(ask);
+                answer(asked);
                 if (!self)
                     return std::nullopt;
                 // The answer may have changed the inbox.

@@ -1,10 +1,13 @@
 #pragma once
 // The browser engine behind WebView. The engine runs in a program of its own, the web
-// host (WebHostMain.cpp, built as cinema-webhost), so that the client never loads its
+// host (webhost/, built as cinema-webhost), so that the client never loads its
 // libraries, threads and heap: the first page starts it, and it ends a few seconds after
 // the last page is gone (at once when the client dies). A page whose host is missing or
-// dies fails its load (URLError::kResourceUnavailable); its next load starts a new host.
-// Main thread only.
+// dies, or says something WebHostProtocol.h does not allow, fails its load
+// (URLError::kResourceUnavailable); its next load starts a new host. The engine, the
+// owner of its host, is a service of the process. Main thread only.
+
+#include "platform/ui/web/WebHostProtocol.h"
 
 #include <QByteArray>
 #include <QEvent>
@@ -26,9 +29,9 @@ namespace platform {
 // One page of the engine, as a web view drives it.
 class WebViewEnginePage {
 public:
-    enum class Navigation { LinkClicked, FormSubmitted, BackForward, Reload, Redirect, Other };
+    using Navigation = webhost::Navigation;
     struct Loading {
-        enum class Status { Started, Stopped, Succeeded, Failed };
+        using Status = webhost::LoadStatus;
         Status status = Status::Started;
         QUrl url;
         int urlErrorCode = 0;  // a URLError code, for Failed
@@ -43,7 +46,10 @@ public:
 
     virtual ~WebViewEnginePage() = default;
 
-    virtual void load(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers) = 0;
+    // headers go with this navigation and its redirects, only to requests on the host and
+    // port of one of headerHosts, and over https when url is https.
+    virtual void load(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers,
+                      const QList<QUrl>& headerHosts) = 0;
     virtual void setHtml(const QString& html, const QUrl& baseUrl) = 0;
     // As the engine last told (with every change of the load).
     [[nodiscard]] virtual QUrl url() const = 0;
@@ -53,7 +59,8 @@ public:
     virtual void goForward() = 0;
     virtual void reload() = 0;
     virtual void stop() = 0;
-    // result runs later on the main thread (never when the host has gone).
+    // result runs later on the main thread (never when the host has gone), with nothing,
+    // a bool, a number or text (an array or object as its JSON text).
     virtual void runJavaScript(const QString& script, std::function<void(const QVariant&)> result) = 0;
     [[nodiscard]] virtual double zoomFactor() const = 0;
     virtual void setZoomFactor(double factor) = 0;
@@ -63,9 +70,9 @@ public:
     // (setParent(nullptr)) before what holds it goes.
     [[nodiscard]] virtual QWindow* window() = 0;
     // The page's size in the client's pixels, inside window() or in no window (drawn for
-    // snapshots only).
+    // snapshots only); at most webhost::kMaxPageSide each way.
     virtual void place(const QSize& size, bool inWindow, bool visible) = 0;
-    // A mouse event at a point of the page (touches offscreen).
+    // A mouse press, move or release at a point of the page (touches offscreen).
     virtual void sendMouse(QEvent::Type type, const QPointF& point) = 0;
     // What the page shows now; waits for the host (a few seconds at most). Null without.
     [[nodiscard]] virtual QImage snapshot() = 0;

@@ -362,6 +362,87 @@ TEST_F(HitTestTest, FieldsTakeTheDesktopsPasteSelectAllCopyAndCut)
     EXPECT_EQ(field->text(), QStringLiteral("码123码12345"));
 }
 
+// A field whose text area reaches under its right view, as a field inset past an icon
+// on the left may be laid out.
+class WideTextField : public TextField {
+public:
+    using TextField::TextField;
+    [[nodiscard]] QRectF textRectForBounds(const QRectF& bounds) const override { return bounds.adjusted(20, 0, 0, 0); }
+    [[nodiscard]] QRectF editingRectForBounds(const QRectF& bounds) const override { return textRectForBounds(bounds); }
+};
+
+// A long paste shows its end and the caret before the clear button or the right view,
+// never under it, however the field's rectangles are set.
+TEST_F(HitTestTest, ALongTextAndTheCaretEndBeforeTheClearButtonOrTheRightView)
+{
+    enum class Trailing { ClearButton, RightView };
+    const struct Case {
+        const char* name;
+        Trailing trailing;
+        bool wideTextRect;
+        TextAlignment alignment;
+    } cases[] = {
+        {"clear button", Trailing::ClearButton, false, TextAlignment::Left},
+        {"right view", Trailing::RightView, false, TextAlignment::Left},
+        {"right view, text rect under it", Trailing::RightView, true, TextAlignment::Left},
+        {"right view, text rect under it, right aligned", Trailing::RightView, true, TextAlignment::Right},
+        {"clear button, text rect under it", Trailing::ClearButton, true, TextAlignment::Left},
+    };
+    QString pasted;
+    while (pasted.size() < 210)
+        pasted += QStringLiteral("长河落日 The Long River ");
+    pasted.truncate(210);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextField* field = c.wideTextRect ? new WideTextField(QRectF(20, 100, 256, 28), window.get())
+                                          : new TextField(QRectF(20, 100, 256, 28), window.get());
+        field->setTextColor(QColor(255, 0, 0));
+        field->setTintColor(QColor(0, 0, 255));
+        field->setTextAlignment(c.alignment);
+        if (c.trailing == Trailing::ClearButton) {
+            field->setClearButtonMode(TextField::ViewMode::WhileEditing);
+        } else {
+            field->setRightView(new View(QRectF(0, 0, 25, 24)));
+            field->setRightViewMode(TextField::ViewMode::Always);
+        }
+        TestDriver::typeText(field, QStringLiteral("x"));
+        Pasteboard::setString(pasted);
+        ASSERT_TRUE(field->paste());
+        TestDriver::layoutAll();
+        const double trailingLeft = c.trailing == Trailing::ClearButton
+                                        ? field->clearButtonRectForBounds(field->bounds()).left()
+                                        : field->rightView()->frame().left();
+
+        // In device pixels of the field: red is the text, blue the caret.
+        const QImage drawn = window->renderView(field);
+        const int edge = int(trailingLeft * drawn.devicePixelRatio());
+        int textUnder = 0;
+        int caretUnder = 0;
+        int textBefore = 0;
+        int caretBefore = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor p = drawn.pixelColor(x, y);
+                const bool text = p.red() > 120 && p.green() < 80 && p.blue() < 80;
+                const bool caret = p.blue() > 120 && p.red() < 80 && p.green() < 80;
+                const bool under = x >= edge;
+                const bool justBefore = !under && x >= edge - 24;
+                textUnder += text && under;
+                caretUnder += caret && under;
+                textBefore += text && justBefore;
+                caretBefore += caret && justBefore;
+            }
+        }
+        EXPECT_EQ(textUnder, 0);
+        EXPECT_EQ(caretUnder, 0);
+        // The end of the text and the caret are shown right before it.
+        EXPECT_GT(textBefore, 20);
+        EXPECT_GT(caretBefore, 20);
+        window->endEditing(true);
+        delete field;
+    }
+}
+
 TEST_F(HitTestTest, EmojiAreTypedWholeAndDrawn)
 {
     auto* field = new TextField(QRectF(20, 100, 280, 30), window.get());

@@ -1,14 +1,16 @@
 // The web host: the program that shows the client's web pages on Qt WebEngine, so that
 // the engine (its libraries, threads and heap) lives in a process of its own that ends
 // when the client shows no page. The client starts it at its first page and drives it
-// over standard input and output (WebHostProtocol.h); standard error is the client's.
+// over standard input and output (platform/ui/web/WebHostProtocol.h); standard error is
+// the client's. Anything on its input the protocol does not allow ends it (exit code
+// webhost::kExitRefused).
 // With a display each page's window is put inside the window the client names; without
 // one the pages draw offscreen and the client asks for snapshots.
 //   cinema-webhost PARENT_PID
 
 #include "platform/net/Error.h"
 #include "platform/ui/web/WebHostProtocol.h"
-#include "platform/ui/web/WebViewEngine.h"
+#include "webhost/EngineTrust.h"
 
 #include <QApplication>
 #include <QImage>
@@ -34,6 +36,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -42,23 +45,30 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
 namespace {
 
-using platform::WebViewEnginePage;
 namespace URLError = platform::URLError;
+namespace wh = platform::webhost;
 
-WebViewEnginePage::Navigation navigation(QWebEnginePage::NavigationType type)
+wh::Navigation navigation(QWebEnginePage::NavigationType type)
 {
     switch (type) {
-    case QWebEnginePage::NavigationTypeLinkClicked: return WebViewEnginePage::Navigation::LinkClicked;
-    case QWebEnginePage::NavigationTypeFormSubmitted: return WebViewEnginePage::Navigation::FormSubmitted;
-    case QWebEnginePage::NavigationTypeBackForward: return WebViewEnginePage::Navigation::BackForward;
-    case QWebEnginePage::NavigationTypeReload: return WebViewEnginePage::Navigation::Reload;
-    case QWebEnginePage::NavigationTypeRedirect: return WebViewEnginePage::Navigation::Redirect;
-    default: return WebViewEnginePage::Navigation::Other;
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        return wh::Navigation::LinkClicked;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return wh::Navigation::FormSubmitted;
+    case QWebEnginePage::NavigationTypeBackForward:
+        return wh::Navigation::BackForward;
+    case QWebEnginePage::NavigationTypeReload:
+        return wh::Navigation::Reload;
+    case QWebEnginePage::NavigationTypeRedirect:
+        return wh::Navigation::Redirect;
+    default:
+        return wh::Navigation::Other;
     }
 }
 
@@ -142,15 +152,13 @@ void checkWithClientTrust(QWebEngineCertificateError error, QObject* context)
     socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
 }
 
-using platform::webhost::Message;
-
 // The client's end of the protocol: fd 1 as the program started (anything else that
 // writes to standard output goes to standard error instead).
 int g_out = -1;
 
-void send(const Message& message)
+void send(const wh::Event& event)
 {
-    const QByteArray bytes = platform::webhost::frame(message);
+    const QByteArray bytes = wh::frame(event);
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -186,44 +194,47 @@ public:
         return accept;
     }
 
-    std::function<void(const Message&)> handle;
+    std::function<void(const wh::Command&)> handle;
 
 private:
     void run()
     {
-        platform::webhost::Reader reader;
+        wh::CommandReader reader;
         char buffer[65536];
+        int status = 0;
         for (;;) {
             const ssize_t got = ::read(0, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
                 break;
-            reader.append(QByteArray(buffer, got));
-            while (std::optional<Message> message = reader.next()) {
-                if (message->value(QStringLiteral("op")).toString() == QLatin1String("answer")) {
+            reader.append(QByteArrayView(buffer, got));
+            while (std::optional<wh::Command> command = reader.next()) {
+                if (const auto* answer = std::get_if<wh::Answer>(&*command)) {
                     std::lock_guard lock(m_mutex);
-                    m_answers[message->value(QStringLiteral("id")).toLongLong()] =
-                        message->value(QStringLiteral("accept")).toBool();
+                    m_answers[answer->ask] = answer->accept;
                     m_changed.notify_all();
                     continue;
                 }
-                QMetaObject::invokeMethod(qApp, [this, m = *message] { handle(m); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    qApp, [this, c = std::move(*command)] { handle(c); }, Qt::QueuedConnection);
             }
             if (reader.broken()) {
-                std::fprintf(stderr, "web host: unreadable input, ending\n");
+                std::fprintf(stderr, "web host: the client sent %s, ending\n", qPrintable(reader.fault()));
+                status = wh::kExitRefused;
                 break;
             }
         }
-        // The client closed its end or died: end at once.
+        // The client closed its end, died or broke the protocol: end at once.
         {
             std::lock_guard lock(m_mutex);
             m_closed = true;
             m_changed.notify_all();
         }
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        std::_Exit(0);
+        std::_Exit(status);
     }
 
     std::mutex m_mutex;
@@ -241,25 +252,101 @@ public:
     ClientPage(QWebEngineProfile* profile, int id, QObject* parent) : QWebEnginePage(profile, parent), m_id(id) {}
     void detach() { m_detached = true; }
 
+    // The header fields go with the load's own navigation and those of its redirects
+    // that stay on the endpoints the client named, over https when it began on https.
+    // The engine would send them on with every redirect: one to anywhere else is
+    // loaded afresh, without them.
+    void load(const wh::Load& load)
+    {
+        m_headed.reset();
+        m_plainRedirect.clear();
+        m_replaced.clear();
+        QWebEngineHttpRequest request(load.url);
+        if (!load.headers.isEmpty()) {
+            m_headed = Headed{load.url.scheme() == QLatin1String("https"), load.headerEndpoints};
+            if (mayHaveHeaders(load.url)) {
+                for (const wh::HeaderField& header : load.headers)
+                    request.setHeader(header.name, header.value);
+            } else {
+                m_headed.reset();
+            }
+        }
+        QWebEnginePage::load(request);
+    }
+    void setHtml(const QString& html, const QUrl& baseUrl)
+    {
+        m_headed.reset();
+        m_plainRedirect.clear();
+        m_replaced.clear();
+        QWebEnginePage::setHtml(html, baseUrl);
+    }
+    // Whether url's navigation stopped only to be loaded afresh: the client hears nothing
+    // of it.
+    bool takeReplaced(const QUrl& url)
+    {
+        if (m_replaced.isEmpty() || url != m_replaced)
+            return false;
+        m_replaced.clear();
+        return true;
+    }
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         if (m_detached)
             return false;
+        // Asked already, as the redirect it continues.
+        if (isMainFrame && type == NavigationTypeTyped && !m_plainRedirect.isEmpty() && url == m_plainRedirect) {
+            m_plainRedirect.clear();
+            return true;
+        }
         const qint64 ask = ++g_lastAsk;
-        send({{QStringLiteral("ev"), QStringLiteral("ask")},
-              {QStringLiteral("page"), m_id},
-              {QStringLiteral("id"), ask},
-              {QStringLiteral("url"), url},
-              {QStringLiteral("type"), int(navigation(type))},
-              {QStringLiteral("main"), isMainFrame}});
-        return g_input.waitForAnswer(ask);
+        send(wh::Ask{m_id, ask, url, navigation(type), isMainFrame});
+        if (!g_input.waitForAnswer(ask))
+            return false;
+        if (!isMainFrame || !m_headed)
+            return true;
+        if (type != NavigationTypeRedirect) {
+            // The load's own navigation; anything after it is an ordinary one.
+            if (std::exchange(m_headed->started, true))
+                m_headed.reset();
+            return true;
+        }
+        if (mayHaveHeaders(url))
+            return true;
+        m_headed.reset();
+        m_plainRedirect = url;
+        m_replaced = url;
+        QTimer::singleShot(0, this, [this, url] {
+            if (m_plainRedirect == url)
+                QWebEnginePage::load(url);
+        });
+        return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return m_detached ? nullptr : this; }
 
 private:
+    struct Headed {
+        bool secure = false;  // began on https
+        QList<wh::Endpoint> endpoints;
+        bool started = false;  // its first navigation has been asked
+    };
+    bool mayHaveHeaders(const QUrl& url) const
+    {
+        const bool https = url.scheme() == QLatin1String("https");
+        if (!m_headed || (!https && (m_headed->secure || url.scheme() != QLatin1String("http"))))
+            return false;
+        const int port = url.port(https ? 443 : 80);
+        return std::any_of(m_headed->endpoints.cbegin(), m_headed->endpoints.cend(), [&](const wh::Endpoint& endpoint) {
+            return endpoint.port == port && endpoint.host.compare(url.host(), Qt::CaseInsensitive) == 0;
+        });
+    }
+
     int m_id;
     bool m_detached = false;
+    std::optional<Headed> m_headed;  // a load with header fields under way
+    QUrl m_plainRedirect;            // a redirect to load afresh, approved by the client
+    QUrl m_replaced;                 // that redirect, whose navigation stops
 };
 
 // Clicked, the page's window takes the keyboard. Qt asks for it with the click's time,
@@ -305,10 +392,12 @@ public:
                          [view = m_view](const QWebEngineCertificateError& error) { checkWithClientTrust(error, view); });
         QObject::connect(m_page, &QWebEnginePage::urlChanged, m_view, [this] { sendState(); });
         QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_view, [this](const QWebEngineLoadingInfo& info) {
-            using Status = WebViewEnginePage::Loading::Status;
+            using Status = wh::LoadStatus;
             Status status = Status::Started;
             int code = 0;
             int http = 0;
+            if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && m_page->takeReplaced(info.url()))
+                return;
             switch (info.status()) {
             case QWebEngineLoadingInfo::LoadStartedStatus: status = Status::Started; break;
             case QWebEngineLoadingInfo::LoadStoppedStatus: status = Status::Stopped; break;
@@ -322,13 +411,7 @@ public:
             }
             // The client reads the history and address with the news.
             sendState();
-            send({{QStringLiteral("ev"), QStringLiteral("loading")},
-                  {QStringLiteral("page"), m_id},
-                  {QStringLiteral("status"), int(status)},
-                  {QStringLiteral("url"), info.url()},
-                  {QStringLiteral("code"), code},
-                  {QStringLiteral("http"), http},
-                  {QStringLiteral("error"), info.errorString()}});
+            send(wh::Loading{m_id, status, info.url(), code, http, info.errorString()});
         });
     }
     ~HostPage()
@@ -340,65 +423,48 @@ public:
         delete m_parent;
     }
 
-    void handle(const QString& op, const Message& m)
+    void handle(const wh::Load& m) { m_page->load(m); }
+    void handle(const wh::LoadHtml& m) { m_page->setHtml(m.html, m.baseUrl); }
+    void handle(const wh::GoBack&) { m_page->triggerAction(QWebEnginePage::Back); }
+    void handle(const wh::GoForward&) { m_page->triggerAction(QWebEnginePage::Forward); }
+    void handle(const wh::Reload&) { m_page->triggerAction(QWebEnginePage::Reload); }
+    void handle(const wh::Stop&) { m_page->triggerAction(QWebEnginePage::Stop); }
+    void handle(const wh::RunScript& m)
     {
-        if (op == QLatin1String("load")) {
-            QWebEngineHttpRequest request(m.value(QStringLiteral("url")).toUrl());
-            for (const QVariant& header : m.value(QStringLiteral("headers")).toList()) {
-                const QVariantList pair = header.toList();
-                if (pair.size() == 2)
-                    request.setHeader(pair[0].toByteArray(), pair[1].toByteArray());
-            }
-            m_page->load(request);
-        } else if (op == QLatin1String("html")) {
-            m_page->setHtml(m.value(QStringLiteral("html")).toString(), m.value(QStringLiteral("base")).toUrl());
-        } else if (op == QLatin1String("back")) {
-            m_page->triggerAction(QWebEnginePage::Back);
-        } else if (op == QLatin1String("forward")) {
-            m_page->triggerAction(QWebEnginePage::Forward);
-        } else if (op == QLatin1String("reload")) {
-            m_page->triggerAction(QWebEnginePage::Reload);
-        } else if (op == QLatin1String("stop")) {
-            m_page->triggerAction(QWebEnginePage::Stop);
-        } else if (op == QLatin1String("js")) {
-            const qint64 id = m.value(QStringLiteral("id")).toLongLong();
-            m_page->runJavaScript(m.value(QStringLiteral("script")).toString(), [page = m_id, id](const QVariant& v) {
-                send({{QStringLiteral("ev"), QStringLiteral("js")},
-                      {QStringLiteral("page"), page},
-                      {QStringLiteral("id"), id},
-                      {QStringLiteral("value"), v}});
-            });
-        } else if (op == QLatin1String("zoom")) {
-            m_page->setZoomFactor(m.value(QStringLiteral("factor")).toDouble());
-            sendState();
-        } else if (op == QLatin1String("place")) {
-            place(m.value(QStringLiteral("parent")).toULongLong(),
-                  QSize(m.value(QStringLiteral("w")).toInt(), m.value(QStringLiteral("h")).toInt()),
-                  m.value(QStringLiteral("visible")).toBool());
-        } else if (op == QLatin1String("mouse")) {
-            mouse(QEvent::Type(m.value(QStringLiteral("type")).toInt()), m.value(QStringLiteral("at")).toPointF());
-        } else if (op == QLatin1String("snapshot")) {
-            QImage shot = m_view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            send({{QStringLiteral("ev"), QStringLiteral("snapshot")},
-                  {QStringLiteral("page"), m_id},
-                  {QStringLiteral("id"), m.value(QStringLiteral("id"))},
-                  {QStringLiteral("width"), shot.width()},
-                  {QStringLiteral("height"), shot.height()},
-                  {QStringLiteral("stride"), shot.bytesPerLine()},
-                  {QStringLiteral("pixels"), QByteArray(reinterpret_cast<const char*>(shot.constBits()),
-                                                        shot.sizeInBytes())}});
-        }
+        m_page->runJavaScript(m.script, [page = m_id, id = m.id](const QVariant& value) {
+            wh::ScriptValue result = wh::ScriptValue::fromVariant(value);
+            // A text no frame can hold (a page's title of tens of MiB) comes as nothing.
+            if (result.text.size() > qsizetype(wh::kMaxFrameBytes / 4))
+                result = {};
+            send(wh::ScriptResult{page, id, result});
+        });
+    }
+    void handle(const wh::SetZoom& m)
+    {
+        m_page->setZoomFactor(m.factor);
+        sendState();
+    }
+    void handle(const wh::Place& m) { place(WId(m.parent), m.size, m.visible); }
+    void handle(const wh::Mouse& m) { mouse(m.action, m.at); }
+    void handle(const wh::TakeSnapshot& m)
+    {
+        QImage shot = m_view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // A screen of more pixels than the page's (a scale above 1) is not sent whole.
+        if (shot.width() > wh::kMaxPageSide || shot.height() > wh::kMaxPageSide)
+            shot = shot.scaled(wh::kMaxPageSide, wh::kMaxPageSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        wh::Snapshot snapshot{m_id, m.id, shot.width(), shot.height(), {}};
+        snapshot.pixels.reserve(qsizetype(shot.width()) * shot.height() * 4);
+        for (int y = 0; y < shot.height(); ++y)
+            snapshot.pixels.append(reinterpret_cast<const char*>(shot.constScanLine(y)), qsizetype(shot.width()) * 4);
+        send(snapshot);
     }
 
 private:
     void sendState()
     {
-        send({{QStringLiteral("ev"), QStringLiteral("state")},
-              {QStringLiteral("page"), m_id},
-              {QStringLiteral("url"), m_page->url()},
-              {QStringLiteral("back"), m_page->history()->canGoBack()},
-              {QStringLiteral("forward"), m_page->history()->canGoForward()},
-              {QStringLiteral("zoom"), m_page->zoomFactor()}});
+        send(wh::State{m_id, m_page->url(), m_page->history()->canGoBack(), m_page->history()->canGoForward(),
+                       m_page->zoomFactor()});
     }
 
     // In the client's window (parent, a native window of the client's) or, without one,
@@ -427,8 +493,11 @@ private:
             m_view->hide();
     }
 
-    void mouse(QEvent::Type type, QPointF local)
+    void mouse(wh::MouseAction action, QPointF local)
     {
+        const QEvent::Type type = action == wh::MouseAction::Press  ? QEvent::MouseButtonPress
+                                  : action == wh::MouseAction::Move ? QEvent::MouseMove
+                                                                    : QEvent::MouseButtonRelease;
         QWidget* target = m_view->focusProxy() ? m_view->focusProxy() : m_view.data();
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -451,23 +520,25 @@ public:
         m_pages.clear();
         delete m_profile;
     }
-    void handle(const Message& m)
+    void handle(const wh::Command& command)
     {
-        const QString op = m.value(QStringLiteral("op")).toString();
-        const int id = m.value(QStringLiteral("page")).toInt();
-        if (op == QLatin1String("new")) {
-            if (!m_pages.count(id))
-                m_pages[id] = std::make_unique<HostPage>(profile(), id);
-            return;
-        }
-        if (op == QLatin1String("close")) {
-            if (m_pages.erase(id))
-                send({{QStringLiteral("ev"), QStringLiteral("closed")}, {QStringLiteral("page"), id}});
-            return;
-        }
-        const auto it = m_pages.find(id);
-        if (it != m_pages.end())
-            it->second->handle(op, m);
+        std::visit(wh::Overloaded{
+                       [this](const wh::NewPage& m) {
+                           if (!m_pages.count(m.page))
+                               m_pages[m.page] = std::make_unique<HostPage>(profile(), m.page);
+                       },
+                       [this](const wh::ClosePage& m) {
+                           if (m_pages.erase(m.page))
+                               send(wh::Closed{m.page});
+                       },
+                       [](const wh::Answer&) {},  // taken by the input's thread
+                       [this](const auto& m) {
+                           const auto it = m_pages.find(m.page);
+                           if (it != m_pages.end())
+                               it->second->handle(m);
+                       },
+                   },
+                   command);
     }
 
 private:
@@ -486,6 +557,13 @@ private:
     QWebEngineProfile* m_profile = nullptr;
 };
 
+// Qt's messages, the engine's among them, short of a critical one.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "web host: %s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -500,6 +578,19 @@ int main(int argc, char** argv)
     // The engine's own processes get neither end.
     g_out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
     ::dup2(2, 1);
+    // The terminal is the client's: the engine's own lines (its set-up, the sandbox, the
+    // GPU's and the network's notices) show only with KP_WEBHOST_LOG=1. The client
+    // reports a host that fails in its own words.
+    const bool engineLog = qEnvironmentVariable("KP_WEBHOST_LOG") == QLatin1String("1");
+    if (!engineLog) {
+        qInstallMessageHandler(quietMessages);
+        // A switch of the developer's own in QTWEBENGINE_CHROMIUM_FLAGS comes later and wins.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=3 " + qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+    }
+    const webhost::EngineTrust trust;
+    if (engineLog && !trust.failure().isEmpty())
+        std::fprintf(stderr, "web host: %s: certificates of the extra CAs are checked page by page\n",
+                     qPrintable(trust.failure()));
     // The engine draws through OpenGL contexts shared with the widgets' own: the global
     // share context must exist before its libraries start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -508,13 +599,12 @@ int main(int argc, char** argv)
     int status = 0;
     {
         Host host;
-        g_input.handle = [&host](const Message& m) { host.handle(m); };
+        g_input.handle = [&host](const wh::Command& command) { host.handle(command); };
         g_input.start();
         const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-        send({{QStringLiteral("ev"), QStringLiteral("ready")},
-              {QStringLiteral("openGL"), shared && shared->isValid()}});
+        send(wh::Ready{shared && shared->isValid()});
         status = QApplication::exec();
-        g_input.handle = [](const Message&) {};
+        g_input.handle = [](const wh::Command&) {};
     }
     return status;
 }

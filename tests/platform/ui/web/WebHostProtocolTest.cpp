@@ -1,0 +1,258 @@
+// The protocol between the client and its web host: every message reads back as it was
+// sent, however the bytes arrive, and a frame that breaks a rule (the nested lists and
+// pictures the old maps of any type let through among them) is refused whole, before
+// anything of its claimed size is allocated.
+
+#include "platform/ui/web/WebHostProtocol.h"
+
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+namespace wh = platform::webhost;
+
+// Bytes as the wire has them.
+struct Bytes {
+    QByteArray data;
+    Bytes& u8(quint8 v)
+    {
+        data.append(char(v));
+        return *this;
+    }
+    Bytes& u32(quint32 v)
+    {
+        char b[4];
+        qToBigEndian(v, b);
+        data.append(b, 4);
+        return *this;
+    }
+    Bytes& u64(quint64 v)
+    {
+        char b[8];
+        qToBigEndian(v, b);
+        data.append(b, 8);
+        return *this;
+    }
+    Bytes& f64(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        return u64(bits);
+    }
+    Bytes& text(const QByteArray& v)
+    {
+        u32(quint32(v.size()));
+        data.append(v);
+        return *this;
+    }
+    Bytes& raw(const QByteArray& v)
+    {
+        data.append(v);
+        return *this;
+    }
+    // As a whole frame: its length first.
+    [[nodiscard]] QByteArray framed() const { return Bytes().u32(quint32(data.size())).raw(data).data; }
+};
+
+// The old frame: a stream of a map whose "headers" are lists nested `depth` deep.
+QByteArray oldNestedFrame(int depth)
+{
+    Bytes body;
+    body.u32(2);
+    body.u32(14).raw(QByteArray("\0h\0e\0a\0d\0e\0r\0s", 14));
+    for (int i = 0; i < depth; ++i)
+        body.u32(9).u8(0).u32(i + 1 < depth ? 1 : 0);  // a list of one list
+    body.u32(4).raw(QByteArray("\0o\0p", 4)).u32(10).u8(0).u32(8).raw(QByteArray("\0l\0o\0a\0d", 8));
+    return body.framed();
+}
+
+// The old frame holding a picture (a PNG of any size the stream would have decoded).
+QByteArray oldPictureFrame()
+{
+    Bytes body;
+    body.u32(1).u32(2).raw(QByteArray("\0p", 2)).u32(0x1006).u8(0).u32(1).raw(QByteArray("\x89PNG\r\n\x1a\n", 8));
+    return body.framed();
+}
+
+template <class Message>
+std::vector<Message> readAll(const QByteArray& stream, qsizetype piece, bool* broken = nullptr,
+                             QString* fault = nullptr)
+{
+    wh::Reader<Message> reader;
+    std::vector<Message> out;
+    for (qsizetype at = 0; at < stream.size(); at += piece) {
+        reader.append(QByteArrayView(stream).sliced(at, qMin(piece, stream.size() - at)));
+        while (std::optional<Message> message = reader.next())
+            out.push_back(std::move(*message));
+    }
+    if (broken)
+        *broken = reader.broken();
+    if (fault)
+        *fault = reader.fault();
+    return out;
+}
+
+TEST(WebHostProtocolTest, EveryMessageReadsBackAsSentWhicheverWayTheBytesArrive)
+{
+    const std::vector<wh::Command> commands = {
+        wh::NewPage{1},
+        wh::Load{1,
+                 QUrl("http://127.0.0.1:8080/pages/first?q=%E4%B8%AD"),
+                 {{"uid", "0123"}, {"User-Agent", "VarnMovie"}},
+                 {{QStringLiteral("127.0.0.1"), 8080}, {QStringLiteral("服务.example"), 443}}},
+        wh::LoadHtml{2, QStringLiteral("<title>输入</title>"), QUrl("http://127.0.0.1/")},
+        wh::GoBack{1},
+        wh::GoForward{1},
+        wh::Reload{1},
+        wh::Stop{1},
+        wh::RunScript{1, 1LL << 40, QStringLiteral("document.title")},
+        wh::SetZoom{1, 2.5},
+        wh::Place{1, 0x3a00007, QSize(640, 4096), true},
+        wh::Mouse{1, wh::MouseAction::Release, QPointF(-1, 10.25)},
+        wh::TakeSnapshot{1, 9},
+        wh::Answer{-3, true},
+        wh::ClosePage{1},
+    };
+    const std::vector<wh::Event> events = {
+        wh::Ready{true},
+        wh::Ask{1, 4, QUrl("weixin://dl/moments"), wh::Navigation::Redirect, false},
+        wh::State{1, QUrl("http://127.0.0.1/"), true, false, 0.5},
+        wh::Loading{1, wh::LoadStatus::Failed, QUrl("http://127.0.0.1/x"), -1011, 500, QStringLiteral("HTTP 500")},
+        wh::ScriptResult{1, 7, {wh::ScriptValueKind::Text, 0, QStringLiteral("\xEF\xBB\xBF第一页")}},
+        wh::Snapshot{1, 9, 3, 2, QByteArray(24, '\x5a')},
+        wh::Closed{1},
+    };
+    QByteArray commandStream;
+    for (const wh::Command& c : commands)
+        commandStream += wh::frame(c);
+    QByteArray eventStream;
+    for (const wh::Event& e : events)
+        eventStream += wh::frame(e);
+
+    for (const qsizetype piece : {qsizetype(1), qsizetype(5), qsizetype(1 << 20)}) {
+        bool broken = true;
+        const std::vector<wh::Command> readCommands = readAll<wh::Command>(commandStream, piece, &broken);
+        EXPECT_FALSE(broken) << piece;
+        ASSERT_EQ(readCommands.size(), commands.size()) << piece;
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            EXPECT_EQ(readCommands[i].index(), commands[i].index()) << i;
+            EXPECT_EQ(wh::frame(readCommands[i]), wh::frame(commands[i])) << i;
+        }
+        const std::vector<wh::Event> readEvents = readAll<wh::Event>(eventStream, piece, &broken);
+        EXPECT_FALSE(broken) << piece;
+        ASSERT_EQ(readEvents.size(), events.size()) << piece;
+        for (std::size_t i = 0; i < events.size(); ++i)
+            EXPECT_EQ(wh::frame(readEvents[i]), wh::frame(events[i])) << i;
+    }
+    // The fields themselves, where a wrong conversion would still frame the same.
+    const auto load = std::get<wh::Load>(readAll<wh::Command>(wh::frame(commands[1]), 64).at(0));
+    EXPECT_EQ(load.url, QUrl("http://127.0.0.1:8080/pages/first?q=%E4%B8%AD"));
+    ASSERT_EQ(load.headers.size(), 2);
+    EXPECT_EQ(load.headers[1].name, "User-Agent");
+    EXPECT_EQ(load.headers[1].value, "VarnMovie");
+    ASSERT_EQ(load.headerEndpoints.size(), 2);
+    EXPECT_EQ(load.headerEndpoints[1].host, QStringLiteral("服务.example"));
+    EXPECT_EQ(load.headerEndpoints[1].port, 443);
+    const auto script = std::get<wh::ScriptResult>(readAll<wh::Event>(wh::frame(events[4]), 64).at(0));
+    EXPECT_EQ(script.value.text, QStringLiteral("\xEF\xBB\xBF第一页"));
+    const auto snapshot = std::get<wh::Snapshot>(readAll<wh::Event>(wh::frame(events[5]), 64).at(0));
+    EXPECT_EQ(snapshot.width, 3);
+    EXPECT_EQ(snapshot.pixels, QByteArray(24, '\x5a'));
+}
+
+TEST(WebHostProtocolTest, AFrameThatBreaksARuleIsRefusedAndNothingAfterItIsRead)
+{
+    const QByteArray page1 = Bytes().u32(1).data;
+    const auto snapshot = [&](qint32 width, qint32 height, quint32 claimed, qsizetype held) {
+        return Bytes()
+            .u8(7)
+            .raw(page1)
+            .u64(8)
+            .u32(quint32(width))
+            .u32(quint32(height))
+            .u32(claimed)
+            .raw(QByteArray(held, '\0'))
+            .framed();
+    };
+    struct Case {
+        const char* name;
+        bool fromHost;  // read by the client (an event), else by the host (a command)
+        QByteArray frame;
+        const char* fault;
+    } const cases[] = {
+        {"old lists nested 40,000 deep", true, oldNestedFrame(40000), "kind 0"},
+        {"the same sent to the host", false, oldNestedFrame(40000), "kind 0"},
+        {"old picture", true, oldPictureFrame(), "kind 0"},
+        {"over the cap, refused on its length alone", true, Bytes().u32(wh::kMaxFrameBytes + 1).data, "a frame of"},
+        {"empty", false, Bytes().framed(), "an empty frame"},
+        {"unknown command", false, Bytes().u8(99).raw(page1).framed(), "kind 99"},
+        {"an event's kind sent to the host", false, wh::frame(wh::Closed{1}), "kind 3"},
+        {"text claiming 2 GiB in a few bytes", false,
+         Bytes().u8(9).raw(page1).u64(1).u32(0x7fffffff).raw("abc").framed(), "kind 9"},
+        {"a list claiming 4 billion headers", false,
+         Bytes().u8(3).raw(page1).text("http://127.0.0.1/").u32(0xffffffff).framed(), "kind 3"},
+        {"text not UTF-8", false, Bytes().u8(9).raw(page1).u64(1).text("\xC0\xAF").framed(), "kind 9"},
+        {"a bool of 2", true, Bytes().u8(1).u8(2).framed(), "kind 1"},
+        {"an unknown navigation", true, Bytes().u8(2).raw(page1).u64(1).text("http://127.0.0.1/").u8(6).u8(1).framed(),
+         "kind 2"},
+        {"a field cut short", true, Bytes().u8(3).raw("\0\0").framed(), "kind 3"},
+        {"bytes after the message", true, Bytes().u8(3).raw(page1).u8(0).framed(), "1 bytes after"},
+        {"snapshot claiming the largest page in 16 bytes", true, snapshot(4096, 4096, 4096u * 4096 * 4, 16), "kind 7"},
+        {"snapshot pixels short of its size", true, snapshot(3, 3, 32, 32), "kind 7"},
+        {"snapshot pixels over its size", true, snapshot(2, 2, 20, 20), "kind 7"},
+        {"snapshot wider than a page", true,
+         snapshot(wh::kMaxPageSide + 1, 1, (wh::kMaxPageSide + 1) * 4, (wh::kMaxPageSide + 1) * 4), "kind 7"},
+        {"snapshot of a negative size", true, snapshot(-1, -4, 16, 16), "kind 7"},
+        {"a page larger than any", false, wh::frame(wh::Place{1, 0, QSize(5000, 100), true}), "kind 11"},
+        {"zoom not a number", false, wh::frame(wh::SetZoom{1, std::numeric_limits<double>::quiet_NaN()}), "kind 10"},
+        {"a touch at infinity", false, wh::frame(wh::Mouse{1, wh::MouseAction::Move, QPointF(INFINITY, 0)}), "kind 12"},
+    };
+    for (const Case& c : cases) {
+        // A good message before the bad frame is read; one after it is not.
+        const QByteArray good = c.fromHost ? wh::frame(wh::Closed{5}) : wh::frame(wh::GoBack{5});
+        const QByteArray stream = good + c.frame + good;
+        for (const qsizetype piece : {qsizetype(7), stream.size()}) {
+            bool broken = false;
+            QString fault;
+            const std::size_t read = c.fromHost ? readAll<wh::Event>(stream, piece, &broken, &fault).size()
+                                                : readAll<wh::Command>(stream, piece, &broken, &fault).size();
+            EXPECT_TRUE(broken) << c.name;
+            EXPECT_EQ(read, 1u) << c.name;
+            EXPECT_TRUE(fault.contains(QLatin1String(c.fault))) << c.name << ": " << fault.toStdString();
+        }
+    }
+}
+
+TEST(WebHostProtocolTest, AScriptsResultKeepsItsKindAndAnArrayOrObjectComesAsItsJson)
+{
+    struct Case {
+        QVariant result;
+        QVariant read;
+    } const cases[] = {
+        {QVariant(), QVariant()},
+        {QVariant::fromValue(nullptr), QVariant()},
+        {true, true},
+        {false, false},
+        {42, 42.0},
+        {2.5, 2.5},
+        {QStringLiteral("第一页"), QStringLiteral("第一页")},
+        {QString(""), QString("")},
+        {QVariantList{1, QStringLiteral("a")}, QStringLiteral("[1,\"a\"]")},
+        {QVariantMap{{QStringLiteral("k"), QVariantList{}}}, QStringLiteral("{\"k\":[]}")},
+    };
+    for (const Case& c : cases) {
+        const wh::ScriptResult sent{1, 2, wh::ScriptValue::fromVariant(c.result)};
+        const auto read = std::get<wh::ScriptResult>(readAll<wh::Event>(wh::frame(sent), 64).at(0));
+        const QVariant value = read.value.toVariant();
+        EXPECT_EQ(value, c.read) << c.result.toString().toStdString();
+        EXPECT_EQ(value.typeId(), c.read.typeId()) << c.result.toString().toStdString();
+    }
+}
+
+}  // namespace
