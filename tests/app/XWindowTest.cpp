@@ -1,8 +1,11 @@
 // The real client as a process. In a real X window (Xvfb) it starts against the stand-in, shows the
 // launch picture and then the home page, saves a screenshot of its window and quits; the
-// signals of an ordinary stop end it in order. The player turns a real window scaled to its
+// signals of an ordinary stop end it in order; a start whose session renewal never got its
+// answer leaves the user signed in. The player turns a real window scaled to its
 // desktop and turns it back, and a desktop without a camera or a dialler says so where a
 // person clicks, each in a child of this program on an X display of its own.
+
+#include "BuildPaths.h"
 
 #include "account/qr/KPQRCodeReaderBaseVC.h"
 #include "personal/KPImagePickerDelegate.h"
@@ -12,11 +15,14 @@
 #include "player/KPPlayerLayerView.h"
 #include "player/KPPlayerTitleView.h"
 #include "player/KPVideoPlayerViewController.h"
+#include "service/KPAFDataSource.h"
+#include "service/KPProxyProtocol.h"
 #include "store/KPStoreListViewController.h"
 #include "store/KPVIPListViewController.h"
 #include "tests/personal/PersonalFixture.h"
 #include "tests/player/PlayerFixture.h"
 #include "tests/support/FakeCamera.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/StandInTest.h"
 #include "ui/KPRouter.h"
 #include "ui/KPUnderlinedButton.h"
@@ -33,6 +39,7 @@
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QImage>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -139,6 +146,127 @@ TEST_F(XWindowTest, AnOrdinaryStopEndsTheClientAsClosingItsWindowDoes)
         EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
         // Which of the two it names depends on the thread each reached first.
         EXPECT_EQ(output.count(": the client ends as when its window is closed"), 1) << output.toStdString();
+    }
+}
+
+// The session's renewal at a start never answered: the start ended right after the service
+// renewed (its answer still on the way), or the answer was lost. The user stays signed in:
+// the next start renews with the token kept, which the service honours until the new one is
+// first used; from then on the old one no longer works.
+TEST_F(XWindowTest, ARenewalWhoseAnswerNeverCameLeavesTheUserSignedIn)
+{
+    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
+    ASSERT_TRUE(QFileInfo::exists(client)) << "build the cinema-client target first";
+    const QString renewal = QStringLiteral("/api/user/login/token");
+    auto control = [](const QByteArray& method, const QString& path, const QJsonObject& json = {}) {
+        const QString query = json.isEmpty() ? QString()
+                                             : QStringLiteral("?json=")
+                                                   + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(
+                                                       QJsonDocument(json).toJson(QJsonDocument::Compact))));
+        return QJsonDocument::fromJson(standIn().control(method, QStringLiteral("/_control/") + path + query)).object();
+    };
+    auto sessionTool = [](const QProcessEnvironment& environment, const QStringList& commands) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(CINEMA_SESSION_TOOL), commands);
+        tool.waitForFinished(30000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    };
+    auto end = [](QProcess& process, int signal) {
+        ::kill(pid_t(process.processId()), signal);
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            return false;
+        }
+        return true;
+    };
+    const struct {
+        const char* name;
+        bool killed;  // else the answer is lost and the start ends in order
+    } cases[] = {{"ended right after the answer", true}, {"the answer lost", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home, runtime;
+        ASSERT_TRUE(home.isValid() && runtime.isValid());
+        const QString passport = QStringLiteral("1390000030%1").arg(++n);
+        const QString kept =
+            control("POST", QStringLiteral("account/accounts"),
+                    {{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), QStringLiteral("secret1")}})
+                .value(QStringLiteral("auth_token"))
+                .toString();
+        QProcessEnvironment environment = testsupport::KeyringSession::withoutSession(home.path(), runtime.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        ASSERT_EQ(sessionTool(environment, {QStringLiteral("sign-in"), passport, kept}), QStringLiteral("ok"));
+        if (c.killed) {
+            control(
+                "POST", QStringLiteral("hold"),
+                {{QStringLiteral("path"), renewal}, {QStringLiteral("after"), 30000}, {QStringLiteral("times"), 1}});
+        } else {
+            ASSERT_TRUE(
+                standIn().replaceReply(renewal, {{QStringLiteral("drop"), true}, {QStringLiteral("acted"), true}}));
+        }
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(client, {});
+        ASSERT_TRUE(first.waitForStarted(10000));
+        // The service renewed: the new token and the one it replaced both work.
+        const bool renewed = testsupport::waitUntil([&] { return standIn().sessions(passport).size() == 2; }, 60000);
+        ASSERT_TRUE(end(first, c.killed ? SIGKILL : SIGTERM)) << first.readAll().toStdString();
+        ASSERT_TRUE(renewed) << first.readAll().toStdString();
+        const QStringList given = standIn().sessions(passport);
+        EXPECT_EQ(sessionTool(environment, {QStringLiteral("start")}),
+                  QStringLiteral("signed-in %1 %2").arg(passport, kept));
+
+        // The next start renews with the token it kept, and keeps what it is given.
+        const int renewals = standIn().requestCount(renewal);
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(client, {});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        QString now;
+        const bool again = testsupport::waitUntil(
+            [&] {
+                for (const QString& token : standIn().sessions(passport)) {
+                    if (!given.contains(token))
+                        now = token;
+                }
+                return !now.isEmpty();
+            },
+            60000);
+        const QString signedIn = QStringLiteral("signed-in %1 %2").arg(passport, now);
+        const bool stored = again
+                            && testsupport::waitUntil(
+                                [&] { return sessionTool(environment, {QStringLiteral("start")}) == signedIn; }, 30000);
+        EXPECT_TRUE(end(second, SIGTERM));
+        const QByteArray log = second.readAll();
+        ASSERT_TRUE(again) << log.toStdString();
+        EXPECT_TRUE(stored) << log.toStdString();
+        ASSERT_EQ(standIn().requestCount(renewal), renewals + 1) << log.toStdString();
+        EXPECT_EQ(standIn()
+                      .lastRequest(renewal)
+                      .value(QStringLiteral("params"))
+                      .toObject()
+                      .value(QStringLiteral("auth_token")),
+                  kept);
+        EXPECT_EQ(sessionTool(environment, {QStringLiteral("start")}), signedIn);
+
+        // Once the new token is used, the old one ends.
+        std::optional<bool> answered;
+        auto source = KPAFDataSource::manager();
+        source->GET(
+            KPProxyProtocol::userRecordsWithType(1, passport, now, 1, 20),
+            [&](platform::RequestOperation*, const QJsonValue& reply) {
+                answered = KPAFDataSource::statusIsNormal(reply);
+            },
+            [&](platform::RequestOperation*, const platform::Error&) { answered = false; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return answered.has_value(); }, 10000));
+        EXPECT_TRUE(*answered);
+        EXPECT_EQ(standIn().sessions(passport), QStringList({now}));
     }
 }
 

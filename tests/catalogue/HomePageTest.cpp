@@ -443,9 +443,10 @@ TEST_F(HomeTest, TheShelfShowsWhatTheViewerWatched)
         EXPECT_NE(recommended.aid, film);
 }
 
-// The token renewed while the page asks for the shelf: the service rotates the token at
-// once, so a shelf asked with the old one may be refused. Whatever order the service
-// works and answers in, the shelf ends on the page, asked again only when refused.
+// The token renewed while the page asks for the shelf: the service ends the old token once
+// the new one is first used, so a shelf asked with the old one may be refused. Whatever
+// order the service works and answers in, the shelf ends on the page, asked again only
+// when refused.
 TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
 {
     const QString renewal = QStringLiteral("/api/user/login/token");
@@ -454,15 +455,19 @@ TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
         int shelfBefore;    // ms the shelf request waits before the service checks it
         int renewalBefore;  // ms the renewal waits before the service renews
         int renewalAfter;   // ms the renewal's reply waits once the token is renewed
+        bool used;          // the new token is used as soon as the service gave it
         int shelfRequests;  // the shelf requests that reached the service
     };
     const Case cases[] = {
-        // Renewed at once, its reply slow: the refusal comes back first.
-        {"slow renewal reply, fast shelf reply", 300, 0, 1200, 2},
-        // Renewed and answered at once: the refusal comes back after the new token.
-        {"fast renewal reply, slow shelf reply", 600, 0, 0, 2},
-        // The shelf served before the renewal: nothing to ask again.
-        {"shelf served before the renewal", 0, 600, 0, 1},
+        // The old token still works while the new one is unused: nothing to ask again.
+        {"slow renewal reply, fast shelf reply", 300, 0, 1200, false, 1},
+        {"fast renewal reply, slow shelf reply", 600, 0, 0, false, 1},
+        // The new one used first: the refusal comes back before the new token.
+        {"the new token used first, its reply slow", 2000, 0, 3000, true, 2},
+        // ... or after it.
+        {"the new token used first, its reply fast", 2000, 0, 0, true, 2},
+        // The shelf served before the renewal.
+        {"shelf served before the renewal", 0, 600, 0, false, 1},
     };
     QList<int> withShelf{5};
     withShelf.append(kSectionTemplates);
@@ -480,10 +485,23 @@ TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
         ASSERT_TRUE(pump([&] { return requests(kShelf) == 1; }));
         std::optional<bool> renewed;
         KPUser::shareInstance().refreshTokenForServerWithBlock([&renewed](bool ok) { renewed = ok; });
-        ASSERT_TRUE(pump([&] { return renewed.has_value(); }));
+        if (c.used) {
+            const QString passport = KPUser::shareInstance().userInfo()->passport;
+            QString given;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                for (const QString& token : standIn().sessions(passport)) {
+                    if (token != oldToken)
+                        given = token;
+                }
+                return !given.isEmpty();
+            }));
+            EXPECT_TRUE(standIn().useToken(passport, given));
+        }
+        ASSERT_TRUE(pump([&] { return renewed.has_value(); }, 8000));
         EXPECT_TRUE(*renewed);
         const QString newToken = KPUser::shareInstance().userInfo()->authToken;
         EXPECT_NE(newToken, oldToken);
+        ASSERT_TRUE(pump([&] { return requests(kChannel) == 1 && requests(kShelf) >= c.shelfRequests; }));
         ASSERT_TRUE(waitForRows(withShelf)) << rowTemplates().size();
         settle(800);
         EXPECT_EQ(rowTemplates(), withShelf);

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 
@@ -71,8 +72,20 @@ public:
     [[nodiscard]] int requestCount(const QString& path, const QString& method = {}) const;
     // The last one, or an empty object.
     [[nodiscard]] QJsonObject lastRequest(const QString& path) const;
+    // The address a recorded request was sent to, its query as it came.
+    [[nodiscard]] static QUrl urlOf(const QJsonObject& request);
     // Forgets the recorded requests and every area's state.
     bool reset() const;
+    // The next request to exactly that path ("/api/x") gets this reply in place of the
+    // service's: {"drop": true} cuts the connection mid-body, else {"status", "type",
+    // "encoding", "body"}; {"acted": true} lets the service do its work first. "times"
+    // says for how many requests (0 every one).
+    bool replaceReply(const QString& path, const QJsonObject& reply) const;
+    // The account's live session tokens.
+    [[nodiscard]] QStringList sessions(const QString& passport) const;
+    // A request of the account with that token, as another of its clients would send:
+    // true when the service took the token.
+    bool useToken(const QString& passport, const QString& token) const;
 
     // A loopback port that nothing listens on (for "cannot connect" cases).
     [[nodiscard]] static int unusedPort();
