@@ -14,6 +14,7 @@
 #include "service/UIDeviceHardware.h"
 #include "shell/KPAPNSManager.h"
 #include "shell/KPLauncherImageViewController.h"
+#include "shell/KPPaymentNotices.h"
 #include "ui/KPHubView.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPSystemVersion.h"
@@ -178,6 +179,8 @@ void AppDelegate::endStartDidFinishLaunchingWithOptions(const KPLaunchOptions& o
     step("crashReporter");
 
     KPPurchaseManager::shareInstance().startTransactionObserver();
+    // A payment credited later is told over the window.
+    new KPPaymentNotices(m_window, this);
     step("transactionObserver");
 
     if (user.isLogin()) {

@@ -9,6 +9,8 @@
 #include "personal/KPImagePickerDelegate.h"
 #include "personal/KPProfileInfoViewController.h"
 #include "personal/KPProfileViewController.h"
+#include "purchase/KPPurchaseManager.h"
+#include "purchase/KPReceiptManager.h"
 #include "service/KPPreferences.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPViewController.h"
@@ -281,6 +283,20 @@ TEST_F(StartUpTest, TheFirstLaunchFlagsChangeOnceOnTheSecondStart)
         EXPECT_TRUE(flag(KPPreferences::kIsRestored));
         EXPECT_FALSE(flag(KPPreferences::kIsPurchased));
     }
+}
+
+// A payment the store credited later is news told over the whole window, the launch
+// picture too; one whose purchase tells it itself is not told again.
+TEST_F(StartUpTest, APaymentCreditedLaterIsToldOverTheWindow)
+{
+    AppDelegate* app = launch();
+    KPReceiptManager& receipts = KPPurchaseManager::shareInstance().receipts();
+    emit receipts.credited(QStringLiteral("A1"), true);
+    EXPECT_EQ(platform::ProgressHUD::HUDForView(app->window()), nullptr);
+    emit receipts.credited(QStringLiteral("A2"), false);
+    platform::ProgressHUD* tip = platform::ProgressHUD::HUDForView(app->window());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->detailsLabelText(), KPReceiptManager::kConfirmedText);
 }
 
 TEST_F(StartUpTest, TheLifeCycleClearsTheBadgeAndTellsTheScannersOfTheForeground)
