@@ -717,8 +717,10 @@ TEST(RealWindowRunTest, TheStillsViewerIsLeftWhateverTheMomentOfTheClick)
     }
 }
 
-// Help and a wrong option end the client at once, while its start's warm-ups may still be
-// running: it must end cleanly every time (an exit() from under them crashed now and then).
+// Help and a wrong option end the client at once, before any of its start's work ahead
+// begins: it must end cleanly every time (an exit() from under them crashed now and then,
+// and a worker still readying the crypto library left its allocations behind). The
+// loader names every library it loads: no module of the client's may be among them.
 TEST(ClientCommandLineTest, HelpAndAWrongOptionEndCleanly)
 {
     const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
@@ -727,6 +729,7 @@ TEST(ClientCommandLineTest, HelpAndAWrongOptionEndCleanly)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("KP_HOME"), home.path());
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     const struct {
         const char* option;
         int exitCode;
@@ -744,6 +747,7 @@ TEST(ClientCommandLineTest, HelpAndAWrongOptionEndCleanly)
             EXPECT_EQ(process.exitCode(), c.exitCode) << c.option;
             for (const QByteArray& text : c.says)
                 EXPECT_TRUE(output.simplified().contains(text)) << output.toStdString();
+            EXPECT_FALSE(output.contains("libcinema-")) << c.option;
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "catalogue/KPSectionHeaderView.h"
 #include "catalogue/KPSectionHeadersView.h"
 #include "catalogue/KPSectionModel.h"
+#include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPVariantList.h"
@@ -37,8 +38,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 
 #include <optional>
@@ -828,6 +832,55 @@ TEST_F(HomeTest, TheBannerCyclesAndItsTapsRouteByKind)
     ASSERT_TRUE(platform::TestDriver::tapAt(banner, QPointF(160, 80)));
     ASSERT_TRUE(pump([&] { return qobject_cast<KPColumnListViewController*>(navigation()->topViewController()); }));
     EXPECT_EQ(topTitle(), QStringLiteral("暑期档必看佳片"));
+}
+
+// Every picture the stand-in's banner shows keeps its words off the strip the banner
+// lays over its foot (the title and the page dots): there it is the same picture as
+// without its words.
+TEST_F(HomeTest, TheBannersPicturesKeepTheirWordsOffItsTitleStrip)
+{
+    showHome();
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    KPBannerView* banner = home->bannerView();
+    const QSizeF shown = banner->bounds().size();
+    const double stripTop = banner->maskImageView()->frame().top();
+    ASSERT_LT(stripTop, banner->titleLabel()->frame().top());
+    QNetworkAccessManager network;
+    auto picture = [&](QString url) {
+        // The same picture without the losses of JPEG.
+        url.replace(QStringLiteral(".jpg"), QStringLiteral(".png"));
+        QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
+        testsupport::waitUntil([reply] { return reply->isFinished(); });
+        const QImage image = QImage::fromData(reply->readAll()).convertToFormat(QImage::Format_RGB32);
+        delete reply;
+        return image;
+    };
+    const QVariantList& items = home->recommendController()->bannerModel()->contents;
+    ASSERT_EQ(items.size(), 5);
+    for (const QVariant& item : items) {
+        QString url;
+        if (const auto* topic = KPVariantList::as<KPSpecialTopicModel>(item))
+            url = topic->focus_image;
+        else if (const auto* album = KPVariantList::as<KPAlbumModel>(item))
+            url = album->focus_image;
+        SCOPED_TRACE(url.toStdString());
+        const QImage withWords = picture(url);
+        const QImage bare = picture(url + QStringLiteral("?words=0"));
+        ASSERT_FALSE(withWords.isNull());
+        ASSERT_EQ(withWords.size(), bare.size());
+        // The part of the picture the banner shows, filled with it, and the strip in it.
+        const double scale = std::max(shown.width() / withWords.width(), shown.height() / withWords.height());
+        const double left = (withWords.width() - shown.width() / scale) / 2;
+        const double top = (withWords.height() - shown.height() / scale) / 2;
+        int differing = 0;
+        for (int y = int(top + stripTop / scale); y < int(withWords.height() - top); ++y) {
+            for (int x = int(left); x < int(withWords.width() - left); ++x)
+                differing += withWords.pixel(x, y) != bare.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+        // Its words are there, above the strip.
+        EXPECT_NE(withWords, bare);
+    }
 }
 
 TEST_F(HomeTest, EveryMoreLinkOpensWhatItsTypeSays)

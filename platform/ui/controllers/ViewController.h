@@ -56,7 +56,9 @@ enum InterfaceOrientationMask : unsigned {
 
 enum class ModalTransitionStyle { CoverVertical, FlipHorizontal, CrossDissolve, PartialCurl };
 enum class ModalPresentationStyle { FullScreen, PageSheet, FormSheet, CurrentContext, OverFullScreen };
-enum class StatusBarStyle { Default, LightContent };
+// Default: dark content, for light bars; LightContent: light content, for dark bars;
+// BlackOpaque: a system before 7.0's black bar with light content.
+enum class StatusBarStyle { Default, LightContent, BlackOpaque };
 
 class ViewController : public QObject, public Responder {
     Q_OBJECT

@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace platform;
 
@@ -512,6 +514,79 @@ TEST_F(HitTestTest, ALongTextAndTheCaretEndBeforeTheClearButtonOrTheRightView)
         // The end of the text and the caret are shown right before it.
         EXPECT_GT(textBefore, 20);
         EXPECT_GT(caretBefore, 20);
+        window->endEditing(true);
+        delete field;
+    }
+}
+
+// A field inset past its left view, as the search field lies past its magnifier.
+class InsetTextField : public TextField {
+public:
+    using TextField::TextField;
+    [[nodiscard]] QRectF textRectForBounds(const QRectF& bounds) const override { return bounds.adjusted(25, 0, 0, 0); }
+    [[nodiscard]] QRectF editingRectForBounds(const QRectF& bounds) const override { return textRectForBounds(bounds); }
+};
+
+// As on a phone, the caret of an empty field stands just before the placeholder's first
+// glyph, never over it, and the placeholder starts where typing starts; a field with no
+// room before its text (it starts at its left view) starts the placeholder after the
+// caret while it edits.
+TEST_F(HitTestTest, TheCaretOfAnEmptyFieldStandsBeforeItsPlaceholder)
+{
+    const struct Case {
+        const char* name;
+        bool inset;
+        bool leftView;
+        TextField::BorderStyle border;
+        bool roomBefore;
+    } cases[] = {
+        {"bordered", false, false, TextField::BorderStyle::RoundedRect, true},
+        {"inset past a left view", true, true, TextField::BorderStyle::None, true},
+        {"text at the left view", false, true, TextField::BorderStyle::None, false},
+    };
+    // Device-pixel columns of red (the words) or blue (the caret) in the field's drawing.
+    auto ink = [](const QImage& drawn, bool red) {
+        std::pair<int, int> columns{drawn.width(), -1};
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor p = drawn.pixelColor(x, y);
+                if (red ? p.red() > 120 && p.green() < 80 && p.blue() < 80
+                        : p.blue() > 120 && p.red() < 80 && p.green() < 80) {
+                    columns.first = std::min(columns.first, x);
+                    columns.second = std::max(columns.second, x);
+                }
+            }
+        }
+        return columns;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextField* field = c.inset ? new InsetTextField(QRectF(20, 100, 256, 28), window.get())
+                                   : new TextField(QRectF(20, 100, 256, 28), window.get());
+        field->setBorderStyle(c.border);
+        field->setPlaceholder(QStringLiteral("输入电影名称"));
+        field->setPlaceholderColor(QColor(255, 0, 0));
+        field->setTextColor(QColor(255, 0, 0));
+        field->setTintColor(QColor(0, 0, 255));
+        if (c.leftView) {
+            field->setLeftView(new View(QRectF(0, 0, 14, 14)));
+            field->setLeftViewMode(TextField::ViewMode::Always);
+        }
+        TestDriver::layoutAll();
+        const int restingLeft = ink(window->renderView(field), true).first;
+        ASSERT_TRUE(field->becomeFirstResponder());
+        const QImage empty = window->renderView(field);
+        const auto placeholder = ink(empty, true);
+        const auto caret = ink(empty, false);
+        ASSERT_GE(caret.second, 0);
+        EXPECT_LT(caret.second, placeholder.first);
+        EXPECT_LE(placeholder.first - caret.second, 2 * empty.devicePixelRatio() + 1);
+        EXPECT_GE(caret.first, (c.leftView ? 14 : 0) * empty.devicePixelRatio());
+        EXPECT_EQ(placeholder.first == restingLeft, c.roomBefore);
+
+        TestDriver::typeText(field, QStringLiteral("输"));
+        const int typedLeft = ink(window->renderView(field), true).first;
+        EXPECT_EQ(typedLeft, restingLeft);
         window->endEditing(true);
         delete field;
     }
