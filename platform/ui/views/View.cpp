@@ -225,11 +225,24 @@ void View::applyGeometry()
 
 void View::applyPresentationGeometry(const QPointF& center, const QRectF& bounds, const QTransform& transform)
 {
-    if (boundingRect() != bounds)
-        prepareGeometryChange();
+    setItemRect(drawingRect(bounds));
     const QPointF bc = bounds.center();
     setPos(center);
     QGraphicsItem::setTransform(QTransform::fromTranslate(-bc.x(), -bc.y()) * transform);
+}
+
+void View::setItemRect(const QRectF& rect)
+{
+    if (rect == m_itemRect)
+        return;
+    prepareGeometryChange();
+    m_itemRect = rect;
+}
+
+void View::drawingRectChanged()
+{
+    setItemRect(drawingRect(m_pres.bounds));
+    update();
 }
 
 void View::refreshPresentation()
@@ -370,7 +383,7 @@ void View::setClipsToBounds(bool clips)
 {
     m_clipsToBounds = clips;
     setFlag(QGraphicsItem::ItemClipsChildrenToShape, clips || m_ellipseMask);
-    update();
+    drawingRectChanged();
 }
 
 void View::setBackgroundColor(const QColor& color)
@@ -389,7 +402,7 @@ void View::setBackgroundColor(const QColor& color)
 void View::setContentMode(ContentMode mode)
 {
     m_contentMode = mode;
-    update();
+    drawingRectChanged();
 }
 
 QColor View::tintColor() const
@@ -748,7 +761,7 @@ void View::sizeToFit()
 
 QRectF View::boundingRect() const
 {
-    return m_pres.bounds;
+    return m_itemRect;
 }
 
 QPainterPath View::shape() const
