@@ -1,6 +1,8 @@
 #include "personal/KPImagePickerDelegate.h"
 
 #include "service/KPAFDataSource.h"
+
+#include "platform/ui/Application.h"
 #include "platform/ui/controllers/ViewController.h"
 
 KPImagePickerDelegate::KPImagePickerDelegate(QObject* parent) : QObject(parent) {}
@@ -24,6 +26,8 @@ bool KPImagePickerDelegate::presentFromController(platform::ViewController* cont
     picker->setDelegate(this);
     m_imagePicker = picker;
     controller->presentViewController(picker, true);
+    // The picker's bar is light: the status bar's content turns dark over it.
+    platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::Default);
     return true;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Holds the platform's picture picker for a screen: presents it with a source
-// (0 photo library, 1 camera), editing on, and hands the picked picture (the edited
-// one, else the original) to its completion block once the picker is gone. A
-// picture the picker could not read reaches the failure block with its message.
-// Owned by the screen that uses it; main thread.
+// (0 photo library, 1 camera), editing on, in the default (dark content) status bar
+// style for its light bar, which the screen sets back when it shows again, and hands
+// the picked picture (the edited one, else the original) to its completion block once
+// the picker is gone. A picture the picker could not read reaches the failure block
+// with its message. Owned by the screen that uses it; main thread.
 
 #include "platform/ui/controllers/ImagePickerController.h"
 

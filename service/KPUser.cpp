@@ -413,10 +413,14 @@ void KPUser::refreshTokenForServerWithBlock(std::function<void(bool)> block)
             }
             auto renewed = std::make_shared<KPUserInfo>(data.toObject());
             renewed->passport_sandbox = sent->passport_sandbox;
-            setUserInfo(renewed);
-            saveUserInfo();
+            // Stored before anything can send the new token: once the service has seen
+            // it, the old one ends, and a start must not find only that one. One that
+            // cannot be stored is not used: the service keeps the old one until then.
+            const bool stored = installUserInfo(renewed);
+            if (!stored)
+                qWarning("session: the renewed session could not be stored; the one stored stays in use");
             if (block)
-                block(true);
+                block(stored);
             renewalEnded();
         },
         [this](platform::RequestOperation*, const platform::Error&) { renewalEnded(); });

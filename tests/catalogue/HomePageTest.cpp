@@ -16,6 +16,7 @@
 #include "catalogue/KPSectionHeaderView.h"
 #include "catalogue/KPSectionHeadersView.h"
 #include "catalogue/KPSectionModel.h"
+#include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPVariantList.h"
@@ -37,8 +38,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 
 #include <optional>
@@ -443,9 +447,10 @@ TEST_F(HomeTest, TheShelfShowsWhatTheViewerWatched)
         EXPECT_NE(recommended.aid, film);
 }
 
-// The token renewed while the page asks for the shelf: the service rotates the token at
-// once, so a shelf asked with the old one may be refused. Whatever order the service
-// works and answers in, the shelf ends on the page, asked again only when refused.
+// The token renewed while the page asks for the shelf: the service ends the old token once
+// the new one is first used, so a shelf asked with the old one may be refused. Whatever
+// order the service works and answers in, the shelf ends on the page, asked again only
+// when refused.
 TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
 {
     const QString renewal = QStringLiteral("/api/user/login/token");
@@ -454,15 +459,19 @@ TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
         int shelfBefore;    // ms the shelf request waits before the service checks it
         int renewalBefore;  // ms the renewal waits before the service renews
         int renewalAfter;   // ms the renewal's reply waits once the token is renewed
+        bool used;          // the new token is used as soon as the service gave it
         int shelfRequests;  // the shelf requests that reached the service
     };
     const Case cases[] = {
-        // Renewed at once, its reply slow: the refusal comes back first.
-        {"slow renewal reply, fast shelf reply", 300, 0, 1200, 2},
-        // Renewed and answered at once: the refusal comes back after the new token.
-        {"fast renewal reply, slow shelf reply", 600, 0, 0, 2},
-        // The shelf served before the renewal: nothing to ask again.
-        {"shelf served before the renewal", 0, 600, 0, 1},
+        // The old token still works while the new one is unused: nothing to ask again.
+        {"slow renewal reply, fast shelf reply", 300, 0, 1200, false, 1},
+        {"fast renewal reply, slow shelf reply", 600, 0, 0, false, 1},
+        // The new one used first: the refusal comes back before the new token.
+        {"the new token used first, its reply slow", 2000, 0, 3000, true, 2},
+        // ... or after it.
+        {"the new token used first, its reply fast", 2000, 0, 0, true, 2},
+        // The shelf served before the renewal.
+        {"shelf served before the renewal", 0, 600, 0, false, 1},
     };
     QList<int> withShelf{5};
     withShelf.append(kSectionTemplates);
@@ -480,10 +489,23 @@ TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
         ASSERT_TRUE(pump([&] { return requests(kShelf) == 1; }));
         std::optional<bool> renewed;
         KPUser::shareInstance().refreshTokenForServerWithBlock([&renewed](bool ok) { renewed = ok; });
-        ASSERT_TRUE(pump([&] { return renewed.has_value(); }));
+        if (c.used) {
+            const QString passport = KPUser::shareInstance().userInfo()->passport;
+            QString given;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                for (const QString& token : standIn().sessions(passport)) {
+                    if (token != oldToken)
+                        given = token;
+                }
+                return !given.isEmpty();
+            }));
+            EXPECT_TRUE(standIn().useToken(passport, given));
+        }
+        ASSERT_TRUE(pump([&] { return renewed.has_value(); }, 8000));
         EXPECT_TRUE(*renewed);
         const QString newToken = KPUser::shareInstance().userInfo()->authToken;
         EXPECT_NE(newToken, oldToken);
+        ASSERT_TRUE(pump([&] { return requests(kChannel) == 1 && requests(kShelf) >= c.shelfRequests; }));
         ASSERT_TRUE(waitForRows(withShelf)) << rowTemplates().size();
         settle(800);
         EXPECT_EQ(rowTemplates(), withShelf);
@@ -810,6 +832,55 @@ TEST_F(HomeTest, TheBannerCyclesAndItsTapsRouteByKind)
     ASSERT_TRUE(platform::TestDriver::tapAt(banner, QPointF(160, 80)));
     ASSERT_TRUE(pump([&] { return qobject_cast<KPColumnListViewController*>(navigation()->topViewController()); }));
     EXPECT_EQ(topTitle(), QStringLiteral("暑期档必看佳片"));
+}
+
+// Every picture the stand-in's banner shows keeps its words off the strip the banner
+// lays over its foot (the title and the page dots): there it is the same picture as
+// without its words.
+TEST_F(HomeTest, TheBannersPicturesKeepTheirWordsOffItsTitleStrip)
+{
+    showHome();
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    KPBannerView* banner = home->bannerView();
+    const QSizeF shown = banner->bounds().size();
+    const double stripTop = banner->maskImageView()->frame().top();
+    ASSERT_LT(stripTop, banner->titleLabel()->frame().top());
+    QNetworkAccessManager network;
+    auto picture = [&](QString url) {
+        // The same picture without the losses of JPEG.
+        url.replace(QStringLiteral(".jpg"), QStringLiteral(".png"));
+        QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
+        testsupport::waitUntil([reply] { return reply->isFinished(); });
+        const QImage image = QImage::fromData(reply->readAll()).convertToFormat(QImage::Format_RGB32);
+        delete reply;
+        return image;
+    };
+    const QVariantList& items = home->recommendController()->bannerModel()->contents;
+    ASSERT_EQ(items.size(), 5);
+    for (const QVariant& item : items) {
+        QString url;
+        if (const auto* topic = KPVariantList::as<KPSpecialTopicModel>(item))
+            url = topic->focus_image;
+        else if (const auto* album = KPVariantList::as<KPAlbumModel>(item))
+            url = album->focus_image;
+        SCOPED_TRACE(url.toStdString());
+        const QImage withWords = picture(url);
+        const QImage bare = picture(url + QStringLiteral("?words=0"));
+        ASSERT_FALSE(withWords.isNull());
+        ASSERT_EQ(withWords.size(), bare.size());
+        // The part of the picture the banner shows, filled with it, and the strip in it.
+        const double scale = std::max(shown.width() / withWords.width(), shown.height() / withWords.height());
+        const double left = (withWords.width() - shown.width() / scale) / 2;
+        const double top = (withWords.height() - shown.height() / scale) / 2;
+        int differing = 0;
+        for (int y = int(top + stripTop / scale); y < int(withWords.height() - top); ++y) {
+            for (int x = int(left); x < int(withWords.width() - left); ++x)
+                differing += withWords.pixel(x, y) != bare.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+        // Its words are there, above the strip.
+        EXPECT_NE(withWords, bare);
+    }
 }
 
 TEST_F(HomeTest, EveryMoreLinkOpensWhatItsTypeSays)

@@ -23,6 +23,7 @@
 #include "platform/camera/Capture.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/photos/PhotoAlbum.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/views/Button.h"
@@ -34,6 +35,11 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -172,6 +178,8 @@ TEST_F(KPProfileInfoViewControllerTest, PickedAvatarIsUploadedShownAndKept)
     platform::ImagePickerController* picker = page->imagePicker()->imagePicker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(page->presentedViewController(), picker);
+    // The picker's bar is light: the status bar has dark content over it.
+    EXPECT_EQ(platform::Application::shared().statusBarStyle(), platform::StatusBarStyle::Default);
 
     // A file that is no picture: the picker says so and stays; nothing is sent.
     ASSERT_TRUE(QDir().mkpath(platform::photos::PhotoAlbum::folder()));
@@ -192,6 +200,7 @@ TEST_F(KPProfileInfoViewControllerTest, PickedAvatarIsUploadedShownAndKept)
     ASSERT_TRUE(waitForRequests(QStringLiteral("/api/avatar/upload")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !isLoading(page); }, 8000));
     EXPECT_FALSE(page->presentedViewController());
+    EXPECT_EQ(platform::Application::shared().statusBarStyle(), platform::StatusBarStyle::LightContent);
     const QString url = KPUser::shareInstance().userInfo()->smallimg;
     EXPECT_TRUE(url.contains(QStringLiteral("/avatars/")));
     // The row shows the sent picture at once: the square crop, scaled to cover 42.
@@ -350,10 +359,44 @@ private:
     int m_was;
 };
 
+// What the process writes to its standard error while one lives (the decoders' own
+// libraries write there past Qt's message handler).
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        if (m_file.open())
+            ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 // A camera's photo far over 40 megapixels shows and becomes the avatar, read only as
 // large as its tile and the avatar need: with the readers held to 16 MB it would not
 // decode whole. A photo turned by its orientation tag shows upright, a screenshot in a
-// subfolder shows, and a picture cut short or bytes that are no picture are left out.
+// subfolder shows, and a picture cut short or damaged or bytes that are no picture are
+// left out, quietly: the terminal is the client's own.
 TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTheyAreShown)
 {
     const QString pictures = testsupport::picturesFolder();
@@ -372,17 +415,35 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
     QImage small(200, 120, QImage::Format_RGB32);
     small.fill(QColor(40, 160, 90));
     const QString shot = putPicture(pictures + QStringLiteral("/Screenshots/shot.png"), small, now.addSecs(-180));
-    const QString cut = putPicture(pictures + QStringLiteral("/cut.png"), small, now);
-    QFile cutShort(cut);
-    ASSERT_TRUE(cutShort.resize(cutShort.size() / 2));
+    // Cut short (a JPEG's decoder would hand it back grey where its bytes end), or
+    // damaged inside.
+    for (const char* name : {"/cut.png", "/cut.jpg", "/damaged.png"}) {
+        const QString path = pictures + QString::fromLatin1(name);
+        putPicture(path, small, now, path.endsWith(QLatin1String(".png")) ? "PNG" : "JPG");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        if (path.contains(QLatin1String("damaged"))) {
+            QByteArray bytes = file.readAll();
+            const qsizetype at = bytes.indexOf("IDAT") + 20;
+            bytes[at] = char(bytes.at(at) ^ 0x10);
+            file.seek(0);
+            file.write(bytes);
+        } else {
+            ASSERT_TRUE(file.resize(file.size() * 3 / 4));
+        }
+    }
     putPicture(pictures + QStringLiteral("/Screenshots/junk.jpg"), QImage(), now, nullptr);
 
     const ReaderLimit limit(16);
     Info* page = openInfo();
     ASSERT_TRUE(page);
+    StandardErrorCapture terminal;
     platform::ImagePickerController* picker = openAlbum(page);
     ASSERT_TRUE(picker);
     ASSERT_EQ(picker->files(), (QStringList{big, turned, shot}));
+    const QString printed = terminal.text();
+    EXPECT_FALSE(printed.contains(QLatin1String("libpng"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QLatin1String("JPEG"))) << printed.toStdString();
     // The big one at the tile's pixels, not its own.
     EXPECT_LE(picker->thumbnailAt(0).width(), 200);
     EXPECT_EQ(picker->thumbnailAt(0).width(), picker->thumbnailAt(0).height());

@@ -28,9 +28,13 @@
 #include "platform/ui/views/Label.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
 
 using platform::TestDriver;
 
@@ -501,6 +505,58 @@ TEST_F(SearchPageTest, CancelSlidesTheBarOutAndClosesThePage)
     EXPECT_GE(page->rightBtn()->frame().x(), page->titleView()->bounds().width());
     EXPECT_EQ(home->presentedViewController(), nullptr);
     EXPECT_TRUE(platform::Analytics::shared().names(platform::Analytics::Kind::PageEnd).contains(QStringLiteral("SearchView")));
+}
+
+// Device-pixel columns of the field's drawing where ink of a colour lies: red words and a
+// blue caret.
+struct Ink {
+    int left = std::numeric_limits<int>::max();
+    int right = -1;
+};
+Ink inkOf(const QImage& drawn, bool red)
+{
+    Ink ink;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor p = drawn.pixelColor(x, y);
+            const bool is = red ? p.red() > 120 && p.green() < 80 && p.blue() < 80
+                                : p.blue() > 120 && p.red() < 80 && p.green() < 80;
+            if (is) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+        }
+    }
+    return ink;
+}
+
+// As on a phone, the caret of the empty field stands just before the placeholder's
+// first glyph, which lies where the first typed glyph goes.
+TEST_F(SearchPageTest, TheCaretStandsJustBeforeThePlaceholderWhereTypingStarts)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    KPSearchBar* bar = page->searchBar();
+    field()->setTintColor(QColor(0, 0, 255));
+    field()->setTextColor(QColor(255, 0, 0));
+    bar->labelPlaceholder()->setTextColor(QColor(255, 0, 0));
+    ASSERT_TRUE(TestDriver::tap(field()));
+    ASSERT_TRUE(bar->isFirstResponder());
+    TestDriver::layoutAll();
+    const platform::Window* window = bar->window();
+    const QImage empty = window->renderView(field());
+    const Ink placeholder = inkOf(empty, true);
+    const Ink caret = inkOf(empty, false);
+    ASSERT_GE(caret.right, 0);
+    ASSERT_GE(placeholder.right, 0);
+    EXPECT_LT(caret.right, placeholder.left);
+    // Right before it: the caret's width of the glyph's ink at most.
+    EXPECT_LE(placeholder.left - caret.right, 2 * empty.devicePixelRatio() + 1);
+
+    // "输" is the placeholder's first glyph.
+    TestDriver::typeText(field(), QStringLiteral("输"));
+    TestDriver::layoutAll();
+    EXPECT_TRUE(bar->labelPlaceholder()->isHidden());
+    EXPECT_EQ(inkOf(window->renderView(field()), true).left, placeholder.left);
 }
 
 }  // namespace

@@ -168,6 +168,34 @@ TEST_F(SessionTest, RenewalKeepsTheStorePassportOfTheRecordItReplaces)
     EXPECT_EQ(user().userInfo()->passport_sandbox, QStringLiteral("device-store-1"));
 }
 
+// Whoever hears of the renewed session may send its token at once, which ends the old one
+// at the service: by then a start must find the new one stored.
+TEST_F(SessionTest, ARenewedSessionIsStoredBeforeAnyoneHearsOfIt)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    const QString old = user().userInfo()->authToken;
+    QStringList storedWhenHeard;
+    QObject context;
+    QObject::connect(&user(), &KPUser::userInfoChanged, &context,
+                     [&](const std::shared_ptr<KPUserInfo>&, const std::shared_ptr<KPUserInfo>& now) {
+                         const std::optional<QByteArray> secrets =
+                             platform::Keychain::passwordData(QString::fromLatin1(KPUser::kSessionService), kPassport);
+                         storedWhenHeard << QJsonDocument::fromJson(secrets.value_or(QByteArray()))
+                                                .object()
+                                                .value(QStringLiteral("auth_token"))
+                                                .toString()
+                                         << now->authToken;
+                     });
+    std::optional<bool> renewed;
+    user().refreshTokenForServerWithBlock([&](bool ok) { renewed = ok; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return renewed.has_value(); }, 8000));
+    ASSERT_TRUE(*renewed);
+    ASSERT_EQ(storedWhenHeard.size(), 2);
+    EXPECT_NE(storedWhenHeard.at(1), old);
+    EXPECT_EQ(storedWhenHeard.at(0), storedWhenHeard.at(1));
+}
+
 TEST_F(SessionTest, RenewalThatArrivesAfterALogOutDoesNotSignInAgain)
 {
     createAccount(kPassport, kPassword);

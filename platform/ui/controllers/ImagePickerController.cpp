@@ -3,6 +3,7 @@
 #include "platform/camera/Capture.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/image/PictureCheck.h"
 #include "platform/photos/PhotoAlbum.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/lists/ScrollView.h"
@@ -68,6 +69,10 @@ QImage ImagePickerController::readPicture(const QString& path, const QSize& cove
         return fail(QStringLiteral("图片过大，请选择其他图片"));
     if (read != size)
         reader.setScaledSize(read);
+    // A file cut short or damaged is refused before its decoder prints to the terminal
+    // or hands back a picture grey where the bytes end.
+    if (!PictureCheck::isWholeFile(path))
+        return fail(QStringLiteral("无法读取该图片"));
     const QImage image = reader.read();
     if (image.isNull())
         return fail(QStringLiteral("无法读取该图片"));

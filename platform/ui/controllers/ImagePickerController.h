@@ -13,7 +13,9 @@
 // the delegate as a failure, and the shutter takes nothing. Tests pick through
 // pickImage() / pickFile() and cancel(). With editing on, the edited picture is the
 // original's centred square, as the phone's crop box starts. A file that does not
-// decode as a picture is refused: the delegate hears the failure with a message.
+// decode as a picture, or whose bytes are cut short or damaged (PictureCheck), is left
+// out of the library quietly, and refused when picked: the delegate hears the failure
+// with a message.
 // Presented by its owner; main thread.
 
 #include "platform/ui/controllers/ViewController.h"

@@ -285,9 +285,7 @@ View* NavigationBar::itemForSlotAt(double x) const
         View* view;  // null for the title, which takes no taps but bounds its neighbours'
         QRectF frame;
     };
-    const auto takesTaps = [](const View* v) {
-        return v && !v->isHidden() && v->isUserInteractionEnabled() && v->alpha() >= 0.01;
-    };
+    const auto takesTaps = [](const View* v) { return v && v->takesTouches(); };
     QList<Piece> pieces;
     if (takesTaps(m_backButton))
         pieces.append({m_backButton, m_backButton->frame()});

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 namespace platform {
 
@@ -333,6 +334,13 @@ void ViewController::presentViewController(ViewController* controller, bool anim
         if (!presented)
             return;
         presented->m_beingPresented = false;
+        // Dismissed before it was fully up: the dismissal ends the appearance calls and
+        // keeps the presenter's view, which it has put back already.
+        if (presented->m_beingDismissed || presented->m_presenting != presenting) {
+            if (completion)
+                completion();
+            return;
+        }
         presented->endAppearanceTransition();
         if (presenting) {
             if (fullScreen && presenting->isViewLoaded()) {
@@ -374,6 +382,13 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
             completion();
         return;
     }
+    // Asked again while it goes (a control of the screen still fading out): it goes
+    // once, and this completion follows that one.
+    if (presented->m_beingDismissed) {
+        if (completion)
+            presented->m_dismissCompletions.append(std::move(completion));
+        return;
+    }
     // Everything presented above goes at once.
     if (presented->m_presented)
         presented->m_presented->dismissViewController(false);
@@ -395,9 +410,11 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     QPointer<ViewController> gone(presented);
     QPointer<ViewController> back(presenter);
     auto done = [gone, back, completion] {
+        QList<std::function<void()>> waiting;
         if (back)
             back->endAppearanceTransition();
         if (gone) {
+            waiting = std::exchange(gone->m_dismissCompletions, {});
             if (gone->isViewLoaded())
                 gone->m_view->removeFromSuperview();
             gone->endAppearanceTransition();
@@ -411,6 +428,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         }
         if (completion)
             completion();
+        for (const auto& next : waiting)
+            next();
     };
     if (!animated || Testing::instantAnimations() || !presented->isViewLoaded()) {
         if (animated && Testing::instantAnimations())

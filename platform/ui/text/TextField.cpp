@@ -344,8 +344,20 @@ void TextField::drawTextInRect(QPainter* painter, const QRectF& rect)
     painter->drawText(area, int(h | Qt::AlignVCenter), shown);
     if (caret) {
         const double lh = fm.height();
-        painter->fillRect(QRectF(x + width, area.center().y() - lh / 2, kCaretWidth, lh), tintColor());
+        const double at = shown.isEmpty() && m_alignment == TextAlignment::Left ? leadingCaretX(rect) : x + width;
+        painter->fillRect(QRectF(at, area.center().y() - lh / 2, kCaretWidth, lh), tintColor());
     }
+}
+
+double TextField::leadingCaretX(const QRectF& textRect) const
+{
+    // As on the phone the caret of an empty field stands just before where the first
+    // glyph goes, so it never covers the placeholder's first glyph; it keeps off the
+    // left view and inside the field.
+    double limit = bounds().x();
+    if (m_leftView && showsView(m_leftMode))
+        limit = leftViewRectForBounds(bounds()).right();
+    return std::max(limit, textRect.x() - kCaretWidth);
 }
 
 void TextField::drawRect(QPainter* painter, const QRectF& rect)
@@ -362,8 +374,13 @@ void TextField::drawRect(QPainter* painter, const QRectF& rect)
     // Whatever rectangles a subclass gives, text never runs under the clear button or the
     // right view beside it, as on the phone.
     const QRectF textRect = beforeTrailingView(m_editing ? editingRectForBounds(rect) : textRectForBounds(rect));
-    if (m_text.isEmpty() && !m_placeholder.isEmpty())
-        drawPlaceholderInRect(painter, beforeTrailingView(placeholderRectForBounds(rect)));
+    if (m_text.isEmpty() && !m_placeholder.isEmpty()) {
+        QRectF placeholderRect = beforeTrailingView(placeholderRectForBounds(rect));
+        // Where there is no room for the caret before the text, the placeholder makes it.
+        if (m_editing && m_alignment == TextAlignment::Left)
+            placeholderRect.setLeft(std::max(placeholderRect.left(), leadingCaretX(textRect) + kCaretWidth));
+        drawPlaceholderInRect(painter, placeholderRect);
+    }
     if (!m_text.isEmpty() || m_editing)
         drawTextInRect(painter, textRect);
     if (showsView(m_clearMode) && !m_text.isEmpty() && !(m_rightView && showsView(m_rightMode))) {

@@ -274,10 +274,10 @@ void ImageView::drawRect(QPainter* painter, const QRectF& rect)
 namespace {
 
 // Whether the raster engine, drawing a picture directly over pixels, draws every row of
-// it from the left edge to the right edge of pixels. It steps along a row from where the
-// row's drawing starts, and its last pixels take another path than the rest, so a row
-// cut on either side (by a clip or the device's edge) may differ in its last bit from a
-// copy of the whole piece.
+// it from the left edge to the right edge of pixels. Qt 6.4.2's smooth scaling steps
+// along a row from where the row's drawing starts, and its last pixels take another path
+// than the rest, so a row cut on either side (by a clip or the device's edge) may differ
+// in its last bit from a copy of the whole piece.
 bool drawnWhole(QPainter* painter, const QRect& pixels)
 {
     const QPaintDevice* device = painter->device();

@@ -335,8 +335,8 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
     if (!m_enabled)
         color.setAlphaF(color.alphaF() * 0.45f);
     painter->save();
-    // The painter's opacity sends every glyph through Qt's slow span path (tens of
-    // times the cost of a glyph); a solid pen carrying that opacity draws the same.
+    // The painter's opacity sends every glyph through Qt 6.4.2's slow span path (tens
+    // of times the cost of a glyph); a solid pen carrying that opacity draws the same.
     const double opacity = painter->opacity();
     painter->setOpacity(1.0);
     const auto faded = [opacity](QColor c) {

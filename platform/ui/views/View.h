@@ -167,9 +167,13 @@ public:
     [[nodiscard]] virtual QSizeF intrinsicContentSize() const { return QSizeF(-1, -1); }
 
     // --- Touches and hit testing ---
-    // Point in this view's bounds coordinates. Skips hidden, non-interactive and
-    // nearly transparent (alpha < 0.01) views.
+    // Point in this view's bounds coordinates. Skips the views that take no touches;
+    // a subview in flight is found where it is drawn, else where it is going.
     [[nodiscard]] virtual View* hitTest(const QPointF& point);
+    // Shown, interactive and not nearly transparent (alpha < 0.01) both as set and as
+    // drawn: a view fading out takes touches for as long as it can be seen, one fading
+    // in from its first frame.
+    [[nodiscard]] bool takesTouches() const;
     [[nodiscard]] virtual bool pointInside(const QPointF& point) const;
     [[nodiscard]] Responder* nextResponder() const override;
 
@@ -272,6 +276,8 @@ private:
     // repaints where the view was drawn as well as where it is.
     void setItemRect(const QRectF& rect);
     [[nodiscard]] QTransform modelToSuperview() const;
+    // Where the view is drawn now, which an animation moves towards its model place.
+    [[nodiscard]] QTransform presentationToSuperview() const;
     [[nodiscard]] QTransform modelToWindow() const;
 
     QPointF m_center;

@@ -1,5 +1,6 @@
 #include "platform/ui/views/ViewOcclusion.h"
 
+#include "platform/foundation/Services.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/views/ImageBands.h"
 #include "platform/ui/views/ImageView.h"
@@ -20,6 +21,8 @@ namespace platform {
 
 namespace {
 
+// The views the snapshot being taken leaves out: set for the length of one snapshot and
+// empty again after it, so no launch sees another's.
 QSet<const View*>& covered()
 {
     static QSet<const View*> views;
@@ -42,13 +45,18 @@ QRect outerPixels(const QRectF& r)
                  QPoint(int(std::ceil(r.right() - kWhole)) - 1, int(std::ceil(r.bottom() - kWhole)) - 1));
 }
 
+// What everyPixelOpaque found of the pictures of the launch, by their cache keys.
+struct OpaqueScans {
+    QHash<qint64, bool> byKey;
+};
+
 // everyPixelOpaque, scanned once for each picture: those from the network mostly have
 // no alpha channel at all, blurred copies none or one that is opaque everywhere.
 bool opaqueEverywhere(const QImage& image)
 {
     if (!image.hasAlphaChannel())
         return true;
-    static QHash<qint64, bool> scanned;
+    QHash<qint64, bool>& scanned = Services::get<OpaqueScans>().byKey;
     if (const auto found = scanned.constFind(image.cacheKey()); found != scanned.cend())
         return *found;
     const bool opaque = everyPixelOpaque(image);

@@ -12,6 +12,7 @@
 
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/image/ImageDownloader.h"
 #include "platform/photos/PhotoAlbum.h"
 #include "platform/ui/Application.h"
@@ -393,6 +394,64 @@ TEST_F(BrowserTest, TheBackButtonLeavesAndOnlyTheBrowsersPhotosLeaveMemory)
     EXPECT_TRUE(photos.at(1)->underlyingImage().isNull());
     EXPECT_FALSE(cache.imageFromMemoryCacheForKey(key).isNull());
     EXPECT_FALSE(platform::Application::shared().isStatusBarHidden());
+}
+
+// The back button takes every tap of its slot, on the glyph or beside it, and 详情>
+// every tap on it, whatever the moment: while the browser opens, before the bars fade,
+// as they start to and half way. Once they are gone a tap brings them back and the next
+// one leaves. Taps go through the window as a click does, the bars fading on the clock.
+TEST_F(BrowserTest, TheBackButtonAndDetailsLeaveWhateverTheMomentOfTheBarsFade)
+{
+    KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    ASSERT_NE(album, nullptr);
+    platform::Testing::setInstantAnimations(false);
+    enum class Control { Glyph, BesideIt, Details };
+    const struct {
+        const char* name;
+        qint64 after;  // ms since the browser began to open; the bars fade from 5000 ms for 350 ms
+        bool hidden;
+    } moments[] = {
+        {"while it opens", 100, false},         {"before the bars fade", 4900, false},
+        {"as they start to fade", 5010, false}, {"half way through the fade", 5175, false},
+        {"once they are gone", 5500, true},
+    };
+    for (const auto& moment : moments) {
+        for (Control control : {Control::Glyph, Control::BesideIt, Control::Details}) {
+            const std::string name = std::string(moment.name) + " / " + std::to_string(int(control));
+            album->control()->displayPhotoToIndex(0);
+            TestDriver::layoutAll();
+            YqPhotoBrowser* browser = shownBrowser();
+            ASSERT_NE(browser, nullptr) << name;
+            platform::Clock::advance(moment.after);
+            // Drawn still, or gone.
+            EXPECT_EQ(barOf(browser)->presentation().alpha < 0.01, moment.hidden) << name;
+            // Where a person sees the control now: the caption slides as it fades.
+            const auto seen = [&] {
+                platform::View* target =
+                    control == Control::Details
+                        ? static_cast<platform::View*>(browser->pageDisplayedAtIndex(0)->captionView()->actionBtn())
+                        : browser->navigationItem()->leftBarButtonItem()->customView();
+                const QPointF centre = target->mapToScene(target->boundingRect().center());
+                return control == Control::BesideIt ? centre + QPointF(15, 0) : centre;
+            };
+            TestDriver::tapWindow(m_window, seen());
+            if (moment.hidden) {
+                platform::Clock::advance(500);
+                EXPECT_EQ(shownBrowser(), browser) << name;
+                EXPECT_FALSE(browser->areControlsHidden()) << name;
+                TestDriver::tapWindow(m_window, seen());
+            }
+            platform::Clock::advance(1000);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(m_navigation->presentedViewController(), nullptr) << name;
+            EXPECT_EQ(page(), album) << name;
+            EXPECT_TRUE(album->isVisible()) << name;
+            EXPECT_EQ(album->view()->window(), m_window) << name;
+            if (m_navigation->presentedViewController())
+                m_navigation->dismissViewController(false);
+            platform::Clock::advance(1000);
+        }
+    }
 }
 
 TEST_F(BrowserTest, OptionsAndEdgesOfTheSource)

@@ -141,6 +141,47 @@ TEST_F(ViewControllerTest, PresentAndDismissFollowThePlatformOrder)
     EXPECT_EQ(nav->view()->window(), window.get());
 }
 
+// A screen dismissed while its presentation still runs (its back button tapped in its
+// first moments) goes, and the screen below is shown again, whole; a dismissal asked
+// again while one runs (a tap on a control of the screen fading out) waits for it.
+TEST_F(ViewControllerTest, ADismissalDuringThePresentationShowsThePresenterAgain)
+{
+    Testing::setInstantAnimations(false);
+    const QStringList asked{"C load", "A willDisappear", "C willAppear", "C willDisappear", "A willAppear"};
+    const QStringList ended{"A didAppear", "C didDisappear", "dismissed", "dismissed again"};
+    const struct {
+        const char* name;
+        ModalTransitionStyle style;
+        qint64 presentedFor;
+        bool animated;
+    } cases[] = {
+        {"faded in, at once", ModalTransitionStyle::CrossDissolve, 0, true},
+        {"faded in, half way", ModalTransitionStyle::CrossDissolve, 150, true},
+        {"slid in, half way", ModalTransitionStyle::CoverVertical, 150, true},
+        {"faded in, half way, dismissed at once", ModalTransitionStyle::CrossDissolve, 150, false},
+    };
+    for (const auto& c : cases) {
+        QPointer<Screen> shown = new Screen(QStringLiteral("C"));
+        shown->setModalTransitionStyle(c.style);
+        g_log.clear();
+        int presented = 0;
+        a->presentViewController(shown, true, [&presented] { ++presented; });
+        Clock::advance(c.presentedFor);
+        shown->dismissViewController(c.animated, [] { g_log << QStringLiteral("dismissed"); });
+        shown->dismissViewController(true, [] { g_log << QStringLiteral("dismissed again"); });
+        Clock::advance(1000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g_log.join(QStringLiteral(", ")).toStdString(),
+                  (asked + ended).join(QStringLiteral(", ")).toStdString())
+            << c.name;
+        EXPECT_LE(presented, 1) << c.name;
+        EXPECT_EQ(nav->view()->window(), window.get()) << c.name;
+        EXPECT_TRUE(a->isVisible()) << c.name;
+        EXPECT_EQ(a->presentedViewController(), nullptr) << c.name;
+        EXPECT_TRUE(shown.isNull() || !shown->view()->window()) << c.name;
+    }
+}
+
 TEST_F(ViewControllerTest, AnimatedPushCompletesOnTheClock)
 {
     Testing::setInstantAnimations(false);
