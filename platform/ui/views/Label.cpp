@@ -284,7 +284,12 @@ QSizeF Label::intrinsicContentSize() const
 
 void Label::drawRect(QPainter* painter, const QRectF& rect)
 {
+    // As on the phone, text that does not fit is cut at the bounds: drawn past them, it
+    // would stay on screen where the window never repaints it.
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
     drawTextInRect(painter, rect);
+    painter->restore();
 }
 
 // The width of a line drawn run by run, each character in the font of its range, so

@@ -232,11 +232,24 @@ void View::applyGeometry()
 
 void View::applyPresentationGeometry(const QPointF& center, const QRectF& bounds, const QTransform& transform)
 {
-    if (boundingRect() != bounds)
-        prepareGeometryChange();
+    setItemRect(drawingRect(bounds));
     const QPointF bc = bounds.center();
     setPos(center);
     QGraphicsItem::setTransform(QTransform::fromTranslate(-bc.x(), -bc.y()) * transform);
+}
+
+void View::setItemRect(const QRectF& rect)
+{
+    if (rect == m_itemRect)
+        return;
+    prepareGeometryChange();
+    m_itemRect = rect;
+}
+
+void View::drawingRectChanged()
+{
+    setItemRect(drawingRect(m_pres.bounds));
+    update();
 }
 
 void View::refreshPresentation()
@@ -377,7 +390,7 @@ void View::setClipsToBounds(bool clips)
 {
     m_clipsToBounds = clips;
     setFlag(QGraphicsItem::ItemClipsChildrenToShape, clips || m_ellipseMask);
-    update();
+    drawingRectChanged();
 }
 
 void View::setBackgroundColor(const QColor& color)
@@ -396,7 +409,7 @@ void View::setBackgroundColor(const QColor& color)
 void View::setContentMode(ContentMode mode)
 {
     m_contentMode = mode;
-    update();
+    drawingRectChanged();
 }
 
 QColor View::tintColor() const
@@ -755,7 +768,7 @@ void View::sizeToFit()
 
 QRectF View::boundingRect() const
 {
-    return m_pres.bounds;
+    return m_itemRect;
 }
 
 QPainterPath View::shape() const

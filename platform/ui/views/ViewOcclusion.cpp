@@ -6,6 +6,7 @@
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/View.h"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHash>
@@ -147,6 +148,18 @@ public:
     WindowGraphicsView(QGraphicsScene* scene, Window* window) : QGraphicsView(scene), m_window(window) {}
 
 protected:
+    bool event(QEvent* event) override
+    {
+        // A frame may come between a change and the work it left waiting in the event
+        // loop. Views are placed first, as for a snapshot; then the scene tells this view
+        // where the views it changed were drawn: painted before that, it forgets those
+        // places, and what was drawn there stays on screen.
+        if (event->type() == QEvent::UpdateRequest && m_window) {
+            m_window->layoutAll();
+            QCoreApplication::sendPostedEvents(scene(), QEvent::MetaCall);
+        }
+        return QGraphicsView::event(event);
+    }
     void paintEvent(QPaintEvent* event) override
     {
         const QRectF area =
