@@ -220,23 +220,6 @@ void visitFeedbackPages(AppDelegate& delegate, QList<int> delays)
 int main(int argc, char** argv)
 {
     platform::StartTrace::mark("main");
-    // The road is drawn offscreen, also where a display exists, and on a device of its
-    // own: nothing of this device's is read ahead for it.
-    bool roadRun = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--road") == 0) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-            roadRun = true;
-        }
-    }
-    KPStartPreparation::startBeforeApplication(!roadRun);
-    platform::StartTrace::mark("preparationStarted");
-    QApplication app(argc, argv);
-    platform::StartTrace::mark("application");
-    QApplication::setApplicationDisplayName(kDisplayName);
-    platform::Bundle::setInfo({QString::fromLatin1(kpconfig::kAppShortVersion), QString::fromLatin1(kpconfig::kAppBuildNumber),
-                               QString::fromLatin1(kpconfig::kAppBundleId), kDisplayName});
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The Varn Video phone cinema client."));
     const QCommandLineOption road(
@@ -276,9 +259,31 @@ int main(int argc, char** argv)
     const QCommandLineOption help = parser.addHelpOption();
     parser.addOptions({road, notification, screenshot, measureStart, measureHome, visitPage, visitPages, webHostKeep});
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A URL handed back by a sign-on app."));
+    // Help and a wrong option are answered before any of the start's work begins: a
+    // worker still readying the crypto library as the process ends would leave its
+    // allocations behind. The arguments as given, Qt's own among them: an option only Qt
+    // knows costs the start its work ahead, nothing else.
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given.append(QString::fromLocal8Bit(argv[i]));
+    const bool starting = parser.parse(given) && !parser.isSet(help) && !parser.isSet(QStringLiteral("help-all"));
+    // The road is drawn offscreen, also where a display exists, and on a device of its
+    // own: nothing of this device's is read ahead for it.
+    const bool roadRun = parser.isSet(road);
+    if (roadRun)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (starting)
+        KPStartPreparation::startBeforeApplication(!roadRun);
+    platform::StartTrace::mark("preparationStarted");
+    QApplication app(argc, argv);
+    platform::StartTrace::mark("application");
+    QApplication::setApplicationDisplayName(kDisplayName);
+    platform::Bundle::setInfo({QString::fromLatin1(kpconfig::kAppShortVersion),
+                               QString::fromLatin1(kpconfig::kAppBuildNumber),
+                               QString::fromLatin1(kpconfig::kAppBundleId), kDisplayName});
+
     // Help and errors return from main rather than exit() as the parser's own handling
-    // does: the start's warm-ups may still run on the pool, which only the application's
-    // destruction waits for.
+    // does: the application's destruction ends what runs on the pool.
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
         return 1;

@@ -9,9 +9,22 @@ namespace {
 
 using Kind = KPJson::Kind;
 
-// The fields of a film the shelf reads (the others are kept unread).
-constexpr KPJson::Field kFilmFields[] = {
-    {"aid", Kind::Text}, {"name", Kind::Text}, {"imdb_score", Kind::Text}, {"vert_image_240x330", Kind::Text}};
+// Read in this order; the fields the shelf shows have their kinds checked.
+constexpr KPJson::Field<KPMyMovieModel> kFilmFields[] = {
+    {"aid", Kind::Text, KPJson::asText<&KPMyMovieModel::aid>},
+    {"vid", Kind::Any, KPJson::asText<&KPMyMovieModel::vid>},
+    {"name", Kind::Text, KPJson::asText<&KPMyMovieModel::name>},
+    {"type", Kind::Any, KPJson::asInteger<&KPMyMovieModel::type>},
+    {"episode_count", Kind::Any, KPJson::asInteger<&KPMyMovieModel::episode_count>},
+    {"episode_latest", Kind::Any, KPJson::asInteger<&KPMyMovieModel::episode_latest>},
+    {"episode_now", Kind::Any, KPJson::asInteger<&KPMyMovieModel::episode_now>},
+    {"episode_time_length", Kind::Any, KPJson::asInteger<&KPMyMovieModel::episode_time_length>},
+    {"episode_time_position", Kind::Any, KPJson::asInteger<&KPMyMovieModel::episode_time_position>},
+    {"expire_time", Kind::Any, KPJson::asInteger<&KPMyMovieModel::expire_time>},
+    {"ver_big_pic", Kind::Any, KPJson::asText<&KPMyMovieModel::ver_big_pic>},
+    {"vert_image_240x330", Kind::Text, KPJson::asText<&KPMyMovieModel::vert_image_240x330>},
+    {"imdb_score", Kind::Number, KPJson::asText<&KPMyMovieModel::imdb_score>},
+};
 
 bool isShowable(const KPMyMovieModel& film)
 {
@@ -22,20 +35,8 @@ bool isShowable(const KPMyMovieModel& film)
 }  // namespace
 
 KPMyMovieModel::KPMyMovieModel(const QJsonObject& parameters)
-    : aid(KPJson::text(parameters, QLatin1StringView("aid")))
-    , vid(KPJson::text(parameters, QLatin1StringView("vid")))
-    , name(KPJson::text(parameters, QLatin1StringView("name")))
-    , type(KPJson::int32(parameters, QLatin1StringView("type")))
-    , episode_count(KPJson::int32(parameters, QLatin1StringView("episode_count")))
-    , episode_latest(KPJson::int32(parameters, QLatin1StringView("episode_latest")))
-    , episode_now(KPJson::int32(parameters, QLatin1StringView("episode_now")))
 {
-    episode_time_length = KPJson::int32(parameters, QLatin1StringView("episode_time_length"));
-    episode_time_position = KPJson::int32(parameters, QLatin1StringView("episode_time_position"));
-    expire_time = KPJson::integer(parameters, QLatin1StringView("expire_time"));
-    ver_big_pic = KPJson::text(parameters, QLatin1StringView("ver_big_pic"));
-    vert_image_240x330 = KPJson::text(parameters, QLatin1StringView("vert_image_240x330"));
-    imdb_score = KPJson::text(parameters, QLatin1StringView("imdb_score"));
+    KPJson::read(*this, parameters, kFilmFields);
 }
 
 KPMyMovieListModel::KPMyMovieListModel(const QJsonObject& parameters)

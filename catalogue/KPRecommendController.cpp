@@ -376,12 +376,12 @@ void KPRecommendController::initBannerView()
     if (!m_vc || !m_vc->bannerView())
         return;
     KPBannerView* banner = m_vc->bannerView();
-    banner->setPageCount(m_bannerModel ? int(m_bannerModel->contents.size()) : 0);
+    const int pages = hasBanner() ? int(m_bannerModel->contents.size()) : 0;
+    m_vc->showBanner(pages > 0);
+    banner->setPageCount(pages);
     banner->setPageControlPosition(2);
     banner->initVisiblePositon();
     banner->loadPageViewWithIndex(1);
-    if (KPPulledTableView* table = m_vc->pullTableView())
-        table->setTableHeaderView(banner);
 }
 
 void KPRecommendController::initTabelViewDataSource()
@@ -402,7 +402,12 @@ void KPRecommendController::initTabelViewDataSource()
     m_tableViewDataSource = std::move(dataSource);
     table->reloadData();
     if (KPBannerView* banner = m_vc->bannerView())
-        banner->setHidden(false);
+        banner->setHidden(!hasBanner());
+}
+
+bool KPRecommendController::hasBanner() const
+{
+    return m_bannerModel && !m_bannerModel->contents.isEmpty();
 }
 
 void KPRecommendController::resumeSubviewsData()

@@ -56,6 +56,8 @@ public:
     // The table's rows in display order (the shelf first when shown); nothing before
     // the first successful load.
     [[nodiscard]] const std::optional<QVariantList>& arrayForCell() const { return m_arrayForCell; }
+    // Whether the banner has pages to show.
+    [[nodiscard]] bool hasBanner() const;
     [[nodiscard]] const std::optional<KPSectionModel>& bannerModel() const { return m_bannerModel; }
     [[nodiscard]] KPRecommendTableViewDataSource* tableViewDataSource() const { return m_tableViewDataSource.get(); }
     [[nodiscard]] KPAFDataSource* dataSource() const { return m_dataSource.get(); }

@@ -76,6 +76,16 @@ KPBannerView* KPRecommendViewController::bannerView() const
     return m_bannerView;
 }
 
+void KPRecommendViewController::showBanner(bool shown)
+{
+    if (!m_bannerView)
+        return;
+    m_bannerView->setHidden(!shown);
+    m_bannerView->setFrame(QRectF(0, 0, view()->bounds().width(), shown ? kBannerHeight : 0));
+    if (m_pullTableView)
+        m_pullTableView->setTableHeaderView(m_bannerView);
+}
+
 KPRecommendFooterView* KPRecommendViewController::footerView() const
 {
     return m_footerView;
@@ -280,10 +290,13 @@ void KPRecommendViewController::loadSucceeded(bool forCurrentUser)
     if (m_pullTableView) {
         m_pullTableView->finishReloading();
         if (m_pullTableView->tableHeaderView())
-            m_pullTableView->tableHeaderView()->setHidden(false);
+            m_pullTableView->tableHeaderView()->setHidden(!m_recommendController->hasBanner());
     }
     loadTabelViewFooter();
     const std::optional<QVariantList>& rows = m_recommendController->arrayForCell();
+    // The footer's line would cross the picture of the status view over an empty table.
+    if (m_footerView)
+        m_footerView->setHidden(!rows || rows->isEmpty());
     if (rows && !rows->isEmpty()) {
         hideStatusView();
         return;
@@ -305,12 +318,14 @@ void KPRecommendViewController::loadFailed(const platform::Error& error)
     const std::optional<QVariantList>& rows = m_recommendController->arrayForCell();
     if (rows && !rows->isEmpty()) {
         if (m_pullTableView && m_pullTableView->tableHeaderView())
-            m_pullTableView->tableHeaderView()->setHidden(false);
+            m_pullTableView->tableHeaderView()->setHidden(!m_recommendController->hasBanner());
         showTipMessage(KPCatalogueReply::messageOf(error));
         return;
     }
     if (m_pullTableView && m_pullTableView->tableHeaderView())
         m_pullTableView->tableHeaderView()->setHidden(true);
+    if (m_footerView)
+        m_footerView->setHidden(true);
     KPStatusView* status = statusViewToView(m_pullTableView, error, [this] { retryFromCache(); });
     // The service answered: its own words, under the picture of a service without films.
     if (status && KPCatalogueReply::isEnvelopeError(error)) {

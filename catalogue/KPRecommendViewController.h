@@ -31,6 +31,8 @@ public:
     // Null before the view is built and after a memory warning released it.
     [[nodiscard]] KPPulledTableView* pullTableView() const;
     [[nodiscard]] KPBannerView* bannerView() const;
+    // The banner as the list's header, or, with nothing in it to show, no band at all.
+    void showBanner(bool shown);
     [[nodiscard]] KPRecommendFooterView* footerView() const;
     // Set when the signed-in user changed; cleared once a reload from the network begun
     // since the last change of user succeeded.

@@ -67,18 +67,30 @@ bool isShowableTopic(const KPSpecialTopicModel& topic, const QString& picture)
 
 using Kind = KPJson::Kind;
 
-// The fields the page reads (the others are kept unread).
-constexpr KPJson::Field kSectionFields[] = {
-    {"name", Kind::Text},        {"template_type", Kind::Number}, {"gid", Kind::Text},      {"has_more", Kind::Flag},
-    {"more_type", Kind::Number}, {"more_url", Kind::Text},        {"contents", Kind::List},
+void readFilter(KPSectionModel& section, const QJsonValue& value)
+{
+    section.filterDic = value;
+}
+
+void readContents(KPSectionModel& section, const QJsonValue& value)
+{
+    section.contents = contentsOf(value.isArray() ? value.toArray() : QJsonArray());
+}
+
+// Read in this order; "filter_condition" is checked only where "more" opens the filter
+// page, below.
+constexpr KPJson::Field<KPSectionModel> kSectionFields[] = {
+    {"section_id", Kind::Any, KPJson::asText<&KPSectionModel::section_id>},
+    {"name", Kind::Text, KPJson::asText<&KPSectionModel::name>},
+    {"alias", Kind::Any, KPJson::asText<&KPSectionModel::alias>},
+    {"template_type", Kind::Number, KPJson::asInteger<&KPSectionModel::template_type>},
+    {"gid", Kind::Text, KPJson::asText<&KPSectionModel::gid>},
+    {"has_more", Kind::Flag, KPJson::asFlag<&KPSectionModel::has_more>},
+    {"more_url", Kind::Text, KPJson::asText<&KPSectionModel::more_url>},
+    {"more_type", Kind::Number, KPJson::asInteger<&KPSectionModel::more_type>},
+    {"filter_condition", Kind::Any, readFilter},
+    {"contents", Kind::List, readContents},
 };
-constexpr KPJson::Field kItemFields[] = {{"type", Kind::Number}};
-constexpr KPJson::Field kAlbumFields[] = {
-    {"album_id", Kind::Text},           {"name", Kind::Text},       {"focus_image", Kind::Text},
-    {"vert_image_240x330", Kind::Text}, {"imdb_score", Kind::Text},
-};
-constexpr KPJson::Field kTopicFields[] = {
-    {"topic_id", Kind::Text}, {"topic_name", Kind::Text}, {"focus_image", Kind::Text}, {"horz_image", Kind::Text}};
 
 // Whether the JSON of a section has the shape and the types the page reads, before its
 // record is made.
@@ -94,13 +106,13 @@ bool hasSoundTypes(const QJsonObject& section)
     const QJsonArray contents = KPJson::array(section, QLatin1StringView("contents"));
     return std::all_of(contents.begin(), contents.end(), [](const QJsonValue& value) {
         const QJsonObject item = value.toObject();
-        if (!KPJson::hasKinds(item, kItemFields))
+        if (!KPJson::isKind(item.value(QLatin1StringView("type")), Kind::Number))
             return false;
         switch (KPJson::int32(item, QLatin1StringView("type"))) {
         case 1:
-            return KPJson::hasKinds(item, kAlbumFields);
+            return KPJson::hasKinds(item, KPAlbumModel::fields());
         case 3:
-            return KPJson::hasKinds(item, kTopicFields);
+            return KPJson::hasKinds(item, KPSpecialTopicModel::fields());
         default:
             return true;  // dropped unread
         }
@@ -110,17 +122,8 @@ bool hasSoundTypes(const QJsonObject& section)
 }  // namespace
 
 KPSectionModel::KPSectionModel(const QJsonObject& parameters)
-    : section_id(KPJson::text(parameters, QLatin1StringView("section_id")))
-    , name(KPJson::text(parameters, QLatin1StringView("name")))
-    , alias(KPJson::text(parameters, QLatin1StringView("alias")))
-    , template_type(KPJson::int32(parameters, QLatin1StringView("template_type")))
-    , gid(KPJson::text(parameters, QLatin1StringView("gid")))
-    , has_more(KPJson::flag(parameters, QLatin1StringView("has_more")))
 {
-    more_url = KPJson::text(parameters, QLatin1StringView("more_url"));
-    more_type = KPJson::int32(parameters, QLatin1StringView("more_type"));
-    filterDic = parameters.value(QLatin1StringView("filter_condition"));
-    contents = contentsOf(KPJson::array(parameters, QLatin1StringView("contents")));
+    KPJson::read(*this, parameters, kSectionFields);
 }
 
 KPRecommendModel::KPRecommendModel(const QJsonObject& parameters)

@@ -2,8 +2,12 @@
 // One special topic as a section's contents or a column page lists it: its id, name
 // and pictures. A value; main thread.
 
+#include "service/KPJson.h"
+
 #include <QJsonObject>
 #include <QString>
+
+#include <span>
 
 struct KPSpecialTopicModel final {
     QString topic_id;
@@ -15,6 +19,8 @@ struct KPSpecialTopicModel final {
 
     KPSpecialTopicModel() = default;
     explicit KPSpecialTopicModel(const QJsonObject& parameters);
+    // What the constructor reads, key by key, and the kind each value must be.
+    [[nodiscard]] static std::span<const KPJson::Field<KPSpecialTopicModel>> fields();
 
     bool operator==(const KPSpecialTopicModel&) const = default;
 };

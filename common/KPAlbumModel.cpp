@@ -19,77 +19,100 @@ QList<KPCelebrity> asDirectors(QList<KPCelebrity> people)
     return people;
 }
 
+using Kind = KPJson::Kind;
+
+void readIntro(KPAlbumModel& album, const QJsonValue& value)
+{
+    album.intro = withoutLineBreaks(KPJson::text(value));
+}
+
+void readDirectors(KPAlbumModel& album, const QJsonValue& value)
+{
+    album.directors = asDirectors(KPJson::records<KPCelebrity>(value.isArray() ? value.toArray() : QJsonArray()));
+}
+
+// Read in this order. The fields the home page's rows show have their kinds checked
+// there; the others are read whatever they hold.
+constexpr KPJson::Field<KPAlbumModel> kFields[] = {
+    {"album_id", Kind::Number, KPJson::asText<&KPAlbumModel::album_id>},
+    {"name", Kind::Text, KPJson::asText<&KPAlbumModel::name>},
+    {"alias_name", Kind::Any, KPJson::asText<&KPAlbumModel::alias_name>},
+    {"english_name", Kind::Any, KPJson::asText<&KPAlbumModel::english_name>},
+    {"sub_name", Kind::Any, KPJson::asText<&KPAlbumModel::sub_name>},
+    {"search_name", Kind::Any, KPJson::asText<&KPAlbumModel::search_name>},
+    {"recommend_words", Kind::Any, KPJson::asText<&KPAlbumModel::recommend_words>},
+    {"release_date", Kind::Any, KPJson::asText<&KPAlbumModel::release_date>},
+    {"exclusive", Kind::Any, KPJson::asFlag<&KPAlbumModel::exclusive>},
+    {"short_intro", Kind::Any, KPJson::asText<&KPAlbumModel::short_intro>},
+    {"play_count", Kind::Any, KPJson::asText<&KPAlbumModel::play_count>},
+    {"awards", Kind::Any, KPJson::asText<&KPAlbumModel::awards>},
+    {"horz_image", Kind::Any, KPJson::asText<&KPAlbumModel::horz_image>},
+    {"horz_image_320x180", Kind::Any, KPJson::asText<&KPAlbumModel::horz_image_320x180>},
+    {"horz_image_80x60", Kind::Any, KPJson::asText<&KPAlbumModel::horz_image_80x60>},
+    {"horz_image_160x90", Kind::Any, KPJson::asText<&KPAlbumModel::horz_image_160x90>},
+    {"horz_image_240x135", Kind::Any, KPJson::asText<&KPAlbumModel::horz_image_240x135>},
+    {"horz_image_120x68", Kind::Any, KPJson::asText<&KPAlbumModel::horz_image_120x68>},
+    {"focus_image", Kind::Text, KPJson::asText<&KPAlbumModel::focus_image>},
+    {"vert_image", Kind::Any, KPJson::asText<&KPAlbumModel::vert_image>},
+    {"vert_image_120x165", Kind::Any, KPJson::asText<&KPAlbumModel::vert_image_120x165>},
+    {"vert_image_240x330", Kind::Text, KPJson::asText<&KPAlbumModel::vert_image_240x330>},
+    {"vert_image_80x110", Kind::Any, KPJson::asText<&KPAlbumModel::vert_image_80x110>},
+    {"vert_image_480x660", Kind::Any, KPJson::asText<&KPAlbumModel::vert_image_480x660>},
+    {"background_image", Kind::Any, KPJson::asText<&KPAlbumModel::background_image>},
+    {"is_trailer", Kind::Any, KPJson::asFlag<&KPAlbumModel::is_trailer>},
+    {"trailer_aid", Kind::Any, KPJson::asText<&KPAlbumModel::trailer_aid>},
+    {"trailer_vid", Kind::Any, KPJson::asText<&KPAlbumModel::trailer_vid>},
+    {"area_id", Kind::Any, KPJson::asText<&KPAlbumModel::area_id>},
+    {"area_name", Kind::Any, KPJson::asText<&KPAlbumModel::area_name>},
+    {"language_id", Kind::Any, KPJson::asText<&KPAlbumModel::language_id>},
+    {"language_name", Kind::Any, KPJson::asText<&KPAlbumModel::language_name>},
+    {"copyright_id", Kind::Any, KPJson::asText<&KPAlbumModel::copyright_id>},
+    {"kis_id", Kind::Any, KPJson::asText<&KPAlbumModel::kis_id>},
+    {"has_super", Kind::Any, KPJson::asFlag<&KPAlbumModel::has_super>},
+    {"has_org", Kind::Any, KPJson::asFlag<&KPAlbumModel::has_org>},
+    {"update_time", Kind::Any, KPJson::asText<&KPAlbumModel::update_time>},
+    {"create_time", Kind::Any, KPJson::asText<&KPAlbumModel::create_time>},
+    {"season", Kind::Any, KPJson::asText<&KPAlbumModel::season>},
+    {"episode_count", Kind::Any, KPJson::asText<&KPAlbumModel::episode_count>},
+    {"latest_update_tip", Kind::Any, KPJson::asText<&KPAlbumModel::latest_update_tip>},
+    {"latest_video_count", Kind::Any, KPJson::asText<&KPAlbumModel::latest_video_count>},
+    {"ip_limit", Kind::Any, KPJson::asFlag<&KPAlbumModel::ip_limit>},
+    {"is_download", Kind::Any, KPJson::asText<&KPAlbumModel::is_download>},
+    {"copyright_start_time", Kind::Any, KPJson::asText<&KPAlbumModel::copyright_start_time>},
+    {"copyright_end_time", Kind::Any, KPJson::asText<&KPAlbumModel::copyright_end_time>},
+    {"origin_album_url", Kind::Any, KPJson::asText<&KPAlbumModel::origin_album_url>},
+    {"douban_id", Kind::Any, KPJson::asText<&KPAlbumModel::douban_id>},
+    {"douban_score", Kind::Any, KPJson::asScore<&KPAlbumModel::douban_score>},
+    {"imdb_score", Kind::Number, KPJson::asScore<&KPAlbumModel::imdb_score>},
+    {"update_notification", Kind::Any, KPJson::asText<&KPAlbumModel::update_notification>},
+    {"suitable_age", Kind::Any, KPJson::asText<&KPAlbumModel::suitable_age>},
+    {"type", Kind::Number, KPJson::asText<&KPAlbumModel::type>},
+    {"year", Kind::Any, KPJson::asText<&KPAlbumModel::year>},
+    {"top_category_id", Kind::Any, KPJson::asInteger<&KPAlbumModel::top_category_id>},
+    {"runtime_sec", Kind::Any, KPJson::asText<&KPAlbumModel::runtime_sec>},
+    {"score", Kind::Any, KPJson::asScore<&KPAlbumModel::score>},
+    {"series_id", Kind::Any, KPJson::asText<&KPAlbumModel::series_id>},
+    {"background_image_vertical_640x1136", Kind::Any,
+     KPJson::asText<&KPAlbumModel::background_image_vertical_640x1136>},
+    {"intro", Kind::Any, readIntro},
+    {"pay_type", Kind::Any, KPJson::asArray<&KPAlbumModel::pay_type>},
+    {"categories", Kind::Any, KPJson::asRecords<&KPAlbumModel::categories>},
+    {"stars", Kind::Any, KPJson::asRecords<&KPAlbumModel::stars>},
+    {"directors", Kind::Any, readDirectors},
+    {"companies", Kind::Any, KPJson::asRecords<&KPAlbumModel::companies>},
+    {"editor_recommends", Kind::Any, KPJson::asRecords<&KPAlbumModel::editor_recommends>},
+};
+
 }  // namespace
 
-// Members are initialised in declaration order, which is the order the keys are read.
 KPAlbumModel::KPAlbumModel(const QJsonObject& parameters)
-    : album_id(KPJson::text(parameters, QLatin1StringView("album_id")))
-    , name(KPJson::text(parameters, QLatin1StringView("name")))
-    , alias_name(KPJson::text(parameters, QLatin1StringView("alias_name")))
-    , english_name(KPJson::text(parameters, QLatin1StringView("english_name")))
-    , sub_name(KPJson::text(parameters, QLatin1StringView("sub_name")))
-    , search_name(KPJson::text(parameters, QLatin1StringView("search_name")))
-    , recommend_words(KPJson::text(parameters, QLatin1StringView("recommend_words")))
-    , release_date(KPJson::text(parameters, QLatin1StringView("release_date")))
-    , exclusive(KPJson::flag(parameters, QLatin1StringView("exclusive")))
-    , short_intro(KPJson::text(parameters, QLatin1StringView("short_intro")))
-    , play_count(KPJson::text(parameters, QLatin1StringView("play_count")))
-    , awards(KPJson::text(parameters, QLatin1StringView("awards")))
-    , horz_image(KPJson::text(parameters, QLatin1StringView("horz_image")))
-    , horz_image_320x180(KPJson::text(parameters, QLatin1StringView("horz_image_320x180")))
-    , horz_image_80x60(KPJson::text(parameters, QLatin1StringView("horz_image_80x60")))
-    , horz_image_160x90(KPJson::text(parameters, QLatin1StringView("horz_image_160x90")))
-    , horz_image_240x135(KPJson::text(parameters, QLatin1StringView("horz_image_240x135")))
-    , horz_image_120x68(KPJson::text(parameters, QLatin1StringView("horz_image_120x68")))
-    , focus_image(KPJson::text(parameters, QLatin1StringView("focus_image")))
-    , vert_image(KPJson::text(parameters, QLatin1StringView("vert_image")))
-    , vert_image_120x165(KPJson::text(parameters, QLatin1StringView("vert_image_120x165")))
-    , vert_image_240x330(KPJson::text(parameters, QLatin1StringView("vert_image_240x330")))
-    , vert_image_80x110(KPJson::text(parameters, QLatin1StringView("vert_image_80x110")))
-    , vert_image_480x660(KPJson::text(parameters, QLatin1StringView("vert_image_480x660")))
-    , background_image(KPJson::text(parameters, QLatin1StringView("background_image")))
-    , is_trailer(KPJson::flag(parameters, QLatin1StringView("is_trailer")))
-    , trailer_aid(KPJson::text(parameters, QLatin1StringView("trailer_aid")))
-    , trailer_vid(KPJson::text(parameters, QLatin1StringView("trailer_vid")))
-    , area_id(KPJson::text(parameters, QLatin1StringView("area_id")))
-    , area_name(KPJson::text(parameters, QLatin1StringView("area_name")))
-    , language_id(KPJson::text(parameters, QLatin1StringView("language_id")))
-    , language_name(KPJson::text(parameters, QLatin1StringView("language_name")))
-    , copyright_id(KPJson::text(parameters, QLatin1StringView("copyright_id")))
-    , kis_id(KPJson::text(parameters, QLatin1StringView("kis_id")))
-    , has_super(KPJson::flag(parameters, QLatin1StringView("has_super")))
-    , has_org(KPJson::flag(parameters, QLatin1StringView("has_org")))
-    , update_time(KPJson::text(parameters, QLatin1StringView("update_time")))
-    , create_time(KPJson::text(parameters, QLatin1StringView("create_time")))
-    , season(KPJson::text(parameters, QLatin1StringView("season")))
-    , episode_count(KPJson::text(parameters, QLatin1StringView("episode_count")))
-    , latest_update_tip(KPJson::text(parameters, QLatin1StringView("latest_update_tip")))
-    , latest_video_count(KPJson::text(parameters, QLatin1StringView("latest_video_count")))
-    , ip_limit(KPJson::flag(parameters, QLatin1StringView("ip_limit")))
-    , is_download(KPJson::text(parameters, QLatin1StringView("is_download")))
-    , copyright_start_time(KPJson::text(parameters, QLatin1StringView("copyright_start_time")))
-    , copyright_end_time(KPJson::text(parameters, QLatin1StringView("copyright_end_time")))
-    , origin_album_url(KPJson::text(parameters, QLatin1StringView("origin_album_url")))
-    , douban_id(KPJson::text(parameters, QLatin1StringView("douban_id")))
-    , douban_score(KPJson::score(parameters, QLatin1StringView("douban_score")))
-    , imdb_score(KPJson::score(parameters, QLatin1StringView("imdb_score")))
-    , update_notification(KPJson::text(parameters, QLatin1StringView("update_notification")))
-    , suitable_age(KPJson::text(parameters, QLatin1StringView("suitable_age")))
-    , type(KPJson::text(parameters, QLatin1StringView("type")))
-    , year(KPJson::text(parameters, QLatin1StringView("year")))
-    , top_category_id(KPJson::integer(parameters, QLatin1StringView("top_category_id")))
-    , runtime_sec(KPJson::text(parameters, QLatin1StringView("runtime_sec")))
-    , score(KPJson::score(parameters, QLatin1StringView("score")))
-    , series_id(KPJson::text(parameters, QLatin1StringView("series_id")))
-    , background_image_vertical_640x1136(KPJson::text(parameters, QLatin1StringView("background_image_vertical_640x1136")))
-    , intro(withoutLineBreaks(KPJson::text(parameters, QLatin1StringView("intro"))))
-    , pay_type(KPJson::array(parameters, QLatin1StringView("pay_type")))
-    , categories(KPJson::records<KPCategory>(parameters, QLatin1StringView("categories")))
-    , stars(KPJson::records<KPCelebrity>(parameters, QLatin1StringView("stars")))
-    , directors(asDirectors(KPJson::records<KPCelebrity>(parameters, QLatin1StringView("directors"))))
-    , companies(KPJson::records<KPCompanies>(parameters, QLatin1StringView("companies")))
-    , editor_recommends(KPJson::records<KPEditorRecommend>(parameters, QLatin1StringView("editor_recommends")))
 {
+    KPJson::read(*this, parameters, fields());
+}
+
+std::span<const KPJson::Field<KPAlbumModel>> KPAlbumModel::fields()
+{
+    return kFields;
 }
 
 QString KPAlbumModel::serializeCategorysWithSpacing(const QString& separator) const

@@ -8,6 +8,7 @@
 #include "common/KPCompanies.h"
 #include "common/KPEditorRecommend.h"
 #include "service/KPCategory.h"
+#include "service/KPJson.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 
 struct KPAlbumModel final {
     QString album_id;
@@ -88,6 +90,8 @@ struct KPAlbumModel final {
 
     KPAlbumModel() = default;
     explicit KPAlbumModel(const QJsonObject& parameters);
+    // What the constructor reads, key by key, and the kind each value must be.
+    [[nodiscard]] static std::span<const KPJson::Field<KPAlbumModel>> fields();
 
     // The names of categories joined by separator ("" without categories).
     [[nodiscard]] QString serializeCategorysWithSpacing(const QString& separator) const;

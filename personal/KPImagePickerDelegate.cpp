@@ -1,6 +1,8 @@
 #include "personal/KPImagePickerDelegate.h"
 
 #include "service/KPAFDataSource.h"
+
+#include "platform/ui/Application.h"
 #include "platform/ui/controllers/ViewController.h"
 
 KPImagePickerDelegate::KPImagePickerDelegate(QObject* parent) : QObject(parent) {}
@@ -20,9 +22,12 @@ bool KPImagePickerDelegate::presentFromController(platform::ViewController* cont
     auto* picker = new platform::ImagePickerController();
     picker->setSourceType(type);
     picker->setAllowsEditing(true);
+    picker->setPictureCoverSize(m_coverSize);
     picker->setDelegate(this);
     m_imagePicker = picker;
     controller->presentViewController(picker, true);
+    // The picker's bar is light: the status bar's content turns dark over it.
+    platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::Default);
     return true;
 }
 

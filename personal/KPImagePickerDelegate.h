@@ -1,15 +1,17 @@
 #pragma once
 // Holds the platform's picture picker for a screen: presents it with a source
-// (0 photo library, 1 camera), editing on, and hands the picked picture (the edited
-// one, else the original) to its completion block once the picker is gone. A
-// picture the picker could not read reaches the failure block with its message.
-// Owned by the screen that uses it; main thread.
+// (0 photo library, 1 camera), editing on, in the default (dark content) status bar
+// style for its light bar, which the screen sets back when it shows again, and hands
+// the picked picture (the edited one, else the original) to its completion block once
+// the picker is gone. A picture the picker could not read reaches the failure block
+// with its message. Owned by the screen that uses it; main thread.
 
 #include "platform/ui/controllers/ImagePickerController.h"
 
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 
 #include <functional>
 
@@ -27,6 +29,9 @@ public:
     [[nodiscard]] platform::ImagePickerController* imagePicker() const { return m_imagePicker; }
     void setImagePickerCompletionBlock(std::function<void(const QImage&)> block) { m_completion = std::move(block); }
     void setImagePickerFailureBlock(std::function<void(const QString&)> block) { m_failure = std::move(block); }
+    // The pixels a picture from the album must cover at least: a larger one is read
+    // only that large (ImagePickerController::setPictureCoverSize). Empty reads it whole.
+    void setPictureCoverSize(const QSize& pixels) { m_coverSize = pixels; }
 
     // false when the source is not available (no picker is shown).
     bool presentFromController(platform::ViewController* controller, int sourceType);
@@ -40,4 +45,5 @@ private:
     QPointer<platform::ImagePickerController> m_imagePicker;
     std::function<void(const QImage&)> m_completion;
     std::function<void(const QString&)> m_failure;
+    QSize m_coverSize;
 };

@@ -13,9 +13,11 @@
 #include "service/KPUtility.h"
 #include "ui/KPDataPickerView.h"
 #include "ui/KPHubView.h"
+#include "ui/KPSystemVersion.h"
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Pasteboard.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/overlays/ActionSheet.h"
@@ -95,6 +97,10 @@ void KPProfileInfoViewController::viewDidLoad()
 void KPProfileInfoViewController::viewWillAppear(bool animated)
 {
     KPViewController::viewWillAppear(animated);
+    // Back from the picture picker, whose light bar had the dark status bar.
+    platform::Application::shared().setStatusBarStyle(KPSystemVersion::compareWith(QStringLiteral("7.0")) >= 0
+                                                          ? platform::StatusBarStyle::LightContent
+                                                          : platform::StatusBarStyle::BlackOpaque);
     if (m_tableView)
         m_tableView->reloadData();
 }
@@ -205,6 +211,10 @@ void KPProfileInfoViewController::selectedPhotoWithCell(KPProfileInfoTableViewCe
         if (self)
             self->uploadAvatar(picture);
     });
+    // The avatar is sent at no more than it covers: a photo of many megapixels is read
+    // only that large.
+    const int coverPixels = int(std::ceil(kAvatarSide * platform::DeviceProfile::current().scale));
+    imagePicker()->setPictureCoverSize(QSize(coverPixels, coverPixels));
     imagePicker()->setImagePickerFailureBlock([self](const QString& message) {
         if (!self)
             return;

@@ -154,7 +154,9 @@ void KPProfileViewController::loginState()
 {
     if (!m_nameLabel)
         return;
-    const QString nickname = KPUser::shareInstance().userInfo()->nickname;
+    // A record kept without its session names no one signed in.
+    const QString nickname =
+        KPUser::shareInstance().isLogin() ? KPUser::shareInstance().userInfo()->nickname : QString();
     m_nameLabel->setText(nickname.isEmpty() ? QStringLiteral("未登录") : nickname);
 }
 

@@ -24,10 +24,12 @@
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 
+#include <QDateTime>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -35,6 +37,9 @@ const QString kPageName = QStringLiteral("VideoPlayerView");
 const QString kHigh = QStringLiteral("high");
 
 constexpr double kPromptFontSize = 14;
+// The trailer notice ends where the title bar's AirPlay button does, clear of the
+// screen's edge.
+constexpr double kPromptRightInset = 12;
 constexpr double kSwipeOverlayWidth = 145;
 constexpr double kSwipeOverlayHeight = 95;
 constexpr double kAirplayPictureWidth = 120;
@@ -65,6 +70,19 @@ platform::Error envelopeError(const QJsonValue& reply)
     if (text.isEmpty())
         text = platform::Bundle::localizedString(QStringLiteral("sv_responds_no_data"));
     return KPError::errorWithCode(6, text);
+}
+
+// The play key of a granting reply: "data" an object whose "mkey" is a text (missing or
+// null: no key, as the service says when it grants nothing). None for another shape.
+std::optional<QString> playKeyOf(const QJsonObject& envelope)
+{
+    const QJsonValue data = envelope.value(QLatin1StringView("data"));
+    if (!KPJson::isKind(data, KPJson::Kind::Object))
+        return std::nullopt;
+    const QJsonValue key = data.toObject().value(QLatin1StringView("mkey"));
+    if (!KPJson::isKind(key, KPJson::Kind::Text))
+        return std::nullopt;
+    return KPJson::text(key);
 }
 
 QString tipOf(const platform::Error& error)
@@ -210,18 +228,21 @@ void KPVideoPlayerViewController::checkPlayPermissionWithIds(const QString& aid,
         ? KPProxyProtocol::checkPlayPermission_SandBoxWithIds(aid, vid, text(info->reviewStagePassport()),
                                                               text(info->authToken))
         : KPProxyProtocol::checkPlayPermissionWithIds(aid, vid, text(info->passport), text(info->authToken));
-    KPAFDataSource::transient(owner)->GET(
+    // A right holds when it is given: a stored answer must never stand in for one.
+    KPAFDataSource* client = KPAFDataSource::transient(owner);
+    client->setStoresResponses(false);
+    client->GET(
         url,
         [success, fail](platform::RequestOperation*, const QJsonValue& reply) {
             const QJsonObject envelope = reply.toObject();
-            if (KPJson::integerValue(KPJson::text(envelope, QLatin1StringView("status"))) != 200) {
+            const std::optional<QString> key = playKeyOf(envelope);
+            if (KPJson::integerValue(KPJson::text(envelope, QLatin1StringView("status"))) != 200 || !key) {
                 if (fail)
                     fail(envelopeError(reply));
                 return;
             }
-            const QJsonObject data = KPJson::object(envelope, QLatin1StringView("data"));
             if (success)
-                success(KPJson::text(data, QLatin1StringView("mkey")));
+                success(*key);
         },
         [fail](platform::RequestOperation*, const platform::Error& error) {
             if (fail)
@@ -377,7 +398,7 @@ void KPVideoPlayerViewController::loadVideoPlayerSubviews()
         m_labelPrompt->setTextColor(Qt::white);
         m_labelPrompt->setText(QStringLiteral("正在播放预告片，观看正片请开通会员"));
         const QSizeF size = m_labelPrompt->sizeThatFits(QSizeF(w, h));
-        m_labelPrompt->setFrame(QRectF(w - size.width() - 3, 3, size.width(), size.height()));
+        m_labelPrompt->setFrame(QRectF(w - size.width() - kPromptRightInset, 3, size.width(), size.height()));
         m_labelPrompt->setHidden(true);
     }
     if (!m_bottomView) {
@@ -660,7 +681,9 @@ void KPVideoPlayerViewController::handleViewingRecord()
     if (!(cur > 0))
         return;
     const double played = std::isnan(dur) ? cur : std::min(cur, dur);
-    const KPWatchingRecordModel record(m_videoModel.aid, m_videoModel.vid, QString::asprintf("%f", played));
+    // What goes to the service is what the device keeps, saved at the same moment.
+    const KPWatchingRecordModel record(m_videoModel.aid, m_videoModel.vid, QString::asprintf("%f", played),
+                                       QString::number(QDateTime::currentMSecsSinceEpoch()));
     KPWatchingRecordManager& store = KPWatchingRecordManager::shareInstance();
     store.addOneRecord(record);
     store.saveRecords();

@@ -69,8 +69,9 @@ public:
     static void presentPlayerViewController_aid(KPViewController* presenter, const QString& aid);
     static void presentPlayerViewController_video(KPViewController* presenter, const QString& vid);
     // The rights check: success with the play key ("" when none was granted), or
-    // failure with an error ready to show (the reply's "statusText" for a refusal).
-    // The request belongs to owner and ends with it.
+    // failure with an error ready to show (the reply's "statusText" for a refusal, the
+    // error model's text for a reply of another shape). Its reply is never stored. The
+    // request belongs to owner and ends with it.
     static void checkPlayPermissionWithIds(const QString& aid, const QString& vid, KeyBlock success, FailBlock fail,
                                            QObject* owner);
     // The stream URL of a definition code of the record, or "" without one.

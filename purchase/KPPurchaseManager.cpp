@@ -2,33 +2,21 @@
 
 #include "purchase/KPInAppPurchaseWrapper.h"
 #include "purchase/KPPurchaseManager_SandBox.h"
+#include "purchase/KPReceiptManager.h"
 #include "purchase/KPStoreReplyReading.h"
 #include "service/KPAFDataSource.h"
-#include "service/KPCacheManage.h"
 #include "service/KPError.h"
 #include "service/KPJson.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPUser.h"
 #include "ui/KPViewController.h"
 
-#include "ui/KPHubView.h"
-
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/foundation/KeyedArchive.h"
-#include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/OperationQueue.h"
-#include "platform/net/ReachabilityManager.h"
-#include "platform/ui/Window.h"
-#include "platform/ui/controllers/NavigationController.h"
-#include "platform/ui/overlays/ProgressHUD.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonObject>
-#include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <iterator>
@@ -38,14 +26,6 @@ using namespace KPStoreReplyReading;
 namespace {
 
 constexpr char kClientName[] = "KPPurchaseManager";
-constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-const QString kArchiveSuffix = QStringLiteral(".plist");
-
-std::function<void(const char*)>& probeHook()
-{
-    static std::function<void(const char*)> hook;
-    return hook;
-}
 
 // The client of a request that moves money: the network stack never sends it twice.
 KPAFDataSource* sentOnce(KPAFDataSource* client)
@@ -81,12 +61,6 @@ bool isEnvelope(const QJsonValue& reply)
 platform::Error malformedReply()
 {
     return platform::Error(QString::fromLatin1(platform::ErrorDomain::kURL), platform::URLError::kCannotParseResponse);
-}
-
-bool isUnauthorized(const platform::Error& error)
-{
-    return error.value(QString::fromLatin1(platform::ErrorKey::kStatusCode)).toInt()
-        == KPPurchaseManager::kSessionExpired;
 }
 
 constexpr qint64 kDayMs = 86400000;
@@ -153,8 +127,6 @@ void refreshLater(const QString& passport, std::size_t attempt)
 
 const QString KPPurchaseManager::kPurchaseBusyText = QStringLiteral("上一笔支付正在进行，请稍候");
 const QString KPPurchaseManager::kDeferredText = QStringLiteral("购买请求已提交，等待批准，批准后自动到账");
-const QString KPPurchaseManager::kConfirmingText = QStringLiteral("有一笔付款正在确认中");
-const QString KPPurchaseManager::kConfirmedText = QStringLiteral("有一笔付款已确认到账");
 const QString KPPurchaseManager::kUnknownOutcomeText = QStringLiteral("暂时无法确认兑换结果，请稍后查看");
 
 KPPurchaseManager::KPPurchaseManager() : m_wrapper(KPInAppPurchaseWrapper::shareInstance())
@@ -169,67 +141,44 @@ KPPurchaseManager::KPPurchaseManager() : m_wrapper(KPInAppPurchaseWrapper::share
         if (self)
             self->dropUnpaidOrder(transaction.payment.applicationUsername);
     });
+    // A credit, also of a receipt sent again, is followed by the reload of the rights
+    // of the store that sold it; a device without a passport got one with the credit,
+    // which the record holds now.
+    m_receipts = std::make_unique<KPReceiptManager>(
+        m_wrapper, [self](const KPReceiptRequestModel& receipt, std::function<void()> done) {
+            if (!self) {
+                done();
+                return;
+            }
+            const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
+            const QString passport =
+                receipt.sandbox && receipt.passport.isEmpty() && info ? info->passport_sandbox : receipt.passport;
+            self->reloadRights(receipt.sandbox, passport, std::move(done));
+        });
     registerNetWorkHandler();
-    KPUser& user = KPUser::shareInstance();
-    connect(&user, &KPUser::userInfoChanged, this,
-            [this](std::shared_ptr<KPUserInfo> oldInfo, std::shared_ptr<KPUserInfo> newInfo) {
-                sessionChanged(oldInfo, newInfo);
-            });
-    connect(&user, &KPUser::sessionSettled, this, [this] { sessionSettled(); });
 }
 
-KPPurchaseManager::~KPPurchaseManager()
-{
-    platform::Dispatch::cancel(m_retry);
-}
+KPPurchaseManager::~KPPurchaseManager() = default;
 
 KPPurchaseManager& KPPurchaseManager::shareInstance()
 {
     return platform::Services::get<KPPurchaseManager>();
 }
 
-void KPPurchaseManager::setProbe(std::function<void(const char*)> probe)
-{
-    probeHook() = std::move(probe);
-}
-
-void KPPurchaseManager::probe(const char* step)
-{
-    if (probeHook())
-        probeHook()(step);
-}
-
 void KPPurchaseManager::startTransactionObserver()
 {
     // Before the queue reports anything: what it still holds is known now.
-    sweepReceiptFolder();
+    QStringList open = m_wrapper.openOrderReferences();
+    if (m_purchase)
+        open.append(m_purchase->order_sn);
+    m_receipts->sweep(open);
     m_wrapper.startTransactionObserver();
-}
-
-void KPPurchaseManager::sweepReceiptFolder()
-{
-    QDir folder(KPCacheManage::shareInstance().receiptPath());
-    // An archive write cut short leaves its temporary file ("<name>.plist.XXXXXX").
-    static const QRegularExpression temporary(QStringLiteral("\\.plist\\.[A-Za-z0-9]{6}$"));
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        if (temporary.match(name).hasMatch())
-            folder.remove(name);
-    }
-    const QStringList open = m_wrapper.openOrderReferences();
-    for (const QString& order : archivedOrders()) {
-        if (!open.contains(order))
-            dropUnpaidOrder(order);
-    }
 }
 
 void KPPurchaseManager::dropUnpaidOrder(const QString& order_sn)
 {
-    if (!KPReceiptRequestModel::isValidOrderNumber(order_sn) || (m_purchase && m_purchase->order_sn == order_sn))
-        return;
-    // An order with a receipt was paid: it stays until the service has answered it.
-    const std::optional<KPReceiptRequestModel> order = receiptModel(order_sn);
-    if (order && order->receipt_data.isEmpty())
-        deleteReceiptModel(*order);
+    if (!m_purchase || m_purchase->order_sn != order_sn)
+        m_receipts->dropUnpaid(order_sn);
 }
 
 void KPPurchaseManager::removeTransactionObserver()
@@ -255,16 +204,7 @@ void KPPurchaseManager::cancelNetworkRequest(QObject* owner)
 
 void KPPurchaseManager::registerNetWorkHandler()
 {
-    if (m_networkHandlerInstalled)
-        return;
-    m_networkHandlerInstalled = true;
-    QPointer<KPPurchaseManager> self(this);
-    platform::ReachabilityManager::sharedManager().setReachabilityStatusChangeBlock(
-        [self](platform::ReachabilityManager::Status status) {
-            if (self && (status == platform::ReachabilityManager::ReachableViaWWAN
-                         || status == platform::ReachabilityManager::ReachableViaWiFi))
-                self->resendArchivedReceipts();
-        });
+    m_receipts->registerNetWorkHandler();
 }
 
 // --- offers and hotline
@@ -424,13 +364,13 @@ void KPPurchaseManager::onPrepaid(const QString& order_sn)
 
 void KPPurchaseManager::onPaid(const QString& receipt, const platform::PaymentTransaction& transaction)
 {
-    probe("paid");
+    KPReceiptManager::probe("paid");
     if (!m_purchase) {
         onUnclaimed(receipt, transaction);
         return;
     }
     KPReceiptRequestModel model;
-    if (std::optional<KPReceiptRequestModel> archived = receiptModel(m_purchase->order_sn))
+    if (std::optional<KPReceiptRequestModel> archived = m_receipts->archived(m_purchase->order_sn))
         model = *archived;
     model.order_sn = m_purchase->order_sn;
     model.passport = m_purchase->model.passport;
@@ -443,7 +383,8 @@ void KPPurchaseManager::onPaid(const QString& receipt, const platform::PaymentTr
     saveReceiptModel(model);
     showLock(QStringLiteral("验证支付凭证..."));
     QPointer<KPPurchaseManager> self(this);
-    deliver(
+    // The purchase tells its own end, the credit too.
+    m_receipts->deliver(
         model,
         [self] {
             if (self)
@@ -452,7 +393,8 @@ void KPPurchaseManager::onPaid(const QString& receipt, const platform::PaymentTr
         [self](const QString& message) {
             if (self)
                 self->endPurchase(false, message);
-        });
+        },
+        true);
 }
 
 void KPPurchaseManager::endPurchase(bool succeeded, const QString& message)
@@ -488,14 +430,14 @@ void KPPurchaseManager::keepDevicePassport()
 
 void KPPurchaseManager::onUnclaimed(const QString& receipt, const platform::PaymentTransaction& transaction)
 {
-    probe("paid");
+    KPReceiptManager::probe("paid");
     const QString order_sn = transaction.payment.applicationUsername;
     // A payment without an order of ours cannot be credited to anyone; the platform
     // keeps it unfinished.
     if (!KPReceiptRequestModel::isValidOrderNumber(order_sn))
         return;
     KPReceiptRequestModel model;
-    if (std::optional<KPReceiptRequestModel> archived = receiptModel(order_sn)) {
+    if (std::optional<KPReceiptRequestModel> archived = m_receipts->archived(order_sn)) {
         model = *archived;
     } else {
         KPUser& user = KPUser::shareInstance();
@@ -511,380 +453,24 @@ void KPPurchaseManager::onUnclaimed(const QString& receipt, const platform::Paym
     if (model.commodity_id.isEmpty())
         model.commodity_id = transaction.payment.productIdentifier;
     saveReceiptModel(model);
-    if (!canSendNow(model))
-        return;
-    deliver(model, {}, {});
-}
-
-bool KPPurchaseManager::canSendNow(const KPReceiptRequestModel& model) const
-{
-    if (model.receipt_data.isEmpty())
-        return false;
-    if (model.sandbox)
-        return true;
-    const KPUser& user = KPUser::shareInstance();
-    return user.isLogin() && user.userInfo()->passport == model.passport;
+    if (KPReceiptManager::canSendNow(model))
+        m_receipts->deliver(model, {}, {});
 }
 
 void KPPurchaseManager::validateReceipt(const KPReceiptRequestModel& model, SuccessBlock success,
                                         FailureBlock failure)
 {
-    deliver(model, std::move(success), std::move(failure));
-}
-
-void KPPurchaseManager::deliver(const KPReceiptRequestModel& model, SuccessBlock success, FailureBlock failure)
-{
-    deliver(model, QList<Waiter>{{std::move(success), std::move(failure)}});
-}
-
-void KPPurchaseManager::deliver(const KPReceiptRequestModel& model, QList<Waiter> waiters)
-{
-    if (auto running = m_inFlight.find(model.order_sn); running != m_inFlight.end()) {
-        running->append(waiters);
-        return;
-    }
-    if (auto held = m_heldForSession.find(model.order_sn); held != m_heldForSession.end()) {
-        held->waiters.append(waiters);
-        return;
-    }
-    if (!canSendNow(model)) {
-        const QString message = model.receipt_data.isEmpty() ? QStringLiteral("支付凭证缺失")
-                                                             : QStringLiteral("请登录购买时的账号后重试");
-        for (const Waiter& waiter : waiters)
-            call(waiter.second, message);
-        return;
-    }
-    // Sent now, it could carry the token a renewal under way is replacing.
-    if (!model.sandbox && KPUser::shareInstance().isRenewingSession()) {
-        m_heldForSession.insert(model.order_sn, Held{model, std::move(waiters)});
-        return;
-    }
-    m_inFlight.insert(model.order_sn, std::move(waiters));
-
-    QString url;
-    QVariantMap form;
-    QString token;
-    if (model.sandbox) {
-        KPReceiptRequestModel_SandBox request;
-        request.order_sn = model.order_sn;
-        request.passport = model.passport;
-        request.commodity_id = model.commodity_id;
-        request.receipt_data = model.receipt_data;
-        url = request.urlFromModel();
-        form = request.postDicFromModel();
-    } else {
-        KPReceiptRequestModel request = model;
-        token = KPUser::shareInstance().userInfo()->authToken;
-        request.auth_token = token;
-        url = request.urlFromModel();
-        form = request.postDicFromModel();
-    }
-    QPointer<KPPurchaseManager> self(this);
-    sentOnce(clientFor(nullptr))->POST(
-        url, form,
-        [self, model, token](platform::RequestOperation*, const QJsonValue& reply) {
-            probe("posted");
-            if (self)
-                self->settleDelivery(model, self->interpret(model, reply), token);
-        },
-        [self, model, token](platform::RequestOperation*, const platform::Error& error) {
-            if (!self)
-                return;
-            Answer answer;
-            answer.message = model.sandbox ? error.localizedDescription() : errorText(error);
-            if (!model.sandbox && isUnauthorized(error))
-                answer.kind = Answer::Unauthorized;
-            self->settleDelivery(model, answer, token);
-        });
-}
-
-KPPurchaseManager::Answer KPPurchaseManager::interpret(const KPReceiptRequestModel& model,
-                                                       const QJsonValue& reply) const
-{
-    Answer answer;
-    const int status = statusOf(reply);
-    if (status == 200) {
-        const QJsonObject data = dataOf(reply);
-        switch (KPJson::integer(data, QLatin1StringView("pay_status"))) {
-        case 4:
-            answer.kind = Answer::Credited;
-            answer.message = KPJson::text(data, QLatin1StringView("passport"));
-            break;
-        case 1:
-            answer.kind = Answer::Refused;
-            answer.message = QStringLiteral("支付失败");
-            break;
-        case 2:
-            answer.message = model.sandbox ? QStringLiteral("支付成功, 但授权失败") : QStringLiteral("未支付成功");
-            break;
-        case 0:
-            answer.message = QStringLiteral("未支付成功");
-            break;
-        default:
-            answer.message = QStringLiteral("发生未知错误");
-            break;
-        }
-        return answer;
-    }
-    answer.message = statusTextOf(reply);
-    if (status == kOrderUnknown || status == kReceiptInvalid || status == kReceiptOfAnotherOrder
-        || status == kOrderOfAnotherBuyer)
-        answer.kind = Answer::Refused;
-    else if (status == kSessionExpired && !model.sandbox)
-        answer.kind = Answer::Unauthorized;
-    return answer;
-}
-
-void KPPurchaseManager::settleDelivery(const KPReceiptRequestModel& model, const Answer& answer,
-                                       const QString& token)
-{
-    if (answer.kind == Answer::Unauthorized) {
-        const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
-        if (canSendNow(model) && info->authToken != token) {
-            // Refused for a token replaced while the post was out: the new one is asked.
-            deliver(model, m_inFlight.take(model.order_sn));
-            return;
-        }
-        m_refusedTokens.insert(model.order_sn, token);
-    }
-    if (answer.kind == Answer::Credited)
-        probe("accepted");
-    if (answer.kind == Answer::Credited || answer.kind == Answer::Refused) {
-        m_refusedTokens.remove(model.order_sn);
-        // Finished before the archive goes: should the process die in between, the
-        // archive is sent again and the service answers it as already credited.
-        if (!model.transaction_id.isEmpty())
-            m_wrapper.finishTransaction(model.transaction_id);
-        deleteReceiptModel(model);
-    }
-    if (answer.kind == Answer::Credited && model.sandbox) {
-        KPPurchaseManager_SandBox::setIsPurchased(true);
-        KPUser& user = KPUser::shareInstance();
-        if (!answer.message.isEmpty() && user.userInfo()) {
-            user.userInfo()->passport_sandbox = answer.message;
-            user.saveUserInfo();
-        }
-    }
-    const QList<Waiter> waiters = m_inFlight.take(model.order_sn);
-    if (answer.kind != Answer::Credited) {
-        // A session refused waits for the next one, not for a pause.
-        if (answer.kind == Answer::Kept) {
-            qWarning("receipt of order %s not credited (%s); kept and sent again", qPrintable(model.order_sn),
-                     qPrintable(answer.message));
-            scheduleRetry();
-        } else if (answer.kind == Answer::Unauthorized) {
-            qWarning("receipt of order %s refused for its session; sent again with the next one",
-                     qPrintable(model.order_sn));
-        }
-        for (const Waiter& waiter : waiters)
-            call(waiter.second, answer.message);
-        return;
-    }
-    m_retryDelay = kFirstRetryDelay;
-    // The purchase under way tells its own credit; any other was paid earlier and
-    // is news to the user.
-    const bool told = m_purchase && m_purchase->order_sn == model.order_sn;
-    emit receiptDelivered(model.order_sn);
-    // A device without a passport got one with the credit: the record holds it now.
-    const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();
-    const QString passport = model.sandbox && model.passport.isEmpty() && info ? info->passport_sandbox : model.passport;
-    reloadRights(model.sandbox, passport, [waiters, told] {
-        if (!told)
-            tellUser(kConfirmedText);
-        for (const Waiter& waiter : waiters)
-            call(waiter.first);
-    });
-}
-
-void KPPurchaseManager::scheduleRetry()
-{
-    if (m_retry)
-        return;
-    m_retry = platform::Dispatch::after(m_retryDelay, this, [this] {
-        m_retry = 0;
-        resendArchivedReceipts();
-    });
-    m_retryDelay = std::min(m_retryDelay * 2, kLongestRetryDelay);
-}
-
-void KPPurchaseManager::sessionChanged(const std::shared_ptr<KPUserInfo>& oldInfo,
-                                       const std::shared_ptr<KPUserInfo>& newInfo)
-{
-    emit confirmingPaymentChanged();
-    // A renewal or a sign-in: receipts refused for their session, or waiting for their
-    // buyer, can go now.
-    if (newInfo && !newInfo->authToken.isEmpty() && (!oldInfo || oldInfo->authToken != newInfo->authToken))
-        resendArchivedReceipts();
-}
-
-void KPPurchaseManager::sessionSettled()
-{
-    const QMap<QString, Held> held = std::exchange(m_heldForSession, {});
-    for (const Held& post : held)
-        deliver(post.model, post.waiters);
-}
-
-void KPPurchaseManager::tellUser(const QString& text)
-{
-    platform::Window* window = platform::Window::keyWindow();
-    if (!window)
-        return;
-    // Over whatever the window shows (the launch picture too), unless it holds an
-    // overlay already, a purchase's lock, which a tip there would replace: then on the
-    // screen the user sees.
-    if (!platform::ProgressHUD::HUDForView(window)) {
-        KPHubView::showTipToView(window, text);
-        return;
-    }
-    platform::ViewController* top = window->rootViewController();
-    while (top && top->presentedViewController())
-        top = top->presentedViewController();
-    if (auto* navigation = qobject_cast<platform::NavigationController*>(top))
-        top = navigation->visibleViewController();
-    if (auto* screen = qobject_cast<KPViewController*>(top))
-        screen->showTipMessage(text);
-}
-
-QMap<QString, KPPurchaseManager::Buyer>& KPPurchaseManager::paidReceipts()
-{
-    if (!m_paid) {
-        m_paid.emplace();
-        for (const QString& order : archivedOrders()) {
-            const std::optional<KPReceiptRequestModel> model = receiptModel(order);
-            if (model && !model->receipt_data.isEmpty())
-                m_paid->insert(order, Buyer{model->passport, model->sandbox});
-        }
-    }
-    return *m_paid;
-}
-
-void KPPurchaseManager::notePaid(const KPReceiptRequestModel& model)
-{
-    if (model.receipt_data.isEmpty() || !m_paid)
-        return;
-    m_paid->insert(model.order_sn, Buyer{model.passport, model.sandbox});
-    emit confirmingPaymentChanged();
-}
-
-void KPPurchaseManager::forgetPaid(const QString& order_sn)
-{
-    if (m_paid && m_paid->remove(order_sn) > 0)
-        emit confirmingPaymentChanged();
-}
-
-bool KPPurchaseManager::isConfirmingPayment()
-{
-    const KPUser& user = KPUser::shareInstance();
-    const std::shared_ptr<KPUserInfo> info = user.userInfo();
-    for (const Buyer& buyer : paidReceipts()) {
-        if (buyer.sandbox ? user.isReviewStage() : user.isLogin() && info->passport == buyer.passport)
-            return true;
-    }
-    return false;
-}
-
-QString KPPurchaseManager::receiptFilePath(const QString& order_sn)
-{
-    return KPCacheManage::shareInstance().receiptPath() + QLatin1Char('/') + order_sn + kArchiveSuffix;
+    m_receipts->deliver(model, std::move(success), std::move(failure));
 }
 
 bool KPPurchaseManager::saveReceiptModel(const KPReceiptRequestModel& model)
 {
-    if (!model.isArchivable())
-        return false;
-    const QString path = receiptFilePath(model.order_sn);
-    const QByteArray bytes = platform::KeyedArchive::encode(model.encode());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Narrowed before the receipt is written, so no moment exists with wider rights.
-    file.setPermissions(kOwnerOnly);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return false;
-    probe(model.receipt_data.isEmpty() ? "order-written" : "archive-written");
-    if (!file.commit())
-        return false;
-    notePaid(model);
-    return QFile::setPermissions(path, kOwnerOnly);
+    return m_receipts->save(model);
 }
 
 void KPPurchaseManager::deleteReceiptModel(const KPReceiptRequestModel& model)
 {
-    if (!KPReceiptRequestModel::isValidOrderNumber(model.order_sn))
-        return;
-    QFile::remove(receiptFilePath(model.order_sn));
-    forgetPaid(model.order_sn);
-}
-
-std::optional<KPReceiptRequestModel> KPPurchaseManager::receiptModel(const QString& order_sn)
-{
-    if (!KPReceiptRequestModel::isValidOrderNumber(order_sn))
-        return std::nullopt;
-    const QString path = receiptFilePath(order_sn);
-    const platform::KeyedArchive::Stored stored = platform::KeyedArchive::load(path);
-    if (!stored.root)
-        return std::nullopt;
-    std::optional<KPReceiptRequestModel> model = KPReceiptRequestModel::decode(*stored.root);
-    if (!model || model->order_sn != order_sn) {
-        // Kept for inspection, out of the re-send's way.
-        platform::Paths::setAside(path, model ? QStringLiteral("the receipt of another order")
-                                              : QStringLiteral("no receipt"));
-        return std::nullopt;
-    }
-    return model;
-}
-
-QStringList KPPurchaseManager::archivedOrders() const
-{
-    QStringList orders;
-    const QDir folder(KPCacheManage::shareInstance().receiptPath());
-    for (const QString& name : folder.entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name)) {
-        const QString order = name.chopped(kArchiveSuffix.size());
-        if (KPReceiptRequestModel::isValidOrderNumber(order))
-            orders.append(order);
-    }
-    return orders;
-}
-
-void KPPurchaseManager::resendArchivedReceipts()
-{
-    if (m_resending) {
-        m_resendAgain = true;
-        return;
-    }
-    m_resending = true;
-    m_resendQueue = archivedOrders();
-    resendNext();
-}
-
-void KPPurchaseManager::resendNext()
-{
-    while (!m_resendQueue.isEmpty()) {
-        const QString order = m_resendQueue.takeFirst();
-        if (m_inFlight.contains(order) || m_heldForSession.contains(order))
-            continue;
-        const std::optional<KPReceiptRequestModel> model = receiptModel(order);
-        if (!model || !canSendNow(*model))
-            continue;
-        // Refused for this very session: it waits for the next.
-        if (const auto refused = m_refusedTokens.constFind(order);
-            refused != m_refusedTokens.constEnd() && !model->sandbox
-            && *refused == KPUser::shareInstance().userInfo()->authToken)
-            continue;
-        QPointer<KPPurchaseManager> self(this);
-        auto next = [self] {
-            if (self)
-                platform::Dispatch::mainAsync(self, [self] { self->resendNext(); });
-        };
-        const KPReceiptRequestModel sent = *model;
-        deliver(sent, next, [next](const QString&) { next(); });
-        return;
-    }
-    m_resending = false;
-    if (m_resendAgain) {
-        m_resendAgain = false;
-        resendArchivedReceipts();
-    }
+    m_receipts->remove(model);
 }
 
 // --- film exchange, film offers, bought films, cards, rights

@@ -1,6 +1,7 @@
 #include "purchase/KPPurchaseManager_SandBox.h"
 
 #include "purchase/KPPurchaseManager.h"
+#include "purchase/KPReceiptManager.h"
 #include "purchase/KPStoreReplyReading.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPError.h"
@@ -94,7 +95,7 @@ void KPPurchaseManager_SandBox::validateReceipt(const QString& receipt, const QS
 {
     KPPurchaseManager& store = KPPurchaseManager::shareInstance();
     KPReceiptRequestModel model;
-    if (std::optional<KPReceiptRequestModel> archived = store.receiptModel(orderSN))
+    if (std::optional<KPReceiptRequestModel> archived = store.receipts().archived(orderSN))
         model = *archived;
     model.order_sn = orderSN;
     const std::shared_ptr<KPUserInfo> info = KPUser::shareInstance().userInfo();

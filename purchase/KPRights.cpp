@@ -14,12 +14,19 @@ namespace KPRights {
 
 namespace {
 
-const QList<KPPrivileges>& rightsSource(const KPUser& user)
+// The rights of the signed-in session. A record kept without its session (its secrets
+// did not read at this start) grants nothing until the session comes back.
+const QList<KPPrivileges>& sessionRights(const KPUser& user)
 {
     static const QList<KPPrivileges> none;
+    return user.isLogin() && user.userInfo() ? user.userInfo()->privileges : none;
+}
+
+const QList<KPPrivileges>& rightsSource(const KPUser& user)
+{
     if (user.isReviewStage())
         return KPPurchaseManager_SandBox::shareInstance().privileges_sandbox();
-    return user.userInfo() ? user.userInfo()->privileges : none;
+    return sessionRights(user);
 }
 
 bool holdsMembership(const QList<KPPrivileges>& rights)
@@ -36,7 +43,7 @@ bool isVIP(const KPUser& user)
 
 bool isVIPInReviewStageUsingRealPassport(const KPUser& user)
 {
-    return user.userInfo() && holdsMembership(user.userInfo()->privileges);
+    return holdsMembership(sessionRights(user));
 }
 
 qint64 coinCount(const KPUser& user)

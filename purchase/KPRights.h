@@ -1,7 +1,8 @@
 #pragma once
 // The session user's rights as the store and the pages need them: from the
 // review-stage store's in-memory list while the review stage is reported, else from
-// the user's record. Main thread.
+// the signed-in user's record (none while no one is signed in, also when a record was
+// restored without its session's secrets). Main thread.
 
 #include "service/KPUser.h"
 
@@ -10,7 +11,7 @@
 namespace KPRights {
 
 [[nodiscard]] bool isVIP(const KPUser& user = KPUser::shareInstance());
-// The membership of the record itself, whatever the review stage says.
+// The membership of the signed-in user's record, whatever the review stage says.
 [[nodiscard]] bool isVIPInReviewStageUsingRealPassport(const KPUser& user = KPUser::shareInstance());
 [[nodiscard]] qint64 coinCount(const KPUser& user = KPUser::shareInstance());
 // "未开通", "已过期" or the membership's end date (device time zone) with "到期".

@@ -50,12 +50,23 @@ bool numbersOrNothing(const QJsonObject& object, std::initializer_list<const cha
                        [&](const char* name) { return isNumberOrNothing(object.value(key(name))); });
 }
 
+// What an offer is bought as: the film (1) or the membership (3).
+bool isKnownBuyType(const QJsonValue& value)
+{
+    const qint64 type = KPJson::integerValue(KPJson::text(value));
+    return !value.isUndefined() && !value.isNull() && (type == 1 || type == 3);
+}
+
 bool isOfferReadable(const QJsonValue& value)
 {
     if (!value.isObject())
         return false;
     const QJsonObject offer = value.toObject();
     if (!numbersOrNothing(offer, {"id", "buy_type", "price", "oriPrice", "plat", "privilegeAmount"}))
+        return false;
+    // An offer without its id or of no known kind would be shown as a bare membership.
+    const QJsonValue id = offer.value(key("id"));
+    if (id.isUndefined() || id.isNull() || !isKnownBuyType(offer.value(key("buy_type"))))
         return false;
     const QJsonValue methods = offer.value(key("pay_method"));
     if (methods.isArray()) {
@@ -180,6 +191,12 @@ bool KPVideoCommoditiesReturnModel::isReadable(const QJsonValue& data)
     const QJsonValue standing = dic.value(key("user_info"));
     if (standing.isObject()) {
         if (!numbersOrNothing(standing.toObject(), {"buy_status", "buy_type", "expire_time", "expire_in"}))
+            return false;
+        // A standing that says something says whether the film is held (0, 1) or not (2,
+        // 3); any other status is no answer, never a right to play.
+        const QJsonValue status = standing.toObject().value(key("buy_status"));
+        const qint64 code = KPJson::integerValue(KPJson::text(status));
+        if (!standing.toObject().isEmpty() && (status.isUndefined() || status.isNull() || code < 0 || code > 3))
             return false;
     } else if (!standing.isUndefined() && !standing.isNull()) {
         return false;

@@ -87,11 +87,12 @@ struct KPVideoCommoditiesReturnModel final {
     explicit KPVideoCommoditiesReturnModel(const QJsonObject& dic);
 
     // Whether a reply's "data" can be read as offers: an object whose "user_info" is
-    // missing, null or an object, whose offer lists are missing, null or lists of
-    // objects, whose numbers are numbers or decimal texts, whose "pay_method" lists
-    // texts and whose "pay_price" maps them to numbers. Anything else is no answer: read
-    // leniently it would decide the bar wrongly (a film as free, a stranger as a
-    // lapsed member).
+    // missing, null, empty or an object with a "buy_status" of 0 to 3, whose offer lists
+    // are missing, null or lists of objects each with an "id" and a "buy_type" of 1 or 3,
+    // whose numbers are numbers or decimal texts, whose "pay_method" lists texts and
+    // whose "pay_price" maps them to numbers. Anything else is no answer: read leniently
+    // it would decide the bar wrongly (a film as free, a stranger as a lapsed member, an
+    // unknown standing as a right to play).
     [[nodiscard]] static bool isReadable(const QJsonValue& data);
 
     // The lowest monthly price of the VIP offers (buy_type 3) in yuan with two

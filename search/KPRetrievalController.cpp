@@ -104,25 +104,27 @@ void KPRetrievalController::requestRetrievalListWithURL(const QString& url)
             // A reply without a sound page is one that holds no data.
             if (const std::optional<KPRetrievalTableModel> page = read.take(reply)) {
                 self->applyPage(*page, nextPage);
+                self->finishReloading();
             } else {
-                self->m_tableModel.reset();
-                self->m_isEmptyList = false;
-                self->m_retrievalVC->showEmptyView(false);
-                if (KPPulledTableView* table = self->m_retrievalVC->retrievalTableView())
-                    table->setBFooter(false);
-                self->reloadList();
-                self->m_retrievalVC->showListStatus(platform::Error(QString(), kNoDataCode), retry);
+                self->showListFailure(platform::Error(QString(), kNoDataCode), retry);
             }
-            self->finishReloading();
         },
         [self, selection, retry](platform::RequestOperation*, const platform::Error& error) {
             if (!self || selection != self->m_selection || !self->m_retrievalVC)
                 return;
-            self->finishReloading();
-            if (!self->m_isHaveCacheDate)
-                self->m_retrievalVC->showListStatus(error, retry);
-            self->m_retrievalVC->showTipMessage(KPError::errorWithError(error).localizedDescription());
+            self->showListFailure(error, retry);
         });
+}
+
+void KPRetrievalController::showListFailure(const platform::Error& error, const std::function<void()>& retry)
+{
+    finishReloading();
+    if (!m_retrievalVC)
+        return;
+    // The rows shown stay, whatever failed; with none, the failure takes their place.
+    if (!m_tableModel || m_tableModel->retrievalCellArray.isEmpty())
+        m_retrievalVC->showListStatus(error, retry);
+    m_retrievalVC->showTipMessage(KPError::errorWithError(error).localizedDescription());
 }
 
 void KPRetrievalController::applyPage(const KPRetrievalTableModel& page, bool nextPage)

@@ -21,11 +21,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
 class KPRetrievalViewController;
 
 namespace platform {
+class Error;
 class RequestOperation;
 }
 
@@ -77,6 +79,8 @@ private:
     // Applies a sound page: merged, the footer set, the list reloaded.
     void applyPage(const KPRetrievalTableModel& page, bool nextPage);
     void setFooterFrom(const KPRetrievalTableModel& page);
+    // A page that failed or was refused: said alike, the rows shown kept.
+    void showListFailure(const platform::Error& error, const std::function<void()>& retry);
     void reloadList();
     void finishReloading();
 

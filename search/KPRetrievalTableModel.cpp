@@ -7,10 +7,23 @@ namespace {
 
 using Kind = KPJson::Kind;
 
-// The fields the list reads (the others are kept unread).
-constexpr KPJson::Field kPageFields[] = {{"next", Kind::Text}, {"results", Kind::List}};
-constexpr KPJson::Field kAlbumFields[] = {
-    {"name", Kind::Text}, {"imdb_score", Kind::Text}, {"vert_image_240x330", Kind::Text}, {"album_id", Kind::Number}};
+// Read in this order; the fields the list shows have their kinds checked.
+constexpr KPJson::Field<KPRetrievalPosterModel> kAlbumFields[] = {
+    {"name", Kind::Text, KPJson::asText<&KPRetrievalPosterModel::name>},
+    {"imdb_score", Kind::Number, KPJson::asScore<&KPRetrievalPosterModel::imdb>},
+    {"vert_image_240x330", Kind::Text, KPJson::asText<&KPRetrievalPosterModel::postView>},
+    {"album_id", Kind::Number, KPJson::asIntegerText<&KPRetrievalPosterModel::album_id>},
+    {"series_id", Kind::Any, KPJson::asIntegerText<&KPRetrievalPosterModel::series_id>},
+};
+
+void readRows(KPRetrievalTableModel& page, const QJsonValue& value);
+
+constexpr KPJson::Field<KPRetrievalTableModel> kPageFields[] = {
+    {"count", Kind::Any, KPJson::asInteger<&KPRetrievalTableModel::count>},
+    {"next", Kind::Text, KPJson::asText<&KPRetrievalTableModel::next>},
+    {"previous", Kind::Any, KPJson::asText<&KPRetrievalTableModel::previous>},
+    {"results", Kind::List, readRows},
+};
 
 bool isShowable(const KPRetrievalPosterModel& poster)
 {
@@ -31,23 +44,22 @@ QList<KPRetrievalCellModel> rowsOf(const QList<KPRetrievalPosterModel>& posters)
     return rows;
 }
 
+void readRows(KPRetrievalTableModel& page, const QJsonValue& value)
+{
+    page.retrievalCellArray =
+        rowsOf(KPJson::records<KPRetrievalPosterModel>(value.isArray() ? value.toArray() : QJsonArray()));
+}
+
 }  // namespace
 
 KPRetrievalPosterModel::KPRetrievalPosterModel(const QJsonObject& album)
-    : name(KPJson::text(album, QLatin1StringView("name")))
-    , imdb(KPJson::score(album, QLatin1StringView("imdb_score")))
-    , postView(KPJson::text(album, QLatin1StringView("vert_image_240x330")))
-    , album_id(QString::number(KPJson::integer(album, QLatin1StringView("album_id"))))
-    , series_id(QString::number(KPJson::integer(album, QLatin1StringView("series_id"))))
 {
+    KPJson::read(*this, album, kAlbumFields);
 }
 
 KPRetrievalTableModel::KPRetrievalTableModel(const QJsonObject& data)
-    : count(KPJson::int32(data, QLatin1StringView("count")))
-    , next(KPJson::text(data, QLatin1StringView("next")))
-    , previous(KPJson::text(data, QLatin1StringView("previous")))
 {
-    retrievalCellArray = rowsOf(KPJson::records<KPRetrievalPosterModel>(data, QLatin1StringView("results")));
+    KPJson::read(*this, data, kPageFields);
 }
 
 std::optional<KPRetrievalTableModel> KPRetrievalTableModel::read(const QJsonValue& reply)

@@ -33,6 +33,14 @@ private:
     }
 };
 
+// The placeholder starts where typed text starts, with the field's caret just before
+// it: half the field wide.
+QRectF placeholderFrame(const platform::TextField* field)
+{
+    const QRectF bounds = field->bounds();
+    return QRectF(field->textRectForBounds(bounds).x(), 0, bounds.width() / 2, bounds.height());
+}
+
 }  // namespace
 
 KPSearchBar::KPSearchBar(const QRectF& frame, bool isShowKeyboard, platform::View* superview)
@@ -75,9 +83,7 @@ KPSearchBar::KPSearchBar(const QRectF& frame, bool isShowKeyboard, platform::Vie
     m_textField->setRightView(cleanSlot);
     m_textField->setRightViewMode(platform::TextField::ViewMode::Always);
 
-    m_labelPlaceholder = new platform::Label(QRectF(kIconSide, 0, m_textField->frame().width() / 2,
-                                                    m_textField->frame().height()),
-                                             m_textField);
+    m_labelPlaceholder = new platform::Label(placeholderFrame(m_textField), m_textField);
     m_labelPlaceholder->setBackgroundColor(QColor());
     m_labelPlaceholder->setTextColor(kText);
     m_labelPlaceholder->setFont(platform::Font::systemFont(14));
@@ -164,8 +170,7 @@ void KPSearchBar::layoutSubviews()
     const QSizeF size = bounds().size();
     m_textFieldBg->setFrame(QRectF(QPointF(), size));
     m_textField->setFrame(QRectF(10, 2, size.width() - 5, size.height() - 4));
-    m_labelPlaceholder->setFrame(QRectF(kIconSide + 10, 0, m_textField->frame().width() / 2,
-                                        m_textField->frame().height()));
+    m_labelPlaceholder->setFrame(placeholderFrame(m_textField));
 }
 
 #include "moc_KPSearchBar.cpp"

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int kGoodStatus = 200;
+// The error of a reply that holds no answer.
+constexpr int kNoDataCode = 6;
 
 bool hasCharactersBesidesSpaces(const QString& text)
 {
@@ -96,12 +98,31 @@ void KPSearchController::requestSearchResult(const QString& text, const QString&
             if (self && generation == self->m_generation)
                 self->applySearchReply(reply, firstPage);
         },
-        [self, generation](platform::RequestOperation*, const platform::Error& error) {
+        [self, generation, firstPage](platform::RequestOperation*, const platform::Error& error) {
             if (!self || generation != self->m_generation || !self->m_searchViewController)
                 return;
-            self->m_searchViewController->showTipMessage(KPError::errorWithError(error).localizedDescription());
+            self->showSearchFailure(error, firstPage, KPError::errorWithError(error).localizedDescription());
             self->finishReloading();
         });
+}
+
+void KPSearchController::showSearchFailure(const platform::Error& error, bool firstPage, const QString& tip)
+{
+    KPSearchViewController* page = m_searchViewController;
+    if (!page)
+        return;
+    if (firstPage) {
+        QPointer<KPSearchController> self(this);
+        const QString text = m_searchKey;
+        page->showFailure(error, [self, text] {
+            if (self)
+                self->requestSearchResult(text, QString());
+        });
+    }
+    if (!tip.isEmpty())
+        page->showTipMessage(tip);
+    else if (!firstPage)
+        page->showTipMessage(KPError::errorWithError(error).localizedDescription());
 }
 
 void KPSearchController::applySearchReply(const QJsonValue& reply, bool firstPage)
@@ -114,13 +135,14 @@ void KPSearchController::applySearchReply(const QJsonValue& reply, bool firstPag
     // Whatever a first page brings, the list on show is no longer another text's.
     if (firstPage)
         m_listKey.clear();
-    if (KPJson::int32(envelope, QLatin1StringView("status")) != kGoodStatus) {
-        page->showReslutViewWithType(NoResult);
-        page->showTipMessage(KPJson::text(envelope, QLatin1StringView("statusText")));
+    const std::optional<KPSearchListModel> read = KPSearchListModel::read(reply);
+    if (!read) {
+        showSearchFailure(platform::Error(QString(), kNoDataCode), firstPage,
+                          KPJson::text(envelope, QLatin1StringView("statusText")));
         finishReloading();
         return;
     }
-    KPSearchListModel model(KPJson::object(envelope, QLatin1StringView("data")));
+    const KPSearchListModel& model = *read;
     if (model.count != 0 && !model.resultsArray.isEmpty()) {
         if (firstPage || !m_searchListModel) {
             m_searchListModel = model;

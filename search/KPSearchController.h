@@ -29,6 +29,7 @@ class KPSearchViewController;
 
 namespace platform {
 class Button;
+class Error;
 class RequestOperation;
 }  // namespace platform
 
@@ -44,8 +45,9 @@ public:
     // address stays well within what servers accept.
     static constexpr int kMaxQueryLength = 100;
 
-    // The kinds of content the page shows.
-    enum Kind { ResultTable = 1, NoResult = 2, History = 3, HotWords = 5 };
+    // The kinds of content the page shows. Failed: a search that failed or was refused,
+    // said with a way to try it again (never as "nothing found").
+    enum Kind { ResultTable = 1, NoResult = 2, History = 3, Failed = 4, HotWords = 5 };
 
     explicit KPSearchController(QObject* parent = nullptr);
     ~KPSearchController() override;
@@ -85,7 +87,8 @@ public:
     void didSelectRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
     void beginToLoadData(int direction) override;
 
-    // Shows a reply of the search now under way: its first page, or a next page.
+    // Shows a reply of the search now under way: its first page, or a next page. A
+    // reply that is no answer (KPSearchListModel::read) is a failure.
     void applySearchReply(const QJsonValue& reply, bool firstPage);
 
 private:
@@ -94,6 +97,9 @@ private:
     [[nodiscard]] bool isSearchingFirstPage() const;
     void hideKeyboard();
     void finishReloading();
+    // A first page that failed shows the failure with its retry in place of the list; a
+    // next page that failed leaves the list and says why. tip: said as well, when given.
+    void showSearchFailure(const platform::Error& error, bool firstPage, const QString& tip);
 
     QPointer<KPSearchViewController> m_searchViewController;
     KPSearchRecordManager m_searchRecordManger;

@@ -4,9 +4,12 @@
 // the replies by the search logic; main thread.
 
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 struct KPSearchInfoModel final {
     qint64 album_id = 0;
@@ -30,6 +33,11 @@ struct KPSearchInfoModel final {
     // objects with a "name").
     [[nodiscard]] static KPSearchInfoModel initWithDic(const QJsonObject& parameters);
     [[nodiscard]] static KPSearchInfoModel initWithNoResultDic(const QJsonObject& parameters);
+    // Whether a row can show a hit or a suggestion: an object whose fields a row shows
+    // are of their kinds (KPJson::Kind), with an album id above 0, a name that is not
+    // blank, and no poster or one at an http(s) address.
+    [[nodiscard]] static bool isShowableHit(const QJsonValue& value);
+    [[nodiscard]] static bool isShowableSuggestion(const QJsonValue& value);
 };
 
 struct KPSearchListModel final {
@@ -40,8 +48,15 @@ struct KPSearchListModel final {
     QList<KPSearchInfoModel> no_resultsArray;
 
     KPSearchListModel() = default;
-    // From the reply's "data".
+    // From the reply's "data", every object of its lists taken.
     explicit KPSearchListModel(const QJsonObject& data);
+
+    // The page of a search reply, or nothing when the reply is no answer: a status other
+    // than 200, "data" no object, a field of the page of a wrong kind ("count" no
+    // number, "next" no text, a list no list), or hits and suggestions left out and none
+    // left. A hit or suggestion a row cannot show is left out; a reply the service sends
+    // without any is a page with nothing found.
+    [[nodiscard]] static std::optional<KPSearchListModel> read(const QJsonValue& reply);
 };
 
 struct KPSearchHotModel final {

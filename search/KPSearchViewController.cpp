@@ -5,6 +5,7 @@
 #include "search/KPSearchHotWordView.h"
 #include "search/KPSearchListCell.h"
 #include "search/KPSearchNoResultView.h"
+#include "service/KPError.h"
 #include "service/KPUtility.h"
 #include "ui/KPPulledTableView.h"
 
@@ -181,6 +182,7 @@ void KPSearchViewController::showReslutViewWithType(int kind)
         m_tableList->reloadData();
         return;
     }
+    hideStatusView();
     for (platform::View* content : {static_cast<platform::View*>(m_historyList.data()),
                                     static_cast<platform::View*>(m_noResultView.data()),
                                     static_cast<platform::View*>(m_tableList.data()),
@@ -215,6 +217,19 @@ void KPSearchViewController::showReslutViewWithType(int kind)
     default:
         break;
     }
+}
+
+void KPSearchViewController::showFailure(const platform::Error& error, std::function<void()> retry)
+{
+    // A failure that follows one of the same look keeps its view and takes the new retry.
+    KPStatusView* shown = statusView();
+    if (m_shownKind == KPSearchController::Failed && shown && shown->superview()
+        && shown->errorCode() == KPError(error).errorCode()) {
+        setCallBack(std::move(retry));
+        return;
+    }
+    showReslutViewWithType(KPSearchController::Failed);
+    statusViewToView(view(), contentFrame().topLeft(), error, std::move(retry));
 }
 
 QList<KPSearchInfoModel> KPSearchViewController::searchResultArray() const

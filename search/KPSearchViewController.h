@@ -19,6 +19,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class KPSearchViewController : public KPViewController, public platform::TableViewDataSource {
     Q_OBJECT
 public:
@@ -43,6 +45,9 @@ public:
     void showViewOnNaviBar(bool show);
     // Shows one kind of content (KPSearchController::Kind).
     void showReslutViewWithType(int kind);
+    // The failed kind: the status view of the error's look where the content goes, its
+    // reload button running retry.
+    void showFailure(const platform::Error& error, std::function<void()> retry);
     // The kind on show, 0 before any.
     [[nodiscard]] int shownKind() const { return m_shownKind; }
     // The rows of the result list: the held hits, else the held suggestions.

@@ -196,8 +196,11 @@ qint64 KPCacheManage::folderSize(const QString& path)
 
 qint64 KPCacheManage::getAppCacheSize()
 {
-    // Damaged replies set aside stay until the cache is cleared, so they count too.
-    return folderSize(KPUtility::imageDiskCacheFolder()) + platform::ResponseCache::shared().setAsideSize();
+    // What clearing removes: the pictures, and the response cache's folder with its
+    // replies and the damaged ones it set aside, once the replies on their way are there.
+    platform::ResponseCache& replies = platform::ResponseCache::shared();
+    replies.flush();
+    return folderSize(KPUtility::imageDiskCacheFolder()) + folderSize(replies.folder());
 }
 
 QString KPCacheManage::cacheSize()

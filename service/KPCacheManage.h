@@ -45,8 +45,8 @@ public:
     // False for an empty path; true when the folder exists or could be made.
     static bool createDirectoryPath(const QString& path);
 
-    // Bytes on disk of the image downloader's cache and of the damaged replies the
-    // response cache set aside.
+    // Bytes on disk of all that clearAPPCache() removes: the image downloader's cache and
+    // the response cache's folder (its replies, and the damaged ones it set aside).
     [[nodiscard]] static qint64 getAppCacheSize();
     [[nodiscard]] static QString cacheSize();
     // "" for 0, "N bytes" up to 1022, then KB, MB, GB with one decimal.

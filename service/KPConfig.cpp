@@ -2,8 +2,6 @@
 
 #include <QUrl>
 
-#include <array>
-
 namespace {
 
 // An empty variable counts as unset, so a blank export cannot erase a root.
@@ -123,15 +121,18 @@ QString KPConfig::bundleIdentifier()
     return QString::fromUtf8(kpconfig::kAppBundleId);
 }
 
+QList<QUrl> KPConfig::serviceRoots()
+{
+    return {QUrl(storeRoot()), QUrl(catalogueRoot()), QUrl(pushRoot()), QUrl(QStringLiteral("https://") + webHost())};
+}
+
 bool KPConfig::isServiceUrl(const QString& url)
 {
     const QUrl candidate(url, QUrl::StrictMode);
     // Credentials never travel in the clear, whatever host asks for them.
     if (candidate.scheme().toLower() != QLatin1String("https") || !candidate.userInfo().isEmpty())
         return false;
-    const std::array<QUrl, 4> roots = {QUrl(storeRoot()), QUrl(catalogueRoot()), QUrl(pushRoot()),
-                                       QUrl(QStringLiteral("https://") + webHost())};
-    for (const QUrl& root : roots) {
+    for (const QUrl& root : serviceRoots()) {
         if (sameEndpoint(candidate, root))
             return true;
     }

@@ -7,7 +7,10 @@
 // so a file in this folder that includes "KPConfig.h" gets both.
 #include <KPConfig.h>
 
+#include <QList>
 #include <QString>
+
+class QUrl;
 
 class KPConfig final {
 public:
@@ -47,6 +50,9 @@ public:
     [[nodiscard]] static QString homeUrl();          // KP_HOME_URL
     [[nodiscard]] static QString bundleIdentifier();
 
+    // The service's own addresses: its roots and its web host (as https). Their hosts
+    // and ports are the only ones the device's and the user's fields go to.
+    [[nodiscard]] static QList<QUrl> serviceRoots();
     // Whether url is https on the host and port of one of the service's roots or
     // its web host: the only places the passport and auth token may be sent.
     [[nodiscard]] static bool isServiceUrl(const QString& url);

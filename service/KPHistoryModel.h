@@ -17,6 +17,7 @@ struct KPHistoryModel final {
     QString episode_now;
     QString episode_time_length;    // seconds
     QString episode_time_position;  // seconds
+    QString update_time;            // when that position was saved, ms since 1970; "" unknown
     QString imdb_score;             // "%.1f"
     QString expire_time;
     QString ver_big_pic;

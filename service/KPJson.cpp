@@ -226,17 +226,10 @@ bool KPJson::isKind(const QJsonValue& value, Kind kind)
         return value.isObject();
     case Kind::List:
         return value.isArray();
+    case Kind::Any:
+        return true;
     }
     return false;
-}
-
-bool KPJson::hasKinds(const QJsonObject& object, std::span<const Field> fields)
-{
-    for (const Field& field : fields) {
-        if (!isKind(object.value(QLatin1StringView(field.key)), field.kind))
-            return false;
-    }
-    return true;
 }
 
 QJsonArray KPJson::array(const QJsonObject& object, QLatin1StringView key)

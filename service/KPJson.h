@@ -10,9 +10,26 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
 #include <span>
+#include <type_traits>
+
+namespace kpjson_detail {
+template <class M>
+struct Member;
+template <class R, class T>
+struct Member<T R::*> {
+    using Record = R;
+    using Type = T;
+};
+}  // namespace kpjson_detail
 
 class KPJson final {
+    template <auto member>
+    using RecordOf = typename kpjson_detail::Member<decltype(member)>::Record;
+    template <auto member>
+    using MemberType = typename kpjson_detail::Member<decltype(member)>::Type;
+
 public:
     KPJson() = delete;
 
@@ -57,14 +74,93 @@ public:
                  // ("true", "No", "y"); "" reads as no
         Object,
         List,
+        Any,  // whatever it holds: read by the rules above, never a wrong type
     };
+    [[nodiscard]] static bool isKind(const QJsonValue& value, Kind kind);
+
+    // One field of a record R: its key, the kind its value must be, and how it is read
+    // into the record. A record's one table of them both checks a reply and reads it,
+    // so the two cannot drift apart.
+    template <class R>
     struct Field {
         const char* key;
         Kind kind;
+        void (*read)(R& record, const QJsonValue& value);
     };
-    [[nodiscard]] static bool isKind(const QJsonValue& value, Kind kind);
-    // Whether each of fields is of its kind in object.
-    [[nodiscard]] static bool hasKinds(const QJsonObject& object, std::span<const Field> fields);
+    // Whether each field is of its kind in object.
+    template <class R>
+    [[nodiscard]] static bool hasKinds(const QJsonObject& object, std::span<const Field<R>> fields)
+    {
+        for (const Field<R>& field : fields) {
+            if (!isKind(object.value(QLatin1StringView(field.key)), field.kind))
+                return false;
+        }
+        return true;
+    }
+    template <class R, std::size_t N>
+    [[nodiscard]] static bool hasKinds(const QJsonObject& object, const Field<R> (&fields)[N])
+    {
+        return hasKinds(object, std::span<const Field<R>>(fields));
+    }
+    // Reads every field of object into record, in the table's order.
+    template <class R>
+    static void read(R& record, const QJsonObject& object, std::span<const Field<R>> fields)
+    {
+        for (const Field<R>& field : fields)
+            field.read(record, object.value(QLatin1StringView(field.key)));
+    }
+    template <class R, std::size_t N>
+    static void read(R& record, const QJsonObject& object, const Field<R> (&fields)[N])
+    {
+        read(record, object, std::span<const Field<R>>(fields));
+    }
+
+    // The readers a table names, one per way a field is read: asText<&R::name> reads
+    // the value's display text into the member name of R.
+    template <auto member>
+    static void asText(RecordOf<member>& record, const QJsonValue& value)
+    {
+        record.*member = text(value);
+    }
+    template <auto member>
+    static void asFlag(RecordOf<member>& record, const QJsonValue& value)
+    {
+        record.*member = boolValue(text(value));
+    }
+    // Into an int (saturating) or a qint64 member.
+    template <auto member>
+    static void asInteger(RecordOf<member>& record, const QJsonValue& value)
+    {
+        if constexpr (std::is_same_v<MemberType<member>, int>)
+            record.*member = intValue(text(value));
+        else
+            record.*member = integerValue(text(value));
+    }
+    // The integer's decimal text ("0" for none).
+    template <auto member>
+    static void asIntegerText(RecordOf<member>& record, const QJsonValue& value)
+    {
+        record.*member = QString::number(integerValue(text(value)));
+    }
+    // "%.1f" (scoreText).
+    template <auto member>
+    static void asScore(RecordOf<member>& record, const QJsonValue& value)
+    {
+        record.*member = scoreText(text(value));
+    }
+    // The array as it is, or an empty one.
+    template <auto member>
+    static void asArray(RecordOf<member>& record, const QJsonValue& value)
+    {
+        record.*member = value.isArray() ? value.toArray() : QJsonArray();
+    }
+    // A QList<T> member: one T per object element (records()).
+    template <auto member>
+    static void asRecords(RecordOf<member>& record, const QJsonValue& value)
+    {
+        record.*member =
+            records<typename MemberType<member>::value_type>(value.isArray() ? value.toArray() : QJsonArray());
+    }
 
     // One T per element of the array under key that is an object, in order; elements
     // of another kind are skipped.

@@ -144,8 +144,13 @@ std::shared_ptr<KPUserInfo> KPUser::resumeUserInfo()
         // Otherwise they may only be out of reach, and come back at a start that has it.
         const bool lost = platform::Keychain::store() == platform::Keychain::Store::Keyring;
         m_restoreNotice = QString::fromUtf8(lost ? kSecretsLostText : kSecretsUnreadableText);
+        // The sealed file that keeps them where the keyring cannot be asked may be what
+        // stands in the way.
+        QString why = lost ? QStringLiteral("the keyring holds none") : platform::Keychain::sealedFileProblem();
+        if (why.isEmpty())
+            why = QStringLiteral("the keyring cannot be asked");
         qWarning("session: the secrets of %s did not read (%s); signed out until they do, the stored session kept",
-                 qPrintable(path), lost ? "the keyring holds none" : "the keyring cannot be asked");
+                 qPrintable(path), qPrintable(why));
     }
     return info;
 }
@@ -408,10 +413,14 @@ void KPUser::refreshTokenForServerWithBlock(std::function<void(bool)> block)
             }
             auto renewed = std::make_shared<KPUserInfo>(data.toObject());
             renewed->passport_sandbox = sent->passport_sandbox;
-            setUserInfo(renewed);
-            saveUserInfo();
+            // Stored before anything can send the new token: once the service has seen
+            // it, the old one ends, and a start must not find only that one. One that
+            // cannot be stored is not used: the service keeps the old one until then.
+            const bool stored = installUserInfo(renewed);
+            if (!stored)
+                qWarning("session: the renewed session could not be stored; the one stored stays in use");
             if (block)
-                block(true);
+                block(stored);
             renewalEnded();
         },
         [this](platform::RequestOperation*, const platform::Error&) { renewalEnded(); });

@@ -91,10 +91,11 @@ public:
     // (the review-stage rights' refresh, see KPRights) or renews the token. Once at
     // the end of start-up.
     void checkIfInReviewStage(std::function<void()> inReview = {});
-    // Renews a signed-in session with the service. Status 200 installs and saves the
-    // new record (keeping the review-stage store passport) and answers YES; another
-    // status answers NO, or without a block signs out. A transport failure changes
-    // nothing and answers nothing.
+    // Renews a signed-in session with the service. Status 200 stores the new record
+    // (keeping the review-stage store passport), then installs it and answers YES (NO,
+    // the old record kept, when it cannot be stored); another status answers NO, or
+    // without a block signs out. A transport failure changes nothing and answers
+    // nothing: the service honours the old token until the new one is first used.
     void refreshTokenForServerWithBlock(std::function<void(bool)> block = {});
     // Whether the session is being checked (the review stage asked, then the token
     // renewed) or renewed: a request sent now with the session's token may reach the

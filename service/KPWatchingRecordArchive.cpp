@@ -4,10 +4,11 @@
 
 #include <QFile>
 
+#include <unistd.h>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
-#include <unistd.h>
 
 namespace {
 
@@ -87,24 +88,36 @@ private:
     qsizetype m_at = 0;
 };
 
+// A record's fields in the order of their keys.
+constexpr int kFields = 4;
+std::array<const QString*, kFields> fieldsOf(const KPWatchingRecordModel& r)
+{
+    return {&r.aid, &r.vid, &r.playedTime, &r.updatedAt};
+}
+
 int presentFields(const KPWatchingRecordModel& r)
 {
-    return int(!r.aid.isNull()) + int(!r.vid.isNull()) + int(!r.playedTime.isNull());
+    int present = 0;
+    for (const QString* value : fieldsOf(r))
+        present += int(!value->isNull());
+    return present;
 }
 
 }  // namespace
 
 QByteArray KPWatchingRecordArchive::encode(const QList<KPWatchingRecordModel>& records)
 {
-    // Objects: 0 the root dictionary, 1 its key, 2 the list, 3 to 5 the record keys
+    // Objects: 0 the root dictionary, 1 its key, 2 the list, 3 to 6 the record keys
     // (shared), then per record its dictionary and its values.
-    static const QString keys[3] = {QStringLiteral("watchingAid"), QStringLiteral("watchingVid"),
-                                    QStringLiteral("watchingPlayedTime")};
-    quint64 objects = 6;
+    static const QString keys[kFields] = {QStringLiteral("watchingAid"), QStringLiteral("watchingVid"),
+                                          QStringLiteral("watchingPlayedTime"), QStringLiteral("watchingUpdatedAt")};
+    constexpr quint64 kFirstRecord = 3 + kFields;
+    quint64 objects = kFirstRecord;
     qsizetype textSize = 0;
     for (const KPWatchingRecordModel& r : records) {
         objects += 1 + quint64(presentFields(r));
-        textSize += r.aid.size() + r.vid.size() + r.playedTime.size();
+        for (const QString* value : fieldsOf(r))
+            textSize += value->size();
     }
     const int refSize = bytesFor(objects - 1);
 
@@ -123,7 +136,7 @@ QByteArray KPWatchingRecordArchive::encode(const QList<KPWatchingRecordModel>& r
     out.string(QStringLiteral("root"));
     begin();
     out.marker(0xa0, quint64(records.size()));
-    quint64 next = 6;
+    quint64 next = kFirstRecord;
     for (const KPWatchingRecordModel& r : records) {
         out.big(next, refSize);
         next += 1 + quint64(presentFields(r));
@@ -132,12 +145,12 @@ QByteArray KPWatchingRecordArchive::encode(const QList<KPWatchingRecordModel>& r
         begin();
         out.string(key);
     }
-    next = 6;
+    next = kFirstRecord;
     for (const KPWatchingRecordModel& r : records) {
-        const QString* values[3] = {&r.aid, &r.vid, &r.playedTime};
+        const std::array<const QString*, kFields> values = fieldsOf(r);
         begin();
         out.marker(0xd0, quint64(presentFields(r)));
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < kFields; ++k) {
             if (!values[k]->isNull())
                 out.big(quint64(3 + k), refSize);
         }

@@ -19,12 +19,14 @@
 #include "platform/net/OperationQueue.h"
 #include "platform/net/ReachabilityManager.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QVariantList>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -34,6 +36,19 @@ const QString kRootKey = QStringLiteral("root");
 bool hasTime(const QString& playedTime)
 {
     return !KPUtility::isEmptyString(playedTime) && playedTime != QLatin1String("0");
+}
+
+// How a position queued here stands to the service's of the same film, by when each was
+// saved. Without both times nothing is known, and the device's unsent position goes, as
+// it always has.
+enum class Age { Newer, Same, Older };
+Age ageAgainst(const KPWatchingRecordModel& queued, const KPWatchingRecordModel& service)
+{
+    const qint64 ours = KPJson::integerValue(queued.updatedAt);
+    const qint64 theirs = KPJson::integerValue(service.updatedAt);
+    if (ours <= 0 || theirs <= 0 || ours > theirs)
+        return Age::Newer;
+    return ours == theirs ? Age::Same : Age::Older;
 }
 
 // The session's passport and token; empty ones before any session was installed.
@@ -250,10 +265,13 @@ void KPWatchingRecordManager::syncOneDeleteRecord(const KPWatchingRecordModel& r
 void KPWatchingRecordManager::addOneRecord(const KPWatchingRecordModel& record)
 {
     sessionChanged();
-    removeKey(m_watchingArray, record);
-    if (hasTime(record.playedTime))
-        m_watchingArray.prepend(record);
-    syncOneAddRecord(record);
+    KPWatchingRecordModel saved = record;
+    if (KPUtility::isEmptyString(saved.updatedAt))
+        saved.updatedAt = QString::number(QDateTime::currentMSecsSinceEpoch());
+    removeKey(m_watchingArray, saved);
+    if (hasTime(saved.playedTime))
+        m_watchingArray.prepend(saved);
+    syncOneAddRecord(saved);
     emit watchingArrayChanged();
 }
 
@@ -302,11 +320,15 @@ void KPWatchingRecordManager::uploadWatchingRecordToServer(const KPWatchingRecor
     sessionChanged();
     const auto [passport, token] = credentials();
     // Ids go as the text they are: the service's ids need not be numbers.
-    const QVariantMap form{{QStringLiteral("aid"), record.aid},
-                           {QStringLiteral("vid"), record.vid},
-                           {QStringLiteral("time"), QString::number(seconds)},
-                           {QStringLiteral("passport"), passport},
-                           {QStringLiteral("auth_token"), token}};
+    QVariantMap form{{QStringLiteral("aid"), record.aid},
+                     {QStringLiteral("vid"), record.vid},
+                     {QStringLiteral("time"), QString::number(seconds)},
+                     {QStringLiteral("passport"), passport},
+                     {QStringLiteral("auth_token"), token}};
+    // The service keeps when the position was saved, which later decides between it and
+    // another of the same film.
+    if (!KPUtility::isEmptyString(record.updatedAt))
+        form.insert(QStringLiteral("update_time"), record.updatedAt);
     m_dataSource->POST(
         KPProxyProtocol::uploadWatchingRecordURL(), form,
         [this, record](platform::RequestOperation*, const QJsonValue& reply) {
@@ -432,14 +454,27 @@ void KPWatchingRecordManager::updateWatchingRecordsFromServer()
             for (const KPHistoryModel& video : page.videos) {
                 if (list.size() == kSyncPageSize)
                     break;
-                list.append(KPWatchingRecordModel(video.aid, video.vid, video.episode_time_position));
+                list.append(
+                    KPWatchingRecordModel(video.aid, video.vid, video.episode_time_position, video.update_time));
             }
             // What the device did and the service has not confirmed yet is newer, and so
-            // is what it confirmed after this sync left.
+            // is what it confirmed after this sync left; but a position waiting here is
+            // not sent again when the service has it (the answer was lost), nor over one
+            // the service has that was saved later.
             for (const KPWatchingRecordModel& deleted : m_syncDeleteArray)
                 removeKey(list, deleted);
-            const QList<KPWatchingRecordModel> confirmed = std::exchange(m_sync.confirmed, {});
-            for (const KPWatchingRecordModel& added : confirmed + m_syncAddArray) {
+            QList<KPWatchingRecordModel> laid = std::exchange(m_sync.confirmed, {});
+            const QList<KPWatchingRecordModel> queued = m_syncAddArray;
+            for (const KPWatchingRecordModel& added : queued) {
+                const auto kept = std::find_if(list.cbegin(), list.cend(),
+                                               [&](const KPWatchingRecordModel& r) { return r.sameKey(added); });
+                const Age age = kept == list.cend() ? Age::Newer : ageAgainst(added, *kept);
+                if (age != Age::Newer)
+                    unqueue(m_syncAddArray, added, false);
+                if (age != Age::Older)
+                    laid.append(added);
+            }
+            for (const KPWatchingRecordModel& added : laid) {
                 removeKey(list, added);
                 if (hasTime(added.playedTime))
                     list.prepend(added);

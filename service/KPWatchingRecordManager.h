@@ -56,8 +56,9 @@ public:
     // The folder of the three files for the current session.
     [[nodiscard]] QString folder() const { return m_folder; }
 
-    // Puts record in front, replacing its key; a time that is empty or "0" only
-    // removes the key. Queues the add (saved at once); the list is saved by saveRecords().
+    // Puts record in front, replacing its key, stamped with the time now unless it
+    // carries one; a position that is empty or "0" only removes the key. Queues the add
+    // (saved at once); the list is saved by saveRecords().
     void addOneRecord(const KPWatchingRecordModel& record);
     void saveRecords();
     // Removes one key from the list (saved at once) and queues its delete.
@@ -65,9 +66,9 @@ public:
     // Empties the list and both queues and deletes their files.
     void removeAllRecords();
 
-    // Sends one position of the signed-in user to the service; nothing when signed
-    // out or when the position is below one second. Once the service took it, the
-    // key's queued add goes.
+    // Sends one position of the signed-in user to the service, with when it was saved;
+    // nothing when signed out or when the position is below one second. Once the
+    // service took it, the key's queued add goes.
     void uploadWatchingRecordToServer(const KPWatchingRecordModel& record);
     // Deletes a record on the service, then locally, in the lists of the user who asked
     // (their files when another user has signed in meanwhile). Ends in exactly one call of
@@ -79,8 +80,9 @@ public:
                                                       std::function<void(const platform::Error&)> failure,
                                                       QObject* requester = nullptr);
     // Start-up: the first page of the service's records replaces the list, with the
-    // positions and deletes not yet confirmed laid over it; then the queues are sent
-    // again. A failure changes nothing; a sync refused for a token renewed meanwhile is
+    // positions and deletes not yet confirmed laid over it, but for a film whose position
+    // on the service was saved at or after the one waiting here (which then goes no
+    // more); then the queues are sent again. A failure changes nothing; a sync refused for a token renewed meanwhile is
     // asked again with the new one, and one that failed for the network when the
     // network is next reported reachable.
     void updateWatchingRecordsFromServer();

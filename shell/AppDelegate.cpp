@@ -14,6 +14,7 @@
 #include "service/UIDeviceHardware.h"
 #include "shell/KPAPNSManager.h"
 #include "shell/KPLauncherImageViewController.h"
+#include "shell/KPPaymentNotices.h"
 #include "ui/KPHubView.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPSystemVersion.h"
@@ -54,6 +55,22 @@ constexpr double kRestoreNoticeSeconds = 4.0;
 
 constexpr int kPushTypes = platform::PushRegistrar::kTypeBadge | platform::PushRegistrar::kTypeSound
     | platform::PushRegistrar::kTypeAlert;
+
+// The fill of the frontmost opaque view at point (in view's coordinates) in view's
+// tree, or an invalid colour where none is.
+QColor fillAt(const platform::View* view, const QPointF& point)
+{
+    if (view->isHidden() || view->alpha() < 1 || !view->bounds().contains(point))
+        return QColor();
+    const QList<platform::View*>& subviews = view->subviews();
+    for (auto it = subviews.crbegin(); it != subviews.crend(); ++it) {
+        const QColor fill = fillAt(*it, (*it)->convertPointFromView(point, view));
+        if (fill.isValid())
+            return fill;
+    }
+    const QColor own = view->backgroundColor();
+    return own.isValid() && own.alpha() == 255 ? own : QColor();
+}
 
 }  // namespace
 
@@ -162,6 +179,8 @@ void AppDelegate::endStartDidFinishLaunchingWithOptions(const KPLaunchOptions& o
     step("crashReporter");
 
     KPPurchaseManager::shareInstance().startTransactionObserver();
+    // A payment credited later is told over the window.
+    new KPPaymentNotices(m_window, this);
     step("transactionObserver");
 
     if (user.isLogin()) {
@@ -323,9 +342,24 @@ QColor AppDelegate::statusBarColour() const
     // the top of those screens; otherwise it takes the bar's colour.
     if (m_lanucherImgViewVC && !m_launchPictureGone)
         return Qt::black;
-    platform::NavigationController* stack = m_navigation;
-    if (auto* presented = qobject_cast<platform::NavigationController*>(m_navigation->presentedViewController()))
-        stack = presented;
+    // The screen on top, the last one presented: a stack's bar, or the fill a screen with
+    // a bar of its own making (the picture picker's) shows under the strip; where such a
+    // screen leaves the strip uncovered, the one under it.
+    platform::ViewController* top = m_navigation;
+    while (platform::ViewController* presented = top->presentedViewController())
+        top = presented;
+    platform::NavigationController* stack = nullptr;
+    for (; top && !stack; top = top->presentingViewController()) {
+        stack = qobject_cast<platform::NavigationController*>(top);
+        if (!stack && top->isViewLoaded() && m_window) {
+            const platform::View* view = top->view();
+            const QPointF strip(m_window->bounds().width() / 2, platform::StatusBarView::kHeight / 2);
+            if (const QColor fill = fillAt(view, view->convertPointFromView(strip, m_window)); fill.isValid())
+                return fill;
+        }
+    }
+    if (!stack)
+        stack = m_navigation;
     if (stack->isNavigationBarHidden())
         return Qt::black;
     platform::NavigationBar* bar = stack->navigationBar();

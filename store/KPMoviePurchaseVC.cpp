@@ -1,6 +1,7 @@
 #include "store/KPMoviePurchaseVC.h"
 
 #include "purchase/KPPurchaseManager.h"
+#include "purchase/KPReceiptManager.h"
 #include "purchase/KPRights.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
@@ -54,7 +55,7 @@ KPMoviePurchaseVC::KPMoviePurchaseVC(std::function<void()> playRequested, const 
     m_controller->setMoviePurchaseVC(this);
     // A payment credited or still being confirmed shows in the balance line at once.
     KPPurchaseManager& store = KPPurchaseManager::shareInstance();
-    connect(&store, &KPPurchaseManager::confirmingPaymentChanged, this, [this] { refreshBalance(); });
+    connect(&store.receipts(), &KPReceiptManager::confirmingPaymentChanged, this, [this] { refreshBalance(); });
     connect(&store, &KPPurchaseManager::rightsReloaded, this, [this] { refreshBalance(); });
 }
 
@@ -192,8 +193,8 @@ void KPMoviePurchaseVC::refreshBalance()
     gold.length = int(count.size());
     gold.color = kGold;
     QList<platform::TextAttributeRange> ranges{gold};
-    if (KPPurchaseManager::shareInstance().isConfirmingPayment()) {
-        const QString confirming = QStringLiteral("  ") + KPPurchaseManager::kConfirmingText;
+    if (KPPurchaseManager::shareInstance().receipts().isConfirmingPayment()) {
+        const QString confirming = QStringLiteral("  ") + KPReceiptManager::kConfirmingText;
         platform::TextAttributeRange note;
         note.start = int(text.size());
         note.length = int(confirming.size());

@@ -1,6 +1,6 @@
 #include "store/KPStoreCells.h"
 
-#include "purchase/KPPurchaseManager.h"
+#include "purchase/KPReceiptManager.h"
 #include "purchase/KPRights.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
@@ -101,7 +101,7 @@ KPPaymentConfirmingCell::KPPaymentConfirmingCell(CellStyle style, const QString&
 {
     darken(this);
     m_title = label(contentView(), platform::Font::systemFont(13), kGold);
-    m_title->setText(KPPurchaseManager::kConfirmingText);
+    m_title->setText(KPReceiptManager::kConfirmingText);
 }
 
 void KPPaymentConfirmingCell::layoutSubviews()

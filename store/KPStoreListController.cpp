@@ -2,6 +2,7 @@
 
 #include "purchase/KPPurchaseManager.h"
 #include "purchase/KPPurchaseManager_SandBox.h"
+#include "purchase/KPReceiptManager.h"
 #include "service/KPUser.h"
 #include "store/KPStoreListViewController.h"
 #include "store/KPStorePage.h"
@@ -24,7 +25,7 @@ KPStoreListController::KPStoreListController(Kind kind, QObject* parent) : QObje
                     showTip(message);
                 }
             });
-    connect(&KPPurchaseManager::shareInstance(), &KPPurchaseManager::confirmingPaymentChanged, this,
+    connect(&KPPurchaseManager::shareInstance().receipts(), &KPReceiptManager::confirmingPaymentChanged, this,
             [this] { reload(); });
 }
 
@@ -118,11 +119,10 @@ void KPStoreListController::buyPackage(qint64 row)
         self->m_awaitingRights = true;
         self->purchased();
     };
-    auto failed = [self](const QString& message) {
-        if (!self)
-            return;
-        self->m_purchaseEndedAt = platform::Clock::now();
-        self->showTip(message);
+    // The store tells the failure on the page itself.
+    auto failed = [self](const QString&) {
+        if (self)
+            self->m_purchaseEndedAt = platform::Clock::now();
     };
 
     if (user.isReviewStage()) {

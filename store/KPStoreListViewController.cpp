@@ -1,6 +1,7 @@
 #include "store/KPStoreListViewController.h"
 
 #include "purchase/KPPurchaseManager.h"
+#include "purchase/KPReceiptManager.h"
 #include "service/KPUser.h"
 #include "store/KPStoreCells.h"
 #include "store/KPStoreListController.h"
@@ -77,7 +78,7 @@ int KPStoreListViewController::numberOfSectionsInTableView(platform::TableView*)
 int KPStoreListViewController::numberOfRowsInSection(platform::TableView*, int section)
 {
     if (section == 0)
-        return KPPurchaseManager::shareInstance().isConfirmingPayment() ? 2 : 1;
+        return KPPurchaseManager::shareInstance().receipts().isConfirmingPayment() ? 2 : 1;
     if (section == 1 && packageCount() > 0)
         return packageCount();
     return 1;

@@ -164,6 +164,7 @@ void KPViewController::showTipMessage(const QString& text)
     m_alertMessageHUD->setDetailsLabelText(text);
     m_alertMessageHUD->show(true);
     m_alertMessageHUD->hide(true, 2.0);
+    emit tipShown(text);
 }
 
 void KPViewController::hudWasHidden(platform::ProgressHUD* hud)

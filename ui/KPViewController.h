@@ -80,6 +80,10 @@ public:
     [[nodiscard]] bool shouldAutorotate() const override;
     [[nodiscard]] unsigned supportedInterfaceOrientations() const override;
 
+signals:
+    // showTipMessage showed text.
+    void tipShown(const QString& text);
+
 protected:
     // The screen-locking overlay (made by the first showLockScreenLoadingView).
     [[nodiscard]] platform::ProgressHUD* lockScreenHUD() const { return m_lockScreenHUD; }

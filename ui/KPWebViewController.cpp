@@ -1,6 +1,7 @@
 #include "ui/KPWebViewController.h"
 
 #include "service/KPAFDataSource.h"
+#include "service/KPConfig.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -91,6 +92,8 @@ platform::WebView* KPWebViewController::webView()
     if (!m_webView) {
         auto* webView = new platform::WebView(QRectF(QPointF(0, 0), platform::DeviceProfile::current().screenSize));
         webView->setDelegate(this);
+        // The common headers, the device's id among them, are the service's alone.
+        webView->setHeaderHosts(KPConfig::serviceRoots());
         webView->setScalesPageToFit(true);
         webView->setBackgroundColor(QColor());
         webView->setOpaque(false);

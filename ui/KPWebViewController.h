@@ -42,7 +42,8 @@ public:
 
     // A screen whose request carries the eleven common request headers, with the same
     // values as the HTTP client sends; only that request has them (and its reload by
-    // the status view), not the pages followed from it.
+    // the status view), not the pages followed from it, and only on the service's own
+    // hosts: a redirect elsewhere, or from https to http, goes without them.
     [[nodiscard]] static KPWebViewController* initWithRequestHeaderWithURL(const QString& address,
                                                                           QObject* parent = nullptr);
 

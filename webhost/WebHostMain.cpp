@@ -10,6 +10,7 @@
 
 #include "platform/net/Error.h"
 #include "platform/ui/web/WebHostProtocol.h"
+#include "webhost/EngineTrust.h"
 
 #include <QApplication>
 #include <QImage>
@@ -35,6 +36,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
@@ -43,6 +45,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -279,20 +282,101 @@ public:
     ClientPage(QWebEngineProfile* profile, int id, QObject* parent) : QWebEnginePage(profile, parent), m_id(id) {}
     void detach() { m_detached = true; }
 
+    // The header fields go with the load's own navigation and those of its redirects
+    // that stay on the endpoints the client named, over https when it began on https.
+    // The engine would send them on with every redirect: one to anywhere else is
+    // loaded afresh, without them.
+    void load(const wh::Load& load)
+    {
+        m_headed.reset();
+        m_plainRedirect.clear();
+        m_replaced.clear();
+        QWebEngineHttpRequest request(load.url);
+        if (!load.headers.isEmpty()) {
+            m_headed = Headed{load.url.scheme() == QLatin1String("https"), load.headerEndpoints};
+            if (mayHaveHeaders(load.url)) {
+                for (const wh::HeaderField& header : load.headers)
+                    request.setHeader(header.name, header.value);
+            } else {
+                m_headed.reset();
+            }
+        }
+        QWebEnginePage::load(request);
+    }
+    void setHtml(const QString& html, const QUrl& baseUrl)
+    {
+        m_headed.reset();
+        m_plainRedirect.clear();
+        m_replaced.clear();
+        QWebEnginePage::setHtml(html, baseUrl);
+    }
+    // Whether url's navigation stopped only to be loaded afresh: the client hears nothing
+    // of it.
+    bool takeReplaced(const QUrl& url)
+    {
+        if (m_replaced.isEmpty() || url != m_replaced)
+            return false;
+        m_replaced.clear();
+        return true;
+    }
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         if (m_detached)
             return false;
+        // Asked already, as the redirect it continues.
+        if (isMainFrame && type == NavigationTypeTyped && !m_plainRedirect.isEmpty() && url == m_plainRedirect) {
+            m_plainRedirect.clear();
+            return true;
+        }
         const qint64 ask = ++g_lastAsk;
         send(wh::Ask{m_id, ask, url, navigation(type), isMainFrame});
-        return g_input.waitForAnswer(ask);
+        if (!g_input.waitForAnswer(ask))
+            return false;
+        if (!isMainFrame || !m_headed)
+            return true;
+        if (type != NavigationTypeRedirect) {
+            // The load's own navigation; anything after it is an ordinary one.
+            if (std::exchange(m_headed->started, true))
+                m_headed.reset();
+            return true;
+        }
+        if (mayHaveHeaders(url))
+            return true;
+        m_headed.reset();
+        m_plainRedirect = url;
+        m_replaced = url;
+        QTimer::singleShot(0, this, [this, url] {
+            if (m_plainRedirect == url)
+                QWebEnginePage::load(url);
+        });
+        return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return m_detached ? nullptr : this; }
 
 private:
+    struct Headed {
+        bool secure = false;  // began on https
+        QList<wh::Endpoint> endpoints;
+        bool started = false;  // its first navigation has been asked
+    };
+    bool mayHaveHeaders(const QUrl& url) const
+    {
+        const bool https = url.scheme() == QLatin1String("https");
+        if (!m_headed || (!https && (m_headed->secure || url.scheme() != QLatin1String("http"))))
+            return false;
+        const int port = url.port(https ? 443 : 80);
+        return std::any_of(m_headed->endpoints.cbegin(), m_headed->endpoints.cend(), [&](const wh::Endpoint& endpoint) {
+            return endpoint.port == port && endpoint.host.compare(url.host(), Qt::CaseInsensitive) == 0;
+        });
+    }
+
     int m_id;
     bool m_detached = false;
+    std::optional<Headed> m_headed;  // a load with header fields under way
+    QUrl m_plainRedirect;            // a redirect to load afresh, approved by the client
+    QUrl m_replaced;                 // that redirect, whose navigation stops
 };
 
 // Clicked, the page's window takes the keyboard. Qt asks for it with the click's time,
@@ -342,6 +426,8 @@ public:
             Status status = Status::Started;
             int code = 0;
             int http = 0;
+            if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && m_page->takeReplaced(info.url()))
+                return;
             switch (info.status()) {
             case QWebEngineLoadingInfo::LoadStartedStatus: status = Status::Started; break;
             case QWebEngineLoadingInfo::LoadStoppedStatus: status = Status::Stopped; break;
@@ -367,13 +453,7 @@ public:
         delete m_parent;
     }
 
-    void handle(const wh::Load& m)
-    {
-        QWebEngineHttpRequest request(m.url);
-        for (const wh::HeaderField& header : m.headers)
-            request.setHeader(header.name, header.value);
-        m_page->load(request);
-    }
+    void handle(const wh::Load& m) { m_page->load(m); }
     void handle(const wh::LoadHtml& m) { m_page->setHtml(m.html, m.baseUrl); }
     void handle(const wh::GoBack&) { m_page->triggerAction(QWebEnginePage::Back); }
     void handle(const wh::GoForward&) { m_page->triggerAction(QWebEnginePage::Forward); }
@@ -529,6 +609,13 @@ private:
     QWebEngineProfile* m_profile = nullptr;
 };
 
+// Qt's messages, the engine's among them, short of a critical one.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "web host: %s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -543,6 +630,19 @@ int main(int argc, char** argv)
     // The engine's own processes get neither end.
     g_out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
     ::dup2(2, 1);
+    // The terminal is the client's: the engine's own lines (its set-up, the sandbox, the
+    // GPU's and the network's notices) show only with KP_WEBHOST_LOG=1. The client
+    // reports a host that fails in its own words.
+    const bool engineLog = qEnvironmentVariable("KP_WEBHOST_LOG") == QLatin1String("1");
+    if (!engineLog) {
+        qInstallMessageHandler(quietMessages);
+        // A switch of the developer's own in QTWEBENGINE_CHROMIUM_FLAGS comes later and wins.
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--log-level=3 " + qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+    }
+    const webhost::EngineTrust trust;
+    if (engineLog && !trust.failure().isEmpty())
+        std::fprintf(stderr, "web host: %s: certificates of the extra CAs are checked page by page\n",
+                     qPrintable(trust.failure()));
     // The engine draws through OpenGL contexts shared with the widgets' own: the global
     // share context must exist before its libraries start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

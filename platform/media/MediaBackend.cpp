@@ -63,7 +63,8 @@ private:
 
 void chooseBackend()
 {
-    // Qt's FFmpeg back end mishandles HLS; the choice is read when the first player is made.
+    // Qt 6.4's FFmpeg back end mishandles HLS; the choice is read when the first player is
+    // made.
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     // GStreamer's libsoup source (1.22 on libsoup 3) now and then crashes in its own

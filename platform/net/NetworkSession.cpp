@@ -188,8 +188,8 @@ QNetworkRequest NetworkSession::requestWithHeaders(const HeaderList& headers)
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        // Qt's HTTP/2 keeps granting the server room as the bytes arrive, whether they are
-        // read or not: only over HTTP/1.1 does the operations' read buffer bound a reply.
+        // Qt 6.4's HTTP/2 keeps granting the server room as the bytes arrive, whether they
+        // are read or not: only over HTTP/1.1 does the operations' read buffer bound a reply.
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
         m_prototype = request;
         m_prototypeHeaders = headers;

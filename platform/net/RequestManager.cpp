@@ -40,6 +40,8 @@ RequestOperation* RequestManager::HTTPRequestOperationWithRequest(const URLReque
     auto* operation = new RequestOperation(std::move(sent), this);
     operation->setResponseSerializer(m_responseSerializer);
     operation->setCompletionBlocks(std::move(success), std::move(failure));
+    if (m_sendsAtMostOnce || !m_storesResponses)
+        operation->setStoresResponse(false);
     return operation;
 }
 

@@ -51,8 +51,12 @@ public:
     void setDeletesWhenIdle(bool on);
 
     // Every request of the manager made from now on is sent at most once
-    // (URLRequest::setSentAtMostOnce): for requests that move money.
+    // (URLRequest::setSentAtMostOnce): for requests that move money. Their replies answer
+    // one act and are never stored in the response cache.
     void setSendsRequestsAtMostOnce(bool on) { m_sendsAtMostOnce = on; }
+    // Off: no reply of a request made from now on goes into the shared response cache,
+    // for replies that hold only at the moment they are given (a right to play).
+    void setStoresResponses(bool on) { m_storesResponses = on; }
 
 protected:
     RequestOperation* enqueue(const URLRequest& request, Success success, Failure failure);
@@ -63,6 +67,7 @@ private:
     OperationQueue* m_queue;
     bool m_deletesWhenIdle = false;
     bool m_sendsAtMostOnce = false;
+    bool m_storesResponses = true;
 };
 
 }  // namespace platform

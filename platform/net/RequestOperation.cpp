@@ -96,7 +96,7 @@ bool isGeneralField(const QByteArray& field)
     return false;
 }
 
-// The framing Qt reads without complaint but a careful client does not: a length and
+// The framing Qt 6.4 reads without complaint but a careful client does not: a length and
 // chunks both declared, a length that is no single count, a transfer coding other than
 // chunked.
 bool hasSoundFraming(const QNetworkReply& reply)
@@ -119,7 +119,7 @@ bool hasSoundFraming(const QNetworkReply& reply)
 }
 
 // A request body that can be read once. When a connection closes before its reply,
-// Qt sends the request again, reading the body anew; refused here, it fails the request
+// Qt 6.4 sends the request again, reading the body anew; refused here, it fails the request
 // with ContentReSendError instead. Read on Qt's thread through its own wrapper.
 class OneShotBody final : public QIODevice {
 public:

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -213,13 +214,32 @@ void PhotoAlbum::writeImageToSavedPhotosAlbum(const QImage& image, QObject* cont
 
 QStringList PhotoAlbum::pictures()
 {
-    QStringList folders{folder()};
-    if (!folders.contains(legacyFolder()))
-        folders << legacyFolder();
+    struct Folder {
+        QString path;
+        int depth;
+    };
+    QList<Folder> folders{{folder(), 0}};
+    if (folders.first().path != legacyFolder())
+        folders.append({legacyFolder(), kMaxFolderDepth});
     QFileInfoList found;
+    int looked = 0;
     std::lock_guard lock(fileMutex());
-    for (const QString& path : folders) {
-        for (const QFileInfo& entry : QDir(path).entryInfoList(QDir::Files | QDir::Readable)) {
+    // Breadth first, so that a folder holding thousands of files deep down leaves the
+    // pictures nearer the top in.
+    for (qsizetype i = 0; i < folders.size() && looked < kMaxEntriesLookedAt; ++i) {
+        const Folder here = folders.at(i);
+        QDirIterator entries(here.path, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable);
+        while (entries.hasNext() && looked < kMaxEntriesLookedAt) {
+            entries.next();
+            ++looked;
+            const QFileInfo entry = entries.fileInfo();
+            if (entry.isDir()) {
+                // A link to a folder may lead back up the tree.
+                if (here.depth < kMaxFolderDepth && !entry.isSymLink()
+                    && !entry.fileName().startsWith(QLatin1Char('.')))
+                    folders.append({entry.absoluteFilePath(), here.depth + 1});
+                continue;
+            }
             // An empty file is a name reserved by a save still writing.
             if (entry.size() > 0 && isPictureName(entry.fileName()))
                 found << entry;
@@ -229,7 +249,7 @@ QStringList PhotoAlbum::pictures()
         return a.lastModified() > b.lastModified();
     });
     QStringList out;
-    for (const QFileInfo& entry : found)
+    for (const QFileInfo& entry : found.mid(0, kMaxPictures))
         out << entry.absoluteFilePath();
     return out;
 }

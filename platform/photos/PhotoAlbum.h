@@ -5,7 +5,7 @@
 // ("Documents/PhotoLibrary", where earlier versions saved). A saved picture becomes a
 // JPEG file named after what it shows, never replacing a file, and answers an asset
 // URL ("assets-library://asset/asset.JPG?id=<name>&ext=JPG"). The picture picker
-// offers the pictures of both folders.
+// offers the pictures of both folders, and of the Pictures folder's subfolders.
 //
 // Access follows what the device settings say, which tests set: allowed, denied (or
 // restricted), or not yet asked. The first save while not yet asked puts the question
@@ -15,7 +15,8 @@
 //
 // Saving encodes and writes on a worker thread; the completion runs on the main thread
 // after the call has returned, exactly once (unless its context is gone), with the
-// asset's URL or with an error of kErrorDomain. Main thread, except imageForAssetURL.
+// asset's URL or with an error of kErrorDomain. Main thread, except imageForAssetURL
+// and pictures.
 // Difference from the phone: no dialog is shown and the album is a plain folder.
 
 #include "platform/net/Error.h"
@@ -66,8 +67,14 @@ public:
     // The safe name title gives (no extension); "IMG" when nothing usable is left.
     [[nodiscard]] static QString safeName(const QString& title);
 
-    // The picture files to pick from: those of folder() and of legacyFolder(), by their
-    // name's suffix, newest first.
+    // The picture files to pick from, by their name's suffix, newest first: those of
+    // folder() and of its subfolders down to kMaxFolderDepth (hidden ones and links to
+    // folders left out), and those of legacyFolder(). The walk looks at no more than
+    // kMaxEntriesLookedAt entries, breadth first, and gives the kMaxPictures newest.
+    // Any thread; it reads folders, so a worker's for a desktop's Pictures.
+    static constexpr int kMaxFolderDepth = 4;
+    static constexpr int kMaxEntriesLookedAt = 20000;
+    static constexpr int kMaxPictures = 500;
     [[nodiscard]] static QStringList pictures();
     // The picture of an asset URL of this album, read and decoded at once (any
     // thread); null when there is none, the URL is not one of this album's, or

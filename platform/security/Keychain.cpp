@@ -97,9 +97,10 @@ std::unique_ptr<Keyring> choose()
         qInfo("keychain: secrets are kept in the desktop's keyring");
         return keyring;
     case SealedFile::State::Unreadable:
-        qWarning("keychain: the sealed file %s cannot be read now; it stays the store until its secrets can be moved "
-                 "to the desktop's keyring",
-                 qPrintable(SealedFile::storePath()));
+        qWarning(
+            "keychain: the sealed file %s cannot be read now (%s); it stays the store until its secrets can be "
+            "moved to the desktop's keyring",
+            qPrintable(SealedFile::storePath()), qPrintable(sealed.why));
         return nullptr;
     case SealedFile::State::Open:
         break;
@@ -260,6 +261,12 @@ bool Keychain::deleteKey(const QByteArray& tag)
 QStringList Keychain::setAsideStores()
 {
     return SealedFile::setAsideStores();
+}
+
+QString Keychain::sealedFileProblem()
+{
+    const SealedFile::Contents sealed = SealedFile::contents();
+    return sealed.state == SealedFile::State::Unreadable ? sealed.why : QString();
 }
 
 QString Keychain::storePath()

@@ -71,6 +71,9 @@ public:
     // The sealed file: stores set aside as damaged, by name (the key set aside with a
     // store carries the same suffix after "keychain.key"), and its paths.
     [[nodiscard]] static QStringList setAsideStores();
+    // Why the sealed file cannot be read now (its store or key a folder or unreadable,
+    // the crypto module missing), or empty when nothing stands in its way.
+    [[nodiscard]] static QString sealedFileProblem();
     [[nodiscard]] static QString storePath();
     [[nodiscard]] static QString keyPath();
 };

@@ -45,14 +45,23 @@ QByteArray unb64(const QJsonValue& value)
 enum class ReadStatus { Missing, Read, Unreadable };
 
 // A file that exists but cannot be opened right now (a folder in its place, no rights,
-// no descriptors left) is not proof of damage: it is left alone.
-ReadStatus readFile(const QString& path, qint64 limit, QByteArray* out)
+// no descriptors left) is not proof of damage: it is left alone. why: what stands in the
+// way, for the log.
+ReadStatus readFile(const QString& path, qint64 limit, QByteArray* out, QString* why = nullptr)
 {
     QFile file(path);
     if (!file.exists())
         return ReadStatus::Missing;
-    if (!file.open(QIODevice::ReadOnly))
+    if (QFileInfo(path).isDir()) {
+        if (why)
+            *why = QStringLiteral("%1 is a folder").arg(path);
         return ReadStatus::Unreadable;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (why)
+            *why = QStringLiteral("%1 cannot be read (%2)").arg(path, file.errorString());
+        return ReadStatus::Unreadable;
+    }
     if (file.size() > limit) {
         out->clear();
         return ReadStatus::Read;
@@ -85,27 +94,33 @@ struct Store {
 struct Loaded {
     enum class State { Missing, Open, Damaged, Unreadable } state = State::Missing;
     Store store;
+    QString why;  // what makes it unreadable
 };
+
+Loaded unreadable(const QString& why)
+{
+    return {Loaded::State::Unreadable, {}, why};
+}
 
 Loaded load()
 {
     QByteArray sealed;
-    switch (readFile(SealedFile::storePath(), kMaxStoreSize, &sealed)) {
+    QString why;
+    switch (readFile(SealedFile::storePath(), kMaxStoreSize, &sealed, &why)) {
     case ReadStatus::Missing:
         return {};
     case ReadStatus::Unreadable:
-        return {Loaded::State::Unreadable, {}};
+        return unreadable(why);
     case ReadStatus::Read:
         break;
     }
     // Without the cipher a sound store cannot be told from a damaged one: it is left as it is.
     if (!Crypto::isAvailable())
-        return {Loaded::State::Unreadable, {}};
+        return unreadable(QStringLiteral("the crypto module is not loaded"));
     QByteArray key;
-    const ReadStatus keyStatus = readFile(SealedFile::keyPath(), kKeyLength, &key);
-    if (keyStatus == ReadStatus::Unreadable)
-        return {Loaded::State::Unreadable, {}};
-    const Loaded damaged{Loaded::State::Damaged, {}};
+    if (readFile(SealedFile::keyPath(), kKeyLength, &key, &why) == ReadStatus::Unreadable)
+        return unreadable(why);
+    const Loaded damaged{Loaded::State::Damaged, {}, {}};
     if (key.size() != kKeyLength || !sealed.startsWith(kMagic))
         return damaged;
     const auto plain = Crypto::aes256GcmOpen(sealed.mid(kMagic.size()), key, kMagic);
@@ -116,7 +131,8 @@ Loaded load()
         return damaged;
     const QJsonObject root = doc.object();
     return {Loaded::State::Open,
-            Store{root.value(kPasswords).toArray(), root.value(kKeys).toArray(), root.value(kRemoved).toArray()}};
+            Store{root.value(kPasswords).toArray(), root.value(kKeys).toArray(), root.value(kRemoved).toArray()},
+            {}};
 }
 
 // Keeps a damaged store and its key for whoever can mend them, under names no later
@@ -357,6 +373,7 @@ SealedFile::Contents SealedFile::contents()
         break;
     case Loaded::State::Unreadable:
         out.state = State::Unreadable;
+        out.why = loaded.why;
         break;
     }
     for (const QJsonValue& value : loaded.store.passwords) {

@@ -63,6 +63,9 @@ public:
         QList<KeyItem> keys;
         // Password items removed while this file was the store.
         QList<RemovedItem> removed;
+        // Unreadable: what stands in the way ("<path> is a folder", "<path> cannot be
+        // read (...)", the crypto module missing).
+        QString why;
     };
     [[nodiscard]] static Contents contents();
     // Sets a damaged store and its key aside, as the next write would; false when the

@@ -1,7 +1,7 @@
 #pragma once
 // The telephone: hands "tel:" addresses to the desktop (QDesktopServices), which passes
 // them to the program its mime associations name for them (a softphone, a paired
-// phone). Where the desktop names none, the device cannot dial and nothing is handed
+// phone). Where the desktop has none, the device cannot dial and nothing is handed
 // over, so the caller can show the number instead. Only tel addresses with a number
 // are accepted; those handed over are recorded (tests read the record). A service of
 // the container; main thread.
@@ -18,10 +18,12 @@ public:
 
     static PhoneDialer& shared();
 
-    // Whether the desktop has a program for tel addresses, asked at each call (one may
-    // be installed meanwhile): the default its mime associations (mimeapps.list) name
-    // for x-scheme-handler/tel, an association added there, or an installed
-    // application (.desktop file) that says it opens them and is not removed there.
+    // Whether the desktop has a program for tel addresses, asked of the desktop's own
+    // library (GIO's default handler of the tel scheme) at each call, as one may be
+    // installed meanwhile: the default its mime associations (mimeapps.list) name, an
+    // association added there, or an installed application that says it opens them
+    // (the applications' mimeinfo.cache) and is not removed there; its entry must not
+    // be hidden and must name a program the desktop can start.
     [[nodiscard]] static bool canDial();
 
     // False, handing nothing over, when the device cannot dial, the address is not a

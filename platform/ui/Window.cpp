@@ -47,7 +47,18 @@ protected:
             return;
         m_down = true;
         event->accept();
-        m_window->sendTouch(Touch::Phase::Began, m_window->mapFromScene(event->scenePos()));
+        const QPointF point = m_window->mapFromScene(event->scenePos());
+        // Taps are counted by when the person made them, as the events say: a busy client
+        // that gets to two taps a second apart at once must not take them for a double
+        // tap. Events without a time are counted by the clock.
+        int taps = 0;
+        if (event->timestamp() > 0) {
+            const bool again = m_lastRelease > 0 && event->timestamp() - m_lastRelease <= kTapInterval * 1000
+                               && QLineF(m_lastReleasePoint, point).length() <= kTapDistance;
+            taps = again ? m_lastTaps + 1 : 1;
+        }
+        m_taps = taps;
+        m_window->sendTouch(Touch::Phase::Began, point, taps);
     }
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override { mousePressEvent(event); }
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override
@@ -69,7 +80,13 @@ protected:
             return;
         m_down = false;
         event->accept();
-        m_window->sendTouch(Touch::Phase::Ended, m_window->mapFromScene(event->scenePos()));
+        const QPointF point = m_window->mapFromScene(event->scenePos());
+        if (event->timestamp() > 0) {
+            m_lastRelease = event->timestamp();
+            m_lastReleasePoint = point;
+            m_lastTaps = m_taps;
+        }
+        m_window->sendTouch(Touch::Phase::Ended, point);
     }
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -91,6 +108,11 @@ protected:
 private:
     Window* m_window;
     bool m_down = false;
+    // The touch's tap count, and the last release, in the events' own milliseconds.
+    int m_taps = 0;
+    quint64 m_lastRelease = 0;
+    QPointF m_lastReleasePoint;
+    int m_lastTaps = 0;
 };
 
 bool simultaneous(GestureRecognizer* a, GestureRecognizer* b)

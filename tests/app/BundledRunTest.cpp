@@ -242,15 +242,35 @@ TEST_F(RunScriptTest, TheRoadLeavesTheWindowsStateAlone)
     EXPECT_EQ(stateFileArgument(), home + QStringLiteral("/service-standin/state.json"));
 }
 
+// A window's run refused for its data folder says what a person does about it: close the
+// other window, or give this run a data folder of its own.
 TEST_F(RunScriptTest, AStandInThatRefusesToStartEndsTheRunWithItsMessage)
 {
     const QByteArray refusal = "service-standin: the state file x/state.json is in use by another stand-in (pid 42)";
     ASSERT_TRUE(writeFile(path("build/tools/service-standin/service-standin"),
                           "#!/bin/sh\necho '" + refusal + "' >&2\nexit 3\n", true));
-    QString output;
-    EXPECT_EQ(runWith({}, {}, &output), 3);
-    EXPECT_TRUE(output.contains(QString::fromUtf8(refusal))) << output.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(path("client.env"))) << "the client started";
+    const QString home = path("data");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool advice;
+    } cases[] = {
+        {"the road", {QStringLiteral("--road")}, false},
+        {"a window", {QStringLiteral("--")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString output;
+        EXPECT_EQ(runWith(c.arguments, {{QStringLiteral("KP_HOME"), home}}, &output), 3);
+        EXPECT_TRUE(output.contains(QString::fromUtf8(refusal))) << output.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path("client.env"))) << "the client started";
+        const QString advice = QStringLiteral(
+                                   "another client window runs on the data folder %1; close that window "
+                                   "first, or give this run a data folder of its own: "
+                                   "KP_HOME=$(mktemp -d) scripts/run")
+                                   .arg(home);
+        EXPECT_EQ(output.contains(advice), c.advice) << output.toStdString();
+    }
 }
 
 // --- the stand-in with a state file

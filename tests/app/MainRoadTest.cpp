@@ -33,6 +33,17 @@ TEST_F(MainRoadTest, StartHomeAlbumBuyPlayAndBack)
         const QImage shot(written.at(i));
         // The phone's screen at scale 2, the player turned to landscape.
         EXPECT_EQ(shot.size(), i == 7 ? QSize(1136, 640) : QSize(640, 1136)) << steps.at(i).toStdString();
+        // The status bar spans the screen, turned or not: its battery is at the right end.
+        int white = 0;
+        for (int x = shot.width() - 80; x < shot.width(); ++x) {
+            for (int y = 0; y < 40; ++y) {
+                const QColor pixel = shot.pixelColor(x, y);
+                white += pixel.red() > 240 && pixel.green() > 240 && pixel.blue() > 240;
+            }
+        }
+        if (i == 7 || i == 8) {
+            EXPECT_GT(white, 20) << steps.at(i).toStdString();
+        }
     }
 
     // Each signed-in start renewed the token while the home page asked for its shelf,

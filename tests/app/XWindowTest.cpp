@@ -1,10 +1,15 @@
 // The real client as a process. In a real X window (Xvfb) it starts against the stand-in, shows the
 // launch picture and then the home page, saves a screenshot of its window and quits; the
-// signals of an ordinary stop end it in order. The player turns a real window scaled to its
+// signals of an ordinary stop end it in order; a start whose session renewal never got its
+// answer leaves the user signed in. The player turns a real window scaled to its
 // desktop and turns it back, and a desktop without a camera or a dialler says so where a
 // person clicks, each in a child of this program on an X display of its own.
 
+#include "BuildPaths.h"
+
 #include "account/qr/KPQRCodeReaderBaseVC.h"
+#include "album/KPAlbumScrollView.h"
+#include "album/KPStagephotoCollectionViewCell.h"
 #include "personal/KPImagePickerDelegate.h"
 #include "personal/KPProfileInfoViewController.h"
 #include "personal/KPProfileViewController.h"
@@ -12,17 +17,24 @@
 #include "player/KPPlayerLayerView.h"
 #include "player/KPPlayerTitleView.h"
 #include "player/KPVideoPlayerViewController.h"
+#include "service/KPAFDataSource.h"
+#include "service/KPProxyProtocol.h"
 #include "store/KPStoreListViewController.h"
 #include "store/KPVIPListViewController.h"
+#include "tests/album/photos/StillsFixture.h"
 #include "tests/personal/PersonalFixture.h"
 #include "tests/player/PlayerFixture.h"
 #include "tests/support/FakeCamera.h"
+#include "tests/support/KeyringSession.h"
 #include "tests/support/StandInTest.h"
 #include "ui/KPRouter.h"
 #include "ui/KPUnderlinedButton.h"
 
 #include "platform/application/DesktopWindow.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/media/MediaBackend.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/views/Button.h"
@@ -33,17 +45,23 @@
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QImage>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -139,6 +157,127 @@ TEST_F(XWindowTest, AnOrdinaryStopEndsTheClientAsClosingItsWindowDoes)
         EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
         // Which of the two it names depends on the thread each reached first.
         EXPECT_EQ(output.count(": the client ends as when its window is closed"), 1) << output.toStdString();
+    }
+}
+
+// The session's renewal at a start never answered: the start ended right after the service
+// renewed (its answer still on the way), or the answer was lost. The user stays signed in:
+// the next start renews with the token kept, which the service honours until the new one is
+// first used; from then on the old one no longer works.
+TEST_F(XWindowTest, ARenewalWhoseAnswerNeverCameLeavesTheUserSignedIn)
+{
+    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
+    ASSERT_TRUE(QFileInfo::exists(client)) << "build the cinema-client target first";
+    const QString renewal = QStringLiteral("/api/user/login/token");
+    auto control = [](const QByteArray& method, const QString& path, const QJsonObject& json = {}) {
+        const QString query = json.isEmpty() ? QString()
+                                             : QStringLiteral("?json=")
+                                                   + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(
+                                                       QJsonDocument(json).toJson(QJsonDocument::Compact))));
+        return QJsonDocument::fromJson(standIn().control(method, QStringLiteral("/_control/") + path + query)).object();
+    };
+    auto sessionTool = [](const QProcessEnvironment& environment, const QStringList& commands) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.start(QStringLiteral(CINEMA_SESSION_TOOL), commands);
+        tool.waitForFinished(30000);
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    };
+    auto end = [](QProcess& process, int signal) {
+        ::kill(pid_t(process.processId()), signal);
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            return false;
+        }
+        return true;
+    };
+    const struct {
+        const char* name;
+        bool killed;  // else the answer is lost and the start ends in order
+    } cases[] = {{"ended right after the answer", true}, {"the answer lost", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home, runtime;
+        ASSERT_TRUE(home.isValid() && runtime.isValid());
+        const QString passport = QStringLiteral("1390000030%1").arg(++n);
+        const QString kept =
+            control("POST", QStringLiteral("account/accounts"),
+                    {{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), QStringLiteral("secret1")}})
+                .value(QStringLiteral("auth_token"))
+                .toString();
+        QProcessEnvironment environment = testsupport::KeyringSession::withoutSession(home.path(), runtime.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        ASSERT_EQ(sessionTool(environment, {QStringLiteral("sign-in"), passport, kept}), QStringLiteral("ok"));
+        if (c.killed) {
+            control(
+                "POST", QStringLiteral("hold"),
+                {{QStringLiteral("path"), renewal}, {QStringLiteral("after"), 30000}, {QStringLiteral("times"), 1}});
+        } else {
+            ASSERT_TRUE(
+                standIn().replaceReply(renewal, {{QStringLiteral("drop"), true}, {QStringLiteral("acted"), true}}));
+        }
+
+        QProcess first;
+        first.setProcessEnvironment(environment);
+        first.setProcessChannelMode(QProcess::MergedChannels);
+        first.start(client, {});
+        ASSERT_TRUE(first.waitForStarted(10000));
+        // The service renewed: the new token and the one it replaced both work.
+        const bool renewed = testsupport::waitUntil([&] { return standIn().sessions(passport).size() == 2; }, 60000);
+        ASSERT_TRUE(end(first, c.killed ? SIGKILL : SIGTERM)) << first.readAll().toStdString();
+        ASSERT_TRUE(renewed) << first.readAll().toStdString();
+        const QStringList given = standIn().sessions(passport);
+        EXPECT_EQ(sessionTool(environment, {QStringLiteral("start")}),
+                  QStringLiteral("signed-in %1 %2").arg(passport, kept));
+
+        // The next start renews with the token it kept, and keeps what it is given.
+        const int renewals = standIn().requestCount(renewal);
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::MergedChannels);
+        second.start(client, {});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        QString now;
+        const bool again = testsupport::waitUntil(
+            [&] {
+                for (const QString& token : standIn().sessions(passport)) {
+                    if (!given.contains(token))
+                        now = token;
+                }
+                return !now.isEmpty();
+            },
+            60000);
+        const QString signedIn = QStringLiteral("signed-in %1 %2").arg(passport, now);
+        const bool stored = again
+                            && testsupport::waitUntil(
+                                [&] { return sessionTool(environment, {QStringLiteral("start")}) == signedIn; }, 30000);
+        EXPECT_TRUE(end(second, SIGTERM));
+        const QByteArray log = second.readAll();
+        ASSERT_TRUE(again) << log.toStdString();
+        EXPECT_TRUE(stored) << log.toStdString();
+        ASSERT_EQ(standIn().requestCount(renewal), renewals + 1) << log.toStdString();
+        EXPECT_EQ(standIn()
+                      .lastRequest(renewal)
+                      .value(QStringLiteral("params"))
+                      .toObject()
+                      .value(QStringLiteral("auth_token")),
+                  kept);
+        EXPECT_EQ(sessionTool(environment, {QStringLiteral("start")}), signedIn);
+
+        // Once the new token is used, the old one ends.
+        std::optional<bool> answered;
+        auto source = KPAFDataSource::manager();
+        source->GET(
+            KPProxyProtocol::userRecordsWithType(1, passport, now, 1, 20),
+            [&](platform::RequestOperation*, const QJsonValue& reply) {
+                answered = KPAFDataSource::statusIsNormal(reply);
+            },
+            [&](platform::RequestOperation*, const platform::Error&) { answered = false; });
+        ASSERT_TRUE(testsupport::waitUntil([&] { return answered.has_value(); }, 10000));
+        EXPECT_TRUE(*answered);
+        EXPECT_EQ(standIn().sessions(passport), QStringList({now}));
     }
 }
 
@@ -323,12 +462,199 @@ TEST_F(RealWindowDevicesTest, WithoutACameraOrADiallerTheScreensSaySo)
     EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
 }
 
+// Run by RealWindowRunTest in a child on an X display of its own, scaled as that test says:
+// the stills viewer of an album page, clicked through the X server (xdotool) as a person's
+// mouse is, at moments of the bars' fade set on the clock.
+class RealWindowStillsTest : public stillstest::StillsFixture {
+protected:
+    void TearDown() override
+    {
+        delete m_desktop;
+        StillsFixture::TearDown();
+    }
+    // The fixture's window, shown on the display; false when there is none to show on.
+    bool showOnDisplay(double scale)
+    {
+        m_desktop = new platform::DesktopWindow(m_window, QStringLiteral("stills"));
+        m_view = m_window->graphicsView();
+        if (!m_view || m_desktop->scale() != scale || !QTest::qWaitForWindowExposed(m_view))
+            return false;
+        m_view->viewport()->installEventFilter(&m_buttons);
+        return true;
+    }
+    // Where a view is drawn now, in the window.
+    static QPointF seen(platform::View* view) { return view->mapToScene(view->boundingRect().center()); }
+    // The mouse through the X server at a point of the window, each step waited for until
+    // the window has taken it.
+    void mouse(const QPointF& windowPoint, const QStringList& steps)
+    {
+        const QPoint onScreen = m_view->viewport()->mapToGlobal(m_view->mapFromScene(windowPoint));
+        // The server takes the move before the buttons (no --sync: a move to where the
+        // pointer already is would wait for a motion that never comes).
+        QStringList arguments{QStringLiteral("mousemove"), QString::number(onScreen.x()),
+                              QString::number(onScreen.y())};
+        arguments << steps;
+        const int presses = m_buttons.presses + int(steps.count(QStringLiteral("mousedown")))
+                            + int(steps.count(QStringLiteral("click")));
+        const int releases = m_buttons.releases + int(steps.count(QStringLiteral("mouseup")))
+                             + int(steps.count(QStringLiteral("click")));
+        QProcess tool;
+        tool.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), arguments);
+        ASSERT_TRUE(tool.waitForFinished(30000) && tool.exitCode() == 0) << tool.readAllStandardError().toStdString();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return m_buttons.presses >= presses && m_buttons.releases >= releases; }, 30000))
+            << "the window never saw the mouse at " << windowPoint.x() << "," << windowPoint.y();
+    }
+    void click(const QPointF& windowPoint) { mouse(windowPoint, {QStringLiteral("click"), QStringLiteral("1")}); }
+    static bool waitFor(const std::function<bool()>& done)
+    {
+        return testsupport::waitUntil(
+            [&] {
+                platform::Clock::advance(0);
+                return done();
+            },
+            30000);
+    }
+    // The album page is on top and shown again, nothing over it.
+    ::testing::AssertionResult albumShown(KPAlbumViewController* album)
+    {
+        platform::Clock::advance(1000);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (m_navigation->presentedViewController())
+            return ::testing::AssertionFailure() << "the viewer is still shown";
+        if (page() != album || !album->isVisible() || album->view()->window() != m_window)
+            return ::testing::AssertionFailure() << "the album page is not shown";
+        return ::testing::AssertionSuccess();
+    }
+    // Opens the viewer at the first still with a click on it; the clock then stands at the
+    // moment it began to open.
+    YqPhotoBrowser* openWithAClick(KPAlbumViewController* album)
+    {
+        // The first still, the leftmost of its row.
+        KPStagephotoCollectionViewCell* first = nullptr;
+        for (KPStagephotoCollectionViewCell* still :
+             platform::TestDriver::findViews<KPStagephotoCollectionViewCell>(album->view())) {
+            if (!first || seen(still).x() < seen(first).x())
+                first = still;
+        }
+        if (!first)
+            return nullptr;
+        // The stills row brought up from below the page's first screen.
+        KPAlbumScrollView* scroll = album->scrollView();
+        const QRectF row = first->convertRectToView(first->bounds(), scroll);
+        scroll->setContentOffset(QPointF(0, std::max(0.0, row.top() - 200)));
+        platform::TestDriver::layoutAll();
+        click(seen(first));
+        platform::TestDriver::layoutAll();
+        return shownBrowser();
+    }
+
+    struct Buttons final : QObject {
+        int presses = 0;
+        int releases = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+                ++presses;
+            else if (event->type() == QEvent::MouseButtonRelease)
+                ++releases;
+            return QObject::eventFilter(watched, event);
+        }
+    } m_buttons;
+    QPointer<platform::DesktopWindow> m_desktop;
+    QGraphicsView* m_view = nullptr;
+};
+
+// ‹ and 详情>, clicked through the X server while the viewer opens, before the bars fade, as
+// they fade, once they are gone (a click brings them back, the next leaves) and right after a
+// still was saved, each time take the viewer away: the album page shows again.
+TEST_F(RealWindowStillsTest, TheViewerIsLeftWhateverTheMomentOfTheClick)
+{
+    const double scale = qEnvironmentVariable(kRealWindowScale).toDouble();
+    if (!platform::Window::hasDisplay() || scale <= 0)
+        GTEST_SKIP() << "runs in a child on a display of its own (RealWindowRunTest)";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        << "xdotool is not installed (scripts/bootstrap installs it)";
+    KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    ASSERT_NE(album, nullptr);
+    ASSERT_TRUE(showOnDisplay(scale));
+    platform::Testing::setInstantAnimations(false);
+
+    enum class Control { Back, Details };
+    const struct {
+        const char* name;
+        qint64 after;  // ms since the viewer began to open; the bars fade from 5000 ms for 350 ms
+        Control control;
+        bool hidden;
+    } moments[] = {
+        {"while it opens", 100, Control::Back, false},     {"before the bars fade", 4900, Control::Back, false},
+        {"as they fade", 5100, Control::Back, false},      {"as they fade, 详情>", 5100, Control::Details, false},
+        {"once they are gone", 5600, Control::Back, true},
+    };
+    for (const auto& moment : moments) {
+        YqPhotoBrowser* browser = openWithAClick(album);
+        ASSERT_NE(browser, nullptr) << moment.name;
+        platform::Clock::advance(moment.after);
+        const auto control = [&]() -> platform::View* {
+            if (moment.control == Control::Details)
+                return browser->pageDisplayedAtIndex(0)->captionView()->actionBtn();
+            return browser->navigationItem()->leftBarButtonItem()->customView();
+        };
+        ASSERT_NO_FATAL_FAILURE(click(seen(control())));
+        if (moment.hidden) {
+            platform::Clock::advance(500);
+            ASSERT_EQ(shownBrowser(), browser) << moment.name;
+            EXPECT_FALSE(browser->areControlsHidden()) << moment.name;
+            ASSERT_NO_FATAL_FAILURE(click(seen(control())));
+        }
+        EXPECT_TRUE(albumShown(album)) << moment.name;
+        if (m_navigation->presentedViewController())
+            m_navigation->dismissViewController(false);
+    }
+
+    // A long press offers to save the still; saved, the viewer is left at the next click.
+    YqPhotoBrowser* browser = openWithAClick(album);
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(waitForPicture(browser, 0, 30000));
+    const QPointF middle = seen(browser->pageDisplayedAtIndex(0));
+    ASSERT_NO_FATAL_FAILURE(mouse(middle, {QStringLiteral("mousedown"), QStringLiteral("1")}));
+    platform::Clock::advance(600);
+    ASSERT_NO_FATAL_FAILURE(mouse(middle, {QStringLiteral("mouseup"), QStringLiteral("1")}));
+    platform::ActionSheet* sheet = platform::ActionSheet::topSheet();
+    ASSERT_NE(sheet, nullptr);
+    platform::Button* save = nullptr;
+    for (platform::Button* candidate : platform::TestDriver::findViews<platform::Button>(sheet))
+        if (candidate->currentTitle() == QString::fromUtf8(YqPhotoBrowser::kSaveTitle))
+            save = candidate;
+    ASSERT_NE(save, nullptr);
+    ASSERT_NO_FATAL_FAILURE(click(seen(save)));
+    platform::ProgressHUD* hud = platform::ProgressHUD::HUDForView(browser->view());
+    ASSERT_TRUE(waitFor([&] { return hud && hud->labelText() == QString::fromUtf8(YqPhotoBrowser::kSavedText); }));
+    ASSERT_NO_FATAL_FAILURE(click(seen(browser->navigationItem()->leftBarButtonItem()->customView())));
+    EXPECT_TRUE(albumShown(album));
+}
+
 }  // namespace
 
 // Runs one test of this program in a child on an X display of its own (Xvfb) of the given
 // screen, where the desktop scales its windows by scale; the child must pass, not skip.
-static void runInRealWindow(const QString& xvfb, const char* test, const char* screen, const char* scale)
+static void runInRealWindow(const QString& xvfb, const char* test, const char* screen, const char* scale,
+                            int busyLoops = 0)
 {
+    // Loops that keep every core busy while the child runs, as a loaded machine's do.
+    std::atomic<bool> busy{busyLoops > 0};
+    std::vector<std::thread> loops;
+    for (int i = 0; i < busyLoops; ++i)
+        loops.emplace_back([&busy] {
+            volatile unsigned long spins = 0;
+            while (busy.load(std::memory_order_relaxed))
+                spins = spins + 1;
+        });
+    const auto stopLoops = qScopeGuard([&] {
+        busy = false;
+        for (std::thread& loop : loops)
+            loop.join();
+    });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -377,8 +703,24 @@ TEST(RealWindowRunTest, WithoutACameraOrADiallerTheScreensSaySo)
     runInRealWindow(xvfb, "RealWindowDevicesTest.WithoutACameraOrADiallerTheScreensSaySo", "1280x1024x24", "1.5");
 }
 
-// Help and a wrong option end the client at once, while its start's warm-ups may still be
-// running: it must end cleanly every time (an exit() from under them crashed now and then).
+// The stills viewer in a real window at 1.5, on a quiet machine and beside loops that keep
+// every core busy.
+TEST(RealWindowRunTest, TheStillsViewerIsLeftWhateverTheMomentOfTheClick)
+{
+    const QString xvfb = findXvfbRun();
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    for (int busyLoops : {0, QThread::idealThreadCount()}) {
+        SCOPED_TRACE(busyLoops);
+        runInRealWindow(xvfb, "RealWindowStillsTest.TheViewerIsLeftWhateverTheMomentOfTheClick", "1280x1024x24", "1.5",
+                        busyLoops);
+    }
+}
+
+// Help and a wrong option end the client at once, before any of its start's work ahead
+// begins: it must end cleanly every time (an exit() from under them crashed now and then,
+// and a worker still readying the crypto library left its allocations behind). The
+// loader names every library it loads: no module of the client's may be among them.
 TEST(ClientCommandLineTest, HelpAndAWrongOptionEndCleanly)
 {
     const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
@@ -387,6 +729,7 @@ TEST(ClientCommandLineTest, HelpAndAWrongOptionEndCleanly)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("KP_HOME"), home.path());
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
     const struct {
         const char* option;
         int exitCode;
@@ -404,6 +747,7 @@ TEST(ClientCommandLineTest, HelpAndAWrongOptionEndCleanly)
             EXPECT_EQ(process.exitCode(), c.exitCode) << c.option;
             for (const QByteArray& text : c.says)
                 EXPECT_TRUE(output.simplified().contains(text)) << output.toStdString();
+            EXPECT_FALSE(output.contains("libcinema-")) << c.option;
         }
     }
 }

@@ -207,6 +207,12 @@ TEST(KPRecommendModelTest, OnlyARegularChannelReadsIntoRecordsAndOnlyOneWithRows
          false, false},
         {"an album id as an object", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
             "contents": [ALBUM, {"type": 1, "album_id": {"id": 7}, "name": "x"}]}]}})", false, false},
+        {"a score as decimal text", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
+            "contents": [{"type": 1, "album_id": "7", "name": "x", "imdb_score": " 7.5"}]}]}})", true, true},
+        {"a score that is no number", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
+            "contents": [ALBUM, {"type": 1, "album_id": "7", "name": "x", "imdb_score": "高"}]}]}})", false, false},
+        {"an album id that is no number", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
+            "contents": [ALBUM, {"type": 1, "album_id": "七", "name": "x"}]}]}})", false, false},
         {"an item kind that is no number", R"({"status": 200, "data": {"sections": [{"template_type": 3,
             "name": "a", "contents": [ALBUM, {"type": "album"}]}]}})", false, false},
         {"a topic picture as a list", R"({"status": 200, "data": {"sections": [{"template_type": 2, "name": "a",
@@ -360,6 +366,8 @@ TEST(KPMyMovieListModelTest, OnlyARegularShelfReadsIntoRecords)
             {"aid": "1", "name": "x"}]}}})", false, 0},
         {"a score as a list", R"({"status": 200, "data": {"history": {"total": 1, "content": [
             {"aid": "1", "name": "x", "imdb_score": [7.5]}]}}})", false, 0},
+        {"a score that is no number", R"({"status": 200, "data": {"history": {"total": 1, "content": [
+            {"aid": "1", "name": "x", "imdb_score": "高分"}]}}})", false, 0},
         {"an episode no one reads that is no number", R"({"status": 200, "data": {"history": {"total": 1,
             "content": [{"aid": "1", "name": "x", "episode_now": "第二集"}]}}})", true, 1},
         {"an album id as a flag", R"({"status": 200, "data": {"history": {"total": 1, "content": [

@@ -16,6 +16,7 @@
 #include "catalogue/KPSectionHeaderView.h"
 #include "catalogue/KPSectionHeadersView.h"
 #include "catalogue/KPSectionModel.h"
+#include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
 #include "service/KPProxyProtocol.h"
 #include "service/KPVariantList.h"
@@ -37,8 +38,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 
 #include <optional>
@@ -443,9 +447,10 @@ TEST_F(HomeTest, TheShelfShowsWhatTheViewerWatched)
         EXPECT_NE(recommended.aid, film);
 }
 
-// The token renewed while the page asks for the shelf: the service rotates the token at
-// once, so a shelf asked with the old one may be refused. Whatever order the service
-// works and answers in, the shelf ends on the page, asked again only when refused.
+// The token renewed while the page asks for the shelf: the service ends the old token once
+// the new one is first used, so a shelf asked with the old one may be refused. Whatever
+// order the service works and answers in, the shelf ends on the page, asked again only
+// when refused.
 TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
 {
     const QString renewal = QStringLiteral("/api/user/login/token");
@@ -454,15 +459,19 @@ TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
         int shelfBefore;    // ms the shelf request waits before the service checks it
         int renewalBefore;  // ms the renewal waits before the service renews
         int renewalAfter;   // ms the renewal's reply waits once the token is renewed
+        bool used;          // the new token is used as soon as the service gave it
         int shelfRequests;  // the shelf requests that reached the service
     };
     const Case cases[] = {
-        // Renewed at once, its reply slow: the refusal comes back first.
-        {"slow renewal reply, fast shelf reply", 300, 0, 1200, 2},
-        // Renewed and answered at once: the refusal comes back after the new token.
-        {"fast renewal reply, slow shelf reply", 600, 0, 0, 2},
-        // The shelf served before the renewal: nothing to ask again.
-        {"shelf served before the renewal", 0, 600, 0, 1},
+        // The old token still works while the new one is unused: nothing to ask again.
+        {"slow renewal reply, fast shelf reply", 300, 0, 1200, false, 1},
+        {"fast renewal reply, slow shelf reply", 600, 0, 0, false, 1},
+        // The new one used first: the refusal comes back before the new token.
+        {"the new token used first, its reply slow", 2000, 0, 3000, true, 2},
+        // ... or after it.
+        {"the new token used first, its reply fast", 2000, 0, 0, true, 2},
+        // The shelf served before the renewal.
+        {"shelf served before the renewal", 0, 600, 0, false, 1},
     };
     QList<int> withShelf{5};
     withShelf.append(kSectionTemplates);
@@ -480,10 +489,23 @@ TEST_F(HomeTest, TheShelfSurvivesATokenRenewalRacingIt)
         ASSERT_TRUE(pump([&] { return requests(kShelf) == 1; }));
         std::optional<bool> renewed;
         KPUser::shareInstance().refreshTokenForServerWithBlock([&renewed](bool ok) { renewed = ok; });
-        ASSERT_TRUE(pump([&] { return renewed.has_value(); }));
+        if (c.used) {
+            const QString passport = KPUser::shareInstance().userInfo()->passport;
+            QString given;
+            ASSERT_TRUE(testsupport::waitUntil([&] {
+                for (const QString& token : standIn().sessions(passport)) {
+                    if (token != oldToken)
+                        given = token;
+                }
+                return !given.isEmpty();
+            }));
+            EXPECT_TRUE(standIn().useToken(passport, given));
+        }
+        ASSERT_TRUE(pump([&] { return renewed.has_value(); }, 8000));
         EXPECT_TRUE(*renewed);
         const QString newToken = KPUser::shareInstance().userInfo()->authToken;
         EXPECT_NE(newToken, oldToken);
+        ASSERT_TRUE(pump([&] { return requests(kChannel) == 1 && requests(kShelf) >= c.shelfRequests; }));
         ASSERT_TRUE(waitForRows(withShelf)) << rowTemplates().size();
         settle(800);
         EXPECT_EQ(rowTemplates(), withShelf);
@@ -672,6 +694,45 @@ TEST_F(HomeTest, ImperfectItemsAndRowsAreLeftOutAndTheRestIsShown)
     home = nullptr;
 }
 
+// A banner with nothing in it the page can show is left out with its band: the rows
+// start at the top, until a reply with a banner brings the band back.
+TEST_F(HomeTest, ABannerLeftOutLeavesNoBand)
+{
+    const QString picture = standIn().httpUrl(QStringLiteral("/pictures/album-1001-v_240x330.jpg"));
+    const QJsonArray sections{
+        QJsonObject{{QStringLiteral("template_type"), 1},
+                    {QStringLiteral("contents"),
+                     QJsonArray{QJsonObject{{QStringLiteral("type"), 3}, {QStringLiteral("topic_id"), QStringLiteral("301")},
+                                            {QStringLiteral("topic_name"), QStringLiteral("暑期档")},
+                                            {QStringLiteral("focus_image"), QStringLiteral("banner-1.jpg")}}}}},
+        QJsonObject{{QStringLiteral("template_type"), 3},
+                    {QStringLiteral("name"), QStringLiteral("热播")},
+                    {QStringLiteral("contents"),
+                     QJsonArray{QJsonObject{{QStringLiteral("type"), 1}, {QStringLiteral("album_id"), QStringLiteral("1001")},
+                                            {QStringLiteral("name"), QStringLiteral("长河落日")},
+                                            {QStringLiteral("vert_image_240x330"), picture}}}}},
+    };
+    fault(QStringLiteral("channel"), QStringLiteral("reply"),
+          {{QStringLiteral("reply"), QJsonObject{{QStringLiteral("status"), 200},
+                                                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("sections"), sections}}}}}});
+    showHome();
+    ASSERT_TRUE(waitForRows({3}));
+    KPPulledTableView* table = home->pullTableView();
+    platform::TestDriver::layoutAll();
+    EXPECT_FALSE(platform::TestDriver::isShown(home->bannerView()));
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath(platform::IndexPath::forRow(0, 0)).top(), 0);
+
+    fault(QStringLiteral("channel"), QStringLiteral("normal"));
+    table->startPullToRefreshWithAnimated(false);
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    platform::TestDriver::layoutAll();
+    EXPECT_TRUE(platform::TestDriver::isShown(home->bannerView()));
+    EXPECT_DOUBLE_EQ(home->bannerView()->frame().height(), 180);
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath(platform::IndexPath::forRow(0, 0)).top(), 180);
+}
+
+// The empty look covers a table without the banner and the 更多影片 footer, whose line would
+// cross its picture; the films, once there, come with both.
 TEST_F(HomeTest, AnEmptyChannelShowsTheEmptyLook)
 {
     fault(QStringLiteral("channel"), QStringLiteral("empty"));
@@ -679,7 +740,14 @@ TEST_F(HomeTest, AnEmptyChannelShowsTheEmptyLook)
     ASSERT_TRUE(pump([&] { return home->statusView() != nullptr; }));
     EXPECT_EQ(home->statusView()->errorCode(), 6);
     EXPECT_TRUE(home->bannerView()->isHidden());
+    EXPECT_FALSE(platform::TestDriver::isShown(home->footerView()));
     EXPECT_FALSE(loading());
+
+    fault(QStringLiteral("channel"), QStringLiteral("normal"));
+    ASSERT_TRUE(platform::TestDriver::tap(home->statusView()->reloadButton()));
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    EXPECT_FALSE(platform::TestDriver::isShown(home->statusView()));
+    EXPECT_TRUE(platform::TestDriver::isShown(home->footerView()));
 }
 
 TEST_F(HomeTest, PullingUpPastTheFooterAsksForTheFilterPage)
@@ -764,6 +832,55 @@ TEST_F(HomeTest, TheBannerCyclesAndItsTapsRouteByKind)
     ASSERT_TRUE(platform::TestDriver::tapAt(banner, QPointF(160, 80)));
     ASSERT_TRUE(pump([&] { return qobject_cast<KPColumnListViewController*>(navigation()->topViewController()); }));
     EXPECT_EQ(topTitle(), QStringLiteral("暑期档必看佳片"));
+}
+
+// Every picture the stand-in's banner shows keeps its words off the strip the banner
+// lays over its foot (the title and the page dots): there it is the same picture as
+// without its words.
+TEST_F(HomeTest, TheBannersPicturesKeepTheirWordsOffItsTitleStrip)
+{
+    showHome();
+    ASSERT_TRUE(waitForRows(kSectionTemplates));
+    KPBannerView* banner = home->bannerView();
+    const QSizeF shown = banner->bounds().size();
+    const double stripTop = banner->maskImageView()->frame().top();
+    ASSERT_LT(stripTop, banner->titleLabel()->frame().top());
+    QNetworkAccessManager network;
+    auto picture = [&](QString url) {
+        // The same picture without the losses of JPEG.
+        url.replace(QStringLiteral(".jpg"), QStringLiteral(".png"));
+        QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
+        testsupport::waitUntil([reply] { return reply->isFinished(); });
+        const QImage image = QImage::fromData(reply->readAll()).convertToFormat(QImage::Format_RGB32);
+        delete reply;
+        return image;
+    };
+    const QVariantList& items = home->recommendController()->bannerModel()->contents;
+    ASSERT_EQ(items.size(), 5);
+    for (const QVariant& item : items) {
+        QString url;
+        if (const auto* topic = KPVariantList::as<KPSpecialTopicModel>(item))
+            url = topic->focus_image;
+        else if (const auto* album = KPVariantList::as<KPAlbumModel>(item))
+            url = album->focus_image;
+        SCOPED_TRACE(url.toStdString());
+        const QImage withWords = picture(url);
+        const QImage bare = picture(url + QStringLiteral("?words=0"));
+        ASSERT_FALSE(withWords.isNull());
+        ASSERT_EQ(withWords.size(), bare.size());
+        // The part of the picture the banner shows, filled with it, and the strip in it.
+        const double scale = std::max(shown.width() / withWords.width(), shown.height() / withWords.height());
+        const double left = (withWords.width() - shown.width() / scale) / 2;
+        const double top = (withWords.height() - shown.height() / scale) / 2;
+        int differing = 0;
+        for (int y = int(top + stripTop / scale); y < int(withWords.height() - top); ++y) {
+            for (int x = int(left); x < int(withWords.width() - left); ++x)
+                differing += withWords.pixel(x, y) != bare.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0);
+        // Its words are there, above the strip.
+        EXPECT_NE(withWords, bare);
+    }
 }
 
 TEST_F(HomeTest, EveryMoreLinkOpensWhatItsTypeSays)

@@ -1,9 +1,9 @@
 // The personal-information page: each change reaches the service and, once accepted,
 // the stored user record; the avatar is scaled, sent and shown, and a file that is no
-// picture is refused; the album offers the desktop's pictures and the client's own,
-// newest first; the camera takes the frame on screen, or is refused where there is
-// none; the account is copied only on the user's copy; log-out in and out of the
-// review stage.
+// picture is refused; the album offers the desktop's pictures with its subfolders and
+// the client's own, newest first, big photos read only as large as they are shown; the
+// camera takes the frame on screen, or is refused where there is none; the account is
+// copied only on the user's copy; log-out in and out of the review stage.
 
 #include "tests/personal/PersonalFixture.h"
 #include "tests/support/FakeCamera.h"
@@ -23,6 +23,7 @@
 #include "platform/camera/Capture.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/photos/PhotoAlbum.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/views/Button.h"
@@ -30,7 +31,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -169,6 +178,8 @@ TEST_F(KPProfileInfoViewControllerTest, PickedAvatarIsUploadedShownAndKept)
     platform::ImagePickerController* picker = page->imagePicker()->imagePicker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(page->presentedViewController(), picker);
+    // The picker's bar is light: the status bar has dark content over it.
+    EXPECT_EQ(platform::Application::shared().statusBarStyle(), platform::StatusBarStyle::Default);
 
     // A file that is no picture: the picker says so and stays; nothing is sent.
     ASSERT_TRUE(QDir().mkpath(platform::photos::PhotoAlbum::folder()));
@@ -177,8 +188,9 @@ TEST_F(KPProfileInfoViewControllerTest, PickedAvatarIsUploadedShownAndKept)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a picture at all");
     file.close();
-    EXPECT_FALSE(picker->pickFile(junk));
-    EXPECT_EQ(overlayText(picker->view()), QStringLiteral("无法读取该图片"));
+    picker->pickFile(junk);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return overlayText(picker->view()) == QStringLiteral("无法读取该图片"); }));
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/avatar/upload")), 0);
 
     QImage photo(600, 400, QImage::Format_RGB32);
@@ -188,6 +200,7 @@ TEST_F(KPProfileInfoViewControllerTest, PickedAvatarIsUploadedShownAndKept)
     ASSERT_TRUE(waitForRequests(QStringLiteral("/api/avatar/upload")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !isLoading(page); }, 8000));
     EXPECT_FALSE(page->presentedViewController());
+    EXPECT_EQ(platform::Application::shared().statusBarStyle(), platform::StatusBarStyle::LightContent);
     const QString url = KPUser::shareInstance().userInfo()->smallimg;
     EXPECT_TRUE(url.contains(QStringLiteral("/avatars/")));
     // The row shows the sent picture at once: the square crop, scaled to cover 42.
@@ -256,46 +269,66 @@ TEST_F(KPProfileInfoViewControllerTest, TheCameraTakesTheFrameOnScreenOrSaysItCa
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/avatar/upload")), 1);
 }
 
-// The album is the desktop's Pictures folder with the pictures saved earlier in the
-// client's own folder, newest first, each shown by a thumbnail; where the desktop has
-// no Pictures folder the client's own serves alone.
+// Writes a picture file with the given modification time; without a format the file
+// holds bytes that are no picture.
+QString putPicture(const QString& path, const QImage& picture, const QDateTime& modified, const char* format = "PNG",
+                   QImageIOHandler::Transformations turned = QImageIOHandler::TransformationNone)
+{
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    if (format) {
+        QImageWriter writer(path, format);
+        writer.setQuality(10);
+        writer.setTransformation(turned);
+        EXPECT_TRUE(writer.write(picture)) << writer.errorString().toStdString();
+    } else {
+        QFile junk(path);
+        EXPECT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("not a picture");
+    }
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(modified, QFileDevice::FileModificationTime);
+    return path;
+}
+
+// Opens the album from the avatar row and waits until it has read every picture.
+platform::ImagePickerController* openAlbum(Info* page)
+{
+    page->selectedPhotoWithCell(nullptr);
+    platform::ActionSheet* sheet = platform::ActionSheet::topSheet();
+    if (!sheet)
+        return nullptr;
+    sheet->tapButtonAtIndex(int(sheet->buttonTitles().indexOf(QStringLiteral("手机相册"))));
+    platform::TestDriver::settle();
+    platform::ImagePickerController* picker = page->imagePicker()->imagePicker();
+    if (!picker || !testsupport::waitUntil([&] { return picker->isLibraryRead(); }, 15000))
+        return nullptr;
+    return picker;
+}
+
+// The album is the desktop's Pictures folder with its subfolders and the pictures saved
+// earlier in the client's own folder, newest first, each shown by a thumbnail; files that
+// are no pictures are left out. Where the desktop has no Pictures folder the client's
+// own serves alone.
 TEST_F(KPProfileInfoViewControllerTest, TheAlbumOffersTheDesktopsPicturesAndTheEarlierOnesNewestFirst)
 {
     const QString legacy = platform::photos::PhotoAlbum::legacyFolder();
-    ASSERT_TRUE(QDir().mkpath(legacy));
     const QDateTime now = QDateTime::currentDateTime();
     auto put = [&](const QString& folder, const QString& name, int minutesAgo, const char* format = "PNG") {
         QImage picture(80, 60, QImage::Format_RGB32);
         picture.fill(QColor(10 * minutesAgo, 90, 140));
-        const QString path = folder + QLatin1Char('/') + name;
-        QFile file(path);
-        if (format) {
-            EXPECT_TRUE(picture.save(path, format));
-            EXPECT_TRUE(file.open(QIODevice::ReadWrite));
-        } else {
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("not a picture");
-        }
-        file.setFileTime(now.addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
-        return path;
+        return putPicture(folder + QLatin1Char('/') + name, picture, now.addSecs(-60 * minutesAgo), format);
     };
     const QString early = put(legacy, QStringLiteral("IMG-20240101-120000-001.JPG"), 20, "JPG");
     Info* page = openInfo();
     ASSERT_TRUE(page);
     auto pickerFiles = [&] {
-        page->selectedPhotoWithCell(row(page, 0));
-        tapSheet(QStringLiteral("手机相册"));
-        platform::ImagePickerController* picker = page->imagePicker()->imagePicker();
+        platform::ImagePickerController* picker = openAlbum(page);
         EXPECT_TRUE(picker);
         if (!picker)
             return QStringList();
-        EXPECT_TRUE(testsupport::waitUntil([&] {
-            for (int i = 0; i < picker->files().size(); ++i) {
-                if (picker->thumbnailAt(i).isNull())
-                    return false;
-            }
-            return true;
-        }));
+        for (int i = 0; i < picker->files().size(); ++i)
+            EXPECT_FALSE(picker->thumbnailAt(i).isNull()) << i;
         const QStringList files = picker->files();
         picker->cancel();
         platform::TestDriver::settle();
@@ -304,13 +337,127 @@ TEST_F(KPProfileInfoViewControllerTest, TheAlbumOffersTheDesktopsPicturesAndTheE
     EXPECT_EQ(pickerFiles(), QStringList{early});
 
     const QString pictures = testsupport::picturesFolder();
-    ASSERT_TRUE(QDir().mkpath(pictures + QStringLiteral("/Holidays")));
     const QString newest = put(pictures, QStringLiteral("海边.png"), 1);
     const QString older = put(pictures, QStringLiteral("old photo.jpeg"), 30, "JPG");
     put(pictures, QStringLiteral("notes.txt"), 2, nullptr);
     put(pictures, QStringLiteral(".hidden.png"), 3);
-    put(pictures + QStringLiteral("/Holidays"), QStringLiteral("inside.png"), 4);
-    EXPECT_EQ(pickerFiles(), (QStringList{newest, early, older}));
+    put(pictures, QStringLiteral("broken.jpg"), 0, nullptr);
+    const QString inside = put(pictures + QStringLiteral("/Holidays"), QStringLiteral("inside.png"), 4);
+    EXPECT_EQ(pickerFiles(), (QStringList{newest, inside, early, older}));
+}
+
+// The allocation limit of every picture reader, for a while.
+class ReaderLimit {
+public:
+    explicit ReaderLimit(int megabytes) : m_was(QImageReader::allocationLimit())
+    {
+        QImageReader::setAllocationLimit(megabytes);
+    }
+    ~ReaderLimit() { QImageReader::setAllocationLimit(m_was); }
+
+private:
+    int m_was;
+};
+
+// What the process writes to its standard error while one lives (the decoders' own
+// libraries write there past Qt's message handler).
+class StandardErrorCapture {
+public:
+    StandardErrorCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        if (m_file.open())
+            ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// A camera's photo far over 40 megapixels shows and becomes the avatar, read only as
+// large as its tile and the avatar need: with the readers held to 16 MB it would not
+// decode whole. A photo turned by its orientation tag shows upright, a screenshot in a
+// subfolder shows, and a picture cut short or damaged or bytes that are no picture are
+// left out, quietly: the terminal is the client's own.
+TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTheyAreShown)
+{
+    const QString pictures = testsupport::picturesFolder();
+    const QDateTime now = QDateTime::currentDateTime();
+    QImage huge(9000, 7000, QImage::Format_Grayscale8);
+    huge.fill(90);
+    const QString big = putPicture(pictures + QStringLiteral("/DCIM/IMG_0001.jpg"), huge, now.addSecs(-60), "JPG");
+    huge = QImage();
+    // Red on the left and blue on the right as stored; the tag turns it a quarter to the
+    // right, so upright the red is on top.
+    QImage sideways(120, 60, QImage::Format_RGB32);
+    sideways.fill(QColor(230, 20, 20));
+    QPainter(&sideways).fillRect(60, 0, 60, 60, QColor(20, 20, 230));
+    const QString turned = putPicture(pictures + QStringLiteral("/turned.jpg"), sideways, now.addSecs(-120), "JPG",
+                                      QImageIOHandler::TransformationRotate90);
+    QImage small(200, 120, QImage::Format_RGB32);
+    small.fill(QColor(40, 160, 90));
+    const QString shot = putPicture(pictures + QStringLiteral("/Screenshots/shot.png"), small, now.addSecs(-180));
+    // Cut short (a JPEG's decoder would hand it back grey where its bytes end), or
+    // damaged inside.
+    for (const char* name : {"/cut.png", "/cut.jpg", "/damaged.png"}) {
+        const QString path = pictures + QString::fromLatin1(name);
+        putPicture(path, small, now, path.endsWith(QLatin1String(".png")) ? "PNG" : "JPG");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        if (path.contains(QLatin1String("damaged"))) {
+            QByteArray bytes = file.readAll();
+            const qsizetype at = bytes.indexOf("IDAT") + 20;
+            bytes[at] = char(bytes.at(at) ^ 0x10);
+            file.seek(0);
+            file.write(bytes);
+        } else {
+            ASSERT_TRUE(file.resize(file.size() * 3 / 4));
+        }
+    }
+    putPicture(pictures + QStringLiteral("/Screenshots/junk.jpg"), QImage(), now, nullptr);
+
+    const ReaderLimit limit(16);
+    Info* page = openInfo();
+    ASSERT_TRUE(page);
+    StandardErrorCapture terminal;
+    platform::ImagePickerController* picker = openAlbum(page);
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->files(), (QStringList{big, turned, shot}));
+    const QString printed = terminal.text();
+    EXPECT_FALSE(printed.contains(QLatin1String("libpng"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QLatin1String("JPEG"))) << printed.toStdString();
+    // The big one at the tile's pixels, not its own.
+    EXPECT_LE(picker->thumbnailAt(0).width(), 200);
+    EXPECT_EQ(picker->thumbnailAt(0).width(), picker->thumbnailAt(0).height());
+    const QImage upright = picker->thumbnailAt(1);
+    ASSERT_FALSE(upright.isNull());
+    EXPECT_GT(upright.pixelColor(upright.width() / 2, 3).red(), 150);
+    EXPECT_GT(upright.pixelColor(upright.width() / 2, upright.height() - 4).blue(), 150);
+
+    picker->pickFile(big);
+    ASSERT_TRUE(waitForRequests(QStringLiteral("/api/avatar/upload")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !isLoading(page); }, 8000));
+    EXPECT_FALSE(page->presentedViewController());
+    EXPECT_EQ(row(page, 0)->avatar()->image().size(), QSize(300, 300));
+    EXPECT_NEAR(row(page, 0)->avatar()->image().pixelColor(150, 150).green(), 90, 4);
 }
 
 TEST_F(KPProfileInfoViewControllerTest, AccountGoesToThePasteboardOnlyOnCopy)

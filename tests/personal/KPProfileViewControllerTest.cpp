@@ -9,6 +9,7 @@
 #include "personal/KPProfileTableViewCell.h"
 #include "personal/KPProfileViewController.h"
 #include "personal/KPSettingViewController.h"
+#include "purchase/KPRights.h"
 #include "service/KPUser.h"
 #include "store/KPActivateCardVC.h"
 #include "store/KPPurchasedRecordsViewController.h"
@@ -17,6 +18,8 @@
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/views/ImageView.h"
+
+#include <QDateTime>
 
 namespace {
 
@@ -90,6 +93,42 @@ TEST_F(KPProfileViewControllerTest, SignedOutHeaderAndRows)
     KPRouter::clearTrace();
     ASSERT_TRUE(tapRow(page->tableView(), 1, 3));
     EXPECT_EQ(routes(), QStringList{QStringLiteral("login")});
+}
+
+// A start that could not read the stored session's secrets restores its record without
+// them: the page shows no one signed in, none of that record's name or rights, until
+// the session comes back.
+TEST_F(KPProfileViewControllerTest, ARecordRestoredWithoutItsSecretsShowsSignedOut)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    KPUser& user = KPUser::shareInstance();
+    const std::shared_ptr<KPUserInfo> session = user.userInfo();
+    session->nickname = QStringLiteral("影迷小王");
+    session->privileges = {
+        KPPrivileges(QJsonObject{{QStringLiteral("id"), 4}, {QStringLiteral("count"), 260}}),
+        KPPrivileges(QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("expire_in"), 30},
+                                 {QStringLiteral("time"), QDateTime::currentMSecsSinceEpoch() + 30LL * 86400000}})};
+    auto unread = std::make_shared<KPUserInfo>(*session);
+    unread->authToken.clear();
+    user.setUserInfo(unread);
+    ASSERT_FALSE(user.isLogin());
+
+    KPProfileViewController* page = openProfile();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->nameLabel()->text(), QStringLiteral("未登录"));
+    EXPECT_EQ(row(page, 1, 0)->cellDesLabel()->text(), QStringLiteral("未开通"));
+    EXPECT_EQ(row(page, 1, 1)->cellDesLabel()->text(), QString());
+    EXPECT_FALSE(KPRights::isVIP());
+    EXPECT_EQ(KPRights::coinCount(), 0);
+
+    // The session back: the page shows it when it shows again.
+    user.setUserInfo(session);
+    page->navigationController()->pushViewController(new KPViewController(), false);
+    page->navigationController()->popViewController(false);
+    platform::TestDriver::layoutAll();
+    EXPECT_EQ(page->nameLabel()->text(), QStringLiteral("影迷小王"));
+    EXPECT_NE(row(page, 1, 0)->cellDesLabel()->text(), QStringLiteral("未开通"));
+    EXPECT_EQ(row(page, 1, 1)->cellDesLabel()->text(), QStringLiteral("剩余260个影币"));
 }
 
 TEST_F(KPProfileViewControllerTest, CoinDetailFromOneCoin)

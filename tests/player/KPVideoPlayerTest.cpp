@@ -9,6 +9,7 @@
 #include "player/KPSloganLoadingView.h"
 #include "player/KPVideoPlayerViewController.h"
 #include "service/KPAppSetting.h"
+#include "service/KPUserDataSource.h"
 #include "service/KPUtility.h"
 #include "service/KPWatchingRecordManager.h"
 #include "tests/player/PlayerFixture.h"
@@ -24,6 +25,7 @@
 #include "platform/media/QueuePlayer.h"
 #include "platform/media/SystemVolume.h"
 #include "platform/net/ReachabilityManager.h"
+#include "platform/net/ResponseCache.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/ProgressHUD.h"
@@ -201,6 +203,64 @@ TEST_F(KPVideoPlayerTest, TrailersOpenAtOnceAndFeaturesAfterTheRightsCheck)
     ASSERT_TRUE(pump([&] { return !outcomes.isEmpty(); }));
     const QJsonObject sandbox = standIn().lastRequest(QStringLiteral("/api/film/sandbox/checkpermission"));
     EXPECT_EQ(sandbox.value("params").toObject().value("passport").toString(), QStringLiteral("sandbox-7"));
+}
+
+// Every way a rights check can fail is told in a tip (the service's words where it sent
+// some, else the error model's text) and opens no player, also for a film the account
+// has played before: no check is ever answered from a stored reply.
+TEST_F(KPVideoPlayerTest, AFailedRightsCheckIsToldAndOpensNoPlayer)
+{
+    signIn(QStringLiteral("13900000003"));
+    const QString path = QStringLiteral("/api/film/checkpermission");
+    Player* p = playing(film());
+    ASSERT_NE(p, nullptr);
+    p->tapBackButton();
+    platform::ResponseCache::shared().flush();
+    EXPECT_FALSE(
+        platform::ResponseCache::shared().cachedResponse(testsupport::StandIn::urlOf(standIn().lastRequest(path))));
+
+    const QString network = QStringLiteral("网络连接失败，请检查网络设置");
+    const QString noData = QStringLiteral("服务器没有返回数据");
+    const QByteArray granted = R"({"status":200,"statusText":"","data":{"mkey":"k1"}})";
+    struct Case {
+        const char* name;
+        QJsonObject reply;
+        QString tip;
+    } const cases[] = {
+        {"HTTP 500",
+         {{"status", 500}, {"type", "text/html"}, {"body", "<html>500</html>"}},
+         QStringLiteral("请求的地址不存在")},
+        {"a refusal in a reply of HTTP 200",
+         {{"body", R"({"status":403,"statusText":"该影片暂不能播放"})"}},
+         QStringLiteral("该影片暂不能播放")},
+        {"a refusal without words", {{"body", R"({"status":500})"}}, noData},
+        {"not JSON", {{"body", "<html>ok</html>"}}, network},
+        {"a wrong content type", {{"type", "text/html"}, {"body", QString::fromLatin1(granted)}}, network},
+        {"an empty body", {{"body", ""}}, noData},
+        {"cut short", {{"drop", true}}, network},
+        {"corrupt gzip", {{"encoding", "gzip"}, {"body", QString::fromLatin1(granted)}}, network},
+        {"data that is a list", {{"body", R"({"status":200,"data":["k1"]})"}}, noData},
+        {"a key that is an object", {{"body", R"({"status":200,"data":{"mkey":{"k":1}}})"}}, noData},
+        {"a list of one object", {{"body", "[{}]"}}, noData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(standIn().replaceReply(path, c.reply));
+        QList<bool> outcomes;
+        Player::presentPlayerViewController(presenter(), film(), [&](bool ok) { outcomes << ok; });
+        ASSERT_TRUE(pump([&] { return !outcomes.isEmpty(); }));
+        settle(100);
+        EXPECT_EQ(outcomes, QList<bool>({false}));
+        EXPECT_EQ(tipOn(presenter()), c.tip);
+        EXPECT_FALSE(loading(presenter()));
+        EXPECT_EQ(visible(), nullptr);
+        presenter()->alertMessageHUD()->hide(false);
+    }
+
+    // The same film plays again once the service answers.
+    p = playing(film());
+    ASSERT_NE(p, nullptr);
+    p->tapBackButton();
 }
 
 TEST_F(KPVideoPlayerTest, AlbumAndVideoIdsFetchTheirRecordFirst)
@@ -562,6 +622,9 @@ TEST_F(KPVideoPlayerTest, BarsFadeOnTheirTimerAndTapsToggleThem)
     EXPECT_FALSE(barsShown());
     EXPECT_FALSE(p->labelPrompt()->isHidden());  // the trailer notice, while the bars are hidden
     EXPECT_TRUE(platform::Application::shared().isStatusBarHidden());
+    // In the top right corner, as far in as the title bar's right-hand button.
+    EXPECT_EQ(p->labelPrompt()->frame().right(), p->titleView()->airplayBtn()->frame().right());
+    EXPECT_EQ(p->labelPrompt()->frame().top(), 3);
 
     p->videoDidTap();
     EXPECT_TRUE(barsShown());
@@ -764,6 +827,151 @@ TEST(KPVideoPlayerStopTest, AnOrdinaryStopKeepsThePosition)
         EXPECT_LT(*kept, 8.0);
         platform::Services::reset();
     }
+}
+
+// The client side of KPVideoPlayerExitTest, run only as its child, against its parent's
+// stand-in: an account signs in and plays album 1003 past 3.5 s, then its event loop runs
+// until a signal ends it.
+constexpr char kExitRootVariable[] = "KP_EXIT_ROOT";
+constexpr char kExitPassportVariable[] = "KP_EXIT_PASSPORT";
+
+class KPVideoPlayerExitChild : public testsupport::Test {};
+
+TEST_F(KPVideoPlayerExitChild, Run)
+{
+    if (qEnvironmentVariableIsEmpty(kExitRootVariable))
+        GTEST_SKIP() << "runs as a child process only";
+    platform::Paths::setRoot(qEnvironmentVariable(kExitRootVariable));
+    platform::Services::reset();
+    platform::Bundle::setInfo({QStringLiteral("3.1.0"), QStringLiteral("310"), QStringLiteral("com.varn.video"),
+                               QStringLiteral("Varn Video")});
+    KPAFDataSource::urlCacheInitialization();
+    auto* window = new platform::Window();
+    auto* presenter = new KPViewController();
+    window->setRootViewController(new KPNavigationController(presenter));
+    window->makeKeyAndVisible();
+    const auto closeWindow = qScopeGuard([window] { delete window; });
+    platform::ApplicationLifecycle::followSystem();
+    ASSERT_TRUE(platform::QuitSignals::install());
+    auto client = KPAFDataSource::manager();
+    KPUserDataSource users(client.get());
+    std::optional<bool> signedIn;
+    users.login({{QStringLiteral("passport"), qEnvironmentVariable(kExitPassportVariable)},
+                 {QStringLiteral("pwd"), QStringLiteral("secret")}},
+                [&](bool ok, const KPCallBackResult&) { signedIn = ok; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return signedIn.has_value(); }, 10000));
+    ASSERT_TRUE(*signedIn);
+    KPRouter::playAlbum(presenter, QStringLiteral("1003"));
+    auto at = [] {
+        Player* p = Player::visiblePlayer();
+        platform::QueuePlayer* queue = p ? p->playerView()->queuePlayer() : nullptr;
+        return queue && p->playerView()->isPlaying() ? queue->currentTime().seconds() : 0.0;
+    };
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            platform::Clock::advance(20);
+            platform::TestDriver::layoutAll();
+            return at() > 3.5;
+        },
+        30000));
+    std::printf("playing at %.3f\n", at());
+    std::fflush(stdout);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+// SIGTERM 3.5 s into a film: whatever the client sent at its exit it kept first, alike in
+// both of its files, and the next start sends none of it over a position of the film the
+// service has from later.
+TEST(KPVideoPlayerExitTest, AStopNeverMovesTheServiceBack)
+{
+    const QString ownRoot = platform::Paths::root();
+    const auto restore = qScopeGuard([&] {
+        platform::Services::reset();
+        platform::Paths::setRoot(ownRoot);
+    });
+    testsupport::StandIn service;
+    QString error;
+    ASSERT_TRUE(service.start(&error)) << error.toStdString();
+    auto control = [&](const QString& path, const QJsonObject& json) {
+        (void)service.control("POST", QStringLiteral("/_control/account/%1?json=").arg(path)
+                                          + QString::fromLatin1(QUrl::toPercentEncoding(
+                                              QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)))));
+    };
+    const QString passport = QStringLiteral("13900000041");
+    control(QStringLiteral("accounts"), {{"passport", passport}, {"pwd", "secret"}});
+
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(kExitRootVariable), root.path());
+    environment.insert(QLatin1String(kExitPassportVariable), passport);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KPVideoPlayerExitChild.Run")});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QByteArray output;
+    while (!output.contains("playing at") && child.waitForReadyRead(60000))
+        output += child.readAll();
+    ASSERT_TRUE(output.contains("playing at")) << output.toStdString();
+    const double playedAt = output.mid(output.indexOf("playing at") + 10).trimmed().split('\n').value(0).toDouble();
+    ::kill(pid_t(child.processId()), SIGTERM);
+    const bool ended = child.waitForFinished(30000);
+    output += child.readAll();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+
+    // The next start over the same folders.
+    platform::Paths::setRoot(root.path());
+    platform::Services::reset();
+    KPAFDataSource::urlCacheInitialization();
+    KPUser::shareInstance().initializeUserInfo();
+    ASSERT_TRUE(KPUser::shareInstance().isLogin());
+    KPWatchingRecordManager& store = KPWatchingRecordManager::shareInstance();
+    auto film = [](const QList<KPWatchingRecordModel>& list) -> std::optional<KPWatchingRecordModel> {
+        for (const KPWatchingRecordModel& r : list) {
+            if (r.aid == QLatin1String("1003") && r.vid == QLatin1String("100301"))
+                return r;
+        }
+        return std::nullopt;
+    };
+    const std::optional<KPWatchingRecordModel> kept = film(store.watchingArray());
+    ASSERT_TRUE(kept.has_value()) << output.toStdString();
+    EXPECT_GE(kept->playedTime.toDouble(), playedAt);
+    EXPECT_LT(kept->playedTime.toDouble(), 8.0);
+    if (const std::optional<KPWatchingRecordModel> queued = film(store.syncAddArray())) {
+        EXPECT_EQ(*queued, *kept);
+    }
+    const QString added = QStringLiteral("/api/film/history/add");
+    for (const QJsonValue& request : service.requests(added)) {
+        const QJsonObject form = request.toObject().value(QStringLiteral("params")).toObject();
+        EXPECT_EQ(form.value(QStringLiteral("time")).toString(), QString::number(int(kept->playedTime.toDouble())));
+        EXPECT_EQ(form.value(QStringLiteral("update_time")).toString(), kept->updatedAt);
+    }
+
+    // Watched again from the start elsewhere, later: the service's is the newer.
+    const QString later = QString::number(kept->updatedAt.toLongLong() + 60000);
+    control(QStringLiteral("records"), {{"passport", passport},
+                                        {"catalog", 1},
+                                        {"videos", QJsonArray{QJsonObject{{"aid", "1003"},
+                                                                          {"vid", "100301"},
+                                                                          {"episode_time_position", "2"},
+                                                                          {"update_time", later}}}}});
+    const int sent = service.requestCount(added);
+    store.updateWatchingRecordsFromServer();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return service.requestCount(QStringLiteral("/api/film/myrecords")) == 1 && !film(store.syncAddArray()); },
+        10000));
+    testsupport::spin(300);
+    EXPECT_EQ(service.requestCount(added), sent);
+    ASSERT_TRUE(film(store.watchingArray()).has_value());
+    EXPECT_EQ(film(store.watchingArray())->playedTime, QStringLiteral("2"));
+    platform::Services::reset();
 }
 
 }  // namespace

@@ -108,7 +108,9 @@ TEST(KPWatchingRecordArchiveTest, TheArchiveReadsBackAsTheRecordsWereWritten)
 {
     QList<Record> records;
     for (int i = 0; i < 300; ++i)
-        records.append(Record(QString::number(1000 + i), QStringLiteral("v%1").arg(i), QStringLiteral("%1.250000").arg(i)));
+        records.append(Record(QString::number(1000 + i), QStringLiteral("v%1").arg(i),
+                              QStringLiteral("%1.250000").arg(i),
+                              i % 2 ? QString::number(1718000000000 + i) : QString()));
     records.append(Record(QStringLiteral("专辑-甲"), QStringLiteral(""), QString()));
     records.append(Record(QStringLiteral("a-very-long-album-id-beyond-fifteen"), QStringLiteral("é"), QStringLiteral("0")));
     for (const QList<Record>& list : {QList<Record>(), records}) {
@@ -551,10 +553,74 @@ TEST_F(KPWatchingRecordStoreTest, StartupSyncKeepsWhatTheServiceHasNotSeen)
     EXPECT_EQ(keysOf(store().watchingArray()), keys);
 }
 
-// The start's token renewal races the sync: the service rotates the token at once, so a
-// sync asked with the old one may be refused. Whatever order the service works and
-// answers in, the list ends as the service has it and what waited is sent, with the
-// token in force; a sync that failed for the network runs again when it comes back.
+// A position the start finds waiting is sent only when it was saved after the service's
+// of the same film: never over a later one, nor again when the service has it already
+// (its answer lost, as at a stop). Without both times it goes, as before.
+TEST_F(KPWatchingRecordStoreTest, AStartNeverSendsAnOlderPositionOverANewerOne)
+{
+    struct Case {
+        const char* name;
+        const char* queuedAt;   // when the waiting 7.300000 was saved ("" unknown)
+        const char* serviceAt;  // when the service's 5 was saved ("" unknown; null: none)
+        const char* listed;     // the film's position after the sync
+        bool sent;
+    } const cases[] = {
+        {"the service's saved later", "1718000002000", "1718000003000", "5", false},
+        {"the service has this one", "1718000002000", "1718000002000", "7.300000", false},
+        {"the service's saved earlier", "1718000002000", "1718000001000", "7.300000", true},
+        {"the service's without a time", "1718000002000", "", "7.300000", true},
+        {"this one without a time", "", "1718000003000", "7.300000", true},
+        {"not on the service", "1718000002000", nullptr, "7.300000", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(standIn().reset());
+        relaunch();
+        const QString passport = QStringLiteral("1380000%1").arg(int(&c - cases) + 40, 4, 10, QLatin1Char('0'));
+        signIn(passport);
+        QJsonArray service{serviceRecord("1002", "2002", "20")};
+        if (c.serviceAt) {
+            QJsonObject record = serviceRecord("1003", "100301", "5");
+            if (*c.serviceAt)
+                record.insert(QStringLiteral("update_time"), QString::fromLatin1(c.serviceAt));
+            service.prepend(record);
+        }
+        setServiceRecords(passport, service);
+        store().addOneRecord(Record("1003", "100301", "7.300000", QString::fromLatin1(c.queuedAt)));
+        if (!*c.queuedAt) {
+            // As an older version saved it.
+            relaunchWithSession();
+            QList<Record> queue = store().syncAddArray();
+            ASSERT_EQ(queue.size(), 1);
+            queue.first().updatedAt = QString();
+            KPWatchingRecordArchive::write(store().folder() + QStringLiteral("/syncAddRecord.plist"),
+                                           KPWatchingRecordArchive::encode(queue));
+            relaunchWithSession();
+            ASSERT_TRUE(store().syncAddArray().first().updatedAt.isNull());
+        }
+
+        store().updateWatchingRecordsFromServer();
+        ASSERT_TRUE(testsupport::waitUntil([] { return store().syncAddArray().isEmpty(); }, 8000));
+        testsupport::spin(200);
+        const QString film = keysOf(store().watchingArray()).filter(QStringLiteral("1003/100301=")).value(0);
+        EXPECT_EQ(film, QStringLiteral("1003/100301=") + QString::fromLatin1(c.listed));
+        const QList<QJsonObject> sent = forms(QStringLiteral("/api/film/history/add"));
+        EXPECT_EQ(sent.size(), c.sent ? 1 : 0);
+        if (c.sent && !sent.isEmpty()) {
+            EXPECT_EQ(sent.first().value("time").toString(), QStringLiteral("7"));
+            EXPECT_EQ(sent.first().value("update_time").toString(), QString::fromLatin1(c.queuedAt));
+        }
+        relaunchWithSession();
+        EXPECT_EQ(keysOf(store().watchingArray()).filter(QStringLiteral("1003/100301=")).value(0), film);
+        signOut();
+    }
+}
+
+// The start's token renewal races the sync: the service ends the old token once the new
+// one is first used, so a sync asked with the old one may be refused. Whatever order the
+// service works and answers in, the list ends as the service has it and what waited is
+// sent, with the token in force; a sync that failed for the network runs again when it
+// comes back.
 TEST_F(KPWatchingRecordStoreTest, TheStartupSyncSurvivesATokenRenewalAndALostNetwork)
 {
     const QString sync = QStringLiteral("/api/film/myrecords");
@@ -572,13 +638,28 @@ TEST_F(KPWatchingRecordStoreTest, TheStartupSyncSurvivesATokenRenewalAndALostNet
         int renewalBefore;  // ms the renewal waits before the service renews
         int renewalAfter;   // ms the renewal's reply waits once the token is renewed
         bool offline;       // the network is gone when the sync starts, back after
+        bool used;          // the new token is used as soon as the service gave it
         int syncs;          // the syncs that reached the service
     };
     const Case cases[] = {
-        {"slow renewal reply, fast sync reply", 300, 0, 1200, false, 2},
-        {"fast renewal reply, slow sync reply", 600, 0, 0, false, 2},
-        {"sync served before the renewal", 0, 600, 0, false, 1},
-        {"no network at the start", 0, 0, 0, true, 1},
+        {"slow renewal reply, fast sync reply", 300, 0, 1200, false, false, 1},
+        {"fast renewal reply, slow sync reply", 600, 0, 0, false, false, 1},
+        {"the new token used before the sync is checked, its reply slow", 2000, 0, 3000, false, true, 2},
+        {"the new token used before the sync is checked, its reply fast", 2000, 0, 0, false, true, 2},
+        {"sync served before the renewal", 0, 600, 0, false, false, 1},
+        {"no network at the start", 0, 0, 0, true, false, 1},
+    };
+    // Uses the token the service gave in a renewal, whether the client has it yet or not.
+    auto useNewToken = [](const QString& passport, const QString& oldToken) {
+        QString given;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            for (const QString& token : standIn().sessions(passport)) {
+                if (token != oldToken)
+                    given = token;
+            }
+            return !given.isEmpty();
+        }));
+        EXPECT_TRUE(standIn().useToken(passport, given));
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -605,7 +686,9 @@ TEST_F(KPWatchingRecordStoreTest, TheStartupSyncSurvivesATokenRenewalAndALostNet
             ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(sync) == 1; }));
             std::optional<bool> renewed;
             KPUser::shareInstance().refreshTokenForServerWithBlock([&renewed](bool ok) { renewed = ok; });
-            ASSERT_TRUE(testsupport::waitUntil([&] { return renewed.has_value(); }));
+            if (c.used)
+                useNewToken(passport, oldToken);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return renewed.has_value(); }, 8000));
             EXPECT_TRUE(*renewed);
         }
         const QString token = KPUser::shareInstance().userInfo()->authToken;

@@ -19,6 +19,7 @@
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/net/ResponseCache.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/lists/ScrollView.h"
 #include "platform/ui/overlays/ProgressHUD.h"
@@ -227,42 +228,63 @@ TEST_F(FilterPageTest, ASelectionWithoutRowsShowsTheEmptyState)
     EXPECT_EQ(page->emptyView(), nullptr);
 }
 
-TEST_F(FilterPageTest, FailedRepliesEmptyTheListOrOnlyTellAccordingToWhatIsShown)
+// Whatever failed (the transport, a refusal, a reply that cannot be read), the failure
+// is told alike: a tip beside the rows shown, which stay; with no rows, a status view
+// in their place whose retry repeats the request exactly.
+TEST_F(FilterPageTest, FailedRepliesKeepTheRowsShownAndAreToldAlike)
 {
     ASSERT_NO_FATAL_FAILURE(fetchConditions());
-    // A transport failure with nothing stored: status view over the list, and a tip.
-    overrideReply(QStringLiteral("category/search"), "<html>", 502);
-    ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_NE(page->statusView(), nullptr);
-    EXPECT_TRUE(TestDriver::isShown(page->statusView()));
-    EXPECT_EQ(page->statusView()->frame().topLeft(), page->retrievalTableView()->frame().topLeft());
-    ASSERT_NE(page->alertMessageHUD(), nullptr);
-    EXPECT_FALSE(page->alertMessageHUD()->detailsLabelText().isEmpty());
+    struct Case {
+        const char* name;
+        QByteArray body;
+        int httpStatus;
+        int look;  // the status view's error code
+    };
+    const Case cases[] = {
+        {"a transport failure", "<html>", 502, 4},
+        {"a refusal", R"({"status": 500, "statusText": "x"})", 200, 6},
+        {"a reply that cannot be read", R"({"status": 200, "data": {"results": [{}]}})", 200, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Nothing shown: the status view over the list, and a tip.
+        platform::ResponseCache::shared().removeAllCachedResponses();
+        overrideReply(QStringLiteral("category/search"), c.body, c.httpStatus);
+        ASSERT_NO_FATAL_FAILURE(open());
+        EXPECT_EQ(rows(), 0);
+        ASSERT_TRUE(page->statusView() && TestDriver::isShown(page->statusView()));
+        EXPECT_EQ(page->statusView()->errorCode(), c.look);
+        EXPECT_EQ(page->statusView()->frame().topLeft(), page->retrievalTableView()->frame().topLeft());
+        ASSERT_NE(page->alertMessageHUD(), nullptr);
+        const QString told = page->alertMessageHUD()->detailsLabelText();
+        EXPECT_FALSE(told.isEmpty());
 
-    // The retry asks for the very same page.
-    ASSERT_TRUE(standIn().reset());
-    ASSERT_TRUE(TestDriver::tap(page->statusView()->reloadButton()));
-    ASSERT_NO_FATAL_FAILURE(waitForList());
-    EXPECT_EQ(rows(), 5);
-    EXPECT_FALSE(page->statusView() && page->statusView()->superview());
+        // The retry asks for the very same page.
+        const QString failed = lastListQuery();
+        ASSERT_TRUE(standIn().reset());
+        ASSERT_TRUE(TestDriver::tap(page->statusView()->reloadButton()));
+        ASSERT_NO_FATAL_FAILURE(waitForList());
+        EXPECT_EQ(lastListQuery(), failed);
+        EXPECT_EQ(rows(), 5);
+        EXPECT_FALSE(page->statusView() && page->statusView()->superview());
 
-    // A reply whose status is not 200: no rows, no footer, the no-data look; its retry
-    // repeats the request exactly.
-    overrideReply(QStringLiteral("category/search"), R"({"status": 500, "statusText": "x"})");
-    ASSERT_TRUE(tapValue(QStringLiteral("电影")));
-    ASSERT_NO_FATAL_FAILURE(waitForList());
-    EXPECT_EQ(rows(), 0);
-    EXPECT_FALSE(page->retrievalTableView()->bFooter());
-    ASSERT_TRUE(page->statusView() && page->statusView()->superview());
-    EXPECT_EQ(page->statusView()->errorCode(), 6);
-    const QString failed = lastListQuery();
-    ASSERT_TRUE(TestDriver::tap(page->statusView()->reloadButton()));
-    ASSERT_TRUE(testsupport::waitUntil([this, failed] { return lists().size() == 3; }));
-    EXPECT_EQ(lastListQuery(), failed);
+        // Rows shown: a new selection that fails keeps them and says so the same way.
+        overrideReply(QStringLiteral("category/search"), c.body, c.httpStatus);
+        page->alertMessageHUD()->hide(false);
+        ASSERT_TRUE(tapValue(QStringLiteral("电影")));
+        ASSERT_NO_FATAL_FAILURE(waitForList());
+        EXPECT_EQ(rows(), 5);
+        EXPECT_TRUE(page->retrievalTableView()->bFooter());
+        EXPECT_FALSE(page->statusView() && page->statusView()->superview());
+        ASSERT_NE(page->alertMessageHUD(), nullptr);
+        EXPECT_EQ(page->alertMessageHUD()->detailsLabelText(), told);
+        pop();
+        ASSERT_TRUE(standIn().reset());
+    }
 }
 
 // A list reply whose page the list cannot show is one without data: the list shows
-// nothing of it and keeps the stored page, which the next opening shows first.
+// nothing of it and keeps the stored page it shows, which the next opening shows first.
 TEST_F(FilterPageTest, AListReplyThatCannotBeReadIsNoDataAndLeavesTheStoredPage)
 {
     ASSERT_NO_FATAL_FAILURE(fetchConditions());
@@ -281,9 +303,11 @@ TEST_F(FilterPageTest, AListReplyThatCannotBeReadIsNoDataAndLeavesTheStoredPage)
         SCOPED_TRACE(reply);
         overrideReply(QStringLiteral("category/search"), reply);
         ASSERT_NO_FATAL_FAILURE(open());
-        EXPECT_EQ(rows(), 0);
-        ASSERT_TRUE(page->statusView() && page->statusView()->superview());
-        EXPECT_EQ(page->statusView()->errorCode(), 6);
+        EXPECT_EQ(rows(), 5);
+        EXPECT_EQ(logic()->tableModel()->retrievalCellArray.first().leftModel.name, firstPoster);
+        EXPECT_FALSE(page->statusView() && page->statusView()->superview());
+        ASSERT_NE(page->alertMessageHUD(), nullptr);
+        EXPECT_EQ(page->alertMessageHUD()->detailsLabelText(), QStringLiteral("服务器没有返回数据"));
         pop();
 
         ASSERT_TRUE(standIn().reset());

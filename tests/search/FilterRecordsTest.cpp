@@ -218,6 +218,10 @@ TEST_F(FilterRecordsTest, OnlyARegularListReadsIntoAPage)
         {"an album id as a flag", R"({"status": 200, "data": {"results": [{"album_id": 1, "name": "一"},
             {"album_id": true, "name": "二"}]}})", -1},
         {"a name as a list", R"({"status": 200, "data": {"results": [{"album_id": 1, "name": ["一"]}]}})", -1},
+        {"a score as decimal text", R"({"status": 200, "data": {"results": [{"album_id": 1, "name": "一",
+            "imdb_score": "7.5"}]}})", 1},
+        {"a score that is no number", R"({"status": 200, "data": {"results": [{"album_id": 1, "name": "一",
+            "imdb_score": "高"}]}})", -1},
         {"a status that is no number", R"({"status": "ok", "data": {"results": []}})", -1},
     };
     for (const Case& c : cases) {

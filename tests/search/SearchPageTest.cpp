@@ -16,6 +16,7 @@
 #include "ui/KPNavigationController.h"
 #include "ui/KPPulledTableView.h"
 #include "ui/KPRouter.h"
+#include "ui/KPStatusView.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/ui/TestDriver.h"
@@ -27,9 +28,13 @@
 #include "platform/ui/views/Label.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
 
 using platform::TestDriver;
 
@@ -346,41 +351,100 @@ TEST_F(SearchPageTest, SuggestionsShowUnderTheNoResultHeaderAndNothingShowsTheNo
     EXPECT_EQ(page->noResultView()->tipLabel1()->text(), QStringLiteral("没有检索到“无此片名”的相关内容!"));
 }
 
-TEST_F(SearchPageTest, RepliesOfTheWrongShapeOrStatusShowNoResultAndTransportFailuresATip)
+// "Nothing found" is said only of a reply that holds no results; a reply that is no
+// answer, or none at all, is a failure shown where the list goes, with its retry.
+TEST_F(SearchPageTest, AFailedSearchIsNoNothingFoundAndOffersARetry)
 {
     ASSERT_NO_FATAL_FAILURE(open());
-    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜")));
     struct Case {
         QByteArray body;
         int httpStatus;
-        int kind;
-        const char* tip;
+        const char* tip;  // the tip said beside, if any
     };
     const Case cases[] = {
-        {R"({"status": 200, "data": [1, 2]})", 200, KPSearchController::NoResult, nullptr},
-        {R"({"status": 200, "data": {"count": 3, "results": "x"}})", 200, KPSearchController::NoResult, nullptr},
-        {R"({"status": 500, "statusText": "服务繁忙"})", 200, KPSearchController::NoResult, "服务繁忙"},
-        {R"([])", 200, KPSearchController::NoResult, nullptr},
+        {R"({"status": 500, "statusText": "服务繁忙"})", 200, "服务繁忙"},
+        {R"({"status": "忙", "data": {"count": 0}})", 200, nullptr},
+        {R"({"status": 200, "data": [1, 2]})", 200, nullptr},
+        {R"({"status": 200, "data": {"count": 3, "results": "x"}})", 200, nullptr},
+        {R"({"status": 200, "data": {"count": "三", "results": []}})", 200, nullptr},
+        {R"({"status": 200, "data": {"count": 1, "results": [{}]}})", 200, nullptr},
+        {R"({"status": 200, "data": {"count": 2, "results": [1, {}]}})", 200, nullptr},
+        {R"({"status": 200, "data": {"count": 1, "results": [{"album_id": 12, "name": 12, "english_name": 12,
+            "year": 12, "imdb_score": 12, "vert_image_240x330": 12, "categories": [12, 12], "stars": [12]}]}})", 200,
+         nullptr},
+        {R"({"status": 200, "data": {"count": 1, "results": [{"album_id": 1001, "name": ["长河落日"]}]}})", 200, nullptr},
+        {R"([])", 200, nullptr},
+        {"", 200, nullptr},
+        {"<html>", 502, nullptr},
     };
     for (const Case& c : cases) {
-        overrideReply(QStringLiteral("album/search"), c.body);
-        ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜") + QString::number(&c - cases), c.kind));
+        SCOPED_TRACE(c.body.toStdString());
+        overrideReply(QStringLiteral("album/search"), c.body, c.httpStatus);
+        ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜") + QString::number(&c - cases), KPSearchController::Failed));
+        EXPECT_FALSE(TestDriver::isShown(page->noResultView()));
+        EXPECT_FALSE(TestDriver::isShown(page->tableList()));
+        ASSERT_TRUE(page->statusView() && TestDriver::isShown(page->statusView()));
+        EXPECT_GE(page->statusView()->frame().top(), KPSearchViewController::contentFrame().top());
         if (c.tip) {
             ASSERT_NE(page->alertMessageHUD(), nullptr);
             EXPECT_EQ(page->alertMessageHUD()->detailsLabelText(), QString::fromUtf8(c.tip));
         }
     }
-    // A failure of the transport leaves the view as it was and says why.
+    // The retry asks for the same text again, and its answer replaces the failure.
     ASSERT_TRUE(standIn().reset());
-    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜")));
     overrideReply(QStringLiteral("album/search"), "<html>", 502);
-    page->searchBar()->setSearchKey(QStringLiteral("夜雨"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return searches().size() == 2; }));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !logic()->isSearching(); }));
-    EXPECT_EQ(page->shownKind(), KPSearchController::ResultTable);
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜"), KPSearchController::Failed));
+    ASSERT_TRUE(standIn().reset());
+    ASSERT_TRUE(TestDriver::tap(page->statusView()->reloadButton()));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return page->shownKind() == KPSearchController::ResultTable; }));
+    EXPECT_EQ(searches().last().toObject().value(QStringLiteral("params")).toObject().value(QStringLiteral("q")).toString(),
+              QStringLiteral("夜"));
     EXPECT_EQ(rows(), 4);
-    ASSERT_NE(page->alertMessageHUD(), nullptr);
-    EXPECT_FALSE(page->alertMessageHUD()->detailsLabelText().isEmpty());
+    EXPECT_FALSE(page->statusView() && page->statusView()->superview());
+}
+
+// A hit a row cannot show is left out and the rest shown; a list that is empty as the
+// service sent it is "nothing found".
+TEST_F(SearchPageTest, HitsWithoutAnIdOrANameAreLeftOut)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    overrideReply(QStringLiteral("album/search"), R"({"status": 200, "data": {"count": 5, "results": [{},
+        {"album_id": 1001, "name": "长河落日", "year": 2013, "imdb_score": "9.1", "categories": ["剧情", "家庭"]},
+        {"name": "无编号"}, {"album_id": 0, "name": "零"}, {"album_id": 1002, "name": "  "}, 1,
+        {"album_id": "1003", "name": 1917, "vert_image_240x330": "ftp://p.example/1.jpg"},
+        {"album_id": "1004", "name": 1917}]}})");
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜")));
+    EXPECT_EQ(rowNames(), (QStringList{QStringLiteral("长河落日"), QStringLiteral("1917")}));
+    const KPSearchInfoModel first = page->searchResultArray().first();
+    EXPECT_EQ(first.year, QStringLiteral("2013"));
+    EXPECT_EQ(first.imdb_score, QStringLiteral("9.1"));
+    EXPECT_EQ(first.categoryArray, (QStringList{QStringLiteral("剧情"), QStringLiteral("家庭")}));
+
+    overrideReply(QStringLiteral("album/search"), R"({"status": 200, "data": {"count": 0, "results": []}})");
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜雨"), KPSearchController::NoResult));
+    EXPECT_FALSE(page->statusView() && page->statusView()->superview());
+}
+
+TEST_F(SearchPageTest, AFailedNextPageKeepsTheListAndSaysWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("the")));
+    for (const QByteArray& body : {QByteArray(R"({"status": 200, "data": {"count": 1, "results": [{}]}})"),
+                                   QByteArray("<html>")}) {
+        SCOPED_TRACE(body.toStdString());
+        const int before = int(searches().size());
+        overrideReply(QStringLiteral("album/search"), body, body.startsWith('<') ? 502 : 200);
+        pullUp();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return searches().size() == before + 1 && !logic()->isSearching(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->shownKind(), KPSearchController::ResultTable);
+        EXPECT_EQ(rows(), 10);
+        EXPECT_TRUE(page->tableList()->bFooter());
+        EXPECT_FALSE(page->statusView() && page->statusView()->superview());
+        ASSERT_NE(page->alertMessageHUD(), nullptr);
+        EXPECT_FALSE(page->alertMessageHUD()->detailsLabelText().isEmpty());
+        testsupport::spin(30);
+    }
 }
 
 TEST_F(SearchPageTest, ARowOpensItsAlbumPage)
@@ -441,6 +505,58 @@ TEST_F(SearchPageTest, CancelSlidesTheBarOutAndClosesThePage)
     EXPECT_GE(page->rightBtn()->frame().x(), page->titleView()->bounds().width());
     EXPECT_EQ(home->presentedViewController(), nullptr);
     EXPECT_TRUE(platform::Analytics::shared().names(platform::Analytics::Kind::PageEnd).contains(QStringLiteral("SearchView")));
+}
+
+// Device-pixel columns of the field's drawing where ink of a colour lies: red words and a
+// blue caret.
+struct Ink {
+    int left = std::numeric_limits<int>::max();
+    int right = -1;
+};
+Ink inkOf(const QImage& drawn, bool red)
+{
+    Ink ink;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor p = drawn.pixelColor(x, y);
+            const bool is = red ? p.red() > 120 && p.green() < 80 && p.blue() < 80
+                                : p.blue() > 120 && p.red() < 80 && p.green() < 80;
+            if (is) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+        }
+    }
+    return ink;
+}
+
+// As on a phone, the caret of the empty field stands just before the placeholder's
+// first glyph, which lies where the first typed glyph goes.
+TEST_F(SearchPageTest, TheCaretStandsJustBeforeThePlaceholderWhereTypingStarts)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    KPSearchBar* bar = page->searchBar();
+    field()->setTintColor(QColor(0, 0, 255));
+    field()->setTextColor(QColor(255, 0, 0));
+    bar->labelPlaceholder()->setTextColor(QColor(255, 0, 0));
+    ASSERT_TRUE(TestDriver::tap(field()));
+    ASSERT_TRUE(bar->isFirstResponder());
+    TestDriver::layoutAll();
+    const platform::Window* window = bar->window();
+    const QImage empty = window->renderView(field());
+    const Ink placeholder = inkOf(empty, true);
+    const Ink caret = inkOf(empty, false);
+    ASSERT_GE(caret.right, 0);
+    ASSERT_GE(placeholder.right, 0);
+    EXPECT_LT(caret.right, placeholder.left);
+    // Right before it: the caret's width of the glyph's ink at most.
+    EXPECT_LE(placeholder.left - caret.right, 2 * empty.devicePixelRatio() + 1);
+
+    // "输" is the placeholder's first glyph.
+    TestDriver::typeText(field(), QStringLiteral("输"));
+    TestDriver::layoutAll();
+    EXPECT_TRUE(bar->labelPlaceholder()->isHidden());
+    EXPECT_EQ(inkOf(window->renderView(field()), true).left, placeholder.left);
 }
 
 }  // namespace

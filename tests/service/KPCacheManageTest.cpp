@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QUrl>
 
 #include <functional>
 
@@ -177,6 +178,16 @@ TEST_F(KPCacheManageTest, CacheSizeCountsTheImageCacheTreeAndClearingEmptiesIt)
 
     EXPECT_EQ(KPCacheManage::getAppCacheSize(), 2000);
     EXPECT_EQ(KPCacheManage::cacheSize(), QStringLiteral("2.0 KB"));
+
+    // The replies the response cache keeps go with it too, and so count.
+    platform::ResponseCache::Entry entry;
+    entry.response.statusCode = 200;
+    entry.response.headers = {{"Content-Type", "application/json"}};
+    entry.data = "{\"status\":200,\"data\":\"" + QByteArray(84 * 1024, 'r') + "\"}";
+    platform::ResponseCache::shared().storeCachedResponse(QUrl(QStringLiteral("http://127.0.0.1:9/v3/channel/")), entry);
+    const qint64 withReplies = KPCacheManage::getAppCacheSize();
+    EXPECT_GE(withReplies, 2000 + entry.data.size());
+    EXPECT_LT(withReplies, 2000 + entry.data.size() + 4096);
 
     KPCacheManage::clearAPPCache();
     EXPECT_EQ(KPCacheManage::getAppCacheSize(), 0);

@@ -163,11 +163,60 @@ TEST(KPJsonTest, KindsOfFields)
         EXPECT_EQ(KPJson::isKind(value, Kind::Flag), c.flag) << c.key;
         EXPECT_EQ(KPJson::isKind(value, Kind::Object), c.object) << c.key;
         EXPECT_EQ(KPJson::isKind(value, Kind::List), c.list) << c.key;
+        EXPECT_TRUE(KPJson::isKind(value, Kind::Any)) << c.key;
     }
-    const KPJson::Field fields[] = {{"int", Kind::Number}, {"yes", Kind::Flag}, {"missing", Kind::List}};
-    EXPECT_TRUE(KPJson::hasKinds(o, fields));
-    const KPJson::Field wrong[] = {{"int", Kind::Number}, {"word", Kind::Flag}};
-    EXPECT_FALSE(KPJson::hasKinds(o, wrong));
+}
+
+struct Film {
+    QString id;
+    QString title;
+    QString score;
+    qint64 year = 0;
+    int episodes = 0;
+    bool free = false;
+    QJsonArray tags;
+};
+
+// One table reads a record and checks its kinds: a key of the wrong kind refuses the
+// object, and every field of it is read by the same row's rule.
+TEST(KPJsonTest, OneTableChecksAndReadsARecord)
+{
+    using Kind = KPJson::Kind;
+    constexpr KPJson::Field<Film> kFields[] = {
+        {"id", Kind::Number, KPJson::asIntegerText<&Film::id>},
+        {"title", Kind::Text, KPJson::asText<&Film::title>},
+        {"score", Kind::Number, KPJson::asScore<&Film::score>},
+        {"year", Kind::Number, KPJson::asInteger<&Film::year>},
+        {"episodes", Kind::Any, KPJson::asInteger<&Film::episodes>},
+        {"free", Kind::Flag, KPJson::asFlag<&Film::free>},
+        {"tags", Kind::List, KPJson::asArray<&Film::tags>},
+    };
+    const QJsonObject good = parse(R"({"id":"0042","title":12,"score":"7.25","year":" 2013","episodes":"9999999999",
+        "free":"yes","tags":[1,"a"]})");
+    ASSERT_TRUE(KPJson::hasKinds(good, kFields));
+    Film film;
+    KPJson::read(film, good, kFields);
+    EXPECT_EQ(film.id, QStringLiteral("42"));
+    EXPECT_EQ(film.title, QStringLiteral("12"));
+    EXPECT_EQ(film.score, QStringLiteral("7.2"));
+    EXPECT_EQ(film.year, 2013);
+    EXPECT_EQ(film.episodes, std::numeric_limits<int>::max());
+    EXPECT_TRUE(film.free);
+    EXPECT_EQ(film.tags.size(), 2);
+
+    for (const char* wrong :
+         {R"({"id":"x"})", R"({"title":[]})", R"({"score":"high"})", R"({"free":"maybe"})", R"({"tags":{}})"})
+        EXPECT_FALSE(KPJson::hasKinds(parse(wrong), kFields)) << wrong;
+    // Whatever the field marked Any holds, and anything missing, is read by its rule.
+    const QJsonObject loose = parse(R"({"episodes":{"n":3}})");
+    EXPECT_TRUE(KPJson::hasKinds(loose, kFields));
+    Film other;
+    other.title = QStringLiteral("old");
+    KPJson::read(other, loose, kFields);
+    EXPECT_EQ(other.episodes, 0);
+    EXPECT_EQ(other.title, QStringLiteral(""));
+    EXPECT_EQ(other.id, QStringLiteral("0"));
+    EXPECT_EQ(other.score, QStringLiteral("0.0"));
 }
 
 struct Named {

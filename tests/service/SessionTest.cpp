@@ -168,6 +168,34 @@ TEST_F(SessionTest, RenewalKeepsTheStorePassportOfTheRecordItReplaces)
     EXPECT_EQ(user().userInfo()->passport_sandbox, QStringLiteral("device-store-1"));
 }
 
+// Whoever hears of the renewed session may send its token at once, which ends the old one
+// at the service: by then a start must find the new one stored.
+TEST_F(SessionTest, ARenewedSessionIsStoredBeforeAnyoneHearsOfIt)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    const QString old = user().userInfo()->authToken;
+    QStringList storedWhenHeard;
+    QObject context;
+    QObject::connect(&user(), &KPUser::userInfoChanged, &context,
+                     [&](const std::shared_ptr<KPUserInfo>&, const std::shared_ptr<KPUserInfo>& now) {
+                         const std::optional<QByteArray> secrets =
+                             platform::Keychain::passwordData(QString::fromLatin1(KPUser::kSessionService), kPassport);
+                         storedWhenHeard << QJsonDocument::fromJson(secrets.value_or(QByteArray()))
+                                                .object()
+                                                .value(QStringLiteral("auth_token"))
+                                                .toString()
+                                         << now->authToken;
+                     });
+    std::optional<bool> renewed;
+    user().refreshTokenForServerWithBlock([&](bool ok) { renewed = ok; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return renewed.has_value(); }, 8000));
+    ASSERT_TRUE(*renewed);
+    ASSERT_EQ(storedWhenHeard.size(), 2);
+    EXPECT_NE(storedWhenHeard.at(1), old);
+    EXPECT_EQ(storedWhenHeard.at(0), storedWhenHeard.at(1));
+}
+
 TEST_F(SessionTest, RenewalThatArrivesAfterALogOutDoesNotSignInAgain)
 {
     createAccount(kPassport, kPassword);
@@ -316,6 +344,54 @@ TEST_F(SessionTest, DamagedKeychainReadsAsNoSecrets)
     EXPECT_EQ(user().userInfo()->passport, kPassport);
     EXPECT_FALSE(user().isLogin());
     EXPECT_TRUE(user().userInfo()->authToken.isEmpty());
+}
+
+// A sealed file that stands in the way of the secrets is named as the reason in the log,
+// not a keyring that cannot be asked; once it reads again the session comes back.
+TEST_F(SessionTest, ASealedFileThatCannotBeReadIsNamedAsTheReason)
+{
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    ASSERT_EQ(platform::Keychain::store(), platform::Keychain::Store::SealedFile);
+    const QString key = platform::Keychain::keyPath();
+    const QString store = platform::Keychain::storePath();
+    const struct {
+        const char* name;
+        QString path;
+        bool folder;  // else its mode lets no one read it
+        QString said;
+    } cases[] = {
+        {"the key a folder", key, true, key + QStringLiteral(" is a folder")},
+        {"the store a folder", store, true, store + QStringLiteral(" is a folder")},
+        {"the key unreadable", key, false, key + QStringLiteral(" cannot be read")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        relaunch();
+        const QString aside = c.path + QStringLiteral(".aside");
+        if (c.folder) {
+            ASSERT_TRUE(QFile::rename(c.path, aside));
+            ASSERT_TRUE(QDir().mkpath(c.path));
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(c.path, {}));
+        }
+        {
+            testsupport::FileModesBind modes;
+            testsupport::LogCapture log;
+            user().initializeUserInfo();
+            EXPECT_FALSE(user().isLogin());
+            EXPECT_TRUE(log.text().contains(c.said)) << log.text().toStdString();
+            EXPECT_FALSE(log.text().contains(QStringLiteral("the keyring cannot be asked"))) << log.text().toStdString();
+        }
+        if (c.folder) {
+            ASSERT_TRUE(QDir(c.path).removeRecursively());
+            ASSERT_TRUE(QFile::rename(aside, c.path));
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(c.path, QFile::ReadOwner | QFile::WriteOwner));
+        }
+        launch();
+        EXPECT_TRUE(user().isLogin());
+    }
 }
 
 // Stands a folder where the keychain keeps its store, so that no write can reach it
@@ -661,6 +737,8 @@ TEST_F(SessionTest, AnyPassportIsSavedAndRestoredInsideTheUsersFolder)
 TEST_F(SessionTest, RightsComeFromTheRecordOrWhileInReviewFromTheReviewStageStore)
 {
     auto info = std::make_shared<KPUserInfo>();
+    info->passport = kPassport;
+    info->authToken = QStringLiteral("token");
     user().setUserInfo(info);
     EXPECT_FALSE(KPRights::isVIP(user()));
     EXPECT_EQ(KPRights::coinCount(user()), 0);
@@ -670,6 +748,13 @@ TEST_F(SessionTest, RightsComeFromTheRecordOrWhileInReviewFromTheReviewStageStor
     EXPECT_TRUE(KPRights::isVIP(user()));  // an expired membership still counts
     EXPECT_EQ(KPRights::expirationTime(user()), QStringLiteral("已过期"));
     EXPECT_EQ(KPRights::coinCount(user()), 3);
+    // The same record kept without its session (its secrets unread) grants nothing.
+    info->authToken.clear();
+    EXPECT_FALSE(KPRights::isVIP(user()));
+    EXPECT_FALSE(KPRights::isVIPInReviewStageUsingRealPassport(user()));
+    EXPECT_EQ(KPRights::coinCount(user()), 0);
+    EXPECT_EQ(KPRights::expirationTime(user()), QStringLiteral("未开通"));
+    info->authToken = QStringLiteral("token");
 
     user().setIsReviewStage(true);
     EXPECT_FALSE(KPRights::isVIP(user()));

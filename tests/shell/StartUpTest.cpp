@@ -6,6 +6,11 @@
 #include "tests/shell/ShellFixture.h"
 
 #include "catalogue/KPRecommendViewController.h"
+#include "personal/KPImagePickerDelegate.h"
+#include "personal/KPProfileInfoViewController.h"
+#include "personal/KPProfileViewController.h"
+#include "purchase/KPPurchaseManager.h"
+#include "purchase/KPReceiptManager.h"
 #include "service/KPPreferences.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPViewController.h"
@@ -25,7 +30,9 @@
 #include "platform/security/KeyringEngine.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/overlays/ProgressHUD.h"
 #include "tests/support/ScriptedKeyring.h"
 
@@ -278,6 +285,20 @@ TEST_F(StartUpTest, TheFirstLaunchFlagsChangeOnceOnTheSecondStart)
     }
 }
 
+// A payment the store credited later is news told over the whole window, the launch
+// picture too; one whose purchase tells it itself is not told again.
+TEST_F(StartUpTest, APaymentCreditedLaterIsToldOverTheWindow)
+{
+    AppDelegate* app = launch();
+    KPReceiptManager& receipts = KPPurchaseManager::shareInstance().receipts();
+    emit receipts.credited(QStringLiteral("A1"), true);
+    EXPECT_EQ(platform::ProgressHUD::HUDForView(app->window()), nullptr);
+    emit receipts.credited(QStringLiteral("A2"), false);
+    platform::ProgressHUD* tip = platform::ProgressHUD::HUDForView(app->window());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->detailsLabelText(), KPReceiptManager::kConfirmedText);
+}
+
 TEST_F(StartUpTest, TheLifeCycleClearsTheBadgeAndTellsTheScannersOfTheForeground)
 {
     launch();
@@ -305,24 +326,47 @@ TEST_F(StartUpTest, TheLifeCycleClearsTheBadgeAndTellsTheScannersOfTheForeground
 }
 
 // Whether the window's top strip shows the drawn status bar: the bar's colour with
-// white marks on it (device pixels, row by row).
+// white marks on it, the battery at the window's right end (device pixels, row by row).
 ::testing::AssertionResult showsStatusBar(AppDelegate* app)
 {
     platform::StatusBarView* bar = app->statusBarView();
     const QImage shot = app->window()->renderImage();
     const QColor colour = bar->barColour();
     int white = 0;
+    int whiteAtRightEnd = 0;
     int background = 0;
     for (int x = 0; x < shot.width(); ++x) {
         for (int y = 0; y < 40; ++y) {
             const QColor pixel = shot.pixelColor(x, y);
-            white += pixel.red() > 240 && pixel.green() > 240 && pixel.blue() > 240;
+            const bool isWhite = pixel.red() > 240 && pixel.green() > 240 && pixel.blue() > 240;
+            white += isWhite;
+            whiteAtRightEnd += isWhite && x >= shot.width() - 80;
             background += pixel == colour;
         }
     }
-    if (white > 40 && background > shot.width() * 40 / 2)
+    if (white > 40 && whiteAtRightEnd > 20 && background > shot.width() * 40 / 2)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << white << " white and " << background << " pixels of the bar's colour";
+    return ::testing::AssertionFailure() << white << " white, " << whiteAtRightEnd << " of them at the right end, and "
+                                         << background << " pixels of the bar's colour";
+}
+
+// The marks (time, signal, battery) in the window's top strip: its pixels lighter and
+// darker than the bar's colour.
+struct StripMarks {
+    int lighter = 0;
+    int darker = 0;
+};
+StripMarks marksOf(const QImage& shot, const QColor& bar)
+{
+    StripMarks marks;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const int lightness = shot.pixelColor(x, y).lightness();
+            marks.lighter += lightness > bar.lightness();
+            marks.darker += lightness < bar.lightness();
+        }
+    }
+    return marks;
 }
 
 TEST_F(StartUpTest, TheStatusBarCoversItsStripAndHidesWhenAScreenAsks)
@@ -340,6 +384,19 @@ TEST_F(StartUpTest, TheStatusBarCoversItsStripAndHidesWhenAScreenAsks)
     EXPECT_TRUE(bar->isHidden());
     platform::Application::shared().setStatusBarHidden(false);
     EXPECT_FALSE(bar->isHidden());
+
+    // A landscape screen (the player) turns the window: the bar spans its long side, and
+    // the portrait window has it as before.
+    const int orientations[] = {platform::InterfaceOrientationLandscapeRight, platform::InterfaceOrientationPortrait,
+                                platform::InterfaceOrientationLandscapeLeft, platform::InterfaceOrientationPortrait};
+    for (const int orientation : orientations) {
+        platform::Application::shared().setStatusBarOrientation(orientation);
+        const double width = orientation == platform::InterfaceOrientationPortrait ? 320 : 568;
+        EXPECT_EQ(app->window()->bounds().size(),
+                  orientation == platform::InterfaceOrientationPortrait ? QSizeF(320, 568) : QSizeF(568, 320));
+        EXPECT_EQ(bar->frame(), QRectF(0, 0, width, 20)) << orientation;
+        EXPECT_TRUE(showsStatusBar(app)) << orientation;
+    }
 }
 
 // Screens presented over the root stack (the search page in its own stack, an album
@@ -366,12 +423,82 @@ TEST_F(StartUpTest, TheStatusBarStaysOverPresentedScreens)
     EXPECT_EQ(app->window()->subviews().last(), app->statusBarView());
 }
 
+// The album's picture picker has a light bar of its own: the strip takes its colour and
+// dark marks while it shows, and the information page under it has the light marks on
+// its dark bar again once it has gone.
+TEST_F(StartUpTest, ThePicturePickersLightBarHasTheDarkStatusBar)
+{
+    signIn();
+    quitAndRelaunchServices();
+    launchReply(QStringLiteral("fail"));
+    AppDelegate* app = launch();
+    ASSERT_TRUE(pump([&] { return app->isLaunchPictureGone(); }));
+    KPRouter::openProfile(app->homeViewController());
+    auto* profile = qobject_cast<KPProfileViewController*>(app->navigationController()->topViewController());
+    ASSERT_NE(profile, nullptr);
+    profile->actionLogin();
+    auto* info = qobject_cast<KPProfileInfoViewController*>(app->navigationController()->topViewController());
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(pump([&] { return !app->navigationController()->isNavigationBarHidden(); }));
+    EXPECT_TRUE(showsStatusBar(app)) << "information page";
+
+    info->selectedPhotoWithCell(nullptr);
+    platform::ActionSheet* sheet = platform::ActionSheet::topSheet();
+    ASSERT_NE(sheet, nullptr);
+    // The sheet is an overlay: the bar stays as it is.
+    EXPECT_TRUE(showsStatusBar(app)) << "avatar sheet";
+    sheet->tapButtonAtIndex(int(sheet->buttonTitles().indexOf(QStringLiteral("手机相册"))));
+    platform::ImagePickerController* picker = info->imagePicker()->imagePicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(pump([&] { return picker->view()->window() && !picker->isBeingPresented(); }));
+    const QColor bar = app->statusBarView()->barColour();
+    EXPECT_GT(bar.lightness(), 200);
+    const StripMarks onPicker = marksOf(app->window()->renderImage(), bar);
+    EXPECT_GT(onPicker.darker, 40);
+    EXPECT_EQ(onPicker.lighter, 0);
+
+    picker->cancel();
+    ASSERT_TRUE(pump([&] { return !info->presentedViewController(); }));
+    EXPECT_TRUE(showsStatusBar(app)) << "information page again";
+}
+
 TEST_F(StartUpTest, ARelaunchStartsWithAnEmptyRouterTrace)
 {
     KPRouter::note(QStringLiteral("album"), {{QStringLiteral("album_id"), QStringLiteral("1007")}});
     ASSERT_EQ(routes(), QStringList{QStringLiteral("album")});
     quitAndRelaunchServices();
     EXPECT_TRUE(routes().isEmpty());
+}
+
+// Its marks are dark only in the default style over a light bar: the default style
+// is meant for light bars, and a dark bar keeps white marks whatever the style.
+TEST_F(StartUpTest, TheStatusBarsMarksAreDarkInTheDefaultStyleOverALightBar)
+{
+    platform::Window window;
+    window.makeKeyAndVisible();
+    QColor colour;
+    auto* bar = new platform::StatusBarView(&window);
+    bar->setColourProvider([&colour] { return colour; });
+    const struct Case {
+        platform::StatusBarStyle style;
+        QColor bar;
+        bool dark;
+    } cases[] = {
+        {platform::StatusBarStyle::Default, QColor(247, 247, 247), true},
+        {platform::StatusBarStyle::Default, QColor(20, 20, 20), false},
+        {platform::StatusBarStyle::LightContent, QColor(247, 247, 247), false},
+        {platform::StatusBarStyle::LightContent, QColor(Qt::black), false},
+        {platform::StatusBarStyle::BlackOpaque, QColor(Qt::black), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bar.name().toStdString());
+        platform::Application::shared().setStatusBarStyle(c.style);
+        colour = c.bar;
+        const StripMarks marks = marksOf(window.renderImage(), c.bar);
+        EXPECT_GT(c.dark ? marks.darker : marks.lighter, 40);
+        EXPECT_EQ(c.dark ? marks.lighter : marks.darker, 0);
+    }
+    platform::Application::shared().setStatusBarStyle(platform::StatusBarStyle::Default);
 }
 
 TEST_F(StartUpTest, TheStatusBarAsksItsColourAtEveryDrawing)

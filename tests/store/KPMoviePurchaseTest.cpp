@@ -12,6 +12,7 @@
 #include "store/KPPurchaseHelper.h"
 #include "ui/KPRouter.h"
 
+#include "platform/net/ResponseCache.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
@@ -84,8 +85,12 @@ TEST_F(KPMoviePurchaseTest, ExchangeEndsInItsResult)
     EXPECT_TRUE(page->parentView()->isHidden());
     EXPECT_TRUE(platform::TestDriver::findViewByText(QStringLiteral("交易成功"), page->refreshView()));
     EXPECT_TRUE(platform::TestDriver::findViewByText(QStringLiteral("立即观看"), page->refreshView()));
-    const QJsonObject query = standIn().lastRequest(QStringLiteral("/api/order/prepay")).value(QStringLiteral("params")).toObject();
-    EXPECT_EQ(query.value(QStringLiteral("pay_method")).toString(), QStringLiteral("f_coin"));
+    const QJsonObject prepay = standIn().lastRequest(QStringLiteral("/api/order/prepay"));
+    EXPECT_EQ(prepay.value(QStringLiteral("params")).toObject().value(QStringLiteral("pay_method")).toString(),
+              QStringLiteral("f_coin"));
+    // An order's answer is about that order alone: never kept to answer another.
+    platform::ResponseCache::shared().flush();
+    EXPECT_FALSE(platform::ResponseCache::shared().cachedResponse(testsupport::StandIn::urlOf(prepay)));
 }
 
 TEST_F(KPMoviePurchaseTest, LeavingThePageDuringTheExchangeStillReloadsTheRights)

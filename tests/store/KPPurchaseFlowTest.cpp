@@ -85,7 +85,7 @@ TEST_F(KPPurchaseFlowTest, CoinPackageFromPrepayToRefreshedRights)
     // Credited once; the archive gone and the payment finished only after that.
     const QString order = lastOrder();
     EXPECT_EQ(orderCredits(order), 1);
-    EXPECT_TRUE(store().archivedOrders().isEmpty());
+    EXPECT_TRUE(receipts().archivedOrders().isEmpty());
     EXPECT_TRUE(queueIsEmpty());
     EXPECT_EQ(StoreTesting::finishedTransactionIdentifiers().size(), 1);
     const QJsonObject prepay = standIn().lastRequest(QStringLiteral("/api/order/prepay")).value(QStringLiteral("params")).toObject();
@@ -140,7 +140,7 @@ TEST_F(KPPurchaseFlowTest, PaymentsThatDoNotGoThroughEndWithTheirTextAndUnlock)
         EXPECT_EQ(outcome.failures, QStringList{QString::fromUtf8(c.message)}) << c.name;
         EXPECT_FALSE(vc->isLocked()) << c.name;
         EXPECT_EQ(vc->tip(), QString::fromUtf8(c.message)) << c.name;
-        EXPECT_TRUE(store().archivedOrders().isEmpty()) << c.name;
+        EXPECT_TRUE(receipts().archivedOrders().isEmpty()) << c.name;
         EXPECT_TRUE(queueIsEmpty()) << c.name;
         EXPECT_EQ(StoreTesting::finishedTransactionIdentifiers().size(), finishedBefore + (c.transaction ? 1 : 0)) << c.name;
         EXPECT_FALSE(store().isPurchasing()) << c.name;
@@ -168,7 +168,7 @@ TEST_F(KPPurchaseFlowTest, PrepayRefusalsStartNoPayment)
     EXPECT_EQ(buy(QStringLiteral("401"), vc).failures.size(), 1);
     EXPECT_FALSE(vc->isLocked());
     EXPECT_TRUE(queueIsEmpty());
-    EXPECT_TRUE(store().archivedOrders().isEmpty());
+    EXPECT_TRUE(receipts().archivedOrders().isEmpty());
     EXPECT_TRUE(QDir(receiptFolder()).entryList(QDir::Files).isEmpty());
 }
 
@@ -201,14 +201,14 @@ TEST_F(KPPurchaseFlowTest, DeferredPaymentUnlocksAndIsCreditedOnceApproved)
     ASSERT_NO_FATAL_FAILURE(signInBuyer());
     storetest::Screen* vc = screen();
     StoreTesting::scriptPayments({{StoreTesting::Outcome::Defer, 0}});
-    QSignalSpy delivered(&store(), &KPPurchaseManager::receiptDelivered);
+    QSignalSpy delivered(&receipts(), &KPReceiptManager::credited);
     const Outcome outcome = buy(QStringLiteral("401"), vc);
     EXPECT_EQ(outcome.failures, QStringList{KPPurchaseManager::kDeferredText});
     EXPECT_FALSE(vc->isLocked());
     EXPECT_EQ(vc->tip(), KPPurchaseManager::kDeferredText);
     EXPECT_FALSE(store().isPurchasing());
-    ASSERT_EQ(store().archivedOrders().size(), 1);  // the order waits for its payment
-    const QString order = store().archivedOrders().first();
+    ASSERT_EQ(receipts().archivedOrders().size(), 1);  // the order waits for its payment
+    const QString order = receipts().archivedOrders().first();
 
     // Approved later, after a newer purchase started: it goes to its own order.
     StoreTesting::scriptPayments({{StoreTesting::Outcome::Hold, 0}});
@@ -230,7 +230,7 @@ TEST_F(KPPurchaseFlowTest, DeferredPaymentUnlocksAndIsCreditedOnceApproved)
     EXPECT_EQ(newer.successes, 1);
     EXPECT_EQ(credits(), 2);
     EXPECT_TRUE(queueIsEmpty());
-    EXPECT_TRUE(store().archivedOrders().isEmpty());
+    EXPECT_TRUE(receipts().archivedOrders().isEmpty());
 }
 
 TEST_F(KPPurchaseFlowTest, OrdersWhosePaymentEndedWithoutAReceiptLeaveTheFolder)
@@ -240,10 +240,10 @@ TEST_F(KPPurchaseFlowTest, OrdersWhosePaymentEndedWithoutAReceiptLeaveTheFolder)
     // Declined after waiting for approval: the order goes as soon as the platform says so.
     StoreTesting::scriptPayments({{StoreTesting::Outcome::Defer, 0}});
     ASSERT_EQ(buy(QStringLiteral("401"), vc).failures, QStringList{KPPurchaseManager::kDeferredText});
-    ASSERT_EQ(store().archivedOrders().size(), 1);
+    ASSERT_EQ(receipts().archivedOrders().size(), 1);
     ASSERT_TRUE(StoreTesting::completeTransaction(queue().transactions().first().transactionIdentifier,
                                                   {StoreTesting::Outcome::Cancel, 0}));
-    ASSERT_TRUE(testsupport::waitUntil([] { return store().archivedOrders().isEmpty(); }, 8000));
+    ASSERT_TRUE(testsupport::waitUntil([] { return receipts().archivedOrders().isEmpty(); }, 8000));
     EXPECT_TRUE(queueIsEmpty());
 
     // What a run that died leaves, as the next start finds it.
@@ -320,7 +320,7 @@ TEST_F(KPPurchaseFlowTest, ReceiptAnswersDecideWhatIsKept)
         else
             EXPECT_FALSE(outcome.failures.first().isEmpty()) << c.name;
         const QString order = lastOrder();
-        EXPECT_EQ(store().archivedOrders().contains(order), c.kept) << c.name;
+        EXPECT_EQ(receipts().archivedOrders().contains(order), c.kept) << c.name;
         // The payment stays unfinished exactly as long as its receipt is kept.
         EXPECT_EQ(queue().transactions().size(), c.kept ? 1 : 0) << c.name;
         EXPECT_FALSE(vc->isLocked()) << c.name;
@@ -328,7 +328,8 @@ TEST_F(KPPurchaseFlowTest, ReceiptAnswersDecideWhatIsKept)
             continue;
         // The next reachable report sends it again; now it is credited, once.
         reachable();
-        ASSERT_TRUE(testsupport::waitUntil([&] { return !store().archivedOrders().contains(order); }, 8000)) << c.name;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !receipts().archivedOrders().contains(order); }, 8000))
+            << c.name;
         ASSERT_TRUE(waitIdle()) << c.name;
         EXPECT_EQ(orderCredits(order), 1) << c.name;
         EXPECT_TRUE(queueIsEmpty()) << c.name;
@@ -341,9 +342,9 @@ TEST_F(KPPurchaseFlowTest, ArchiveFileIsPrivateAndHoldsNoToken)
     storetest::Screen* vc = screen();
     fault(QStringLiteral("order/receipt"), 500, QStringLiteral("系统错误"));
     ASSERT_EQ(buy(QStringLiteral("401"), vc).failures.size(), 1);
-    ASSERT_EQ(store().archivedOrders().size(), 1);
-    const QString order = store().archivedOrders().first();
-    const QString path = KPPurchaseManager::receiptFilePath(order);
+    ASSERT_EQ(receipts().archivedOrders().size(), 1);
+    const QString order = receipts().archivedOrders().first();
+    const QString path = KPReceiptManager::filePath(order);
     EXPECT_EQ(QFileInfo(path).fileName(), order + QStringLiteral(".plist"));
     EXPECT_EQ(QFile::permissions(path) & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFile::Permissions());
@@ -371,9 +372,9 @@ TEST_F(KPPurchaseFlowTest, ResendIsOnePassAtATimeAndSurvivesDamagedFiles)
         fault(QStringLiteral("order/receipt"), 500, QStringLiteral("系统错误"));
         ASSERT_EQ(buy(QStringLiteral("401"), vc).failures.size(), 1);
     }
-    const QStringList orders = store().archivedOrders();
+    const QStringList orders = receipts().archivedOrders();
     ASSERT_EQ(orders.size(), 3);
-    QFile damaged(KPPurchaseManager::receiptFilePath(QStringLiteral("A0000")));
+    QFile damaged(KPReceiptManager::filePath(QStringLiteral("A0000")));
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write("not an archive");
     damaged.close();
@@ -385,7 +386,7 @@ TEST_F(KPPurchaseFlowTest, ResendIsOnePassAtATimeAndSurvivesDamagedFiles)
     reachability.setStatus(platform::ReachabilityManager::ReachableViaWWAN);
     reachability.setStatus(platform::ReachabilityManager::ReachableViaWiFi);
     reachability.setStatus(platform::ReachabilityManager::ReachableViaWWAN);
-    ASSERT_TRUE(testsupport::waitUntil([] { return store().archivedOrders().isEmpty(); }, 10000));
+    ASSERT_TRUE(testsupport::waitUntil([] { return receipts().archivedOrders().isEmpty(); }, 10000));
     ASSERT_TRUE(waitIdle());
     testsupport::spin(200);
     for (const QString& order : orders) {
@@ -393,7 +394,7 @@ TEST_F(KPPurchaseFlowTest, ResendIsOnePassAtATimeAndSurvivesDamagedFiles)
         EXPECT_EQ(orderCredits(order), 1);
     }
     EXPECT_EQ(posts(), before + 3);
-    const QString damagedPath = KPPurchaseManager::receiptFilePath(QStringLiteral("A0000"));
+    const QString damagedPath = KPReceiptManager::filePath(QStringLiteral("A0000"));
     const QStringList aside = QFileInfo(damagedPath).dir().entryList({QStringLiteral("A0000.plist.damaged-*")});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(log.text().contains(damagedPath + QStringLiteral(" is damaged (not a keyed archive)")))
@@ -416,17 +417,17 @@ TEST_F(KPPurchaseFlowTest, AReceiptThatCannotBeOpenedStaysForALaterPass)
     model.commodity_id = QStringLiteral("401");
     model.receipt_data = QStringLiteral("receipt");
     ASSERT_TRUE(store().saveReceiptModel(model));
-    const QString path = KPPurchaseManager::receiptFilePath(model.order_sn);
+    const QString path = KPReceiptManager::filePath(model.order_sn);
     QFile::setPermissions(path, {});
     {
         testsupport::FileModesBind modes;
         testsupport::LogCapture log;
-        EXPECT_FALSE(store().receiptModel(model.order_sn).has_value());
+        EXPECT_FALSE(receipts().archived(model.order_sn).has_value());
         EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
     }
     EXPECT_TRUE(QFileInfo(path).dir().entryList({QStringLiteral("SHUT1.plist.damaged-*")}).isEmpty());
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    const std::optional<KPReceiptRequestModel> read = store().receiptModel(model.order_sn);
+    const std::optional<KPReceiptRequestModel> read = receipts().archived(model.order_sn);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->receipt_data, QStringLiteral("receipt"));
 }
@@ -437,7 +438,7 @@ TEST_F(KPPurchaseFlowTest, KeptReceiptsWaitForTheirBuyer)
     storetest::Screen* vc = screen();
     fault(QStringLiteral("order/receipt"), 500, QStringLiteral("系统错误"));
     ASSERT_EQ(buy(QStringLiteral("401"), vc).failures.size(), 1);
-    const QString order = store().archivedOrders().first();
+    const QString order = receipts().archivedOrders().first();
 
     // Signed out, or signed in as somebody else: nothing is sent.
     KPUser::shareInstance().logout();
@@ -448,12 +449,12 @@ TEST_F(KPPurchaseFlowTest, KeptReceiptsWaitForTheirBuyer)
     reachable();
     testsupport::spin(100);
     EXPECT_EQ(posts(order), 1);
-    EXPECT_TRUE(store().archivedOrders().contains(order));
+    EXPECT_TRUE(receipts().archivedOrders().contains(order));
 
     // The buyer again, with a fresh session token.
     ASSERT_TRUE(signIn(storetest::kBuyer, storetest::kPassword));
     reachable();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return store().archivedOrders().isEmpty(); }, 8000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return receipts().archivedOrders().isEmpty(); }, 8000));
     EXPECT_EQ(orderCredits(order), 1);
     EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/order/receipt")).value(QStringLiteral("params")).toObject()
                   .value(QStringLiteral("auth_token")),
@@ -626,8 +627,8 @@ TEST_F(KPPurchaseFlowTest, AReceiptRefusedOnceIsCreditedOnceAtTheNextStart)
     fault(QStringLiteral("order/receipt"), 401, QStringLiteral("登录已过期，请重新登录"));
     EXPECT_EQ(buy(QStringLiteral("401"), vc).failures, QStringList{QStringLiteral("登录已过期，请重新登录")});
     const QString order = lastOrder();
-    ASSERT_TRUE(store().archivedOrders().contains(order));
-    EXPECT_TRUE(store().isConfirmingPayment());
+    ASSERT_TRUE(receipts().archivedOrders().contains(order));
+    EXPECT_TRUE(receipts().isConfirmingPayment());
     EXPECT_EQ(orderCredits(order), 0);
 
     // Twice: the second start finds nothing left to send.
@@ -644,20 +645,21 @@ TEST_F(KPPurchaseFlowTest, AReceiptRefusedOnceIsCreditedOnceAtTheNextStart)
         platform::ReachabilityManager::sharedManager().startMonitoring();
         KPRights::checkIfInReviewStage(user);
         store().startTransactionObserver();
+        tellCreditsInTheWindow();
         ASSERT_TRUE(testsupport::waitUntil([&] { return user.userInfo()->authToken != stored; }, 8000)) << start;
         ASSERT_TRUE(testsupport::waitUntil([&] { return orderCredits(order) == 1 && waitIdle(100); }, 8000)) << start;
         testsupport::spin(800);
         EXPECT_EQ(orderCredits(order), 1) << start;
-        EXPECT_TRUE(store().archivedOrders().isEmpty()) << start;
+        EXPECT_TRUE(receipts().archivedOrders().isEmpty()) << start;
         EXPECT_TRUE(queueIsEmpty()) << start;
-        EXPECT_FALSE(store().isConfirmingPayment()) << start;
+        EXPECT_FALSE(receipts().isConfirmingPayment()) << start;
         if (start == 1) {
             // Sent once, with the renewed session.
             EXPECT_EQ(posts(order), postsBefore + 1);
             EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/order/receipt")).value(QStringLiteral("params")).toObject()
                           .value(QStringLiteral("auth_token")),
                       user.userInfo()->authToken);
-            ASSERT_TRUE(testsupport::waitUntil([&] { return windowTip() == KPPurchaseManager::kConfirmedText; }, 8000));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return windowTip() == KPReceiptManager::kConfirmedText; }, 8000));
         } else {
             EXPECT_EQ(posts(order), postsBefore);
         }
@@ -692,8 +694,8 @@ TEST_F(KPPurchaseFlowTest, AnUndeliveredReceiptIsSentAgainDuringTheRun)
         const Outcome outcome = buy(QStringLiteral("401"), vc);
         ASSERT_EQ(outcome.failures.size(), 1) << c.name;
         const QString order = lastOrder();
-        ASSERT_TRUE(store().archivedOrders().contains(order)) << c.name;
-        EXPECT_TRUE(store().isConfirmingPayment()) << c.name;
+        ASSERT_TRUE(receipts().archivedOrders().contains(order)) << c.name;
+        EXPECT_TRUE(receipts().isConfirmingPayment()) << c.name;
         int sent = 1;
         int at = 0;
         for (const int retry : c.retries) {
@@ -722,9 +724,9 @@ TEST_F(KPPurchaseFlowTest, AnUndeliveredReceiptIsSentAgainDuringTheRun)
         testsupport::spin(100);
         EXPECT_EQ(posts(order), sent) << c.name;
         EXPECT_EQ(orderCredits(order), 1) << c.name;
-        EXPECT_FALSE(store().isConfirmingPayment()) << c.name;
+        EXPECT_FALSE(receipts().isConfirmingPayment()) << c.name;
         EXPECT_TRUE(queueIsEmpty()) << c.name;
-        EXPECT_EQ(windowTip(), KPPurchaseManager::kConfirmedText) << c.name;
+        EXPECT_EQ(windowTip(), KPReceiptManager::kConfirmedText) << c.name;
         // Nothing more once credited.
         platform::Clock::advance(600 * 1000);
         testsupport::spin(100);

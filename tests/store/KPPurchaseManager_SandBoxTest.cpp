@@ -175,15 +175,15 @@ TEST_F(ReviewStageStoreTest, PackageBoughtForTheDeviceIsKeptUntilCredited)
     const QJsonObject prepay =
         standIn().lastRequest(QStringLiteral("/api/sandbox/order/prepay")).value(QStringLiteral("params")).toObject();
     EXPECT_FALSE(prepay.contains(QStringLiteral("auth_token")));
-    ASSERT_EQ(store().archivedOrders().size(), 1);
-    EXPECT_TRUE(store().receiptModel(store().archivedOrders().first())->sandbox);
+    ASSERT_EQ(receipts().archivedOrders().size(), 1);
+    EXPECT_TRUE(receipts().archived(receipts().archivedOrders().first())->sandbox);
     EXPECT_FALSE(KPPurchaseManager_SandBox::isPurchased());
 
     // Sent again once the network is back: credited to a new device passport.
     platform::ReachabilityManager::sharedManager().setStatus(platform::ReachabilityManager::ReachableViaWWAN);
     ASSERT_TRUE(testsupport::waitUntil([] { return KPPurchaseManager_SandBox::isPurchased(); }, 8000));
     ASSERT_TRUE(waitIdle());
-    EXPECT_TRUE(store().archivedOrders().isEmpty());
+    EXPECT_TRUE(receipts().archivedOrders().isEmpty());
     EXPECT_TRUE(queueIsEmpty());
     const QString device = KPUser::shareInstance().userInfo()->passport_sandbox;
     EXPECT_TRUE(device.startsWith(QStringLiteral("sandbox-")));

@@ -569,7 +569,7 @@ TEST_F(KPStorePagesTest, ReviewStagePurchaseKeepsOrBindsTheDevicePassport)
     EXPECT_TRUE(KPPurchaseManager_SandBox::isPurchased());
     EXPECT_TRUE(KPRights::isVIP());
     EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/sandbox/user/binding")), 0);
-    EXPECT_TRUE(store().archivedOrders().isEmpty());
+    EXPECT_TRUE(receipts().archivedOrders().isEmpty());
 
     // Signed in: the purchase is bound to the account.
     ASSERT_NO_FATAL_FAILURE(signInBuyer());
@@ -644,6 +644,42 @@ TEST_F(KPStorePagesTest, CoinPageFailuresAndSignedOutTaps)
     EXPECT_EQ(page->type(), 1);
 }
 
+// A purchase that fails is told on its page once: by the store, which ends it there.
+TEST_F(KPStorePagesTest, APurchaseThatFailsIsToldOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    store().startTransactionObserver();
+    KPCoinListViewController* page = open<KPCoinListViewController>(false);
+    ASSERT_NE(page, nullptr);
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* message;
+    } cases[] = {
+        {"the payment cancelled",
+         [] {
+             platform::StoreTesting::scriptPayments({{platform::StoreTesting::Outcome::Cancel, 0}});
+         },
+         "您已取消购买"},
+        {"the order refused", [] { fault(QStringLiteral("order/prepay"), 500, QStringLiteral("下单失败")); },
+         "下单失败"},
+        {"the receipt refused", [] { fault(QStringLiteral("order/receipt"), 40161, QStringLiteral("支付凭证无效")); },
+         "支付凭证无效"},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        QSignalSpy tips(page, &KPViewController::tipShown);
+        ASSERT_TRUE(tapped(payButton(page, 0))) << c.name;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return tips.count() > 0 && !store().isPurchasing(); }, 8000))
+            << c.name;
+        testsupport::spin(100);
+        ASSERT_EQ(tips.count(), 1) << c.name;
+        EXPECT_EQ(tips.first().first().toString(), QString::fromUtf8(c.message)) << c.name;
+        platform::Clock::advance(KPStoreListController::kSettleMs);
+    }
+    EXPECT_EQ(credits(), 0);
+}
+
 // While a paid receipt waits for the service, every store page that shows the user's
 // rights says so; once a later send has it credited, the new rights show and the user
 // is told.
@@ -657,14 +693,14 @@ TEST_F(KPStorePagesTest, APaymentBeingConfirmedIsSaidUntilItIsCredited)
     control(QStringLiteral("fault"),
             QJsonObject{{QStringLiteral("path"), QStringLiteral("order/receipt")}, {QStringLiteral("http"), 503}});
     ASSERT_TRUE(tapped(payButton(coinPage, 0)));  // 60 coins
-    ASSERT_TRUE(testsupport::waitUntil(
-        [] { return !store().isPurchasing() && store().isConfirmingPayment(); }, 8000));
+    ASSERT_TRUE(
+        testsupport::waitUntil([] { return !store().isPurchasing() && receipts().isConfirmingPayment(); }, 8000));
     platform::TestDriver::layoutAll();
 
     auto saysIt = [](KPStoreListViewController* page) {
         auto* line = qobject_cast<KPPaymentConfirmingCell*>(cell(page->tableView(), 0, 1));
         return page->numberOfRowsInSection(page->tableView(), 0) == 2 && line
-            && line->title()->text() == KPPurchaseManager::kConfirmingText;
+               && line->title()->text() == KPReceiptManager::kConfirmingText;
     };
     EXPECT_TRUE(saysIt(coinPage));
     KPVIPListViewController* vipPage = open<KPVIPListViewController>(true);
@@ -677,13 +713,13 @@ TEST_F(KPStorePagesTest, APaymentBeingConfirmedIsSaidUntilItIsCredited)
     auto* filmPage = new KPMoviePurchaseVC(nullptr, film);
     screen()->navigationController()->pushViewController(filmPage, false);
     platform::TestDriver::settle();
-    EXPECT_EQ(filmPage->coinLabel()->text(), QStringLiteral("影币余额 : 5  ") + KPPurchaseManager::kConfirmingText);
+    EXPECT_EQ(filmPage->coinLabel()->text(), QStringLiteral("影币余额 : 5  ") + KPReceiptManager::kConfirmingText);
 
     // Not said to somebody else signed in on the device.
     createAccount(QStringLiteral("other@varn.example"), storetest::kPassword);
     ASSERT_TRUE(signIn(QStringLiteral("other@varn.example"), storetest::kPassword));
-    EXPECT_FALSE(store().isConfirmingPayment());
-    EXPECT_FALSE(filmPage->coinLabel()->text().contains(KPPurchaseManager::kConfirmingText));
+    EXPECT_FALSE(receipts().isConfirmingPayment());
+    EXPECT_FALSE(filmPage->coinLabel()->text().contains(KPReceiptManager::kConfirmingText));
     // The buyer's sign-in sends it again; the service still failing, the pause sends it next.
     const int posted = standIn().requestCount(QStringLiteral("/api/order/receipt"));
     control(QStringLiteral("fault"),
@@ -692,11 +728,11 @@ TEST_F(KPStorePagesTest, APaymentBeingConfirmedIsSaidUntilItIsCredited)
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return standIn().requestCount(QStringLiteral("/api/order/receipt")) == posted + 1; }, 8000));
     ASSERT_TRUE(waitIdle());
-    EXPECT_TRUE(store().isConfirmingPayment());
-    platform::Clock::advance(qint64(KPPurchaseManager::kLongestRetryDelay * 1000));
-    ASSERT_TRUE(testsupport::waitUntil([] { return !store().isConfirmingPayment() && KPRights::coinCount() == 65; },
-                                       8000));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return windowTip() == KPPurchaseManager::kConfirmedText; }, 8000));
+    EXPECT_TRUE(receipts().isConfirmingPayment());
+    platform::Clock::advance(qint64(KPReceiptManager::kLongestRetryDelay * 1000));
+    ASSERT_TRUE(
+        testsupport::waitUntil([] { return !receipts().isConfirmingPayment() && KPRights::coinCount() == 65; }, 8000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return windowTip() == KPReceiptManager::kConfirmedText; }, 8000));
     EXPECT_EQ(filmPage->coinLabel()->text(), QStringLiteral("影币余额 : 65"));
     platform::TestDriver::layoutAll();
     EXPECT_EQ(vipPage->numberOfRowsInSection(vipPage->tableView(), 0), 1);

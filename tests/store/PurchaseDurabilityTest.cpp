@@ -37,7 +37,7 @@ TEST_F(PurchaseDurabilityChild, Run)
     platform::Bundle::setInfo({QStringLiteral("3.1.0"), QStringLiteral("310"), QStringLiteral("com.varn.video"),
                                QStringLiteral("Varn Video")});
     const QString killAt = qEnvironmentVariable(kKillVariable);
-    KPPurchaseManager::setProbe([killAt](const char* step) {
+    KPReceiptManager::setProbe([killAt](const char* step) {
         if (killAt == QLatin1String(step))
             std::raise(SIGKILL);
     });
@@ -73,8 +73,8 @@ TEST_F(PurchaseDurabilityChild, Run)
 
     // The next launch: whatever was paid is delivered and finished.
     auto settled = [&store] {
-        for (const QString& order : store.archivedOrders()) {
-            const auto archived = store.receiptModel(order);
+        for (const QString& order : store.receipts().archivedOrders()) {
+            const auto archived = store.receipts().archived(order);
             if (archived && !archived->receipt_data.isEmpty())
                 return false;
         }
@@ -82,7 +82,7 @@ TEST_F(PurchaseDurabilityChild, Run)
             if (t.transactionState == platform::PaymentTransactionState::Purchased)
                 return false;
         }
-        return !store.isResending();
+        return !store.receipts().isResending();
     };
     ASSERT_TRUE(testsupport::waitUntil(settled, 10000));
 }

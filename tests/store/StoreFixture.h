@@ -4,7 +4,9 @@
 // answers and the platform store's queue.
 
 #include "purchase/KPPurchaseManager.h"
+#include "purchase/KPReceiptManager.h"
 #include "service/KPUser.h"
+#include "shell/KPPaymentNotices.h"
 #include "tests/service/SessionFixture.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPViewController.h"
@@ -57,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        KPPurchaseManager::setProbe({});
+        KPReceiptManager::setProbe({});
         delete m_window;
         m_window = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -65,6 +67,7 @@ protected:
     }
 
     static KPPurchaseManager& store() { return KPPurchaseManager::shareInstance(); }
+    static KPReceiptManager& receipts() { return store().receipts(); }
     static platform::PaymentQueue& queue() { return platform::PaymentQueue::defaultQueue(); }
 
     // A control request of the store area; the decoded reply.
@@ -133,8 +136,16 @@ protected:
             m_window->setRootViewController(new KPNavigationController(m_screen));
             m_window->makeKeyAndVisible();
             platform::TestDriver::layoutAll();
+            tellCreditsInTheWindow();
         }
         return m_screen;
+    }
+    // The shell's notices of payments credited later, over the window, as the start
+    // makes them; again after a relaunch, once the store is back.
+    void tellCreditsInTheWindow()
+    {
+        delete m_notices;
+        m_notices = new KPPaymentNotices(m_window, m_window);
     }
 
     // The tip laid over the whole window, if one shows.
@@ -168,16 +179,16 @@ protected:
         return outcome;
     }
 
-    static QString receiptFolder() { return QFileInfo(KPPurchaseManager::receiptFilePath(QStringLiteral("x"))).path(); }
+    static QString receiptFolder() { return QFileInfo(KPReceiptManager::filePath(QStringLiteral("x"))).path(); }
     static bool queueIsEmpty() { return queue().transactions().isEmpty(); }
     static bool waitIdle(int ms = 8000)
     {
-        return testsupport::waitUntil(
-            [] { return !store().isResending() && !store().isPurchasing(); }, ms);
+        return testsupport::waitUntil([] { return !receipts().isResending() && !store().isPurchasing(); }, ms);
     }
 
     platform::Window* m_window = nullptr;
     QPointer<Screen> m_screen;
+    QPointer<KPPaymentNotices> m_notices;
 };
 
 }  // namespace storetest

@@ -61,6 +61,7 @@ bool StandIn::start(QString* error, const QStringList& arguments)
     m_httpsPort = info.value(QStringLiteral("https")).toInt();
     m_selfSignedPort = info.value(QStringLiteral("httpsSelfSigned")).toInt();
     m_expiredPort = info.value(QStringLiteral("httpsExpired")).toInt();
+    m_otherCaPort = info.value(QStringLiteral("httpsOtherCa")).toInt();
     m_closingPort = info.value(QStringLiteral("closing")).toInt();
     m_catalogueRoot = info.value(QStringLiteral("catalogueRoot")).toString();
     m_pushRoot = info.value(QStringLiteral("pushRoot")).toString();
@@ -150,6 +151,11 @@ QString StandIn::expiredUrl(const QString& path) const
     return QStringLiteral("https://127.0.0.1:%1%2").arg(m_expiredPort).arg(path);
 }
 
+QString StandIn::otherCaUrl(const QString& path) const
+{
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(m_otherCaPort).arg(path);
+}
+
 QString StandIn::closingUrl(const QString& path) const
 {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_closingPort).arg(path);
@@ -213,6 +219,45 @@ QJsonObject StandIn::lastRequest(const QString& path) const
 bool StandIn::reset() const
 {
     return !control("POST", QStringLiteral("/_control/reset")).isEmpty();
+}
+
+QUrl StandIn::urlOf(const QJsonObject& request)
+{
+    const QString query = request.value(QStringLiteral("query")).toString();
+    return QUrl(request.value(QStringLiteral("scheme")).toString() + QStringLiteral("://")
+                + request.value(QStringLiteral("headers")).toObject().value(QStringLiteral("host")).toString()
+                + request.value(QStringLiteral("path")).toString()
+                + (query.isEmpty() ? QString() : QLatin1Char('?') + query));
+}
+
+bool StandIn::replaceReply(const QString& path, const QJsonObject& reply) const
+{
+    QJsonObject json = reply;
+    json.insert(QStringLiteral("path"), path);
+    const QByteArray compact = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    return !control("POST", QStringLiteral("/_control/reply?json=")
+                                + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(compact))))
+                .isEmpty();
+}
+
+QStringList StandIn::sessions(const QString& passport) const
+{
+    const QJsonObject state =
+        QJsonDocument::fromJson(control("GET", QStringLiteral("/_control/account/state?passport=")
+                                                   + QString::fromLatin1(QUrl::toPercentEncoding(passport))))
+            .object();
+    QStringList tokens;
+    for (const QJsonValue& token : state.value(QStringLiteral("sessions")).toArray())
+        tokens << token.toString();
+    return tokens;
+}
+
+bool StandIn::useToken(const QString& passport, const QString& token) const
+{
+    const QByteArray reply = control("GET", QStringLiteral("/api/film/my?passport=%1&auth_token=%2")
+                                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(passport)),
+                                                     QString::fromLatin1(QUrl::toPercentEncoding(token))));
+    return QJsonDocument::fromJson(reply).object().value(QStringLiteral("status")).toInt() == 200;
 }
 
 int StandIn::unusedPort()

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 
@@ -49,6 +50,7 @@ public:
     [[nodiscard]] int httpsPort() const { return m_httpsPort; }
     [[nodiscard]] int selfSignedPort() const { return m_selfSignedPort; }  // HTTPS, self-signed leaf
     [[nodiscard]] int expiredPort() const { return m_expiredPort; }        // HTTPS, expired leaf of the test CA
+    [[nodiscard]] int otherCaPort() const { return m_otherCaPort; }        // HTTPS, leaf of a CA nobody trusts
     [[nodiscard]] int closingPort() const { return m_closingPort; }        // accepts and closes at once
 
     // Absolute URLs of a path ("/v3/_test/echo") on each listener.
@@ -56,6 +58,7 @@ public:
     [[nodiscard]] QString httpsUrl(const QString& path) const;
     [[nodiscard]] QString selfSignedUrl(const QString& path) const;
     [[nodiscard]] QString expiredUrl(const QString& path) const;
+    [[nodiscard]] QString otherCaUrl(const QString& path) const;
     [[nodiscard]] QString closingUrl(const QString& path) const;
     // A URL of the "_test/raw" route answering exactly with that status, content
     // type and body (and Cache-Control when given), under the catalogue root.
@@ -69,8 +72,20 @@ public:
     [[nodiscard]] int requestCount(const QString& path, const QString& method = {}) const;
     // The last one, or an empty object.
     [[nodiscard]] QJsonObject lastRequest(const QString& path) const;
+    // The address a recorded request was sent to, its query as it came.
+    [[nodiscard]] static QUrl urlOf(const QJsonObject& request);
     // Forgets the recorded requests and every area's state.
     bool reset() const;
+    // The next request to exactly that path ("/api/x") gets this reply in place of the
+    // service's: {"drop": true} cuts the connection mid-body, else {"status", "type",
+    // "encoding", "body"}; {"acted": true} lets the service do its work first. "times"
+    // says for how many requests (0 every one).
+    bool replaceReply(const QString& path, const QJsonObject& reply) const;
+    // The account's live session tokens.
+    [[nodiscard]] QStringList sessions(const QString& passport) const;
+    // A request of the account with that token, as another of its clients would send:
+    // true when the service took the token.
+    bool useToken(const QString& passport, const QString& token) const;
 
     // A loopback port that nothing listens on (for "cannot connect" cases).
     [[nodiscard]] static int unusedPort();
@@ -97,6 +112,7 @@ private:
     int m_httpPort = 0;
     int m_httpsPort = 0;
     int m_selfSignedPort = 0;
+    int m_otherCaPort = 0;
     int m_expiredPort = 0;
     int m_closingPort = 0;
 };

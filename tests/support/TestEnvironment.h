@@ -44,9 +44,11 @@ protected:
 // folder serves; a test that wants the desktop to have one makes it.
 [[nodiscard]] QString picturesFolder();
 
-// The programs of the desktop while it lives: a folder of its own for the applications
-// and the mime associations, the machine's hidden; with a dialer, a program that says
-// it opens tel addresses.
+// The programs of the desktop while it lives: the run's own applications folder and
+// mime associations (the machine's applications are hidden for the whole run), emptied
+// as it starts and ends; with a dialer, a program that says it opens tel addresses.
+// Every change is made as the desktop's installers make it (an application's entry and
+// the folder's mimeinfo.cache) and waited for until the desktop's library has read it.
 class DesktopPrograms final {
 public:
     explicit DesktopPrograms(bool dialer);
@@ -54,13 +56,17 @@ public:
     DesktopPrograms(const DesktopPrograms&) = delete;
     DesktopPrograms& operator=(const DesktopPrograms&) = delete;
 
-    // Where its applications' desktop entries go, and its mime associations' file.
-    [[nodiscard]] QString applicationsFolder() const { return m_folder.path() + QStringLiteral("/data/applications"); }
-    [[nodiscard]] QString associationsFile() const { return m_folder.path() + QStringLiteral("/config/mimeapps.list"); }
+    // Installs an application's desktop entry at path under the applications folder
+    // ("vendor/phone.desktop" has the id "vendor-phone.desktop").
+    void install(const QString& path, const QByteArray& entry);
+    // The user's mime associations (mimeapps.list) become text.
+    void setAssociations(const QByteArray& text);
 
 private:
-    QTemporaryDir m_folder;
-    QHash<QByteArray, QByteArray> m_saved;
+    // Writes the folder's cache and the associations, and waits for the library.
+    void settle();
+
+    QByteArray m_associations;
 };
 
 // The tel addresses the desktop was handed in this test; no test reaches a real program.

@@ -54,8 +54,9 @@ QImage cameraPicture()
     wall.setColorAt(0, QColor(150, 142, 128));
     wall.setColorAt(1, QColor(92, 84, 74));
     p.fillRect(room.rect(), wall);
-    p.fillRect(QRect(20, 300, 600, 520), QColor(30, 30, 34));
-    p.fillRect(QRect(300, 820, 40, 120), QColor(40, 40, 44));
+    // A television on the wall, its lower edge above the scanner's caption.
+    p.fillRect(QRect(40, 250, 560, 540), QColor(24, 24, 28));
+    p.fillRect(QRect(54, 264, 532, 512), QColor(38, 38, 44));
     const QImage code = platform::camera::makeQRCodeImage(
         QStringLiteral("https://store.varn-video.example/api/qrcode/login?code=tv1&type=1"), 8);
     const QRect target(320 - 170, 560 - 170, 340, 340);

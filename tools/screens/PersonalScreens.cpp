@@ -298,14 +298,8 @@ SCREENS_SET(personal)
             sheet->tapButtonAtIndex(int(sheet->buttonTitles().indexOf(QStringLiteral("手机相册"))));
         platform::TestDriver::settle();
         platform::ImagePickerController* picker = info->imagePicker()->imagePicker();
-        // The thumbnails are read on a worker.
-        waitFor([picker] {
-            for (int i = 0; picker && i < picker->files().size(); ++i) {
-                if (picker->thumbnailAt(i).isNull())
-                    return false;
-            }
-            return true;
-        });
+        // The folders are walked and the thumbnails read on a worker.
+        waitFor([picker] { return !picker || picker->isLibraryRead(); });
         settlePictures(300);
         return picker;
     };

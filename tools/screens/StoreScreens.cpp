@@ -6,6 +6,7 @@
 #include "Screens.h"
 
 #include "purchase/KPPurchaseManager.h"
+#include "purchase/KPReceiptManager.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUserDataSource.h"
@@ -194,17 +195,19 @@ SCREENS_SET(store)
                         page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 1)));
                     if (row)
                         row->payBtnAction();
-                    waitFor([] { return KPPurchaseManager::shareInstance().isConfirmingPayment()
-                                        && !KPPurchaseManager::shareInstance().isPurchasing(); });
+                    waitFor([] {
+                        return KPPurchaseManager::shareInstance().receipts().isConfirmingPayment()
+                               && !KPPurchaseManager::shareInstance().isPurchasing();
+                    });
                     // Once the refusal's tip has gone.
                     waitFor([] { return false; }, 2600);
                     platform::TestDriver::layoutAll();
                 });
     // The later looks show no payment waiting.
-    KPPurchaseManager& store = KPPurchaseManager::shareInstance();
-    for (const QString& order : store.archivedOrders()) {
-        if (const std::optional<KPReceiptRequestModel> receipt = store.receiptModel(order))
-            store.deleteReceiptModel(*receipt);
+    KPReceiptManager& receipts = KPPurchaseManager::shareInstance().receipts();
+    for (const QString& order : receipts.archivedOrders()) {
+        if (const std::optional<KPReceiptRequestModel> receipt = receipts.archived(order))
+            receipts.remove(*receipt);
     }
 
     KPUser::shareInstance().logout();

@@ -43,6 +43,30 @@ bool hasPrefix(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+void replace(httplib::Response& res, const Router::Replacement& replacement)
+{
+    res = httplib::Response();
+    res.status = replacement.status;
+    if (replacement.drop) {
+        // Declares more than it sends, then closes.
+        res.status = 200;
+        res.set_content_provider(100, "application/json", [](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset > 0)
+                return false;
+            static const char part[] = "{\"status\":200,\"sta";
+            sink.write(part, sizeof part - 1);
+            return false;
+        });
+        return;
+    }
+    if (!replacement.encoding.empty())
+        res.set_header("Content-Encoding", replacement.encoding);
+    if (replacement.type.empty())
+        res.body = replacement.body;
+    else
+        res.set_content(replacement.body, replacement.type);
+}
+
 }  // namespace
 
 const char* rootPrefix(Root root)
@@ -181,9 +205,14 @@ void Router::route(const std::string& scheme, const httplib::Request& req, httpl
             m_log.erase(m_log.begin(), m_log.begin() + std::ptrdiff_t(m_log.size() - kLogLimit));
     }
 
-    const std::optional<Hold> held = control ? std::nullopt : takeHold(req.path);
-    if (held)
-        waitFor(held->beforeMs);
+    const Hold held = control ? Hold() : takeHold(req.path).value_or(Hold());
+    waitFor(held.beforeMs);
+    const std::optional<Replacement> replacement = control ? std::nullopt : takeReplacement(req.path);
+    if (replacement && !replacement->acted) {
+        replace(res, *replacement);
+        waitFor(held.afterMs);
+        return;
+    }
     for (const Route& route : m_routes) {
         if (route.method != "*" && route.method != req.method)
             continue;
@@ -198,12 +227,18 @@ void Router::route(const std::string& scheme, const httplib::Request& req, httpl
             // Some GETs change state too (a prepay makes an order).
             saveKept();
         }
+        if (replacement)
+            replace(res, *replacement);
         // The work is done (and the other handlers free to run); only the reply waits.
-        if (held)
-            waitFor(held->afterMs);
+        waitFor(held.afterMs);
         return;
     }
 
+    // A fixture does no work: a replacement is its reply, acted or not.
+    if (replacement) {
+        replace(res, *replacement);
+        return;
+    }
     for (Root root : {Root::Catalogue, Root::Push, Root::Store, Root::Web}) {
         const std::string prefix = rootPrefix(root);
         if (hasPrefix(req.path, prefix) && serveFixture(root, req.path.substr(prefix.size()), call))
@@ -251,6 +286,24 @@ std::optional<Router::Hold> Router::takeHold(const std::string& path)
     return hold;
 }
 
+void Router::replaceReplies(const std::string& path, const Replacement& replacement)
+{
+    std::lock_guard lock(m_holdMutex);
+    m_replacements[path] = replacement;
+}
+
+std::optional<Router::Replacement> Router::takeReplacement(const std::string& path)
+{
+    std::lock_guard lock(m_holdMutex);
+    auto it = m_replacements.find(path);
+    if (it == m_replacements.end())
+        return std::nullopt;
+    const Replacement replacement = it->second;
+    if (it->second.times > 0 && --it->second.times == 0)
+        m_replacements.erase(it);
+    return replacement;
+}
+
 QJsonObject Router::requests(const std::string& path, const std::string& method) const
 {
     QJsonArray list;
@@ -274,6 +327,7 @@ void Router::reset()
     {
         std::lock_guard lock(m_holdMutex);
         m_holds.clear();
+        m_replacements.clear();
     }
     std::lock_guard lock(m_handlerMutex);
     for (const auto& reset : m_resets)

@@ -75,6 +75,22 @@ public:
     // beforeMs before the handler runs (without blocking the other handlers), afterMs
     // between the handler's work and its reply going out. Both zero ends the hold.
     void hold(const std::string& path, int beforeMs, int afterMs, int times);
+    // A reply that takes the place of the service's own, for the failures a client must
+    // live with: the connection cut mid-body, or exactly that status, content type,
+    // Content-Encoding (sent as it is, so "gzip" over bytes that are none is a corrupt
+    // one) and body. With acted the handler does its work first.
+    struct Replacement {
+        bool acted = false;
+        bool drop = false;
+        int status = 200;
+        std::string type = "application/json; charset=utf-8";
+        std::string encoding;
+        std::string body;
+        int times = 1;
+    };
+    // Replaces the replies of the next `times` requests to exactly that path (every one
+    // when times < 1).
+    void replaceReplies(const std::string& path, const Replacement& replacement);
 
     [[nodiscard]] const std::string& dataFolder() const { return m_dataFolder; }
     // Set when the process is stopping: slow handlers end their waits.
@@ -113,8 +129,10 @@ private:
         int times = 0;
     };
     std::optional<Hold> takeHold(const std::string& path);
-    std::mutex m_holdMutex;
+    std::optional<Replacement> takeReplacement(const std::string& path);
+    std::mutex m_holdMutex;  // m_holds, m_replacements
     std::map<std::string, Hold> m_holds;
+    std::map<std::string, Replacement> m_replacements;
     std::atomic<long long> m_serial{0};
 };
 

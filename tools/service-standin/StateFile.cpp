@@ -64,7 +64,7 @@ bool StateFile::lock()
         }
         const QString pid = QString::fromLatin1(holder, length > 0 ? length : 0).trimmed();
         report(QStringLiteral("the state file %1 is in use by another stand-in%2; not starting a second one on it "
-                              "(stop the other one, or give this one a --state-file of its own)")
+                              "(stop the other one first, or start this one on another state file)")
                    .arg(m_path, pid.isEmpty() ? QString() : QStringLiteral(" (pid %1)").arg(pid)));
         return false;
     }

@@ -84,7 +84,10 @@ Certificates makeCertificates()
     out.leaf.key = newKey();
     out.selfSigned.key = newKey();
     out.expired.key = newKey();
-    if (!out.ca.key || !out.leaf.key || !out.selfSigned.key || !out.expired.key)
+    out.otherCa.key = newKey();
+    out.otherLeaf.key = newKey();
+    if (!out.ca.key || !out.leaf.key || !out.selfSigned.key || !out.expired.key || !out.otherCa.key
+        || !out.otherLeaf.key)
         return {};
     out.ca.cert = makeCert(out.ca.key.get(), "Service stand-in test CA", nullptr, out.ca.key.get(), -kDay,
                            3650 * kDay, true);
@@ -96,6 +99,12 @@ Certificates makeCertificates()
                                    365 * kDay, false);
     out.expired.cert = makeCert(out.expired.key.get(), "127.0.0.1", out.ca.cert.get(), out.ca.key.get(),
                                 -30 * kDay, -kDay, false);
+    out.otherCa.cert = makeCert(out.otherCa.key.get(), "Service stand-in other CA", nullptr, out.otherCa.key.get(),
+                                -kDay, 3650 * kDay, true);
+    if (!out.otherCa.cert)
+        return {};
+    out.otherLeaf.cert = makeCert(out.otherLeaf.key.get(), "127.0.0.1", out.otherCa.cert.get(), out.otherCa.key.get(),
+                                  -kDay, 365 * kDay, false);
     return out;
 }
 

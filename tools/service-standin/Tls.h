@@ -1,7 +1,8 @@
 #pragma once
 // Certificates of the stand-in, made at start-up with OpenSSL: a test CA, a leaf
-// it signs for 127.0.0.1 and localhost, a self-signed leaf and an expired leaf
-// (signed by the CA, so only its dates are wrong). EC P-256 keys: quick to make.
+// it signs for 127.0.0.1 and localhost, a self-signed leaf, an expired leaf (signed by
+// the CA, so only its dates are wrong) and a leaf of a second CA that nobody is told
+// of. EC P-256 keys: quick to make.
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -30,6 +31,8 @@ struct Certificates {
     Identity leaf;        // signed by ca, valid now
     Identity selfSigned;  // signs itself
     Identity expired;     // signed by ca, expired yesterday
+    Identity otherCa;     // a second CA, written nowhere
+    Identity otherLeaf;   // signed by otherCa, valid now
 };
 
 // Empty identities (null pointers) when OpenSSL fails.

@@ -6,9 +6,9 @@
 //
 // Serves the catalogue ("/v3/") and web roots over HTTP, the store ("/api/") and push
 // ("/v1/") roots over HTTPS with a test CA made at start-up, and the same routes
-// over HTTPS with a self-signed and with an expired certificate; one more port
-// accepts connections and closes them at once. --port 0 (the default) picks free
-// ports; --port N uses N to N+4. When everything listens it prints one line of
+// over HTTPS with a self-signed and with an expired certificate, and with one of a CA
+// nobody trusts; one more port accepts connections and closes them at once. --port 0
+// (the default) picks free ports; --port N uses N to N+5. When everything listens it prints one line of
 // JSON with the ports, the roots, the CA file and the file of the leaf it signed (with
 // its key, for tests' own servers), then serves until it is killed
 // or, when its standard input is a pipe, until that pipe closes. Connections are
@@ -217,8 +217,8 @@ int main(int argc, char** argv)
     QDir().mkpath(QString::fromStdString(options.stateDir));
 
     standin::Certificates certificates = standin::makeCertificates();
-    if (!certificates.ca.cert || !certificates.leaf.cert || !certificates.selfSigned.cert ||
-        !certificates.expired.cert) {
+    if (!certificates.ca.cert || !certificates.leaf.cert || !certificates.selfSigned.cert || !certificates.expired.cert
+        || !certificates.otherLeaf.cert) {
         std::fprintf(stderr, "service-standin: could not make the test certificates\n");
         return 1;
     }
@@ -242,7 +242,8 @@ int main(int argc, char** argv)
     httplib::SSLServer https(certificates.leaf.cert.get(), certificates.leaf.key.get());
     httplib::SSLServer selfSigned(certificates.selfSigned.cert.get(), certificates.selfSigned.key.get());
     httplib::SSLServer expired(certificates.expired.cert.get(), certificates.expired.key.get());
-    if (!https.is_valid() || !selfSigned.is_valid() || !expired.is_valid()) {
+    httplib::SSLServer otherCa(certificates.otherLeaf.cert.get(), certificates.otherLeaf.key.get());
+    if (!https.is_valid() || !selfSigned.is_valid() || !expired.is_valid() || !otherCa.is_valid()) {
         std::fprintf(stderr, "service-standin: TLS set-up failed\n");
         return 1;
     }
@@ -250,21 +251,24 @@ int main(int argc, char** argv)
     configure(https, router, "https", options.keepAlive);
     configure(selfSigned, router, "https", options.keepAlive);
     configure(expired, router, "https", options.keepAlive);
+    configure(otherCa, router, "https", options.keepAlive);
 
     const int base = options.port;
-    int httpPort = 0, httpsPort = 0, selfSignedPort = 0, expiredPort = 0;
+    int httpPort = 0, httpsPort = 0, selfSignedPort = 0, expiredPort = 0, otherCaPort = 0;
     ClosingListener closing;
-    if (!bindServer(http, options.host, base, httpPort) ||
-        !bindServer(https, options.host, base ? base + 1 : 0, httpsPort) ||
-        !bindServer(selfSigned, options.host, base ? base + 2 : 0, selfSignedPort) ||
-        !bindServer(expired, options.host, base ? base + 3 : 0, expiredPort) ||
-        !closing.bind(options.host, base ? base + 4 : 0)) {
+    if (!bindServer(http, options.host, base, httpPort)
+        || !bindServer(https, options.host, base ? base + 1 : 0, httpsPort)
+        || !bindServer(selfSigned, options.host, base ? base + 2 : 0, selfSignedPort)
+        || !bindServer(expired, options.host, base ? base + 3 : 0, expiredPort)
+        || !closing.bind(options.host, base ? base + 4 : 0)
+        || !bindServer(otherCa, options.host, base ? base + 5 : 0, otherCaPort)) {
         std::fprintf(stderr, "service-standin: could not listen on %s\n", options.host.c_str());
         return 1;
     }
 
     std::vector<std::thread> threads;
-    for (httplib::Server* server : std::initializer_list<httplib::Server*>{&http, &https, &selfSigned, &expired})
+    for (httplib::Server* server :
+         std::initializer_list<httplib::Server*>{&http, &https, &selfSigned, &expired, &otherCa})
         threads.emplace_back([server] { server->listen_after_bind(); });
     threads.emplace_back([&closing] { closing.run(); });
 
@@ -278,6 +282,7 @@ int main(int argc, char** argv)
         {QStringLiteral("https"), httpsPort},
         {QStringLiteral("httpsSelfSigned"), selfSignedPort},
         {QStringLiteral("httpsExpired"), expiredPort},
+        {QStringLiteral("httpsOtherCa"), otherCaPort},
         {QStringLiteral("closing"), closing.port()},
         {QStringLiteral("catalogueRoot"), root("http", httpPort, standin::rootPrefix(standin::Root::Catalogue))},
         {QStringLiteral("pushRoot"), root("https", httpsPort, standin::rootPrefix(standin::Root::Push))},
@@ -310,7 +315,8 @@ int main(int argc, char** argv)
 
     standin::Router::stopping() = true;
     g_stop = true;
-    for (httplib::Server* server : std::initializer_list<httplib::Server*>{&http, &https, &selfSigned, &expired})
+    for (httplib::Server* server :
+         std::initializer_list<httplib::Server*>{&http, &https, &selfSigned, &expired, &otherCa})
         server->stop();
     for (std::thread& thread : threads)
         thread.join();

@@ -1,7 +1,9 @@
 #include "platform/ui/controllers/ImagePickerController.h"
 
 #include "platform/camera/Capture.h"
+#include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/image/PictureCheck.h"
 #include "platform/photos/PhotoAlbum.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/lists/ScrollView.h"
@@ -13,6 +15,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -43,7 +46,7 @@ bool ImagePickerController::isSourceTypeAvailable(SourceType type)
     return type == SourceType::PhotoLibrary || camera::FrameSource::shared().isCameraAvailable();
 }
 
-QImage ImagePickerController::readPicture(const QString& path, QString* error)
+QImage ImagePickerController::readPicture(const QString& path, const QSize& cover, QString* error)
 {
     auto fail = [error](const QString& text) {
         if (error)
@@ -52,14 +55,26 @@ QImage ImagePickerController::readPicture(const QString& path, QString* error)
     };
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    if (!reader.canRead())
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    if (!size.isValid() || size.isEmpty())
         return fail(QStringLiteral("无法读取该图片"));
-    const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels)
+    // The size asked is upright; the file's pixels may lie on their side.
+    const bool onItsSide = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize wanted = onItsSide ? cover.transposed() : cover;
+    QSize read = size;
+    if (!wanted.isEmpty() && size.width() > wanted.width() && size.height() > wanted.height())
+        read = size.scaled(wanted, Qt::KeepAspectRatioByExpanding).expandedTo(wanted);
+    // A format read whole before it is scaled would hold all of a huge picture.
+    if (!reader.supportsOption(QImageIOHandler::ScaledSize) && qint64(size.width()) * size.height() > kMaxPixels)
         return fail(QStringLiteral("图片过大，请选择其他图片"));
-    reader.setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)) + 1);
+    if (read != size)
+        reader.setScaledSize(read);
+    // A file cut short or damaged is refused before its decoder prints to the terminal
+    // or hands back a picture grey where the bytes end.
+    if (!PictureCheck::isWholeFile(path))
+        return fail(QStringLiteral("无法读取该图片"));
     const QImage image = reader.read();
-    if (image.isNull() || qint64(image.width()) * image.height() > kMaxPixels)
+    if (image.isNull())
         return fail(QStringLiteral("无法读取该图片"));
     return image;
 }
@@ -76,17 +91,26 @@ void ImagePickerController::pickImage(const QImage& image)
     m_delegate->imagePickerDidFinishPickingImage(this, image, edited);
 }
 
-bool ImagePickerController::pickFile(const QString& path)
+void ImagePickerController::pickFile(const QString& path)
 {
-    QString error;
-    const QImage image = readPicture(path, &error);
-    if (image.isNull()) {
-        if (m_delegate)
-            m_delegate->imagePickerDidFail(this, error);
-        return false;
-    }
-    pickImage(image);
-    return true;
+    if (m_picking)
+        return;
+    m_picking = true;
+    const QSize cover = m_coverSize;
+    QPointer<ImagePickerController> self(this);
+    Dispatch::globalAsync([self, path, cover] {
+        QString error;
+        const QImage image = readPicture(path, cover, &error);
+        Dispatch::mainAsync(nullptr, [self, image, error] {
+            if (!self)
+                return;
+            self->m_picking = false;
+            if (!image.isNull())
+                self->pickImage(image);
+            else if (self->m_delegate)
+                self->m_delegate->imagePickerDidFail(self, error);
+        });
+    });
 }
 
 bool ImagePickerController::takePicture()
@@ -170,54 +194,61 @@ void ImagePickerController::viewDidLoad()
     }
 
     auto* grid = new ScrollView(QRectF(0, kBarHeight, width, height - kBarHeight));
-    const double side = (width - kGap * (kColumns - 1)) / kColumns;
-    m_files = photos::PhotoAlbum::pictures();
-    for (int i = 0; i < m_files.size(); ++i) {
-        auto* tile = new ImageView(QRectF((i % kColumns) * (side + kGap), (i / kColumns) * (side + kGap), side, side));
-        tile->setBackgroundColor(QColor(228, 228, 228));
-        tile->setContentMode(ContentMode::ScaleAspectFill);
-        tile->setClipsToBounds(true);
-        tile->setUserInteractionEnabled(true);
-        const QString path = m_files.at(i);
-        tile->addGestureRecognizer(new TapGestureRecognizer([this, path](GestureRecognizer*) { pickFile(path); }, this));
-        grid->addSubview(tile);
-        m_tiles.append(tile);
-    }
-    const int rows = int((m_files.size() + kColumns - 1) / kColumns);
-    grid->setContentSize(QSizeF(width, rows * (side + kGap)));
+    m_grid = grid;
+    m_tileSide = (width - kGap * (kColumns - 1)) / kColumns;
     view()->addSubview(grid);
-    loadThumbnails(side);
+    loadLibrary();
 }
 
-void ImagePickerController::loadThumbnails(double side)
+void ImagePickerController::loadLibrary()
 {
-    if (m_files.isEmpty())
-        return;
-    // A Pictures folder may hold thousands of large photos: one worker reads them in
-    // order, the first rows first, and stops when the picker goes.
-    const int pixels = int(side * 2);
-    const QStringList files = m_files;
+    // A Pictures folder may hold thousands of large photos in folders of folders: one
+    // worker walks them and reads the thumbnails in order, the newest first, and stops
+    // when the picker goes.
+    const int pixels = int(std::ceil(m_tileSide * DeviceProfile::current().scale));
     const std::shared_ptr<std::atomic<bool>> gone = m_gone;
     QPointer<ImagePickerController> self(this);
-    Dispatch::globalAsync([self, files, pixels, gone] {
-        for (int i = 0; i < files.size() && !*gone; ++i) {
-            QImageReader reader(files.at(i));
-            reader.setAutoTransform(true);
-            const QSize size = reader.size();
-            if (!size.isValid() || qint64(size.width()) * size.height() > kMaxPixels)
-                continue;
-            reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatioByExpanding));
-            const QImage thumbnail = reader.read();
+    Dispatch::globalAsync([self, pixels, gone] {
+        const QStringList files = photos::PhotoAlbum::pictures();
+        for (const QString& file : files) {
+            if (*gone)
+                return;
+            QImage thumbnail = readPicture(file, QSize(pixels, pixels));
             if (thumbnail.isNull())
                 continue;
-            Dispatch::mainAsync(nullptr, [self, i, thumbnail] {
-                if (!self)
-                    return;
-                if (const QPointer<ImageView> tile = self->m_tiles.value(i))
-                    tile->setImage(thumbnail);
+            // Only the square the tile shows is kept.
+            const int side = std::min(thumbnail.width(), thumbnail.height());
+            thumbnail = thumbnail.copy((thumbnail.width() - side) / 2, (thumbnail.height() - side) / 2, side, side);
+            Dispatch::mainAsync(nullptr, [self, file, thumbnail] {
+                if (self)
+                    self->addTile(file, thumbnail);
             });
         }
+        Dispatch::mainAsync(nullptr, [self] {
+            if (self)
+                self->m_libraryRead = true;
+        });
     });
+}
+
+void ImagePickerController::addTile(const QString& path, const QImage& thumbnail)
+{
+    if (!m_grid)
+        return;
+    const double side = m_tileSide;
+    const int i = int(m_files.size());
+    auto* tile = new ImageView(QRectF((i % kColumns) * (side + kGap), (i / kColumns) * (side + kGap), side, side));
+    tile->setBackgroundColor(QColor(228, 228, 228));
+    tile->setContentMode(ContentMode::ScaleAspectFill);
+    tile->setClipsToBounds(true);
+    tile->setUserInteractionEnabled(true);
+    tile->setImage(thumbnail);
+    tile->addGestureRecognizer(new TapGestureRecognizer([this, path](GestureRecognizer*) { pickFile(path); }, this));
+    m_grid->addSubview(tile);
+    m_files.append(path);
+    m_tiles.append(tile);
+    const int rows = int((m_files.size() + kColumns - 1) / kColumns);
+    m_grid->setContentSize(QSizeF(m_grid->bounds().width(), rows * (side + kGap)));
 }
 
 void ImagePickerController::viewWillAppear(bool animated)

@@ -1,20 +1,28 @@
 #pragma once
 // The platform's picture picker: a full-screen modal page that hands back one
 // picture from the photo library or the camera. The library is the photo album's
-// pictures (photos::PhotoAlbum::pictures(): the desktop's Pictures folder and the
-// client's own), newest first, as a grid of thumbnails read on a worker; a tap picks
-// one. The camera is the desktop's (camera::FrameSource): a live picture while the
-// picker shows and a shutter that takes the frame on screen; a camera that cannot be
-// opened is told to the delegate as a failure, and the shutter takes nothing. Tests
-// pick through pickImage() / pickFile() and cancel(). With editing on, the edited
-// picture is the original's centred square, as the phone's crop box starts. A file
-// that does not decode as a picture, or whose size passes kMaxPixels, is refused: the
-// delegate hears the failure with a message. Presented by its owner; main thread.
+// pictures (photos::PhotoAlbum::pictures(): the desktop's Pictures folder with its
+// subfolders, and the client's own), newest first, as a grid of thumbnails; a worker
+// walks the folders and reads each thumbnail at the tile's pixels, and a tile comes
+// once its thumbnail is read, so a file that cannot be read as a picture never shows.
+// A tap picks one: the file is read again on a worker, at pictureCoverSize() when one
+// is set. Pictures are read at the size asked while decoding where their format allows
+// (JPEG); one whose format is read whole passing kMaxPixels is left out. The camera is
+// the desktop's (camera::FrameSource): a live picture while the picker shows and a
+// shutter that takes the frame on screen; a camera that cannot be opened is told to
+// the delegate as a failure, and the shutter takes nothing. Tests pick through
+// pickImage() / pickFile() and cancel(). With editing on, the edited picture is the
+// original's centred square, as the phone's crop box starts. A file that does not
+// decode as a picture, or whose bytes are cut short or damaged (PictureCheck), is left
+// out of the library quietly, and refused when picked: the delegate hears the failure
+// with a message.
+// Presented by its owner; main thread.
 
 #include "platform/ui/controllers/ViewController.h"
 
 #include <QImage>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -29,6 +37,7 @@ class CaptureSession;
 class Button;
 class ImageView;
 class ImagePickerController;
+class ScrollView;
 
 class ImagePickerControllerDelegate {
 public:
@@ -46,7 +55,7 @@ class ImagePickerController final : public ViewController {
     Q_OBJECT
 public:
     enum class SourceType { PhotoLibrary = 0, Camera = 1 };
-    // A picture bigger than this many pixels is not decoded.
+    // A picture bigger than this many pixels is not decoded whole.
     static constexpr qint64 kMaxPixels = 40LL * 1000 * 1000;
 
     explicit ImagePickerController(QObject* parent = nullptr);
@@ -56,8 +65,11 @@ public:
     [[nodiscard]] static bool isSourceTypeAvailable(SourceType type);
     // What the delegate hears when the camera cannot be opened.
     static constexpr char kNoCameraMessage[] = "此设备没有可用的相机";
-    // Reads a picture file within the limits; a null picture and the reason otherwise.
-    [[nodiscard]] static QImage readPicture(const QString& path, QString* error = nullptr);
+    // Reads a picture file in its upright orientation, scaled down, keeping its
+    // proportions, to the least size that covers cover (whole when cover is empty or
+    // the picture is no larger); a null picture and the reason otherwise. Any thread.
+    [[nodiscard]] static QImage readPicture(const QString& path, const QSize& cover = QSize(),
+                                            QString* error = nullptr);
 
     [[nodiscard]] SourceType sourceType() const { return m_sourceType; }
     void setSourceType(SourceType type) { m_sourceType = type; }
@@ -65,18 +77,27 @@ public:
     void setAllowsEditing(bool on) { m_allowsEditing = on; }
     [[nodiscard]] ImagePickerControllerDelegate* delegate() const { return m_delegate; }
     void setDelegate(ImagePickerControllerDelegate* delegate) { m_delegate = delegate; }
+    // The pixels a picked file must cover at least; a larger picture is read scaled
+    // down to that (the phone hands back pictures of about its screen's size). Empty
+    // (the default) reads it whole.
+    [[nodiscard]] QSize pictureCoverSize() const { return m_coverSize; }
+    void setPictureCoverSize(const QSize& pixels) { m_coverSize = pixels; }
 
     // What the user does.
     void pickImage(const QImage& image);
-    // false (and the delegate hears why) when the file is not a usable picture.
-    bool pickFile(const QString& path);
+    // Reads the file on a worker; then the delegate hears the picture (as pickImage) or
+    // why it could not be read, on the main thread, never before this returns. A file
+    // picked while another is being read is let go.
+    void pickFile(const QString& path);
     // The camera's shutter: false when there is no frame on screen to take.
     bool takePicture();
     void cancel();
 
-    // The library's files as shown, and their thumbnails (null until read).
+    // The library's files shown so far, and their thumbnails; whether every file of the
+    // library was read (or tried).
     [[nodiscard]] const QStringList& files() const { return m_files; }
     [[nodiscard]] QImage thumbnailAt(int index) const;
+    [[nodiscard]] bool isLibraryRead() const { return m_libraryRead; }
     // The camera's session (null for the library).
     [[nodiscard]] camera::CaptureSession* captureSession() const;
     [[nodiscard]] Button* shutterButton() const;
@@ -87,13 +108,19 @@ public:
     [[nodiscard]] unsigned supportedInterfaceOrientations() const override;
 
 private:
-    void loadThumbnails(double side);
+    void loadLibrary();
+    void addTile(const QString& path, const QImage& thumbnail);
 
     ImagePickerControllerDelegate* m_delegate = nullptr;
     SourceType m_sourceType = SourceType::PhotoLibrary;
     bool m_allowsEditing = false;
+    QSize m_coverSize;
+    bool m_picking = false;
     QStringList m_files;
     QList<QPointer<ImageView>> m_tiles;
+    QPointer<ScrollView> m_grid;
+    double m_tileSide = 0;
+    bool m_libraryRead = false;
     // Set when the picker goes: the worker reading thumbnails stops.
     std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
     QPointer<camera::CaptureSession> m_session;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 namespace platform {
 
@@ -293,14 +294,36 @@ void ViewController::presentViewController(ViewController* controller, bool anim
 {
     if (!controller || controller == this)
         return;
-    ViewController* presenter = presentationContext();
-    // Present on top of whatever the context already presents.
-    while (presenter->m_presented)
-        presenter = presenter->m_presented;
     if (controller->m_presenting || controller->m_parent) {
         qWarning("presentViewController: the controller is already shown elsewhere");
         return;
     }
+    ViewController* presenter = presentationContext();
+    // A screen on its way out (the asker's own, or one over it) takes nothing on top,
+    // which would go with it: the presentation waits until it is gone and then goes
+    // over the screen that remains.
+    ViewController* leaving = nullptr;
+    for (ViewController* c = presenter; c; c = c->m_presenting)
+        if (c->m_beingDismissed)
+            leaving = c;
+    for (ViewController* c = presenter->m_presented; c && !leaving; c = c->m_presented)
+        if (c->m_beingDismissed)
+            leaving = c;
+    if (leaving && leaving->m_presenting) {
+        QPointer<ViewController> remains(leaving->m_presenting);
+        QPointer<ViewController> waiting(controller);
+        // Held by the screen it will go over meanwhile, so it goes with it if that goes.
+        if (!controller->parent())
+            controller->setParent(remains);
+        leaving->m_dismissCompletions.append([remains, waiting, animated, completion] {
+            if (remains && waiting)
+                remains->presentViewController(waiting, animated, completion);
+        });
+        return;
+    }
+    // Present on top of whatever the context already presents.
+    while (presenter->m_presented)
+        presenter = presenter->m_presented;
     Window* window = presenter->isViewLoaded() ? presenter->m_view->window() : nullptr;
     if (!window)
         window = Window::keyWindow();
@@ -333,6 +356,13 @@ void ViewController::presentViewController(ViewController* controller, bool anim
         if (!presented)
             return;
         presented->m_beingPresented = false;
+        // Dismissed before it was fully up: the dismissal ends the appearance calls and
+        // keeps the presenter's view, which it has put back already.
+        if (presented->m_beingDismissed || presented->m_presenting != presenting) {
+            if (completion)
+                completion();
+            return;
+        }
         presented->endAppearanceTransition();
         if (presenting) {
             if (fullScreen && presenting->isViewLoaded()) {
@@ -374,6 +404,13 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
             completion();
         return;
     }
+    // Asked again while it goes (a control of the screen still fading out): it goes
+    // once, and this completion follows that one.
+    if (presented->m_beingDismissed) {
+        if (completion)
+            presented->m_dismissCompletions.append(std::move(completion));
+        return;
+    }
     // Everything presented above goes at once.
     if (presented->m_presented)
         presented->m_presented->dismissViewController(false);
@@ -395,9 +432,11 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     QPointer<ViewController> gone(presented);
     QPointer<ViewController> back(presenter);
     auto done = [gone, back, completion] {
+        QList<std::function<void()>> waiting;
         if (back)
             back->endAppearanceTransition();
         if (gone) {
+            waiting = std::exchange(gone->m_dismissCompletions, {});
             if (gone->isViewLoaded())
                 gone->m_view->removeFromSuperview();
             gone->endAppearanceTransition();
@@ -411,6 +450,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         }
         if (completion)
             completion();
+        for (const auto& next : waiting)
+            next();
     };
     if (!animated || Testing::instantAnimations() || !presented->isViewLoaded()) {
         if (animated && Testing::instantAnimations())

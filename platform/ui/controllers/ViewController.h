@@ -56,7 +56,9 @@ enum InterfaceOrientationMask : unsigned {
 
 enum class ModalTransitionStyle { CoverVertical, FlipHorizontal, CrossDissolve, PartialCurl };
 enum class ModalPresentationStyle { FullScreen, PageSheet, FormSheet, CurrentContext, OverFullScreen };
-enum class StatusBarStyle { Default, LightContent };
+// Default: dark content, for light bars; LightContent: light content, for dark bars;
+// BlackOpaque: a system before 7.0's black bar with light content.
+enum class StatusBarStyle { Default, LightContent, BlackOpaque };
 
 class ViewController : public QObject, public Responder {
     Q_OBJECT
@@ -116,6 +118,9 @@ public:
     void setHidesBottomBarWhenPushed(bool on) { m_hidesBottomBar = on; }
 
     // --- Presentation ---
+    // Asked while a presented screen (this one's, or one over it) is being dismissed, it
+    // waits until that screen is gone and then presents over the screen that remains;
+    // the completion follows that presentation.
     void presentViewController(ViewController* controller, bool animated, std::function<void()> completion = {});
     // Dismisses the controller this one presented, or this one when it was presented.
     void dismissViewController(bool animated, std::function<void()> completion = {});
@@ -209,6 +214,7 @@ private:
     bool m_editing = false;
     bool m_loadingView = false;
     QList<QPointer<ViewController>> m_forwarded;  // children told of the running transition
+    QList<std::function<void()>> m_dismissCompletions;  // of dismissals asked while one runs
     QPointer<View> m_savedSuperview;  // where the view returns after a presentation
     int m_savedIndex = 0;
     friend class NavigationController;

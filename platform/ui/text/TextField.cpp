@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace platform {
 
 bool TextFieldDelegate::textFieldShouldBeginEditing(TextField*)
@@ -41,6 +43,7 @@ bool TextFieldDelegate::textFieldShouldReturn(TextField*)
 namespace {
 constexpr double kClearButtonSize = 19;
 constexpr double kTextInset = 7;
+constexpr double kCaretWidth = 2;
 
 // What a key typed, or nothing for a control character (Escape, Tab, Delete): any
 // printable character goes in, emoji sequences (surrogate pairs, joiners, variation
@@ -286,6 +289,16 @@ QRectF TextField::placeholderRectForBounds(const QRectF& bounds) const
     return textRectForBounds(bounds);
 }
 
+QRectF TextField::beforeTrailingView(const QRectF& rect) const
+{
+    double right = rect.right();
+    if (m_rightView && showsView(m_rightMode))
+        right = std::min(right, rightViewRectForBounds(bounds()).left());
+    else if (showsView(m_clearMode) && !m_text.isEmpty())
+        right = std::min(right, clearButtonRectForBounds(bounds()).left());
+    return QRectF(rect.x(), rect.y(), std::max(0.0, right - rect.x()), rect.height());
+}
+
 QString TextField::displayText() const
 {
     return m_secure ? QString(m_text.size(), QChar(0x25CF)) : m_text;
@@ -310,31 +323,41 @@ void TextField::drawTextInRect(QPainter* painter, const QRectF& rect)
                                                                   : Qt::AlignLeft;
     const QString text = displayText();
     const QFontMetricsF fm(m_font);
+    // The caret stands after the text, inside the rectangle as the text does.
+    const bool caret = m_editing && !m_allSelected;
+    const QRectF area = rect.adjusted(0, 0, caret ? -std::min(kCaretWidth, rect.width()) : 0, 0);
     // While typing the end of the text stays in view.
     QString shown = text;
-    if (fm.horizontalAdvance(text) > rect.width())
-        shown = m_editing ? fm.elidedText(text, Qt::ElideLeft, rect.width()) : fm.elidedText(text, Qt::ElideRight, rect.width());
+    if (fm.horizontalAdvance(text) > area.width())
+        shown = fm.elidedText(text, m_editing ? Qt::ElideLeft : Qt::ElideRight, area.width());
+    const double width = std::min(fm.horizontalAdvance(shown), area.width());
+    double x = area.x();
+    if (m_alignment == TextAlignment::Center)
+        x = area.center().x() - width / 2;
+    else if (m_alignment == TextAlignment::Right)
+        x = area.right() - width;
     if (m_allSelected && !shown.isEmpty()) {
-        const double width = std::min(fm.horizontalAdvance(shown), rect.width());
-        double x = rect.x();
-        if (m_alignment == TextAlignment::Center)
-            x = rect.center().x() - width / 2;
-        else if (m_alignment == TextAlignment::Right)
-            x = rect.right() - width;
         QColor selection = tintColor();
         selection.setAlphaF(0.3);
-        painter->fillRect(QRectF(x, rect.center().y() - fm.height() / 2, width, fm.height()), selection);
+        painter->fillRect(QRectF(x, area.center().y() - fm.height() / 2, width, fm.height()), selection);
     }
-    painter->drawText(rect, int(h | Qt::AlignVCenter), shown);
-    if (m_editing && !m_allSelected) {
-        double x = rect.x() + std::min(fm.horizontalAdvance(shown), rect.width());
-        if (m_alignment == TextAlignment::Center)
-            x = rect.center().x() + fm.horizontalAdvance(shown) / 2;
-        else if (m_alignment == TextAlignment::Right)
-            x = rect.right();
+    painter->drawText(area, int(h | Qt::AlignVCenter), shown);
+    if (caret) {
         const double lh = fm.height();
-        painter->fillRect(QRectF(x, rect.center().y() - lh / 2, 2, lh), tintColor());
+        const double at = shown.isEmpty() && m_alignment == TextAlignment::Left ? leadingCaretX(rect) : x + width;
+        painter->fillRect(QRectF(at, area.center().y() - lh / 2, kCaretWidth, lh), tintColor());
     }
+}
+
+double TextField::leadingCaretX(const QRectF& textRect) const
+{
+    // As on the phone the caret of an empty field stands just before where the first
+    // glyph goes, so it never covers the placeholder's first glyph; it keeps off the
+    // left view and inside the field.
+    double limit = bounds().x();
+    if (m_leftView && showsView(m_leftMode))
+        limit = leftViewRectForBounds(bounds()).right();
+    return std::max(limit, textRect.x() - kCaretWidth);
 }
 
 void TextField::drawRect(QPainter* painter, const QRectF& rect)
@@ -348,9 +371,16 @@ void TextField::drawRect(QPainter* painter, const QRectF& rect)
         painter->setPen(QPen(QColor(204, 204, 204), 0.5));
         painter->drawRoundedRect(rect.adjusted(0.25, 0.25, -0.25, -0.25), 5, 5);
     }
-    const QRectF textRect = m_editing ? editingRectForBounds(rect) : textRectForBounds(rect);
-    if (m_text.isEmpty() && !m_placeholder.isEmpty())
-        drawPlaceholderInRect(painter, placeholderRectForBounds(rect));
+    // Whatever rectangles a subclass gives, text never runs under the clear button or the
+    // right view beside it, as on the phone.
+    const QRectF textRect = beforeTrailingView(m_editing ? editingRectForBounds(rect) : textRectForBounds(rect));
+    if (m_text.isEmpty() && !m_placeholder.isEmpty()) {
+        QRectF placeholderRect = beforeTrailingView(placeholderRectForBounds(rect));
+        // Where there is no room for the caret before the text, the placeholder makes it.
+        if (m_editing && m_alignment == TextAlignment::Left)
+            placeholderRect.setLeft(std::max(placeholderRect.left(), leadingCaretX(textRect) + kCaretWidth));
+        drawPlaceholderInRect(painter, placeholderRect);
+    }
     if (!m_text.isEmpty() || m_editing)
         drawTextInRect(painter, textRect);
     if (showsView(m_clearMode) && !m_text.isEmpty() && !(m_rightView && showsView(m_rightMode))) {

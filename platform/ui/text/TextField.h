@@ -148,7 +148,12 @@ private:
     bool typeReplacingSelection(const QString& text);
     bool handleEditingShortcut(QKeyEvent* event);
     [[nodiscard]] bool showsView(ViewMode mode) const;
+    // rect ending where the right view or the clear button begins, when one shows.
+    [[nodiscard]] QRectF beforeTrailingView(const QRectF& rect) const;
     [[nodiscard]] QString displayText() const;
+    // The left edge of the caret of an empty, left-aligned field whose text would start
+    // at textRect's left.
+    [[nodiscard]] double leadingCaretX(const QRectF& textRect) const;
 
     QString m_text;
     QString m_placeholder;

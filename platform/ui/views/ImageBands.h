@@ -1,9 +1,10 @@
 #pragma once
 // Drawing a picture in horizontal bands. The raster engine hands a picture drawn over
-// more than about a hundred device rows to the global thread pool in pieces and waits
-// for them all; on a busy machine the frame then waits for pool threads to be woken
-// and scheduled. Drawn band by band (each a clip of fewer rows) it is drawn on the
-// calling thread alone, pixel for pixel the same. Any thread that paints.
+// many device rows to the global thread pool in pieces and waits for them all; on a
+// busy machine the frame then waits for pool threads to be woken and scheduled. Drawn
+// band by band (each a clip of fewer rows, bandRows() of FillBands.h, where the Qt
+// version whose threshold they mirror is named) it is drawn on the calling thread
+// alone, pixel for pixel the same. Any thread that paints.
 
 #include <QImage>
 #include <QRectF>

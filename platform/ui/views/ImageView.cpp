@@ -97,6 +97,7 @@ ImageView::ImageView(const QImage& image, View* superview)
 {
     setUserInteractionEnabled(false);
     m_image.image = image;
+    drawingRectChanged();
 }
 
 ImageView::~ImageView()
@@ -109,7 +110,7 @@ void ImageView::setImage(const QImage& image)
     // A scaled copy stays: it stands only for the picture it was made from, which a
     // rebound cell may show again.
     m_image = ResizableImage{image, {}, ImageResizingMode::Stretch};
-    update();
+    drawingRectChanged();
 }
 
 void ImageView::setImage(const QImage& image, const ScaledPiece& piece, const QImage& scaled)
@@ -147,19 +148,19 @@ ScaledPiece ImageView::scaledPieceForImage(const QImage& image) const
 void ImageView::setImage(const ResizableImage& image)
 {
     m_image = image;
-    update();
+    drawingRectChanged();
 }
 
 void ImageView::setHighlightedImage(const QImage& image)
 {
     m_highlightedImage = image;
-    update();
+    drawingRectChanged();
 }
 
 void ImageView::setHighlighted(bool highlighted)
 {
     m_highlighted = highlighted;
-    update();
+    drawingRectChanged();
 }
 
 void ImageView::setAnimationImages(const QList<QImage>& images)
@@ -181,7 +182,7 @@ void ImageView::startAnimating()
     m_loops = 0;
     const double duration = m_animationDuration > 0 ? m_animationDuration : m_animationImages.size() / 30.0;
     m_frameTimer->start(duration / m_animationImages.size(), true);
-    update();
+    drawingRectChanged();
 }
 
 void ImageView::stopAnimating()
@@ -192,7 +193,7 @@ void ImageView::stopAnimating()
         m_frameTimer = nullptr;
     }
     m_animating = false;
-    update();
+    drawingRectChanged();
 }
 
 void ImageView::advanceFrame()
@@ -210,7 +211,7 @@ void ImageView::advanceFrame()
             return;
         }
     }
-    update();
+    drawingRectChanged();
 }
 
 QSizeF ImageView::sizeThatFits(const QSizeF&) const
@@ -227,16 +228,34 @@ QSizeF ImageView::intrinsicContentSize() const
     return imageSizeInPoints(m_image.image);
 }
 
+QImage ImageView::shownImage() const
+{
+    if (m_animating && !m_animationImages.isEmpty())
+        return m_animationImages.value(m_frame);
+    if (m_highlighted && !m_highlightedImage.isNull())
+        return m_highlightedImage;
+    return m_image.image;
+}
+
+bool ImageView::stretchesOwnImage() const
+{
+    return !m_animating && !(m_highlighted && !m_highlightedImage.isNull()) && m_image.isResizable();
+}
+
+QRectF ImageView::drawingRect(const QRectF& bounds) const
+{
+    const QImage image = shownImage();
+    if (clipsToBounds() || image.isNull() || stretchesOwnImage())
+        return bounds;
+    return bounds.united(contentRect(bounds, imageSizeInPoints(image), contentMode()));
+}
+
 void ImageView::drawRect(QPainter* painter, const QRectF& rect)
 {
-    QImage image = m_image.image;
-    if (m_animating && !m_animationImages.isEmpty())
-        image = m_animationImages.value(m_frame);
-    else if (m_highlighted && !m_highlightedImage.isNull())
-        image = m_highlightedImage;
+    const QImage image = shownImage();
     if (image.isNull())
         return;
-    if (!m_animating && !(m_highlighted && !m_highlightedImage.isNull()) && m_image.isResizable()) {
+    if (stretchesOwnImage()) {
         drawImage(painter, rect, m_image);
         return;
     }
@@ -255,10 +274,10 @@ void ImageView::drawRect(QPainter* painter, const QRectF& rect)
 namespace {
 
 // Whether the raster engine, drawing a picture directly over pixels, draws every row of
-// it from the left edge to the right edge of pixels. It steps along a row from where the
-// row's drawing starts, and its last pixels take another path than the rest, so a row
-// cut on either side (by a clip or the device's edge) may differ in its last bit from a
-// copy of the whole piece.
+// it from the left edge to the right edge of pixels. Qt 6.4.2's smooth scaling steps
+// along a row from where the row's drawing starts, and its last pixels take another path
+// than the rest, so a row cut on either side (by a clip or the device's edge) may differ
+// in its last bit from a copy of the whole piece.
 bool drawnWhole(QPainter* painter, const QRect& pixels)
 {
     const QPaintDevice* device = painter->device();

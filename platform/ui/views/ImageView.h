@@ -67,8 +67,16 @@ public:
     [[nodiscard]] QSizeF intrinsicContentSize() const override;
     void drawRect(QPainter* painter, const QRectF& rect) override;
 
+protected:
+    // With its bounds, a picture larger than them where the view does not clip.
+    [[nodiscard]] QRectF drawingRect(const QRectF& bounds) const override;
+
 private:
     void advanceFrame();
+    // The picture drawn now (a frame of the sequence, the highlighted or the own one),
+    // and whether it is the own one stretched by its caps over the bounds.
+    [[nodiscard]] QImage shownImage() const;
+    [[nodiscard]] bool stretchesOwnImage() const;
     // clip: the bounds the view clips its image to (null when it does not).
     bool drawScaledOnce(QPainter* painter, const QRectF& target, const QRectF& clip, const QImage& image);
 

@@ -284,7 +284,12 @@ QSizeF Label::intrinsicContentSize() const
 
 void Label::drawRect(QPainter* painter, const QRectF& rect)
 {
+    // As on the phone, text that does not fit is cut at the bounds: drawn past them, it
+    // would stay on screen where the window never repaints it.
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
     drawTextInRect(painter, rect);
+    painter->restore();
 }
 
 // The width of a line drawn run by run, each character in the font of its range, so
@@ -330,8 +335,8 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
     if (!m_enabled)
         color.setAlphaF(color.alphaF() * 0.45f);
     painter->save();
-    // The painter's opacity sends every glyph through Qt's slow span path (tens of
-    // times the cost of a glyph); a solid pen carrying that opacity draws the same.
+    // The painter's opacity sends every glyph through Qt 6.4.2's slow span path (tens
+    // of times the cost of a glyph); a solid pen carrying that opacity draws the same.
     const double opacity = painter->opacity();
     painter->setOpacity(1.0);
     const auto faded = [opacity](QColor c) {

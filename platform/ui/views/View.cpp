@@ -116,6 +116,13 @@ QTransform View::modelToSuperview() const
     return QTransform::fromTranslate(-bc.x(), -bc.y()) * m_transform * QTransform::fromTranslate(m_center.x(), m_center.y());
 }
 
+QTransform View::presentationToSuperview() const
+{
+    const QPointF bc = m_pres.bounds.center();
+    return QTransform::fromTranslate(-bc.x(), -bc.y()) * m_pres.transform
+           * QTransform::fromTranslate(m_pres.center.x(), m_pres.center.y());
+}
+
 QTransform View::modelToWindow() const
 {
     QTransform t;
@@ -225,11 +232,24 @@ void View::applyGeometry()
 
 void View::applyPresentationGeometry(const QPointF& center, const QRectF& bounds, const QTransform& transform)
 {
-    if (boundingRect() != bounds)
-        prepareGeometryChange();
+    setItemRect(drawingRect(bounds));
     const QPointF bc = bounds.center();
     setPos(center);
     QGraphicsItem::setTransform(QTransform::fromTranslate(-bc.x(), -bc.y()) * transform);
+}
+
+void View::setItemRect(const QRectF& rect)
+{
+    if (rect == m_itemRect)
+        return;
+    prepareGeometryChange();
+    m_itemRect = rect;
+}
+
+void View::drawingRectChanged()
+{
+    setItemRect(drawingRect(m_pres.bounds));
+    update();
 }
 
 void View::refreshPresentation()
@@ -370,7 +390,7 @@ void View::setClipsToBounds(bool clips)
 {
     m_clipsToBounds = clips;
     setFlag(QGraphicsItem::ItemClipsChildrenToShape, clips || m_ellipseMask);
-    update();
+    drawingRectChanged();
 }
 
 void View::setBackgroundColor(const QColor& color)
@@ -389,7 +409,7 @@ void View::setBackgroundColor(const QColor& color)
 void View::setContentMode(ContentMode mode)
 {
     m_contentMode = mode;
-    update();
+    drawingRectChanged();
 }
 
 QColor View::tintColor() const
@@ -748,7 +768,7 @@ void View::sizeToFit()
 
 QRectF View::boundingRect() const
 {
-    return m_pres.bounds;
+    return m_itemRect;
 }
 
 QPainterPath View::shape() const
@@ -817,16 +837,27 @@ void View::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 
 // --- Touches ---
 
+bool View::takesTouches() const
+{
+    return !m_hidden && m_userInteractionEnabled && std::max(m_alpha, m_pres.alpha) >= 0.01;
+}
+
 View* View::hitTest(const QPointF& point)
 {
-    if (m_hidden || !m_userInteractionEnabled || m_alpha < 0.01)
+    if (!takesTouches())
         return nullptr;
     if (!pointInside(point))
         return nullptr;
     for (int i = int(m_subviews.size()) - 1; i >= 0; --i) {
         View* child = m_subviews[i];
-        const QPointF local = child->modelToSuperview().inverted().map(point);
-        if (View* hit = child->hitTest(local))
+        // Where it is drawn first: the place it is going holds nothing yet to tap.
+        const QTransform model = child->modelToSuperview();
+        const QTransform drawn = child->presentationToSuperview();
+        if (drawn != model) {
+            if (View* hit = child->hitTest(drawn.inverted().map(point)))
+                return hit;
+        }
+        if (View* hit = child->hitTest(model.inverted().map(point)))
             return hit;
     }
     return this;

@@ -167,9 +167,13 @@ public:
     [[nodiscard]] virtual QSizeF intrinsicContentSize() const { return QSizeF(-1, -1); }
 
     // --- Touches and hit testing ---
-    // Point in this view's bounds coordinates. Skips hidden, non-interactive and
-    // nearly transparent (alpha < 0.01) views.
+    // Point in this view's bounds coordinates. Skips the views that take no touches;
+    // a subview in flight is found where it is drawn, else where it is going.
     [[nodiscard]] virtual View* hitTest(const QPointF& point);
+    // Shown, interactive and not nearly transparent (alpha < 0.01) both as set and as
+    // drawn: a view fading out takes touches for as long as it can be seen, one fading
+    // in from its first frame.
+    [[nodiscard]] bool takesTouches() const;
     [[nodiscard]] virtual bool pointInside(const QPointF& point) const;
     [[nodiscard]] Responder* nextResponder() const override;
 
@@ -216,7 +220,7 @@ public:
     // (0 = the device scale), with devicePixelRatio set. Hidden views draw too.
     [[nodiscard]] QImage renderToImage(double scale = 0) const;
 
-    // QGraphicsItem
+    // QGraphicsItem; the bounding rectangle is drawingRect() of the bounds shown.
     [[nodiscard]] QRectF boundingRect() const override;
     [[nodiscard]] QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -235,6 +239,13 @@ signals:
     void frameChanged();
 
 protected:
+    // Where the view's own drawing may reach, in bounds coordinates, with these bounds:
+    // the bounds, unless a subclass lays something beyond them (an image view's picture
+    // larger than it, not clipped). The window repaints this rectangle, and only it,
+    // where the view was and where it is; nothing may be drawn outside it. A subclass
+    // calls drawingRectChanged() when anything but the bounds changes it.
+    [[nodiscard]] virtual QRectF drawingRect(const QRectF& bounds) const { return bounds; }
+    void drawingRectChanged();
     // For animations of subclass properties: record an animatable change of a named
     // property; apply(t) is called with t from 0 to 1 as time passes (1 at the end, or
     // at once when not animated). Returns whether an animation took the change.
@@ -261,7 +272,12 @@ private:
     void setLayerOverride(const QString& keyPath, const QVariant& value);
     [[nodiscard]] QVariant layerBaseValue(const QString& keyPath) const;
     void refreshPresentation();
+    // The scene hears of a new bounding rectangle before it is one, so that the window
+    // repaints where the view was drawn as well as where it is.
+    void setItemRect(const QRectF& rect);
     [[nodiscard]] QTransform modelToSuperview() const;
+    // Where the view is drawn now, which an animation moves towards its model place.
+    [[nodiscard]] QTransform presentationToSuperview() const;
     [[nodiscard]] QTransform modelToWindow() const;
 
     QPointF m_center;
@@ -293,6 +309,7 @@ private:
     Window* m_window = nullptr;
     Presentation m_pres;
     QHash<QString, QVariant> m_layerOverrides;
+    QRectF m_itemRect;
     // The outline of the last shape() call; kept until its inputs change.
     mutable QPainterPath m_shapePath;
     mutable QRectF m_shapeRect;

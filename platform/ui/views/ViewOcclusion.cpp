@@ -1,10 +1,12 @@
 #include "platform/ui/views/ViewOcclusion.h"
 
+#include "platform/foundation/Services.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/views/ImageBands.h"
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/View.h"
 
+#include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHash>
@@ -19,6 +21,8 @@ namespace platform {
 
 namespace {
 
+// The views the snapshot being taken leaves out: set for the length of one snapshot and
+// empty again after it, so no launch sees another's.
 QSet<const View*>& covered()
 {
     static QSet<const View*> views;
@@ -41,13 +45,18 @@ QRect outerPixels(const QRectF& r)
                  QPoint(int(std::ceil(r.right() - kWhole)) - 1, int(std::ceil(r.bottom() - kWhole)) - 1));
 }
 
+// What everyPixelOpaque found of the pictures of the launch, by their cache keys.
+struct OpaqueScans {
+    QHash<qint64, bool> byKey;
+};
+
 // everyPixelOpaque, scanned once for each picture: those from the network mostly have
 // no alpha channel at all, blurred copies none or one that is opaque everywhere.
 bool opaqueEverywhere(const QImage& image)
 {
     if (!image.hasAlphaChannel())
         return true;
-    static QHash<qint64, bool> scanned;
+    QHash<qint64, bool>& scanned = Services::get<OpaqueScans>().byKey;
     if (const auto found = scanned.constFind(image.cacheKey()); found != scanned.cend())
         return *found;
     const bool opaque = everyPixelOpaque(image);
@@ -139,6 +148,18 @@ public:
     WindowGraphicsView(QGraphicsScene* scene, Window* window) : QGraphicsView(scene), m_window(window) {}
 
 protected:
+    bool event(QEvent* event) override
+    {
+        // A frame may come between a change and the work it left waiting in the event
+        // loop. Views are placed first, as for a snapshot; then the scene tells this view
+        // where the views it changed were drawn: painted before that, it forgets those
+        // places, and what was drawn there stays on screen.
+        if (event->type() == QEvent::UpdateRequest && m_window) {
+            m_window->layoutAll();
+            QCoreApplication::sendPostedEvents(scene(), QEvent::MetaCall);
+        }
+        return QGraphicsView::event(event);
+    }
     void paintEvent(QPaintEvent* event) override
     {
         const QRectF area =

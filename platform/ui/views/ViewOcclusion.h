@@ -43,7 +43,8 @@ private:
 
 // A view of window's scene for the screen, which repaints a part at a time (mostly a
 // list under an opaque screen): there it leaves out what lies under a view covering the
-// whole part opaquely, its black background included. The caller owns and prepares it.
+// whole part opaquely, its black background included. Before each frame it runs the
+// layout pass and hears what changed in the scene. The caller owns and prepares it.
 [[nodiscard]] QGraphicsView* makeOccludingGraphicsView(Window* window);
 
 }  // namespace platform

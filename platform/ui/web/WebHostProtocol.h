@@ -117,6 +117,13 @@ struct HeaderField {
     WEBHOST_FIELDS(name, value)
 };
 
+// A host and port (the scheme's default when the address names none).
+struct Endpoint {
+    QString host;
+    qint32 port = 0;
+    WEBHOST_FIELDS(host, port)
+};
+
 struct ScriptValue {
     ScriptValueKind kind = ScriptValueKind::Nothing;
     double number = 0;
@@ -143,12 +150,15 @@ using GoForward = PageCommand<CommandKind::GoForward>;
 using Reload = PageCommand<CommandKind::Reload>;
 using Stop = PageCommand<CommandKind::Stop>;
 
+// The header fields go with this navigation only, its redirects included, and only to
+// requests on one of headerEndpoints, over https when url is https.
 struct Load {
     static constexpr CommandKind kKind = CommandKind::Load;
     qint32 page = 0;
     QUrl url;
-    QList<HeaderField> headers;  // with this navigation only
-    WEBHOST_FIELDS(page, url, headers)
+    QList<HeaderField> headers;
+    QList<Endpoint> headerEndpoints;
+    WEBHOST_FIELDS(page, url, headers, headerEndpoints)
 };
 
 struct LoadHtml {

@@ -157,7 +157,7 @@ void WebView::loadRequest(const URLRequest& request)
     QList<QPair<QByteArray, QByteArray>> headers;
     for (const auto& [name, value] : request.allHTTPHeaderFields())
         headers.append({name, value});
-    m_page->load(request.url(), headers);
+    m_page->load(request.url(), headers, m_headerHosts.isEmpty() ? QList<QUrl>{request.url()} : m_headerHosts);
     // Loading from now, also while the web host starts and before the engine says so.
     if (isEngineScheme(request.url().scheme()))
         m_loading = true;
@@ -257,10 +257,13 @@ bool WebView::acceptNavigation(const QUrl& url, int engineType, bool isMainFrame
 
 void WebView::applyZoom()
 {
-    // Offscreen the page is drawn at the device scale, laid out at the view's width.
-    // The engine forgets the factor when a new document comes.
-    const double zoom = m_hostViewport ? 1.0 : DeviceProfile::current().scale;
-    if (m_page && !qFuzzyCompare(m_page->zoomFactor(), zoom))
+    // The page lays out at the view's width in points, as the views around it do: drawn
+    // at the window's scale on the desktop, at the device scale offscreen. The engine
+    // forgets the factor when a new document comes.
+    const Window* host = m_hostViewport ? window() : nullptr;
+    const QGraphicsView* graphicsView = host ? host->graphicsView() : nullptr;
+    const double zoom = graphicsView ? graphicsView->transform().m11() : DeviceProfile::current().scale;
+    if (m_page && zoom > 0 && !qFuzzyCompare(m_page->zoomFactor(), zoom))
         m_page->setZoomFactor(zoom);
 }
 
@@ -418,6 +421,13 @@ void WebView::touchesCancelled(const Touch&)
     sendMouse(QEvent::MouseButtonRelease, QPointF(-1, -1));
 }
 
+bool WebView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_hostViewport && event->type() == QEvent::Resize)
+        scheduleWidgetSync();
+    return View::eventFilter(watched, event);
+}
+
 QVariant WebView::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (change == ItemVisibleHasChanged || change == ItemSceneHasChanged || change == ItemScenePositionHasChanged)
@@ -444,17 +454,22 @@ void WebView::syncWidget()
     QGraphicsView* graphicsView = host ? host->graphicsView() : nullptr;
     QWidget* viewport = graphicsView ? graphicsView->viewport() : nullptr;
     if (viewport != m_hostViewport || (!viewport && m_pageHost)) {
+        if (m_hostViewport)
+            m_hostViewport->removeEventFilter(this);
         m_hostViewport = viewport;
         delete m_pageHost;
-        if (viewport)
+        if (viewport) {
             m_pageHost = new PageHost(m_page->window(), viewport);
-        applyZoom();
+            // A new scale of the window resizes its view.
+            viewport->installEventFilter(this);
+        }
         // Views that come over the page later (the status view of a failed load, an
         // overlay) cut it away too.
         QObject::disconnect(m_sceneChanged);
         if (viewport)
             m_sceneChanged = QObject::connect(scene(), &QGraphicsScene::changed, this, [this] { scheduleWidgetSync(); });
     }
+    applyZoom();
     if (!viewport) {
         const QSize size = (pageRect().size() * DeviceProfile::current().scale).toSize();
         m_page->place(size.expandedTo(QSize(1, 1)), false, true);
@@ -472,7 +487,8 @@ void WebView::syncWidget()
     }
     const QRectF sceneRect =
         mapRectToScene(pageRect().translated(bounds().topLeft())).intersected(host->mapRectToScene(host->bounds()));
-    const QRect widgetRect = graphicsView->mapFromScene(sceneRect).boundingRect();
+    // The view's own pixels: a polygon's bounding rectangle would take one more each way.
+    const QRect widgetRect = graphicsView->viewportTransform().mapRect(sceneRect).toAlignedRect();
     m_pageHost->setGeometry(widgetRect);
     // Views above the page in the scene (bars, overlays, sheets) cut it away.
     QRegion visible(QRect(QPoint(0, 0), widgetRect.size()));

@@ -13,7 +13,8 @@
 //   host starting, the first load) the view itself shows, and the loading view over it.
 // - With a display the page is the host's window, lying in a native window of the
 //   client's over the view's frame inside the window's graphics view, cut away where
-//   other views lie above it (bars, overlays, sheets). Offscreen the host draws the page
+//   other views lie above it (bars, overlays, sheets), and drawn at the window's scale
+//   (laid out at the view's width in points, as offscreen). Offscreen the host draws the page
 //   at the device scale in no window: touches on the view are passed to it, and the
 //   view draws the page's last snapshot (updateSnapshot()) so that window pictures show
 //   the content.
@@ -40,6 +41,7 @@
 #include "platform/ui/views/View.h"
 
 #include <QImage>
+#include <QList>
 #include <QPointer>
 #include <QUrl>
 
@@ -71,9 +73,14 @@ public:
     explicit WebView(const QRectF& frame = QRectF(), View* superview = nullptr);
     ~WebView() override;
 
-    // The request's header fields go with this one navigation only; links followed
-    // from the page are ordinary requests of the engine.
+    // The request's header fields go with this one navigation only (its redirects
+    // included), to requests on headerHosts(), and over https when the request is https;
+    // links followed from the page are ordinary requests of the engine.
     void loadRequest(const URLRequest& request);
+    // The addresses whose host and port may get loadRequest's header fields; empty: the
+    // request's own.
+    [[nodiscard]] const QList<QUrl>& headerHosts() const { return m_headerHosts; }
+    void setHeaderHosts(const QList<QUrl>& hosts) { m_headerHosts = hosts; }
     // Shows html as if it came from baseUrl (links and the title work as usual).
     void loadHTMLString(const QString& html, const QUrl& baseUrl);
     // The main document's request: the one given when the page is the one loaded by
@@ -118,6 +125,7 @@ public:
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool acceptNavigation(const QUrl& url, int engineType, bool isMainFrame);
@@ -133,6 +141,7 @@ private:
     std::unique_ptr<WebViewEnginePage> m_page;
     WebViewDelegate* m_delegate = nullptr;
     URLRequest m_loadedRequest;        // the last request given to loadRequest
+    QList<QUrl> m_headerHosts;
     QUrl m_approvedUrl;                // asked already by loadRequest
     bool m_approvedData = false;       // the data address loadHTMLString makes
     QUrl m_currentUrl;                 // of the load running now

@@ -499,13 +499,19 @@ public:
         }
     }
 
-    void load(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers) override
+    void load(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers,
+              const QList<QUrl>& headerHosts) override
     {
         QList<wh::HeaderField> fields;
         fields.reserve(headers.size());
         for (const auto& [name, value] : headers)
             fields.append({name, value});
-        start(wh::Load{m_id, url, fields}, url);
+        QList<wh::Endpoint> endpoints;
+        for (const QUrl& host : headerHosts) {
+            if (!host.host().isEmpty())
+                endpoints.append({host.host(), host.port(host.scheme() == QLatin1String("https") ? 443 : 80)});
+        }
+        start(wh::Load{m_id, url, fields, endpoints}, url);
     }
     void setHtml(const QString& html, const QUrl& baseUrl) override
     {
@@ -520,7 +526,7 @@ public:
     {
         // A new host has no history: the page's address is loaded again.
         if (!live() && !m_url.isEmpty())
-            load(m_url, {});
+            load(m_url, {}, {});
         else
             sendIfLive(wh::Reload{m_id});
     }

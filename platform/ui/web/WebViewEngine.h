@@ -51,7 +51,10 @@ public:
 
     virtual ~WebViewEnginePage() = default;
 
-    virtual void load(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers) = 0;
+    // headers go with this navigation and its redirects, only to requests on the host and
+    // port of one of headerHosts, and over https when url is https.
+    virtual void load(const QUrl& url, const QList<QPair<QByteArray, QByteArray>>& headers,
+                      const QList<QUrl>& headerHosts) = 0;
     virtual void setHtml(const QString& html, const QUrl& baseUrl) = 0;
     // As the engine last told (with every change of the load).
     [[nodiscard]] virtual QUrl url() const = 0;

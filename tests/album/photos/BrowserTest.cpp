@@ -6,12 +6,15 @@
 
 #include "tests/album/photos/StillsFixture.h"
 
+#include "album/KPAlbumScrollView.h"
+#include "album/KPStagephotoCollectionViewCell.h"
 #include "album/photos/YqCaptionView.h"
 #include "album/photos/YqPhotoBrowser.h"
 #include "album/photos/YqZoomingScrollView.h"
 
 #include "platform/analytics/Analytics.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/image/ImageDownloader.h"
 #include "platform/photos/PhotoAlbum.h"
 #include "platform/ui/Application.h"
@@ -30,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -393,6 +397,104 @@ TEST_F(BrowserTest, TheBackButtonLeavesAndOnlyTheBrowsersPhotosLeaveMemory)
     EXPECT_TRUE(photos.at(1)->underlyingImage().isNull());
     EXPECT_FALSE(cache.imageFromMemoryCacheForKey(key).isNull());
     EXPECT_FALSE(platform::Application::shared().isStatusBarHidden());
+}
+
+// The back button takes every tap of its slot, on the glyph or beside it, and 详情>
+// every tap on it, whatever the moment: while the browser opens, before the bars fade,
+// as they start to and half way. Once they are gone a tap brings them back and the next
+// one leaves. Taps go through the window as a click does, the bars fading on the clock.
+TEST_F(BrowserTest, TheBackButtonAndDetailsLeaveWhateverTheMomentOfTheBarsFade)
+{
+    KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    ASSERT_NE(album, nullptr);
+    platform::Testing::setInstantAnimations(false);
+    enum class Control { Glyph, BesideIt, Details };
+    const struct {
+        const char* name;
+        qint64 after;  // ms since the browser began to open; the bars fade from 5000 ms for 350 ms
+        bool hidden;
+    } moments[] = {
+        {"while it opens", 100, false},         {"before the bars fade", 4900, false},
+        {"as they start to fade", 5010, false}, {"half way through the fade", 5175, false},
+        {"once they are gone", 5500, true},
+    };
+    for (const auto& moment : moments) {
+        for (Control control : {Control::Glyph, Control::BesideIt, Control::Details}) {
+            const std::string name = std::string(moment.name) + " / " + std::to_string(int(control));
+            album->control()->displayPhotoToIndex(0);
+            TestDriver::layoutAll();
+            YqPhotoBrowser* browser = shownBrowser();
+            ASSERT_NE(browser, nullptr) << name;
+            platform::Clock::advance(moment.after);
+            // Drawn still, or gone.
+            EXPECT_EQ(barOf(browser)->presentation().alpha < 0.01, moment.hidden) << name;
+            // Where a person sees the control now: the caption slides as it fades.
+            const auto seen = [&] {
+                platform::View* target =
+                    control == Control::Details
+                        ? static_cast<platform::View*>(browser->pageDisplayedAtIndex(0)->captionView()->actionBtn())
+                        : browser->navigationItem()->leftBarButtonItem()->customView();
+                const QPointF centre = target->mapToScene(target->boundingRect().center());
+                return control == Control::BesideIt ? centre + QPointF(15, 0) : centre;
+            };
+            TestDriver::tapWindow(m_window, seen());
+            if (moment.hidden) {
+                platform::Clock::advance(500);
+                EXPECT_EQ(shownBrowser(), browser) << name;
+                EXPECT_FALSE(browser->areControlsHidden()) << name;
+                TestDriver::tapWindow(m_window, seen());
+            }
+            platform::Clock::advance(1000);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(m_navigation->presentedViewController(), nullptr) << name;
+            EXPECT_EQ(page(), album) << name;
+            EXPECT_TRUE(album->isVisible()) << name;
+            EXPECT_EQ(album->view()->window(), m_window) << name;
+            if (m_navigation->presentedViewController())
+                m_navigation->dismissViewController(false);
+            platform::Clock::advance(1000);
+        }
+    }
+}
+
+// A still tapped in the album's row as the viewer leaves (its fade all but over, the
+// viewer not yet gone) opens the viewer at that still once the old one has gone.
+TEST_F(BrowserTest, AStillTappedAsTheViewerLeavesOpensTheViewerAgain)
+{
+    KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    ASSERT_NE(album, nullptr);
+    const auto seen = [](platform::View* view) { return view->mapToScene(view->boundingRect().center()); };
+    auto stills = TestDriver::findViews<KPStagephotoCollectionViewCell>(album->view());
+    ASSERT_GE(stills.size(), 2);
+    std::sort(stills.begin(), stills.end(), [&](auto* a, auto* b) { return seen(a).x() < seen(b).x(); });
+    // The stills row brought up from below the page's first screen.
+    KPAlbumScrollView* scroll = album->scrollView();
+    const QRectF row = stills.first()->convertRectToView(stills.first()->bounds(), scroll);
+    scroll->setContentOffset(QPointF(0, std::max(0.0, row.top() - 200)));
+    TestDriver::layoutAll();
+    platform::Testing::setInstantAnimations(false);
+
+    TestDriver::tapWindow(m_window, seen(stills.at(0)));
+    platform::Clock::advance(1000);
+    QPointer<YqPhotoBrowser> leaving = shownBrowser();
+    ASSERT_NE(leaving, nullptr);
+    EXPECT_EQ(leaving->currentIndex(), 0u);
+    TestDriver::tapWindow(m_window, seen(leaving->navigationItem()->leftBarButtonItem()->customView()));
+    platform::Clock::advance(345);
+    ASSERT_EQ(shownBrowser(), leaving);
+    TestDriver::tapWindow(m_window, seen(stills.at(1)));
+    platform::Clock::advance(1000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    YqPhotoBrowser* browser = shownBrowser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_NE(browser, leaving.data());
+    EXPECT_EQ(browser->currentIndex(), 1u);
+    EXPECT_EQ(browser->title(), QStringLiteral("2/12"));
+    EXPECT_EQ(browser->view()->window(), m_window);
+    EXPECT_TRUE(browser->isVisible());
+    m_navigation->dismissViewController(false);
+    EXPECT_TRUE(album->isVisible());
 }
 
 TEST_F(BrowserTest, OptionsAndEdgesOfTheSource)

@@ -1,6 +1,7 @@
 #include "album/KPStagephotoModel.h"
 #include "platform/image/ImageDownloader.h"
 #include "platform/image/ImageLoadSlots.h"
+#include "platform/image/PictureCheck.h"
 #include "platform/net/NetworkSession.h"
 #include "service/KPUtility.h"
 #include "tests/support/HostileServer.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QSslConfiguration>
 
 #include <memory>
@@ -437,6 +439,65 @@ TEST(ImageCacheTest, MemoryCacheKeepsItsCostUnderTheLimitDroppingTheLeastRecentl
     EXPECT_TRUE(cache.imageFromMemoryCacheForKey(QStringLiteral("a")).isNull());
     cache.clearMemory();
     EXPECT_EQ(cache.memoryCost(), 0);
+}
+
+// A PNG or a JPEG is whole when its bytes reach its end through sound chunks or
+// segments and scans; a cut anywhere, or a PNG chunk whose check sum fails, is not.
+// Bytes after a JPEG's end, which its decoder passes over, and other formats do not
+// count.
+TEST(PictureCheckTest, APictureIsWholeOnlyWhenItsBytesReachItsEnd)
+{
+    QImage picture(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+    }
+    auto encode = [&](const char* format, bool progressive = false) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        writer.setText(QStringLiteral("Comment"), QStringLiteral("a picture of the test"));
+        writer.setProgressiveScanWrite(progressive);
+        EXPECT_TRUE(writer.write(picture));
+        return buffer.data();
+    };
+    const QByteArray png = encode("png");
+    const QByteArray jpeg = encode("jpeg");
+    const QByteArray progressive = encode("jpeg", true);
+    auto flipped = [](QByteArray bytes, qsizetype at) {
+        bytes[at] = char(bytes.at(at) ^ 0x10);
+        return bytes;
+    };
+    const qsizetype text = png.indexOf("tEXt") + 8;
+    const qsizetype data = png.indexOf("IDAT") + 40;
+    ASSERT_GT(text, 8);
+    ASSERT_GT(data, 40);
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"png", png, true},
+        {"png cut in its data", png.left(png.size() / 2), false},
+        {"png without its end chunk", png.left(png.size() - 12), false},
+        {"png a byte short", png.left(png.size() - 1), false},
+        {"png damaged in its data", flipped(png, data), false},
+        {"png damaged in a text chunk", flipped(png, text), false},
+        {"jpeg", jpeg, true},
+        {"jpeg with bytes after its end", jpeg + QByteArray(100, 'x'), true},
+        {"jpeg cut in its scan", jpeg.left(jpeg.size() / 2), false},
+        {"jpeg without its end marker", jpeg.left(jpeg.size() - 2), false},
+        {"jpeg cut in its header", jpeg.left(40), false},
+        {"progressive jpeg", progressive, true},
+        {"progressive jpeg cut", progressive.left(progressive.size() * 3 / 4), false},
+        {"no picture", QByteArray("GIF89a and some bytes"), true},
+    };
+    for (const Case& c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(platform::PictureCheck::isWhole(buffer), c.whole) << c.name;
+    }
 }
 
 TEST_F(ImageDownloaderTest, StillsLeaveTheMemoryCacheButStayOnDisk)

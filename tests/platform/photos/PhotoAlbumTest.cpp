@@ -1,12 +1,14 @@
 // The photo album the client saves to: what each authorisation state does with a save,
 // the file a save leaves and the asset it answers, and reading assets back; the
 // desktop's Pictures folder as user-dirs.dirs or HOME give it, the client's own folder
-// where there is none, and the safe names saved pictures get.
+// where there is none, the safe names saved pictures get, and the pictures offered from
+// the Pictures folder and its subfolders.
 
 #include "platform/foundation/Clock.h"
 #include "platform/photos/PhotoAlbum.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,6 +57,49 @@ protected:
 
     QObject m_context;
 };
+
+std::string lines(const QStringList& list)
+{
+    return list.join(QLatin1Char('\n')).toStdString();
+}
+
+// The pictures to pick come from the Pictures folder's subfolders too (a camera's imports,
+// screenshots) down to a bound, leaving out hidden folders and a link back up the tree;
+// the newest come first, no more of them than the bound.
+TEST_F(PhotoAlbumTest, PicturesComeFromSubfoldersNewestFirstWithinBounds)
+{
+    const QString root = testsupport::picturesFolder();
+    const QDateTime now = QDateTime::currentDateTime();
+    auto put = [&](const QString& relative, int minutesAgo) {
+        const QString path = root + QLatin1Char('/') + relative;
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.flush();
+        file.setFileTime(now.addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime);
+        return path;
+    };
+    const QString top = put(QStringLiteral("top.jpg"), 5);
+    const QString shot = put(QStringLiteral("Screenshots/shot.png"), 1);
+    const QString imported = put(QStringLiteral("Camera/2024/03/IMG_0001.JPG"), 3);
+    const QString deepest = put(QStringLiteral("a/b/c/d/kept.png"), 4);
+    put(QStringLiteral("a/b/c/d/e/too deep.png"), 0);
+    put(QStringLiteral(".thumbnails/hidden.png"), 0);
+    put(QStringLiteral("Screenshots/notes.txt"), 0);
+    ASSERT_TRUE(QFile::link(root, root + QStringLiteral("/Camera/loop")));
+    const QStringList first{shot, imported, deepest, top};
+    EXPECT_EQ(lines(PhotoAlbum::pictures()), lines(first));
+
+    // A folder of many: only the newest are given.
+    QStringList many;
+    for (int i = 0; i < PhotoAlbum::kMaxPictures + 20; ++i)
+        many << put(QStringLiteral("Imports/%1.png").arg(i), 10 + i);
+    const QStringList listed = PhotoAlbum::pictures();
+    ASSERT_EQ(listed.size(), PhotoAlbum::kMaxPictures);
+    EXPECT_EQ(lines(listed.mid(0, first.size())), lines(first));
+    EXPECT_EQ(listed.last().toStdString(), many.at(PhotoAlbum::kMaxPictures - first.size() - 1).toStdString());
+}
 
 TEST_F(PhotoAlbumTest, EachAuthorisationSavesOrRefusesWithItsError)
 {

@@ -79,6 +79,37 @@ TEST_F(OverlayTest, ATipHidesAfterItsDelayAndTellsItsDelegate)
     EXPECT_EQ(hud->superview(), screen);  // stays unless told to go
 }
 
+// A hide asked before the minimum show time, at once or after a delay, waits for it and
+// leaves the overlay's settings as they were: every later showing keeps its minimum too.
+TEST_F(OverlayTest, EveryShowingKeepsTheMinimumShowTime)
+{
+    HudWatcher watcher;
+    auto* hud = new ProgressHUD(screen);
+    screen->addSubview(hud);
+    hud->setDelegate(&watcher);
+    hud->setMinShowTime(1.0);
+    const struct {
+        const char* name;
+        double delay;  // of the hide, in seconds; negative for a hide at once
+    } showings[] = {{"hidden at once", -1}, {"hidden after a delay", 0.1}, {"hidden at once again", -1}};
+    int hidden = 0;
+    for (const auto& showing : showings) {
+        hud->show(false);
+        Clock::advance(200);
+        if (showing.delay < 0)
+            hud->hide(false);
+        else
+            hud->hide(false, showing.delay);
+        Clock::advance(799);
+        EXPECT_TRUE(TestDriver::isShown(hud)) << showing.name;
+        EXPECT_EQ(watcher.hidden, hidden) << showing.name;
+        Clock::advance(1);
+        EXPECT_EQ(watcher.hidden, ++hidden) << showing.name;
+        EXPECT_FALSE(TestDriver::isShown(hud)) << showing.name;
+        EXPECT_EQ(hud->minShowTime(), 1.0) << showing.name;
+    }
+}
+
 TEST_F(OverlayTest, HideHudForViewTakesTheTopmostAwayAndTouchBlockingIsAChoice)
 {
     auto* button = new Button(QRectF(100, 250, 120, 44), screen);
@@ -222,12 +253,12 @@ TEST_F(OverlayTest, VerticalFlowLayoutWrapsItemsIntoRows)
 using PhoneDialerTest = testsupport::Test;
 
 // The desktop dials where its mime associations or an installed application name a
-// program for tel addresses, and only there.
+// program for tel addresses that it can start, and only there.
 TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
 {
-    const QByteArray telEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=phone %u\n"
+    const QByteArray telEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=true %u\n"
                                 "MimeType=text/plain;x-scheme-handler/tel;\n";
-    const QByteArray plainEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=phone %u\n";
+    const QByteArray plainEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=true %u\n";
     const struct {
         const char* name;
         const char* file;  // under the applications folder; null: none
@@ -241,6 +272,10 @@ TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
         {"a hidden one", "phone.desktop", telEntry + "Hidden=true\n", {}, false},
         {"one without a program", "phone.desktop",
          "[Desktop Entry]\nType=Application\nName=Phone\nMimeType=x-scheme-handler/tel;\n", {}, false},
+        {"one whose program is not installed", "phone.desktop",
+         "[Desktop Entry]\nType=Application\nName=Phone\nExec=no-such-phone-program %u\n"
+         "MimeType=x-scheme-handler/tel;\n",
+         {}, false},
         {"one the associations remove", "phone.desktop", telEntry,
          "[Removed Associations]\nx-scheme-handler/tel=phone.desktop;\n", false},
         {"the default the associations name", "phone.desktop", plainEntry,
@@ -258,18 +293,10 @@ TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::DesktopPrograms desktop(false);
-        if (c.file) {
-            const QString path = desktop.applicationsFolder() + QLatin1Char('/') + QLatin1String(c.file);
-            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-            QFile entry(path);
-            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-            entry.write(c.entry);
-        }
-        if (!c.associations.isEmpty()) {
-            QFile list(desktop.associationsFile());
-            ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-            list.write(c.associations);
-        }
+        if (c.file)
+            desktop.install(QLatin1String(c.file), c.entry);
+        if (!c.associations.isEmpty())
+            desktop.setAssociations(c.associations);
         EXPECT_EQ(PhoneDialer::canDial(), c.dials);
         const int handed = int(testsupport::handedToDesktop().size());
         EXPECT_EQ(PhoneDialer::shared().openURL(number), c.dials);

@@ -16,6 +16,7 @@
 #include "service/KPUtility.h"
 #include "service/UIDeviceHardware.h"
 
+#include "platform/application/DesktopWindow.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
@@ -39,12 +40,14 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsView>
 #include <QGuiApplication>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QOpenGLContext>
@@ -52,6 +55,8 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -291,6 +296,107 @@ TEST_F(WebPageTest, HeaderRequestSendsCommonHeadersOnlyWithTheFirstPageAndHistor
     EXPECT_FALSE(screen->backBarButtonItem()->isEnabled());
     EXPECT_TRUE(screen->forwardBarButtonItem()->isEnabled());
     EXPECT_TRUE(m_recorder.errors.isEmpty());
+}
+
+// A site that is not the service's, on a loopback port of its own: answers every request
+// with a small page and keeps the header fields of each (names in lower case).
+class OtherSite {
+public:
+    OtherSite()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
+            }
+        });
+    }
+    [[nodiscard]] QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
+    // The requests for path, oldest first.
+    [[nodiscard]] QList<QJsonObject> requests(const QString& path) const { return m_requests.value(path); }
+
+private:
+    void read(QTcpSocket* socket)
+    {
+        QByteArray& head = m_heads[socket];
+        head += socket->readAll();
+        if (!head.contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> lines = head.left(head.indexOf("\r\n\r\n")).split('\n');
+        QJsonObject headers;
+        for (const QByteArray& line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                headers.insert(QString::fromLatin1(line.left(colon).trimmed().toLower()),
+                               QString::fromLatin1(line.mid(colon + 1).trimmed()));
+        }
+        // "GET /path?query HTTP/1.1"
+        const QUrl target(QString::fromLatin1(lines.value(0).split(' ').value(1)));
+        m_requests[target.path()].append(headers);
+        m_heads.remove(socket);
+        const QByteArray page =
+            QByteArrayLiteral("<html><head><title>elsewhere</title></head><body>elsewhere</body></html>");
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+                      + QByteArray::number(page.size()) + "\r\n\r\n" + page);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_heads;
+    QHash<QString, QList<QJsonObject>> m_requests;
+};
+
+// The common headers, the device's id among them, go with the first page and its
+// redirects only to the service's own hosts, and never from https to plain http: the
+// same fields the client's own requests keep to the service.
+TEST_F(WebPageTest, TheCommonHeadersFollowARedirectOnlyToTheServicesHostsAndNeverToHttpFromHttps)
+{
+    const OtherSite other;
+    const auto redirect = [](const QString& from, const QString& to) {
+        return from + QStringLiteral("/_test/redirect?to=") + QString::fromLatin1(QUrl::toPercentEncoding(to));
+    };
+    const QString http = QStringLiteral("http://") + standIn().webHost();
+    const QString https = standIn().httpsUrl(QString());
+    struct Case {
+        const char* name;
+        QString first;    // the service's listener that redirects
+        QString landing;  // to this page
+        bool landingGetsThem;
+    } const cases[] = {
+        {"to another site", http, other.url(QStringLiteral("/elsewhere")), false},
+        {"from https to the service's own http", https, http + QStringLiteral("/pages/first"), false},
+        {"from http to the service's https", http, https + QStringLiteral("/pages/second"), true},
+    };
+    for (const Case& c : cases) {
+        const int ended = m_recorder.finished + int(m_recorder.errors.size());
+        show(KPWebViewController::initWithRequestHeaderWithURL(redirect(c.first, c.landing)), ended + 1);
+        ASSERT_TRUE(m_recorder.errors.isEmpty())
+            << c.name << ": " << m_recorder.errors[0].localizedDescription().toStdString();
+        EXPECT_EQ(m_screen->webView()->request().url(), QUrl(c.landing)) << c.name;
+        const QJsonObject hop = standIn().lastRequest(QStringLiteral("/_test/redirect"));
+        EXPECT_EQ(hop.value("scheme").toString(), c.first == https ? "https" : "http") << c.name;
+        expectCommonHeaders(headersOf(hop));
+        const QString path = QUrl(c.landing).path();
+        QList<QJsonObject> landed = other.requests(path);
+        for (const QJsonValue request : standIn().requests(path))
+            landed.append(headersOf(request.toObject()));
+        ASSERT_EQ(landed.size(), 1) << c.name;
+        if (c.landingGetsThem)
+            expectCommonHeaders(landed[0]);
+        else
+            expectNoCommonHeaders(landed[0]);
+        m_navigation->popToRootViewController(false);
+        standIn().reset();
+    }
+    // A first page elsewhere gets none either.
+    show(KPWebViewController::initWithRequestHeaderWithURL(other.url(QStringLiteral("/direct"))),
+         m_recorder.finished + 1);
+    ASSERT_EQ(other.requests(QStringLiteral("/direct")).size(), 1);
+    expectNoCommonHeaders(other.requests(QStringLiteral("/direct"))[0]);
 }
 
 // Whether a library whose path contains name is mapped into this process.
@@ -695,6 +801,95 @@ TEST(WebHostProgramTest, ARefusedFrameEndsTheHostCleanly)
     }
 }
 
+// The host program driven as the client drives it (every navigation allowed), its
+// standard error kept apart.
+class HostDriver {
+public:
+    explicit HostDriver(const QProcessEnvironment& environment)
+    {
+        m_host.setProcessEnvironment(environment);
+        m_host.start(QStringLiteral(CINEMA_WEBHOST_PROGRAM), {QString::number(QCoreApplication::applicationPid())});
+        m_host.waitForStarted(kLoadMs);
+        m_host.write(platform::webhost::frame(platform::webhost::NewPage{1}));
+    }
+    [[nodiscard]] qint64 processId() const { return m_host.processId(); }
+    // How the page's load of url ended (nothing when it did not within the time).
+    std::optional<platform::webhost::Loading> load(const QUrl& url)
+    {
+        namespace wh = platform::webhost;
+        m_host.write(wh::frame(wh::Load{1, url, {}, {}}));
+        QDeadlineTimer deadline(kLoadMs);
+        while (!deadline.hasExpired() && m_host.state() == QProcess::Running) {
+            m_host.waitForReadyRead(50);
+            m_reader.append(m_host.readAllStandardOutput());
+            while (std::optional<wh::Event> event = m_reader.next()) {
+                if (const auto* ask = std::get_if<wh::Ask>(&*event))
+                    m_host.write(wh::frame(wh::Answer{ask->id, true}));
+                const auto* loading = std::get_if<wh::Loading>(&*event);
+                if (loading && loading->status != wh::LoadStatus::Started)
+                    return *loading;
+            }
+        }
+        return std::nullopt;
+    }
+    // What it wrote to standard error since last asked.
+    QByteArray errors() { return m_host.readAllStandardError(); }
+    // Ends it as the client does, closing its input.
+    bool end()
+    {
+        m_host.closeWriteChannel();
+        return m_host.waitForFinished(kLoadMs) && m_host.exitCode() == 0;
+    }
+
+private:
+    QProcess m_host;
+    platform::webhost::EventReader m_reader;
+};
+
+// The engine itself trusts the extra CA for the host's run, so its pages load without a
+// failed handshake, while a certificate of a CA nobody trusts is still refused; and the
+// terminal keeps none of the engine's lines unless KP_WEBHOST_LOG=1 asks for them. The
+// host's private home goes with it, and one a killed host left goes at the next start.
+TEST_F(WebPageTest, TheEngineTrustsTheExtraCaItselfAndKeepsItsLinesToItself)
+{
+    namespace wh = platform::webhost;
+    const QDir homes(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    QProcess gone;
+    gone.start(QStandardPaths::findExecutable(QStringLiteral("true")), {});
+    ASSERT_TRUE(gone.waitForStarted(kLoadMs));
+    const QString left = QStringLiteral("cinema-webhost-%1-abcdef").arg(gone.processId());
+    ASSERT_TRUE(gone.waitForFinished(kLoadMs));
+    for (const bool engineLog : {false, true}) {
+        ASSERT_TRUE(homes.mkpath(left + QStringLiteral("/.pki/nssdb")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (engineLog)
+            environment.insert(QStringLiteral("KP_WEBHOST_LOG"), QStringLiteral("1"));
+        HostDriver host(environment);
+        const std::optional<wh::Loading> trusted = host.load(QUrl(standIn().httpsUrl(QStringLiteral("/pages/first"))));
+        ASSERT_TRUE(trusted) << engineLog;
+        EXPECT_EQ(trusted->status, wh::LoadStatus::Succeeded) << engineLog;
+        const QByteArray afterTrusted = host.errors();
+        EXPECT_FALSE(afterTrusted.contains("handshake failed")) << afterTrusted.toStdString();
+        const std::optional<wh::Loading> refused =
+            host.load(QUrl(standIn().otherCaUrl(QStringLiteral("/pages/first"))));
+        ASSERT_TRUE(refused) << engineLog;
+        EXPECT_EQ(refused->status, wh::LoadStatus::Failed) << engineLog;
+        EXPECT_EQ(refused->urlErrorCode, URLError::kServerCertificateHasUnknownRoot) << engineLog;
+        const QList<QFileInfo> ownHome =
+            homes.entryInfoList({QStringLiteral("cinema-webhost-%1-*").arg(host.processId())}, QDir::Dirs);
+        EXPECT_EQ(ownHome.size(), 1) << engineLog;
+        EXPECT_FALSE(homes.exists(left)) << engineLog;
+        ASSERT_TRUE(host.end()) << engineLog;
+        const QByteArray lines = afterTrusted + host.errors();
+        if (engineLog)
+            EXPECT_TRUE(lines.contains("handshake failed")) << "the engine's log is not shown";
+        else
+            EXPECT_EQ(lines.toStdString(), "");
+        for (const QFileInfo& home : ownHome)
+            EXPECT_FALSE(QFileInfo::exists(home.filePath())) << home.filePath().toStdString();
+    }
+}
+
 TEST_F(WebPageTest, PlainRequestKeepsTheCallersTitleAndSendsNoCommonHeaders)
 {
     auto* screen = new KPWebViewController(pageUrl("/pages/second"));
@@ -758,14 +953,18 @@ TEST_F(WebPageTest, DelegateAnsweringNoSeesTheFailureButNoStatusView)
     EXPECT_EQ(m_screen->alertMessageHUD(), nullptr);
 }
 
-// The text of the page the engine shows now.
-QString shownText(platform::WebView* webView)
+// What a script gives in the page the engine shows now, as text.
+QString evaluated(platform::WebView* webView, const QString& script)
 {
     std::optional<QString> text;
-    webView->evaluateJavaScript(QStringLiteral("document.body ? document.body.innerText : ''"),
-                                [&text](const QVariant& value) { text = value.toString(); });
+    webView->evaluateJavaScript(script, [&text](const QVariant& value) { text = value.toString(); });
     testsupport::waitUntil([&text] { return text.has_value(); }, kLoadMs);
     return text.value_or(QStringLiteral("<no answer>"));
+}
+
+QString shownText(platform::WebView* webView)
+{
+    return evaluated(webView, QStringLiteral("document.body ? document.body.innerText : ''"));
 }
 
 TEST_F(WebPageTest, HttpsPagesLoadUnderTheClientsTrustAndFailuresShowOnlyTheStatusView)
@@ -789,7 +988,11 @@ TEST_F(WebPageTest, HttpsPagesLoadUnderTheClientsTrustAndFailuresShowOnlyTheStat
          URLError::kSecureConnectionFailed},
         {"self-signed", standIn().selfSignedUrl(QStringLiteral("/pages/second")),
          URLError::kServerCertificateHasUnknownRoot},
-        {"expired", standIn().expiredUrl(QStringLiteral("/pages/second")), URLError::kServerCertificateHasUnknownRoot},
+        // The engine itself knows the extra CA: its expired leaf is out of date, as the
+        // client's own requests say.
+        {"expired", standIn().expiredUrl(QStringLiteral("/pages/second")), URLError::kServerCertificateHasBadDate},
+        {"a second CA", standIn().otherCaUrl(QStringLiteral("/pages/second")),
+         URLError::kServerCertificateHasUnknownRoot},
         {"nobody listens", QStringLiteral("http://127.0.0.1:%1/pages/second").arg(testsupport::StandIn::unusedPort()),
          URLError::kCannotConnectToHost},
     };
@@ -952,6 +1155,33 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     QTimer::singleShot(kLoadMs, qApp, [] { QCoreApplication::exit(2); });
     EXPECT_EQ(QCoreApplication::exec(), 0) << "the application refused to quit";
+}
+
+// In a window scaled to the desktop the page lays out at the view's width in points and
+// draws at the window's scale, as the views around it, and follows a new scale.
+TEST_F(WebPageTest, InARealWindowThePageTakesTheWindowsScale)
+{
+    if (runInXvfb("InARealWindowThePageTakesTheWindowsScale"))
+        return;
+    QGraphicsView* const mainWindow = m_window->graphicsView();
+    ASSERT_NE(mainWindow, nullptr);
+    // Fitted to the 1024 pixels high screen.
+    const auto* desktop = new platform::DesktopWindow(m_window, QStringLiteral("影院"));
+    ASSERT_EQ(desktop->scale(), 1.5);
+    show(new KPWebViewController(QUrl(pageUrl("/pages/first"))));
+    ASSERT_EQ(m_recorder.finished, 1);
+    platform::WebView* const web = m_screen->webView();
+    const QString points = QString::number(web->bounds().width());
+    const auto layout = [&] {
+        return evaluated(web, QStringLiteral("window.innerWidth + ' at ' + window.devicePixelRatio"));
+    };
+    EXPECT_TRUE(testsupport::waitUntil([&] { return layout() == points + QStringLiteral(" at 1.5"); }, kLoadMs))
+        << layout().toStdString();
+
+    mainWindow->setTransform(QTransform::fromScale(2, 2));
+    m_window->fitSceneToBounds();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return layout() == points + QStringLiteral(" at 2"); }, kLoadMs))
+        << layout().toStdString();
 }
 
 // A click into a text field of the page gives it the keyboard: what is typed reaches the

@@ -24,11 +24,17 @@
 //                                       that envelope (or HTTP status) instead
 //   POST expire        (JSON)           {"passport"}: every token of it stops working
 //   GET  state?passport=P               the account as the service keeps it (profile,
-//                                       password digest, rights, follows, sessions)
+//                                       password digest, rights, follows, the count of
+//                                       its tokens and, in "sessions", the tokens)
 //   POST cards         (JSON)           {"card_no", "privileges"}: a card the store
 //                                       redeems once, granting those rights
 //   POST share         (JSON)           {"type", "id", "data"}: the "data" of the share
 //                                       text of that album (1) or topic (2)
+//
+// A renewal (user/login/token) rotates the token as services that rotate tokens do: the
+// token it replaced keeps working until the new one is first used, so a client whose
+// answer was lost, or that ended before it kept it, is still signed in with the old one;
+// a renewal asked again with the old token ends the new one it was given before.
 //
 // Sign-on with an outside token (user/login/sso): the outside services' stand-in
 // (SignOnApi.cpp) issues the token "token-G" for the user "openid-G"; a pair that does
@@ -40,6 +46,7 @@
 #include "Store.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,6 +92,7 @@ struct State {
     std::map<QString, Account> accounts;  // by passport
     std::map<QString, QString> smsCodes;  // by mobile
     std::map<QString, QString> tokens;    // token -> passport
+    std::map<QString, QString> renewals;  // a renewal's token, not used yet -> the one it replaced
     std::map<QString, QJsonArray> sandboxRights;
     std::map<QString, QJsonObject> qr;  // code -> {"first", "second"}
     std::map<QString, QJsonArray> cards;  // card number -> rights it grants
@@ -150,7 +158,8 @@ bool faulted(Call& call, const std::string& path)
     return true;
 }
 
-// The passport a valid token belongs to, when it matches the passport sent.
+// The passport a valid token belongs to, when it matches the passport sent. The first
+// use of a renewal's token ends the token it replaced.
 std::optional<QString> signedIn(const QString& passport, const QString& token)
 {
     auto it = state().tokens.find(token);
@@ -158,7 +167,31 @@ std::optional<QString> signedIn(const QString& passport, const QString& token)
         return std::nullopt;
     if (!state().accounts.count(passport))
         return std::nullopt;
+    if (auto renewal = state().renewals.find(token); renewal != state().renewals.end()) {
+        state().tokens.erase(renewal->second);
+        state().renewals.erase(renewal);
+    }
     return passport;
+}
+
+// The renewals whose tokens, the new or the old, are gone.
+void forgetEndedRenewals()
+{
+    std::erase_if(state().renewals, [](const auto& renewal) {
+        return !state().tokens.count(renewal.first) || !state().tokens.count(renewal.second);
+    });
+}
+
+// Ends a session's token, and a renewal's token given for it and never used.
+void endSession(const QString& token)
+{
+    state().tokens.erase(token);
+    std::erase_if(state().renewals, [&](const auto& renewal) {
+        if (renewal.second == token)
+            state().tokens.erase(renewal.first);
+        return renewal.second == token;
+    });
+    forgetEndedRenewals();
 }
 
 void replyUnauthorized(Call& call)
@@ -323,12 +356,15 @@ QJsonObject body(const Call& call)
     return QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
 }
 
-// A watch record as the record list shows it, with the album's name and pictures.
-QJsonObject historyEntry(const Call& call, const QString& aid, const QString& vid, const QString& seconds)
+// A watch record as the record list shows it, with the album's name and pictures and
+// when its position was saved (ms since 1970).
+QJsonObject historyEntry(const Call& call, const QString& aid, const QString& vid, const QString& seconds,
+                         qint64 updateTime)
 {
     QJsonObject entry = albumEntry(aid);
     entry.insert(QStringLiteral("vid"), vid);
     entry.insert(QStringLiteral("episode_time_position"), seconds);
+    entry.insert(QStringLiteral("update_time"), QString::number(updateTime));
     if (const std::optional<QJsonObject> album = standin::album(call, aid)) {
         for (const char* key : {"name", "imdb_score", "year", "categories", "horz_image_240x135",
                                 "vert_image_240x330", "episode_count", "series_id", "top_category_id"})
@@ -360,6 +396,9 @@ QJsonObject keptState()
     QJsonObject tokens;
     for (const auto& [token, passport] : state().tokens)
         tokens.insert(token, passport);
+    QJsonObject renewals;
+    for (const auto& [renewed, replaced] : state().renewals)
+        renewals.insert(renewed, replaced);
     QJsonObject sandboxRights;
     for (const auto& [passport, rights] : state().sandboxRights)
         sandboxRights.insert(passport, rights);
@@ -369,9 +408,13 @@ QJsonObject keptState()
     QJsonObject avatars;
     for (const auto& [hash, picture] : state().avatars)
         avatars.insert(hash, QString::fromLatin1(picture.toBase64()));
-    return QJsonObject{{QStringLiteral("accounts"), accounts},       {QStringLiteral("tokens"), tokens},
-                       {QStringLiteral("sandboxRights"), sandboxRights}, {QStringLiteral("cards"), cards},
-                       {QStringLiteral("avatars"), avatars},         {QStringLiteral("nextUid"), state().nextUid}};
+    return QJsonObject{{QStringLiteral("accounts"), accounts},
+                       {QStringLiteral("tokens"), tokens},
+                       {QStringLiteral("renewals"), renewals},
+                       {QStringLiteral("sandboxRights"), sandboxRights},
+                       {QStringLiteral("cards"), cards},
+                       {QStringLiteral("avatars"), avatars},
+                       {QStringLiteral("nextUid"), state().nextUid}};
 }
 
 void loadKept(const QJsonObject& kept)
@@ -392,6 +435,10 @@ void loadKept(const QJsonObject& kept)
     const QJsonObject tokens = kept.value(QStringLiteral("tokens")).toObject();
     for (auto it = tokens.begin(); it != tokens.end(); ++it)
         state().tokens[it.key()] = it.value().toString();
+    const QJsonObject renewals = kept.value(QStringLiteral("renewals")).toObject();
+    for (auto it = renewals.begin(); it != renewals.end(); ++it)
+        state().renewals[it.key()] = it.value().toString();
+    forgetEndedRenewals();
     const QJsonObject sandboxRights = kept.value(QStringLiteral("sandboxRights")).toObject();
     for (auto it = sandboxRights.begin(); it != sandboxRights.end(); ++it)
         state().sandboxRights[it.key()] = it.value().toArray();
@@ -500,6 +547,7 @@ QString resetPassword(const QString& mobile, const QString& code, const QString&
     account->second.passwordMd5 = md5Hex(password.toUtf8());
     // Whoever knew the old password is signed out with it.
     std::erase_if(state().tokens, [&](const auto& entry) { return entry.second == mobile; });
+    forgetEndedRenewals();
     return {};
 }
 
@@ -576,8 +624,16 @@ STANDIN_AREA(account)
             replyUnauthorized(call);
             return;
         }
-        state().tokens.erase(token);
-        standin::replyEnvelope(call.res, 200, QString(), userRecord(call, passport, startSession(passport)));
+        // Asked again with the token a renewal replaced: that answer was lost, and its
+        // token, never used, ends. The token sent works on until the new one is used.
+        std::erase_if(state().renewals, [&](const auto& renewal) {
+            if (renewal.second == token)
+                state().tokens.erase(renewal.first);
+            return renewal.second == token;
+        });
+        const QString renewed = startSession(passport);
+        state().renewals[renewed] = token;
+        standin::replyEnvelope(call.res, 200, QString(), userRecord(call, passport, renewed));
     });
 
     router.add("POST", Root::Store, "user/logout/?", [](Call& call) {
@@ -588,7 +644,7 @@ STANDIN_AREA(account)
             standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("status"), 1}});
             return;
         }
-        state().tokens.erase(token);
+        endSession(token);
         standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("status"), 0}});
     });
 
@@ -728,7 +784,11 @@ STANDIN_AREA(account)
                 break;
             }
         }
-        records.prepend(historyEntry(call, aid, vid, time));
+        // When the client saved the position, as it says; else now.
+        bool given = false;
+        const qint64 updateTime = param(call, "update_time").toLongLong(&given);
+        records.prepend(historyEntry(call, aid, vid, time,
+                                     given && updateTime > 0 ? updateTime : QDateTime::currentMSecsSinceEpoch()));
         standin::replyEnvelope(call.res, 200, QString(), QJsonObject());
     });
 
@@ -1026,6 +1086,7 @@ STANDIN_AREA(account)
     router.add("POST", Root::Control, "account/expire/?", [](Call& call) {
         const QString passport = body(call).value(QStringLiteral("passport")).toString();
         std::erase_if(state().tokens, [&](const auto& entry) { return entry.second == passport; });
+        forgetEndedRenewals();
         standin::replyJson(call.res, QJsonObject());
     });
     router.add("POST", Root::Control, "account/cards/?", [](Call& call) {
@@ -1050,13 +1111,17 @@ STANDIN_AREA(account)
         QJsonArray follows;
         for (const QString& id : it->second.follows)
             follows.append(id);
-        int tokens = 0;
-        for (const auto& entry : state().tokens)
-            tokens += entry.second == it->first ? 1 : 0;
+        QJsonArray sessions;
+        for (const auto& [token, passport] : state().tokens) {
+            if (passport == it->first)
+                sessions.append(token);
+        }
+        const qsizetype tokens = sessions.size();
         standin::replyJson(call.res, QJsonObject{{QStringLiteral("profile"), it->second.profile},
                                                  {QStringLiteral("passwordMd5"), it->second.passwordMd5},
                                                  {QStringLiteral("privileges"), it->second.privileges},
                                                  {QStringLiteral("follows"), follows},
-                                                 {QStringLiteral("tokens"), tokens}});
+                                                 {QStringLiteral("tokens"), tokens},
+                                                 {QStringLiteral("sessions"), sessions}});
     });
 }

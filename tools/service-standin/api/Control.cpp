@@ -1,5 +1,5 @@
-// Test control, under "/_control/": the recorded requests, held replies and a reset
-// of every area's state. Not recorded itself.
+// Test control, under "/_control/": the recorded requests, held and replaced replies and
+// a reset of every area's state. Not recorded itself.
 
 #include "Router.h"
 
@@ -44,6 +44,33 @@ STANDIN_AREA(control)
             }
             router.hold(path, request.value(QStringLiteral("before")).toInt(), request.value(QStringLiteral("after")).toInt(),
                         request.value(QStringLiteral("times")).toInt(1));
+            standin::replyEnvelope(call.res, 200, QString(), QJsonObject());
+        },
+        true);
+    // POST reply {"path": "/api/x", "times": n, "acted": bool, "drop": bool, "status": code,
+    // "type": content type, "encoding": Content-Encoding, "body": text}: the next n requests
+    // to that path get that reply in place of the service's (see Router::Replacement).
+    router.add(
+        "POST", Root::Control, "reply/?",
+        [&router](Call& call) {
+            QJsonObject request = standin::jsonBodyOf(call.req).toObject();
+            if (request.isEmpty() && call.req.has_param("json"))
+                request = QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
+            const std::string path = request.value(QStringLiteral("path")).toString().toStdString();
+            if (path.empty()) {
+                standin::replyEnvelope(call.res, 400, QStringLiteral("path missing"), QJsonObject(), 400);
+                return;
+            }
+            standin::Router::Replacement replacement;
+            replacement.acted = request.value(QStringLiteral("acted")).toBool();
+            replacement.drop = request.value(QStringLiteral("drop")).toBool();
+            replacement.status = request.value(QStringLiteral("status")).toInt(200);
+            if (request.contains(QStringLiteral("type")))
+                replacement.type = request.value(QStringLiteral("type")).toString().toStdString();
+            replacement.encoding = request.value(QStringLiteral("encoding")).toString().toStdString();
+            replacement.body = request.value(QStringLiteral("body")).toString().toStdString();
+            replacement.times = request.value(QStringLiteral("times")).toInt(1);
+            router.replaceReplies(path, replacement);
             standin::replyEnvelope(call.res, 200, QString(), QJsonObject());
         },
         true);

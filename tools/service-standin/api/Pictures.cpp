@@ -10,6 +10,8 @@
 //   broken=1   answer 200 with the picture's content type and bytes that are no picture
 //   chunk=MS   send the first half of the bytes, wait MS milliseconds, then the rest
 //   cut=1      answer 200 with only the first half of the picture's bytes (a cut file)
+//   words=0    the same picture without its words (titles, tags, credits): what differs
+//              from the picture with them is where its words lie
 // Every request is recorded like any other, so a test counts them through
 // /_control/requests?path=/pictures/<file>.
 
@@ -428,11 +430,22 @@ double safeLeft(double w, double h)
     return (w - shown) / 2 + shown * 0.06;
 }
 
-void drawAlbum(QPainter& p, double w, double h, const Subject& subject)
+// Where the home banner's title strip begins on a focus picture ("f"): the banner
+// (320 x 180 points) is filled with the picture and lays its title and page dots over
+// its bottom 48.5 points, so a focus picture's words end above that.
+double bannerStripTop(double w, double h)
+{
+    const double shown = std::min(h, w * 180.0 / 320.0);
+    return (h - shown) / 2 + shown * (180.0 - 48.5) / 180.0;
+}
+
+void drawAlbum(QPainter& p, double w, double h, const Subject& subject, bool words)
 {
     const bool portrait = h > w * 1.1;
     const double unit = std::min(w, h);
     if (portrait) {
+        if (!words)
+            return;
         // Tagline at the top, the title in the lower middle, credits at the foot.
         p.setPen(QColor(255, 255, 255, 200));
         p.setFont(pictureFont(unit * 0.055, false));
@@ -459,8 +472,15 @@ void drawAlbum(QPainter& p, double w, double h, const Subject& subject)
     band.setColorAt(0, QColor(0, 0, 0, 150));
     band.setColorAt(1, QColor(0, 0, 0, 0));
     p.fillRect(QRectF(0, 0, w * 0.75, h), band);
+    if (!words)
+        return;
     const double titlePixels = fittedPixels(subject.title, w * 0.55, h * 0.2, true);
-    const QRectF titleBox(left, h * 0.36, w * 0.7, titlePixels * 1.2);
+    // The title, the English title and the tagline reach 0.19 of the height below the
+    // title's box.
+    double titleTop = h * 0.36;
+    if (subject.picture == QLatin1String("f"))
+        titleTop = std::min(titleTop, bannerStripTop(w, h) - h * 0.03 - h * 0.19 - titlePixels * 1.2);
+    const QRectF titleBox(left, titleTop, w * 0.7, titlePixels * 1.2);
     shadowedText(p, titleBox, Qt::AlignLeft, subject.title, pictureFont(titlePixels, true), goldFill(titleBox),
                  unit * 0.015);
     p.setPen(QColor(255, 255, 255, 220));
@@ -473,10 +493,12 @@ void drawAlbum(QPainter& p, double w, double h, const Subject& subject)
                subject.tagline + QStringLiteral("  ") + subject.year);
 }
 
-void drawTopic(QPainter& p, double w, double h, const Subject& subject)
+void drawTopic(QPainter& p, double w, double h, const Subject& subject, bool words)
 {
     const double unit = std::min(w, h);
     p.fillRect(QRectF(0, 0, w, h), QColor(0, 0, 0, 70));
+    if (!words)
+        return;
     // A gold "专题" tag at the top left.
     const QFont tagFont = pictureFont(unit * 0.08, true);
     const double tagWidth = QFontMetricsF(tagFont).horizontalAdvance(QStringLiteral("专题")) + unit * 0.08;
@@ -496,12 +518,19 @@ void drawTopic(QPainter& p, double w, double h, const Subject& subject)
     p.setFont(pictureFont(fittedPixels(subject.tagline, shown * 0.8, unit * 0.065, false), false));
     p.drawText(QRectF(w * 0.08, titleBox.bottom() + unit * 0.03, w * 0.84, unit * 0.1), Qt::AlignCenter,
                subject.tagline);
+    if (subject.picture == QLatin1String("f")) {
+        // The banner's strip lies over the foot: the count goes beside the tag.
+        const QRectF count(tag.right() + unit * 0.04, tag.top(), w, tag.height());
+        shadowedText(p, count, Qt::AlignLeft, subject.subtitle, pictureFont(unit * 0.06, false),
+                     QBrush(QColor(255, 245, 225)), unit * 0.006);
+        return;
+    }
     p.setPen(QColor(255, 255, 255, 170));
     p.setFont(pictureFont(unit * 0.055, false));
     p.drawText(QRectF(0, h * 0.84, w, unit * 0.1), Qt::AlignCenter, subject.subtitle);
 }
 
-QImage drawSubject(const QString& name, const Subject& subject, int width, int height)
+QImage drawSubject(const QString& name, const Subject& subject, int width, int height, bool words)
 {
     // Every picture of one album shares its scene and colours.
     const QByteArray digest = QCryptographicHash::hash((subject.seed.isEmpty() ? name : subject.seed).toUtf8(),
@@ -514,19 +543,20 @@ QImage drawSubject(const QString& name, const Subject& subject, int width, int h
     const int hue = (quint8(digest.at(0)) * 360) / 256;
     drawScene(painter, width, height, settingOf(sceneOf(subject.genre, digest), subject.sceneStep), hue, dice);
     if (subject.kind == Subject::Kind::Album)
-        drawAlbum(painter, width, height, subject);
+        drawAlbum(painter, width, height, subject, words);
     else if (subject.kind == Subject::Kind::Topic)
-        drawTopic(painter, width, height, subject);
+        drawTopic(painter, width, height, subject, words);
     painter.end();
     return image;
 }
 
 std::shared_ptr<const std::string> encode(const std::string& file, const QString& name, const Subject& subject,
-                                          int width, int height, bool jpeg)
+                                          int width, int height, bool jpeg, bool words)
 {
     PictureStore& s = store();
     std::lock_guard lock(s.mutex);
-    if (auto it = s.encoded.find(file); it != s.encoded.end())
+    const std::string key = words ? file : file + "?words=0";
+    if (auto it = s.encoded.find(key); it != s.encoded.end())
         return it->second;
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -534,11 +564,11 @@ std::shared_ptr<const std::string> encode(const std::string& file, const QString
     if (jpeg)
         writer.setQuality(85);
     const QImage image = subject.kind == Subject::Kind::Abstract ? draw(name, width, height)
-                                                                 : drawSubject(name, subject, width, height);
+                                                                 : drawSubject(name, subject, width, height, words);
     if (!writer.write(image))
         return nullptr;
     auto bytes = std::make_shared<const std::string>(buffer.data().constData(), size_t(buffer.data().size()));
-    s.encoded.emplace(file, bytes);
+    s.encoded.emplace(key, bytes);
     return bytes;
 }
 
@@ -671,7 +701,9 @@ void picture(Call& call)
         call.res.set_content("<html><body>this is not a picture</body></html>", type);
         return;
     }
-    const std::shared_ptr<const std::string> bytes = encode(file, name, subjectOf(call, name), width, height, jpeg);
+    const bool words = !call.req.has_param("words") || intParam(call.req, "words") != 0;
+    const std::shared_ptr<const std::string> bytes =
+        encode(file, name, subjectOf(call, name), width, height, jpeg, words);
     if (!bytes) {
         call.res.status = 500;
         call.res.set_content("could not draw the picture", "text/plain");

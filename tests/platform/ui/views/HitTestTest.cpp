@@ -2,6 +2,7 @@
 // taps and gestures arriving through the window's scene.
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Pasteboard.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
@@ -22,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace platform;
 
@@ -129,6 +132,48 @@ TEST_F(HitTestTest, ButtonsFireOnTouchUpInsideOnlyWhenReachable)
     EXPECT_FALSE(tapped);
 }
 
+// A bar fading out takes the taps of its button for as long as it can be seen, and one
+// fading in from its first frame; once it is gone, taps reach what lies under it.
+TEST_F(HitTestTest, AFadingViewTakesTapsWhileItCanBeSeen)
+{
+    Testing::setInstantAnimations(false);
+    auto* under = new Button(QRectF(0, 0, 320, 100), window.get());
+    auto* bar = new View(QRectF(0, 20, 320, 44), window.get());
+    auto* back = new Button(QRectF(8, 10, 30, 24), bar);
+    QStringList taps;
+    under->addTarget(ControlEventTouchUpInside, [&](Control*) { taps << QStringLiteral("under"); });
+    back->addTarget(ControlEventTouchUpInside, [&](Control*) { taps << QStringLiteral("back"); });
+    const struct {
+        const char* name;
+        double from;
+        qint64 after;  // ms into the 350 ms fade
+        const char* tapped;
+    } cases[] = {
+        {"fading out, its first frame", 1, 0, "back"}, {"fading out, half way", 1, 175, "back"},
+        {"fading out, nearly gone", 1, 300, "back"},   {"faded out", 1, 400, "under"},
+        {"fading in, its first frame", 0, 0, "back"},  {"fading in, half way", 0, 175, "back"},
+    };
+    for (const auto& c : cases) {
+        View::performWithoutAnimation([&] { bar->setAlpha(c.from); });
+        View::animate(0.35, [&] { bar->setAlpha(1 - c.from); });
+        Clock::advance(c.after);
+        taps.clear();
+        TestDriver::tapWindow(window.get(), QPointF(20, 42));
+        EXPECT_EQ(taps.join(QLatin1Char(' ')).toStdString(), c.tapped) << c.name;
+        Clock::advance(400);
+    }
+
+    // Sliding away as it fades, it is found where it is drawn.
+    View::animate(0.35, [&] {
+        bar->setFrame(bar->frame().translated(0, 40));
+        bar->setAlpha(0);
+    });
+    Clock::advance(100);
+    taps.clear();
+    TestDriver::tapWindow(window.get(), back->mapToScene(back->boundingRect().center()));
+    EXPECT_EQ(taps, QStringList{QStringLiteral("back")});
+}
+
 // A release the scene never saw (it went to another window, or the view changed under
 // the finger) must not swallow the next click: the next press starts a touch of its
 // own, and a move with the button up ends the one left held.
@@ -170,6 +215,37 @@ TEST_F(HitTestTest, TouchesGoUpTheResponderChainAndCountTaps)
     Clock::advance(1000);
     TestDriver::tapWindow(window.get(), QPointF(20, 20));
     EXPECT_EQ(target->log.mid(4), (QStringList{"began 1", "ended"}));
+}
+
+// Clicks are counted by the times their events carry: two a second apart that a busy
+// client gets to at once stay two single taps, two close together make a double tap.
+TEST_F(HitTestTest, ClicksAreCountedByTheTimesTheirEventsCarry)
+{
+    auto* target = new TouchLog(QRectF(0, 0, 200, 200), window.get());
+    const auto click = [&](quint64 ms) {
+        for (const QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+            QGraphicsSceneMouseEvent event(type);
+            event.setButton(Qt::LeftButton);
+            event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+            event.setScenePos(window->mapToScene(QPointF(50, 50)));
+            event.setTimestamp(ms);
+            QCoreApplication::sendEvent(window->scene(), &event);
+        }
+    };
+    const struct {
+        quint64 first;
+        quint64 second;
+        const char* log;
+    } cases[] = {
+        {10000, 11000, "began 1, ended, began 1, ended"},
+        {20000, 20200, "began 1, ended, began 2, ended"},
+    };
+    for (const auto& c : cases) {
+        target->log.clear();
+        click(c.first);
+        click(c.second);
+        EXPECT_EQ(target->log.join(QStringLiteral(", ")).toStdString(), c.log) << c.second - c.first;
+    }
 }
 
 TEST_F(HitTestTest, SingleTapWaitsForTheDoubleTapToFail)
@@ -360,6 +436,160 @@ TEST_F(HitTestTest, FieldsTakeTheDesktopsPasteSelectAllCopyAndCut)
     pressKey(window.get(), Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
     pressKey(window.get(), Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
     EXPECT_EQ(field->text(), QStringLiteral("码123码12345"));
+}
+
+// A field whose text area reaches under its right view, as a field inset past an icon
+// on the left may be laid out.
+class WideTextField : public TextField {
+public:
+    using TextField::TextField;
+    [[nodiscard]] QRectF textRectForBounds(const QRectF& bounds) const override { return bounds.adjusted(20, 0, 0, 0); }
+    [[nodiscard]] QRectF editingRectForBounds(const QRectF& bounds) const override { return textRectForBounds(bounds); }
+};
+
+// A long paste shows its end and the caret before the clear button or the right view,
+// never under it, however the field's rectangles are set.
+TEST_F(HitTestTest, ALongTextAndTheCaretEndBeforeTheClearButtonOrTheRightView)
+{
+    enum class Trailing { ClearButton, RightView };
+    const struct Case {
+        const char* name;
+        Trailing trailing;
+        bool wideTextRect;
+        TextAlignment alignment;
+    } cases[] = {
+        {"clear button", Trailing::ClearButton, false, TextAlignment::Left},
+        {"right view", Trailing::RightView, false, TextAlignment::Left},
+        {"right view, text rect under it", Trailing::RightView, true, TextAlignment::Left},
+        {"right view, text rect under it, right aligned", Trailing::RightView, true, TextAlignment::Right},
+        {"clear button, text rect under it", Trailing::ClearButton, true, TextAlignment::Left},
+    };
+    QString pasted;
+    while (pasted.size() < 210)
+        pasted += QStringLiteral("长河落日 The Long River ");
+    pasted.truncate(210);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextField* field = c.wideTextRect ? new WideTextField(QRectF(20, 100, 256, 28), window.get())
+                                          : new TextField(QRectF(20, 100, 256, 28), window.get());
+        field->setTextColor(QColor(255, 0, 0));
+        field->setTintColor(QColor(0, 0, 255));
+        field->setTextAlignment(c.alignment);
+        if (c.trailing == Trailing::ClearButton) {
+            field->setClearButtonMode(TextField::ViewMode::WhileEditing);
+        } else {
+            field->setRightView(new View(QRectF(0, 0, 25, 24)));
+            field->setRightViewMode(TextField::ViewMode::Always);
+        }
+        TestDriver::typeText(field, QStringLiteral("x"));
+        Pasteboard::setString(pasted);
+        ASSERT_TRUE(field->paste());
+        TestDriver::layoutAll();
+        const double trailingLeft = c.trailing == Trailing::ClearButton
+                                        ? field->clearButtonRectForBounds(field->bounds()).left()
+                                        : field->rightView()->frame().left();
+
+        // In device pixels of the field: red is the text, blue the caret.
+        const QImage drawn = window->renderView(field);
+        const int edge = int(trailingLeft * drawn.devicePixelRatio());
+        int textUnder = 0;
+        int caretUnder = 0;
+        int textBefore = 0;
+        int caretBefore = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor p = drawn.pixelColor(x, y);
+                const bool text = p.red() > 120 && p.green() < 80 && p.blue() < 80;
+                const bool caret = p.blue() > 120 && p.red() < 80 && p.green() < 80;
+                const bool under = x >= edge;
+                const bool justBefore = !under && x >= edge - 24;
+                textUnder += text && under;
+                caretUnder += caret && under;
+                textBefore += text && justBefore;
+                caretBefore += caret && justBefore;
+            }
+        }
+        EXPECT_EQ(textUnder, 0);
+        EXPECT_EQ(caretUnder, 0);
+        // The end of the text and the caret are shown right before it.
+        EXPECT_GT(textBefore, 20);
+        EXPECT_GT(caretBefore, 20);
+        window->endEditing(true);
+        delete field;
+    }
+}
+
+// A field inset past its left view, as the search field lies past its magnifier.
+class InsetTextField : public TextField {
+public:
+    using TextField::TextField;
+    [[nodiscard]] QRectF textRectForBounds(const QRectF& bounds) const override { return bounds.adjusted(25, 0, 0, 0); }
+    [[nodiscard]] QRectF editingRectForBounds(const QRectF& bounds) const override { return textRectForBounds(bounds); }
+};
+
+// As on a phone, the caret of an empty field stands just before the placeholder's first
+// glyph, never over it, and the placeholder starts where typing starts; a field with no
+// room before its text (it starts at its left view) starts the placeholder after the
+// caret while it edits.
+TEST_F(HitTestTest, TheCaretOfAnEmptyFieldStandsBeforeItsPlaceholder)
+{
+    const struct Case {
+        const char* name;
+        bool inset;
+        bool leftView;
+        TextField::BorderStyle border;
+        bool roomBefore;
+    } cases[] = {
+        {"bordered", false, false, TextField::BorderStyle::RoundedRect, true},
+        {"inset past a left view", true, true, TextField::BorderStyle::None, true},
+        {"text at the left view", false, true, TextField::BorderStyle::None, false},
+    };
+    // Device-pixel columns of red (the words) or blue (the caret) in the field's drawing.
+    auto ink = [](const QImage& drawn, bool red) {
+        std::pair<int, int> columns{drawn.width(), -1};
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor p = drawn.pixelColor(x, y);
+                if (red ? p.red() > 120 && p.green() < 80 && p.blue() < 80
+                        : p.blue() > 120 && p.red() < 80 && p.green() < 80) {
+                    columns.first = std::min(columns.first, x);
+                    columns.second = std::max(columns.second, x);
+                }
+            }
+        }
+        return columns;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextField* field = c.inset ? new InsetTextField(QRectF(20, 100, 256, 28), window.get())
+                                   : new TextField(QRectF(20, 100, 256, 28), window.get());
+        field->setBorderStyle(c.border);
+        field->setPlaceholder(QStringLiteral("输入电影名称"));
+        field->setPlaceholderColor(QColor(255, 0, 0));
+        field->setTextColor(QColor(255, 0, 0));
+        field->setTintColor(QColor(0, 0, 255));
+        if (c.leftView) {
+            field->setLeftView(new View(QRectF(0, 0, 14, 14)));
+            field->setLeftViewMode(TextField::ViewMode::Always);
+        }
+        TestDriver::layoutAll();
+        const int restingLeft = ink(window->renderView(field), true).first;
+        ASSERT_TRUE(field->becomeFirstResponder());
+        const QImage empty = window->renderView(field);
+        const auto placeholder = ink(empty, true);
+        const auto caret = ink(empty, false);
+        ASSERT_GE(caret.second, 0);
+        EXPECT_LT(caret.second, placeholder.first);
+        EXPECT_LE(placeholder.first - caret.second, 2 * empty.devicePixelRatio() + 1);
+        EXPECT_GE(caret.first, (c.leftView ? 14 : 0) * empty.devicePixelRatio());
+        EXPECT_EQ(placeholder.first == restingLeft, c.roomBefore);
+
+        TestDriver::typeText(field, QStringLiteral("输"));
+        const int typedLeft = ink(window->renderView(field), true).first;
+        EXPECT_EQ(typedLeft, restingLeft);
+        window->endEditing(true);
+        delete field;
+    }
 }
 
 TEST_F(HitTestTest, EmojiAreTypedWholeAndDrawn)

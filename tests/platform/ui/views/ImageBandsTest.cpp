@@ -1,6 +1,6 @@
 // Pictures and fills seen through drawn in bands: the same pixels as one drawing,
 // whatever the scale, place, size, transparency or clip, and drawn without waiting for
-// the global thread pool.
+// the global thread pool, which the same drawings made whole wait for.
 
 #include "platform/ui/views/FillBands.h"
 #include "platform/ui/views/ImageBands.h"
@@ -13,7 +13,11 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -115,30 +119,103 @@ TEST_F(ImageBandsTest, AFillDrawsTheSamePixelsAsOneFill)
     }
 }
 
+// Every thread of the global pool held until released (from another thread after
+// releaseAfterMs, or by the caller), so that a drawing handed to the pool waits for it.
+class HeldPool {
+public:
+    explicit HeldPool(int releaseAfterMs)
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        for (int i = 0; i < pool->maxThreadCount(); ++i) {
+            pool->start([this] {
+                while (!m_released)
+                    QThread::msleep(1);
+                ++m_ended;
+            });
+        }
+        m_releaser = std::thread([this, releaseAfterMs] {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait_for(lock, std::chrono::milliseconds(releaseAfterMs), [this] { return bool(m_released); });
+            m_released = true;
+        });
+    }
+    ~HeldPool()
+    {
+        release();
+        m_releaser.join();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_wake.notify_all();
+    }
+    // How many held threads have been released and ended.
+    [[nodiscard]] int ended() const { return m_ended; }
+
+private:
+    std::atomic<bool> m_released = false;
+    std::atomic<int> m_ended = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_releaser;
+};
+
+// The raster engine of Qt 6.4.2 hands a blend of 96 spans or more to the global pool
+// in pieces and waits for them (FillBands.h): the same drawings made whole wait for the
+// held pool, in bands they do not. Should the engine stop using that pool, or share out
+// at another size, the first half fails and the bands' sizes want a new look.
 TEST_F(ImageBandsTest, ATallPictureOrFillIsDrawnWhileThePoolIsBusy)
 {
-    // Every pool thread held for two seconds: a drawing handed to them would end only
-    // after some of them had.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    std::atomic<int> ended = 0;
-    for (int i = 0; i < pool->maxThreadCount(); ++i) {
-        pool->start([&ended] {
-            QThread::msleep(2000);
-            ++ended;
-        });
-    }
     const QImage image = picture(640, 1136, QImage::Format_ARGB32_Premultiplied);
-    for (const double scale : {1.5, 2.0}) {
-        (void)frame(scale, [&](QPainter& painter) {
-            platform::drawImageInBands(&painter, QRectF(0, 0, 320, 568), image, QRectF(0, 0, 640, 1136));
-            // Its sides between pixels: three spans a row.
-            platform::drawImageInBands(&painter, QRectF(0.3, 0, 300.3, 568), image, QRectF(0, 0, 640, 1136));
-            platform::fillRectInBands(&painter, QRectF(0, 0.3, 320, 568), QColor(0, 0, 0, 178));
-            platform::fillRectInBands(&painter, QRectF(0.3, 0, 300.3, 568), QColor(0, 0, 0, 178));
-        });
+    const QRectF source(0, 0, 640, 1136);
+    const struct {
+        const char* name;
+        std::function<void(QPainter&, bool bands)> draw;
+    } drawings[] = {
+        {"a picture on whole pixels",
+         [&](QPainter& painter, bool bands) {
+             const QRectF target(0, 0, 320, 568);
+             bands ? platform::drawImageInBands(&painter, target, image, source)
+                   : painter.drawImage(target, image, source);
+         }},
+        // Its sides between pixels: three spans a row.
+        {"a picture between pixels",
+         [&](QPainter& painter, bool bands) {
+             const QRectF target(0.3, 0, 300.3, 568);
+             bands ? platform::drawImageInBands(&painter, target, image, source)
+                   : painter.drawImage(target, image, source);
+         }},
+        {"a fill seen through",
+         [](QPainter& painter, bool bands) {
+             const QRectF rect(0, 0.3, 320, 568);
+             bands ? platform::fillRectInBands(&painter, rect, QColor(0, 0, 0, 178))
+                   : painter.fillRect(rect, QColor(0, 0, 0, 178));
+         }},
+        {"a fill seen through between pixels",
+         [](QPainter& painter, bool bands) {
+             const QRectF rect(0.3, 0, 300.3, 568);
+             bands ? platform::fillRectInBands(&painter, rect, QColor(0, 0, 0, 178))
+                   : painter.fillRect(rect, QColor(0, 0, 0, 178));
+         }},
+    };
+    // Made whole: drawn only once a held thread has been let go (after a moment) and
+    // has ended.
+    for (const auto& d : drawings) {
+        HeldPool held(300);
+        (void)frame(2, [&](QPainter& painter) { d.draw(painter, false); });
+        EXPECT_GT(held.ended(), 0) << d.name << " was drawn without the pool";
     }
-    EXPECT_EQ(ended, 0);
-    pool->waitForDone();
+    // In bands: drawn while every thread stays held (for a minute at most, were one of
+    // them handed to the pool).
+    for (const double scale : {1.5, 2.0}) {
+        HeldPool held(60000);
+        for (const auto& d : drawings) {
+            (void)frame(scale, [&](QPainter& painter) { d.draw(painter, true); });
+            EXPECT_EQ(held.ended(), 0) << d.name << " at " << scale << " waited for the pool";
+        }
+    }
 }
 
 }  // namespace

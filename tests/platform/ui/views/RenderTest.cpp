@@ -1,16 +1,20 @@
 // Rendering: a window draws itself at the device scale, Chinese text included, in the
-// CJK font.
+// CJK font; shown in its view, it repaints what changed and leaves nothing stale.
 
 #include "platform/ui/Window.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/text/Font.h"
+#include "platform/ui/views/Button.h"
 #include "platform/ui/views/Geometry.h"
 #include "platform/ui/views/ImageBands.h"
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
+#include "platform/ui/views/ViewOcclusion.h"
 #include "tests/support/ImageScene.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -18,11 +22,13 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -559,6 +565,208 @@ TEST_F(RenderTest, AScaledCopyBelongsToTheLaunchThatMadeIt)
     testsupport::ImageScene later(frame, ContentMode::ScaleToFill);
     later.view->setImage(image);
     EXPECT_EQ(later.window.renderImage().pixelColor(middle), QColor(40, 90, 160));
+}
+
+}  // namespace
+
+namespace {
+
+// A window shown in its view as on a desktop, at a scale: the view keeps its pixels from
+// one frame to the next and repaints only what the scene tells it has changed.
+class ShownWindow {
+public:
+    explicit ShownWindow(double scale)
+    {
+        window.setRootViewController(root);
+        window.makeKeyAndVisible();
+        root->view()->setBackgroundColor(QColor(17, 17, 17));
+        view.reset(makeOccludingGraphicsView(&window));
+        Window::prepareGraphicsView(view.get());
+        view->setTransform(QTransform::fromScale(scale, scale));
+        view->setSceneRect(QRectF(0, 0, 320, 568));
+        view->setFixedSize(qRound(320 * scale), qRound(568 * scale));
+        view->show();
+        exposed = testsupport::waitUntil([this] { return view->windowHandle()->isExposed(); });
+        // The scene's first account to the view came while all of it was due: a frame
+        // after a change of every view settles that.
+        nextFrame();
+        root->view()->setNeedsDisplay();
+        nextFrame();
+    }
+    // The work waiting in the event loop (the layout pass, the scene telling the view
+    // what changed, and what these lead to), then a frame.
+    void nextFrame()
+    {
+        for (int round = 0; round < 4; ++round)
+            QCoreApplication::sendPostedEvents();
+        frameNow();
+    }
+    // A frame at once, of what the view was told is due: a desktop's frame may come
+    // before the work waiting in the loop.
+    void frameNow()
+    {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(view.get(), &request);
+    }
+    [[nodiscard]] QImage shown() const
+    {
+        const auto* pixels = dynamic_cast<const QImage*>(view->backingStore()->paintDevice());
+        return pixels ? pixels->convertToFormat(QImage::Format_RGB32) : QImage();
+    }
+    [[nodiscard]] QImage fullPaint() const { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    Window window;
+    ViewController* root = new ViewController();
+    std::unique_ptr<QGraphicsView> view;
+    bool exposed = false;
+};
+
+// Where two frames of the same size differ (null when nowhere).
+QRect differingPixels(const QImage& a, const QImage& b)
+{
+    QRect area;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+// Puts its one subview at a place of its own in each layout pass, as screens lay out
+// their parts.
+class Shelf final : public View {
+public:
+    using View::View;
+    void layoutSubviews() override
+    {
+        if (!subviews().isEmpty())
+            subviews().constFirst()->setFrame(QRectF(x, 10, 60, 30));
+    }
+    double x = 10;
+};
+
+// The window's view repaints a part at a time. After a view moved, changed its size, its
+// text or its picture, or came into a frame before the layout pass, the window shows what
+// a full paint of the same views shows: nothing of an earlier frame stays.
+TEST_F(RenderTest, TheWindowShowsWhatAFullPaintShowsAfterEachChange)
+{
+    const QString title = QStringLiteral("重新加载");
+    QImage picture(180, 180, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(2);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(x, 255 - y, 120));
+    const auto labelIn = [&](View* holder, const QRectF& frame) {
+        auto* label = new Label(frame, holder);
+        label->setTextColor(Qt::white);
+        label->setText(title);
+        return label;
+    };
+    // The reload button of a failure view, its title placed by the layout pass.
+    const auto buttonIn = [&](View* holder) {
+        auto* button = new Button(Button::Type::Custom);
+        button->setFrame(QRectF(102.5, 351, 115, 30));
+        button->setBackgroundColor(QColor(60, 60, 60));
+        button->setTitle(title);
+        button->setTitleFont(Font::systemFont(14));
+        holder->addSubview(button);
+        return button;
+    };
+    struct Case {
+        const char* name;
+        // Builds in root, lets the window draw, and changes what it drew.
+        std::function<void(View* root, ShownWindow& window)> run;
+    } const cases[] = {
+        {"a label of no size, drawn with its surroundings, given its size",
+         [&](View* root, ShownWindow& w) {
+             Label* label = labelIn(root, QRectF(102.5, 351, 0, 0));
+             w.view->viewport()->update();
+             w.nextFrame();
+             label->setFrame(QRectF(132, 357.5, 56, 17));
+         }},
+        {"a label lower than its lines, moved",
+         [&](View* root, ShownWindow& w) {
+             Label* label = labelIn(root, QRectF(40, 200, 60, 8));
+             label->setNumberOfLines(2);
+             label->setText(title + title);
+             w.view->viewport()->update();
+             w.nextFrame();
+             label->setFrame(QRectF(140, 260, 60, 8));
+         }},
+        {"a button in a frame before the layout pass",
+         [&](View* root, ShownWindow& w) {
+             Button* button = buttonIn(root);
+             // Its part of the window was due already (what it takes the place of).
+             w.view->viewport()->update();
+             w.frameNow();
+             EXPECT_FALSE(button->needsLayout());
+         }},
+        {"a view a layout pass moves, in a frame before that pass",
+         [&](View* root, ShownWindow& w) {
+             auto* shelf = new Shelf(QRectF(0, 420, 320, 50), root);
+             new View(QRectF(), shelf);
+             shelf->subviews().constFirst()->setBackgroundColor(Qt::white);
+             w.nextFrame();
+             shelf->x = 200;
+             shelf->setNeedsLayout();
+             w.view->viewport()->update(QRect(0, 0, 20, 20));
+             w.frameNow();
+         }},
+        {"a view moved, in a frame before the view hears of it",
+         [&](View* root, ShownWindow& w) {
+             auto* box = new View(QRectF(10, 430, 60, 30), root);
+             box->setBackgroundColor(Qt::white);
+             w.nextFrame();
+             w.view->viewport()->update(QRect(0, 0, 20, 20));
+             box->setFrame(QRectF(200, 430, 60, 30));
+             w.frameNow();
+         }},
+        {"a button given a longer title, then a shorter one",
+         [&](View* root, ShownWindow& w) {
+             Button* button = buttonIn(root);
+             w.nextFrame();
+             button->setTitle(title + title);
+             w.nextFrame();
+             button->setTitle(QStringLiteral("加载"));
+         }},
+        {"a view drawn smaller about its centre",
+         [&](View* root, ShownWindow& w) {
+             auto* view = new View(QRectF(100, 100, 100, 100), root);
+             view->setBackgroundColor(Qt::white);
+             view->setBounds(QRectF(-20, -20, 140, 140));
+             w.nextFrame();
+             view->setBounds(QRectF(0, 0, 100, 100));
+         }},
+        {"a picture larger than its view, moved",
+         [&](View* root, ShownWindow& w) {
+             auto* view = new ImageView(QRectF(60, 300, 40, 40), root);
+             view->setContentMode(ContentMode::Center);
+             view->setImage(picture);
+             w.nextFrame();
+             view->setFrame(QRectF(200, 420, 40, 40));
+         }},
+        {"a view with a label hidden",
+         [&](View* root, ShownWindow& w) {
+             auto* holder = new View(QRectF(0, 300, 320, 100), root);
+             labelIn(holder, QRectF(20, 20, 200, 30));
+             w.nextFrame();
+             holder->setHidden(true);
+         }},
+    };
+    for (const double scale : {1.5, 2.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at scale " << scale);
+            ShownWindow window(scale);
+            ASSERT_TRUE(window.exposed);
+            c.run(window.root->view(), window);
+            window.nextFrame();
+            const QImage shown = window.shown();
+            ASSERT_FALSE(shown.isNull());
+            const QRect stale = differingPixels(shown, window.fullPaint());
+            EXPECT_TRUE(stale.isNull()) << "pixels of an earlier frame at (" << stale.x() << ", " << stale.y() << ") "
+                                        << stale.width() << " x " << stale.height();
+        }
+    }
 }
 
 }  // namespace

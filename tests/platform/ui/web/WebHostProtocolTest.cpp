@@ -104,7 +104,8 @@ TEST(WebHostProtocolTest, EveryMessageReadsBackAsSentWhicheverWayTheBytesArrive)
         wh::NewPage{1},
         wh::Load{1,
                  QUrl("http://127.0.0.1:8080/pages/first?q=%E4%B8%AD"),
-                 {{"uid", "0123"}, {"User-Agent", "VarnMovie"}}},
+                 {{"uid", "0123"}, {"User-Agent", "VarnMovie"}},
+                 {{QStringLiteral("127.0.0.1"), 8080}, {QStringLiteral("服务.example"), 443}}},
         wh::LoadHtml{2, QStringLiteral("<title>输入</title>"), QUrl("http://127.0.0.1/")},
         wh::GoBack{1},
         wh::GoForward{1},
@@ -157,6 +158,9 @@ TEST(WebHostProtocolTest, EveryMessageReadsBackAsSentWhicheverWayTheBytesArrive)
     ASSERT_EQ(load.headers.size(), 2);
     EXPECT_EQ(load.headers[1].name, "User-Agent");
     EXPECT_EQ(load.headers[1].value, "VarnMovie");
+    ASSERT_EQ(load.headerEndpoints.size(), 2);
+    EXPECT_EQ(load.headerEndpoints[1].host, QStringLiteral("服务.example"));
+    EXPECT_EQ(load.headerEndpoints[1].port, 443);
     const auto script = std::get<wh::ScriptResult>(readAll<wh::Event>(wh::frame(events[4]), 64).at(0));
     EXPECT_EQ(script.value.text, QStringLiteral("\xEF\xBB\xBF第一页"));
     const auto snapshot = std::get<wh::Snapshot>(readAll<wh::Event>(wh::frame(events[5]), 64).at(0));

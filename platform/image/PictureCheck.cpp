@@ -1,0 +1,180 @@
+#include "platform/image/PictureCheck.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <zlib.h>
+
+namespace platform {
+
+namespace {
+
+// The device's bytes in order, through a buffer of its own.
+class Stream {
+public:
+    explicit Stream(QIODevice& device) : m_device(device), m_buffer(64 * 1024) {}
+
+    // The next byte, or -1 at the end.
+    int get()
+    {
+        if (m_at == m_size && !fill())
+            return -1;
+        return m_buffer[size_t(m_at++)];
+    }
+    // Past the next byte of that value; false at the end.
+    bool passNext(uchar value)
+    {
+        for (;;) {
+            if (m_at == m_size && !fill())
+                return false;
+            const uchar* from = m_buffer.data() + m_at;
+            if (const void* found = std::memchr(from, value, size_t(m_size - m_at))) {
+                m_at += static_cast<const uchar*>(found) - from + 1;
+                return true;
+            }
+            m_at = m_size;
+        }
+    }
+    // The next n bytes, handed to visit a piece at a time; false when the end comes first.
+    template <class Visit>
+    bool take(qint64 n, Visit&& visit)
+    {
+        while (n > 0) {
+            if (m_at == m_size && !fill())
+                return false;
+            const qint64 piece = std::min(n, m_size - m_at);
+            visit(m_buffer.data() + m_at, piece);
+            m_at += piece;
+            n -= piece;
+        }
+        return true;
+    }
+    bool read(uchar* out, qint64 n)
+    {
+        return take(n, [&out](const uchar* piece, qint64 size) {
+            std::memcpy(out, piece, size_t(size));
+            out += size;
+        });
+    }
+
+private:
+    bool fill()
+    {
+        m_at = 0;
+        m_size = std::max<qint64>(0, m_device.read(reinterpret_cast<char*>(m_buffer.data()), qint64(m_buffer.size())));
+        return m_size > 0;
+    }
+
+    QIODevice& m_device;
+    std::vector<uchar> m_buffer;
+    qint64 m_at = 0;
+    qint64 m_size = 0;
+};
+
+quint32 bigEndian(const uchar* p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+// After the signature: chunks up to IEND.
+bool isWholePng(Stream& in)
+{
+    for (;;) {
+        uchar head[8];
+        if (!in.read(head, 8))
+            return false;
+        const quint32 length = bigEndian(head);
+        if (length > 0x7fffffffu)
+            return false;
+        // The decoder stops at a critical chunk whose check sum is wrong, and leaves out
+        // an ancillary one saying so.
+        uLong crc = crc32(0L, head + 4, 4);
+        if (!in.take(length, [&crc](const uchar* piece, qint64 size) { crc = crc32(crc, piece, uInt(size)); }))
+            return false;
+        uchar stored[4];
+        if (!in.read(stored, 4) || crc != bigEndian(stored))
+            return false;
+        if (std::memcmp(head + 4, "IEND", 4) == 0)
+            return true;
+    }
+}
+
+bool isStandalone(int marker)
+{
+    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
+}
+
+// After the start marker: segments and scans up to the end marker.
+bool isWholeJpeg(Stream& in)
+{
+    int marker = -1;
+    for (;;) {
+        if (marker < 0) {
+            // Bytes before a marker are skipped, as the decoder does (it only warns).
+            if (!in.passNext(0xFF))
+                return false;
+            int c = in.get();
+            while (c == 0xFF)
+                c = in.get();
+            if (c < 0)
+                return false;
+            marker = c;
+        }
+        const int at = std::exchange(marker, -1);
+        if (at == 0xD9)
+            return true;
+        if (isStandalone(at))
+            continue;
+        const int high = in.get();
+        const int low = in.get();
+        if (low < 0)
+            return false;
+        const int length = high << 8 | low;
+        if (length < 2 || !in.take(length - 2, [](const uchar*, qint64) {}))
+            return false;
+        if (at != 0xDA)
+            continue;
+        // A scan's coded data runs to the next marker: a 0xFF neither stuffed (followed
+        // by 0) nor a restart.
+        while (marker < 0) {
+            if (!in.passNext(0xFF))
+                return false;
+            int c = in.get();
+            while (c == 0xFF)
+                c = in.get();
+            if (c < 0)
+                return false;
+            if (c != 0x00 && !isStandalone(c))
+                marker = c;
+        }
+    }
+}
+
+}  // namespace
+
+bool PictureCheck::isWhole(QIODevice& device)
+{
+    Stream in(device);
+    static constexpr uchar kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    uchar head[8] = {};
+    if (!in.read(head, 2))
+        return true;
+    if (head[0] == 0xFF && head[1] == 0xD8)
+        return isWholeJpeg(in);
+    if (!in.read(head + 2, 6) || std::memcmp(head, kPng, 8) != 0)
+        return true;
+    return isWholePng(in);
+}
+
+bool PictureCheck::isWholeFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && isWhole(file);
+}
+
+}  // namespace platform
