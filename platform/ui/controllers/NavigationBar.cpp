@@ -281,19 +281,31 @@ void NavigationBar::layoutSubviews()
 
 View* NavigationBar::itemForSlotAt(double x) const
 {
+    enum class Side { Left, Middle, Right };
     struct Piece {
-        View* view;  // null for the title, which takes no taps but bounds its neighbours'
+        View* view;  // null for what takes no taps but bounds its neighbours' (the title, a logo)
         QRectF frame;
+        Side side;
     };
-    const auto takesTaps = [](const View* v) { return v && v->takesTouches(); };
+    const auto seen = [](const View* v) {
+        return v && !v->isHidden() && std::max(v->alpha(), v->presentation().alpha) >= 0.01;
+    };
     QList<Piece> pieces;
-    if (takesTaps(m_backButton))
-        pieces.append({m_backButton, m_backButton->frame()});
-    for (const auto& v : m_shownViews)
-        if (takesTaps(v) && v->superview() == this)
-            pieces.append({v.data(), v->frame()});
+    if (m_backButton && m_backButton->takesTouches())
+        pieces.append({m_backButton, m_backButton->frame(), Side::Left});
+    if (NavigationItem* top = topItem()) {
+        const auto add = [&](View* v, Side side) {
+            if (v && v->superview() == this && seen(v))
+                pieces.append({v->takesTouches() ? v : nullptr, v->frame(), side});
+        };
+        for (BarButtonItem* item : top->leftBarButtonItems())
+            add(item->barView(), Side::Left);
+        for (BarButtonItem* item : top->rightBarButtonItems())
+            add(item->barView(), Side::Right);
+        add(top->titleView(), Side::Middle);
+    }
     if (!m_titleLabel->isHidden() && !m_titleLabel->text().isEmpty())
-        pieces.append({nullptr, m_titleLabel->frame()});
+        pieces.append({nullptr, m_titleLabel->frame(), Side::Middle});
     std::sort(pieces.begin(), pieces.end(),
               [](const Piece& a, const Piece& b) { return a.frame.center().x() < b.frame.center().x(); });
 
@@ -305,8 +317,12 @@ View* NavigationBar::itemForSlotAt(double x) const
             continue;
         const QRectF& f = piece.frame;
         const double centre = f.center().x();
-        double left = i == 0 ? 0.0 : std::min(f.left(), centre - kSlotWidth / 2);
-        double right = i == pieces.size() - 1 ? bounds().width() : std::max(f.right(), centre + kSlotWidth / 2);
+        // Only an item on its side of the bar reaches that edge: a right item that
+        // happens to be the leftmost one keeps to its own slot.
+        const bool toLeftEdge = i == 0 && piece.side == Side::Left;
+        const bool toRightEdge = i == pieces.size() - 1 && piece.side == Side::Right;
+        double left = toLeftEdge ? 0.0 : std::min(f.left(), centre - kSlotWidth / 2);
+        double right = toRightEdge ? bounds().width() : std::max(f.right(), centre + kSlotWidth / 2);
         if (i > 0)
             left = std::max(left, pieces[i - 1].frame.right());
         if (i < pieces.size() - 1)

@@ -66,10 +66,11 @@ public:
     [[nodiscard]] QSizeF sizeThatFits(const QSizeF& size) const override;
     void layoutSubviews() override;
     // A point on the bar that misses every item goes to the item whose slot holds it:
-    // the bar's height and at least kSlotWidth points about the item, the outermost items
-    // out to the bar's edges, never over a neighbouring item or the title (the nearer
-    // wins where two slots meet). The touch then belongs to that item as if it had
-    // fallen on its nearest point.
+    // the bar's height and at least kSlotWidth points about the item, the outermost left
+    // item out to the left edge and the outermost right item out to the right edge, never
+    // over a neighbour, the title or a view that takes no taps, such as a logo (the
+    // nearer wins where two slots meet). The touch then belongs to that item as if it
+    // had fallen on its nearest point.
     [[nodiscard]] View* hitTest(const QPointF& point) override;
     void drawRect(QPainter* painter, const QRectF& rect) override;
 

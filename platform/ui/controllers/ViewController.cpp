@@ -294,14 +294,36 @@ void ViewController::presentViewController(ViewController* controller, bool anim
 {
     if (!controller || controller == this)
         return;
-    ViewController* presenter = presentationContext();
-    // Present on top of whatever the context already presents.
-    while (presenter->m_presented)
-        presenter = presenter->m_presented;
     if (controller->m_presenting || controller->m_parent) {
         qWarning("presentViewController: the controller is already shown elsewhere");
         return;
     }
+    ViewController* presenter = presentationContext();
+    // A screen on its way out (the asker's own, or one over it) takes nothing on top,
+    // which would go with it: the presentation waits until it is gone and then goes
+    // over the screen that remains.
+    ViewController* leaving = nullptr;
+    for (ViewController* c = presenter; c; c = c->m_presenting)
+        if (c->m_beingDismissed)
+            leaving = c;
+    for (ViewController* c = presenter->m_presented; c && !leaving; c = c->m_presented)
+        if (c->m_beingDismissed)
+            leaving = c;
+    if (leaving && leaving->m_presenting) {
+        QPointer<ViewController> remains(leaving->m_presenting);
+        QPointer<ViewController> waiting(controller);
+        // Held by the screen it will go over meanwhile, so it goes with it if that goes.
+        if (!controller->parent())
+            controller->setParent(remains);
+        leaving->m_dismissCompletions.append([remains, waiting, animated, completion] {
+            if (remains && waiting)
+                remains->presentViewController(waiting, animated, completion);
+        });
+        return;
+    }
+    // Present on top of whatever the context already presents.
+    while (presenter->m_presented)
+        presenter = presenter->m_presented;
     Window* window = presenter->isViewLoaded() ? presenter->m_view->window() : nullptr;
     if (!window)
         window = Window::keyWindow();

@@ -118,6 +118,9 @@ public:
     void setHidesBottomBarWhenPushed(bool on) { m_hidesBottomBar = on; }
 
     // --- Presentation ---
+    // Asked while a presented screen (this one's, or one over it) is being dismissed, it
+    // waits until that screen is gone and then presents over the screen that remains;
+    // the completion follows that presentation.
     void presentViewController(ViewController* controller, bool animated, std::function<void()> completion = {});
     // Dismisses the controller this one presented, or this one when it was presented.
     void dismissViewController(bool animated, std::function<void()> completion = {});

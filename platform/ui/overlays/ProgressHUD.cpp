@@ -163,12 +163,16 @@ void ProgressHUD::hide(bool animated)
         if (shownFor < min) {
             m_hideTimer = Clock::schedule(min - shownFor, this, [this, animated] {
                 m_hideTimer = 0;
-                m_minShowTime = 0;
-                hide(animated);
+                hideNow(animated);
             });
             return;
         }
     }
+    hideNow(animated);
+}
+
+void ProgressHUD::hideNow(bool animated)
+{
     if (!m_shown && !m_hiding && alpha() == 0) {
         // Never shown: nothing to hide.
         return;

@@ -117,6 +117,8 @@ public:
 
 private:
     void showNow(bool animated);
+    // Hides past the minimum show time, which stays set for the next showing.
+    void hideNow(bool animated);
     void doneHiding();
     void cancelTimers();
 

@@ -6,6 +6,8 @@
 
 #include "tests/album/photos/StillsFixture.h"
 
+#include "album/KPAlbumScrollView.h"
+#include "album/KPStagephotoCollectionViewCell.h"
 #include "album/photos/YqCaptionView.h"
 #include "album/photos/YqPhotoBrowser.h"
 #include "album/photos/YqZoomingScrollView.h"
@@ -31,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -452,6 +455,46 @@ TEST_F(BrowserTest, TheBackButtonAndDetailsLeaveWhateverTheMomentOfTheBarsFade)
             platform::Clock::advance(1000);
         }
     }
+}
+
+// A still tapped in the album's row as the viewer leaves (its fade all but over, the
+// viewer not yet gone) opens the viewer at that still once the old one has gone.
+TEST_F(BrowserTest, AStillTappedAsTheViewerLeavesOpensTheViewerAgain)
+{
+    KPAlbumViewController* album = openStills(QStringLiteral("1031"));
+    ASSERT_NE(album, nullptr);
+    const auto seen = [](platform::View* view) { return view->mapToScene(view->boundingRect().center()); };
+    auto stills = TestDriver::findViews<KPStagephotoCollectionViewCell>(album->view());
+    ASSERT_GE(stills.size(), 2);
+    std::sort(stills.begin(), stills.end(), [&](auto* a, auto* b) { return seen(a).x() < seen(b).x(); });
+    // The stills row brought up from below the page's first screen.
+    KPAlbumScrollView* scroll = album->scrollView();
+    const QRectF row = stills.first()->convertRectToView(stills.first()->bounds(), scroll);
+    scroll->setContentOffset(QPointF(0, std::max(0.0, row.top() - 200)));
+    TestDriver::layoutAll();
+    platform::Testing::setInstantAnimations(false);
+
+    TestDriver::tapWindow(m_window, seen(stills.at(0)));
+    platform::Clock::advance(1000);
+    QPointer<YqPhotoBrowser> leaving = shownBrowser();
+    ASSERT_NE(leaving, nullptr);
+    EXPECT_EQ(leaving->currentIndex(), 0u);
+    TestDriver::tapWindow(m_window, seen(leaving->navigationItem()->leftBarButtonItem()->customView()));
+    platform::Clock::advance(345);
+    ASSERT_EQ(shownBrowser(), leaving);
+    TestDriver::tapWindow(m_window, seen(stills.at(1)));
+    platform::Clock::advance(1000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    YqPhotoBrowser* browser = shownBrowser();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_NE(browser, leaving.data());
+    EXPECT_EQ(browser->currentIndex(), 1u);
+    EXPECT_EQ(browser->title(), QStringLiteral("2/12"));
+    EXPECT_EQ(browser->view()->window(), m_window);
+    EXPECT_TRUE(browser->isVisible());
+    m_navigation->dismissViewController(false);
+    EXPECT_TRUE(album->isVisible());
 }
 
 TEST_F(BrowserTest, OptionsAndEdgesOfTheSource)

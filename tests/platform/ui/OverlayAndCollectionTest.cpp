@@ -80,6 +80,37 @@ TEST_F(OverlayTest, ATipHidesAfterItsDelayAndTellsItsDelegate)
     EXPECT_EQ(hud->superview(), screen);  // stays unless told to go
 }
 
+// A hide asked before the minimum show time, at once or after a delay, waits for it and
+// leaves the overlay's settings as they were: every later showing keeps its minimum too.
+TEST_F(OverlayTest, EveryShowingKeepsTheMinimumShowTime)
+{
+    HudWatcher watcher;
+    auto* hud = new ProgressHUD(screen);
+    screen->addSubview(hud);
+    hud->setDelegate(&watcher);
+    hud->setMinShowTime(1.0);
+    const struct {
+        const char* name;
+        double delay;  // of the hide, in seconds; negative for a hide at once
+    } showings[] = {{"hidden at once", -1}, {"hidden after a delay", 0.1}, {"hidden at once again", -1}};
+    int hidden = 0;
+    for (const auto& showing : showings) {
+        hud->show(false);
+        Clock::advance(200);
+        if (showing.delay < 0)
+            hud->hide(false);
+        else
+            hud->hide(false, showing.delay);
+        Clock::advance(799);
+        EXPECT_TRUE(TestDriver::isShown(hud)) << showing.name;
+        EXPECT_EQ(watcher.hidden, hidden) << showing.name;
+        Clock::advance(1);
+        EXPECT_EQ(watcher.hidden, ++hidden) << showing.name;
+        EXPECT_FALSE(TestDriver::isShown(hud)) << showing.name;
+        EXPECT_EQ(hud->minShowTime(), 1.0) << showing.name;
+    }
+}
+
 TEST_F(OverlayTest, HideHudForViewTakesTheTopmostAwayAndTouchBlockingIsAChoice)
 {
     auto* button = new Button(QRectF(100, 250, 120, 44), screen);

@@ -13,6 +13,7 @@
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/gestures/PanGestureRecognizer.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/View.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -182,6 +183,48 @@ TEST_F(ViewControllerTest, ADismissalDuringThePresentationShowsThePresenterAgain
     }
 }
 
+// A screen presented while the one above is leaving (a still tapped as the viewer goes)
+// waits until it is gone, then comes up over the screen that remains, whoever asked.
+TEST_F(ViewControllerTest, APresentationAskedDuringADismissalFollowsIt)
+{
+    Testing::setInstantAnimations(false);
+    const QStringList expected{"C willDisappear", "A willAppear",   "A didAppear",     "C didDisappear",
+                               "dismissed",       "D load",         "A willDisappear", "D willAppear",
+                               "D didAppear",     "A didDisappear", "presented"};
+    const struct {
+        const char* name;
+        ModalTransitionStyle style;
+        bool askedByTheLeavingOne;
+    } cases[] = {
+        {"faded out, asked below", ModalTransitionStyle::CrossDissolve, false},
+        {"slid out, asked below", ModalTransitionStyle::CoverVertical, false},
+        {"faded out, asked by the leaving one", ModalTransitionStyle::CrossDissolve, true},
+    };
+    for (const auto& c : cases) {
+        auto* leaving = new Screen(QStringLiteral("C"));
+        leaving->setModalTransitionStyle(c.style);
+        a->presentViewController(leaving, true);
+        Clock::advance(1000);
+        QPointer<Screen> next = new Screen(QStringLiteral("D"));
+        g_log.clear();
+        leaving->dismissViewController(true, [] { g_log << QStringLiteral("dismissed"); });
+        Clock::advance(150);
+        ViewController* asker = c.askedByTheLeavingOne ? static_cast<ViewController*>(leaving) : a;
+        asker->presentViewController(next, true, [] { g_log << QStringLiteral("presented"); });
+        Clock::advance(1000);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g_log.join(QStringLiteral(", ")).toStdString(), expected.join(QStringLiteral(", ")).toStdString())
+            << c.name;
+        ASSERT_FALSE(next.isNull()) << c.name;
+        EXPECT_EQ(a->presentedViewController(), next) << c.name;
+        EXPECT_EQ(next->presentingViewController(), nav) << c.name;
+        EXPECT_EQ(next->view()->window(), window.get()) << c.name;
+        EXPECT_TRUE(next->isVisible()) << c.name;
+        next->dismissViewController(false);
+        EXPECT_TRUE(a->isVisible()) << c.name;
+    }
+}
+
 TEST_F(ViewControllerTest, AnimatedPushCompletesOnTheClock)
 {
     Testing::setInstantAnimations(false);
@@ -316,6 +359,49 @@ TEST_F(ViewControllerTest, TheBarsItemsTakeTheTapsOfTheirSlots)
         EXPECT_EQ(tapped.join(QLatin1Char(',')), QLatin1String(c.item)) << c.windowPoint.x() << "," << c.windowPoint.y();
         Clock::advance(1000);
     }
+}
+
+// A bar's edge belongs to an item of its own side only, and a view that takes no taps
+// (a logo) keeps its place: a tap on it or beside it reaches no button across the bar.
+TEST_F(ViewControllerTest, OnlyAnItemOfItsSideReachesTheBarsEdge)
+{
+    QStringList tapped;
+    const auto button = [&tapped](const QString& name, const QSizeF& size) {
+        auto* b = new Button(Button::Type::Custom);
+        b->setFrame(QRectF(QPointF(0, 0), size));
+        b->addTarget(ControlEventTouchUpInside, [&tapped, name](Control*) { tapped << name; }, b);
+        return new BarButtonItem(b);
+    };
+    struct Case {
+        double x;
+        const char* item;  // "" when no item takes it
+    };
+    NavigationItem* item = a->navigationItem();
+    const auto check = [&](const QList<Case>& cases) {
+        TestDriver::layoutAll();
+        for (const Case& c : cases) {
+            tapped.clear();
+            TestDriver::tapWindow(window.get(), QPointF(c.x, 42));
+            EXPECT_EQ(tapped.join(QLatin1Char(',')).toStdString(), c.item) << c.x;
+            Clock::advance(1000);
+        }
+    };
+
+    // The home page's bar: a logo on the left, buttons on the right only.
+    item->setLeftBarButtonItems({new BarButtonItem(new ImageView(QRectF(0, 0, 60, 20)))});
+    item->setRightBarButtonItems(
+        {button(QStringLiteral("profile"), QSizeF(24, 44)), button(QStringLiteral("filter"), QSizeF(40, 40))});
+    TestDriver::layoutAll();
+    // Drawn at 16-76 (logo), 232-272 (filter), 280-304 (profile).
+    ASSERT_EQ(item->leftBarButtonItems().first()->barView()->frame().left(), 16);
+    ASSERT_EQ(item->rightBarButtonItems().last()->barView()->frame().left(), 232);
+    check({{0.5, ""}, {40, ""}, {80, ""}, {208, ""}, {229, ""}, {231, "filter"}, {273, "filter"},
+           {277, "profile"}, {319.5, "profile"}});
+
+    // A lone left item: the left edge, not the right one.
+    item->setRightBarButtonItems({});
+    item->setLeftBarButtonItems({button(QStringLiteral("left"), QSizeF(30, 30))});
+    check({{0.5, "left"}, {52, "left"}, {55, ""}, {319.5, ""}});
 }
 
 TEST_F(ViewControllerTest, TheBarsTintReachesItsItemsWhenEverTheyWereMade)
