@@ -1,6 +1,6 @@
 // The real client as a process. In a real X window (Xvfb) it starts against the stand-in, shows the
-// launch picture and then the home page, saves a screenshot of its window and quits; the
-// signals of an ordinary stop end it in order; a start whose session renewal never got its
+// launch picture and then the home page, saves a screenshot of its window and quits; its
+// start loads nothing of the desktop's programs; the signals of an ordinary stop end it in order; a start whose session renewal never got its
 // answer leaves the user signed in. The player turns a real window scaled to its
 // desktop and turns it back, and a desktop without a camera or a dialler says so where a
 // person clicks, each in a child of this program on an X display of its own.
@@ -118,6 +118,36 @@ TEST_F(XWindowTest, TheClientShowsTheHomePageInAnXWindow)
         for (int x = 0; x < window.width(); x += 7)
             colours.insert(window.pixel(x, y));
     EXPECT_GT(colours.size(), 200);
+}
+
+// The start, to the home page drawn, loads neither the desktop's library for the programs
+// of kinds of address (GIO) nor the module that asks it: a tap on a hotline loads them. The
+// loader names every library it loads, linked or opened later.
+TEST_F(XWindowTest, TheStartLoadsNoLibraryOfTheDesktopsPrograms)
+{
+    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
+    ASSERT_TRUE(QFileInfo::exists(client)) << "build the cinema-client target first";
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("KP_HOME"), home.path());
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(client, {QStringLiteral("--screenshot"), home.filePath(QStringLiteral("home.png"))});
+    const bool ended = process.waitForFinished(90000);
+    const QByteArray output = process.readAll();
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("home.png")))) << output.toStdString();
+    ASSERT_TRUE(output.contains("libQt6Gui.so")) << "the loader named no library";
+    for (const char* library : {"libgio-2.0.so", "libcinema-desktop.so"})
+        EXPECT_FALSE(output.contains(library)) << library;
 }
 
 // SIGTERM (a desktop's log-out or shut-down), SIGINT and SIGHUP end the client as closing

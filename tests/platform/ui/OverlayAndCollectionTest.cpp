@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,43 @@ TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
         EXPECT_EQ(testsupport::handedToDesktop().size(), before + (a.handed ? 1 : 0)) << a.url;
     }
     EXPECT_EQ(PhoneDialer::shared().dialledURLs().size(), testsupport::handedToDesktop().size());
+}
+
+// Whether a file whose path ends in suffix is mapped into this process.
+bool isMapped(const QByteArray& suffix)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (line.endsWith(suffix))
+            return true;
+    }
+    return false;
+}
+
+// The desktop's answer comes from the desktop module, loaded by the first question.
+// Without the module nothing is dialled, a program for tel addresses or not; a module
+// found at none of its places says where it was looked for.
+TEST_F(PhoneDialerTest, TheDesktopModuleAnswersAndWithoutItNothingIsDialled)
+{
+    testsupport::DesktopPrograms desktop(true);
+    EXPECT_TRUE(PhoneDialer::canDial());
+    EXPECT_TRUE(isMapped("/libcinema-desktop.so"));
+    {
+        const DesktopHandlers* module = exchangeDesktopHandlersForTesting(nullptr);
+        const auto restore = qScopeGuard([module] { exchangeDesktopHandlersForTesting(module); });
+        EXPECT_FALSE(PhoneDialer::canDial());
+        EXPECT_FALSE(PhoneDialer::shared().openURL(QUrl(QStringLiteral("tel:400-600-8080"))));
+        EXPECT_TRUE(testsupport::handedToDesktop().isEmpty());
+    }
+    EXPECT_TRUE(PhoneDialer::canDial());
+
+    const QString missing = QStringLiteral("/nonexistent/libcinema-desktop.so");
+    QString error;
+    EXPECT_EQ(loadDesktopHandlers({missing}, &error), nullptr);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("desktop: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(missing + QStringLiteral(": no such file"))) << error.toStdString();
 }
 
 }  // namespace
