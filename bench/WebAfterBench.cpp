@@ -144,7 +144,8 @@ void BM_WindowIdleAroundWebPage(benchmark::State& state)
     for (const char* name : {"KP_CATALOGUE_ROOT", "KP_STORE_ROOT", "KP_PUSH_ROOT", "KP_WEB_HOST", "KP_EXTRA_CA_FILE"})
         environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
     // The feedback page is asked for over https, which the stand-in serves on its other port.
-    environment.insert(QStringLiteral("KP_WEB_HOST"), QStringLiteral("127.0.0.1:%1").arg(bench::standIn()->httpsPort()));
+    environment.insert(QStringLiteral("KP_WEB_HOST"),
+                       QStringLiteral("127.0.0.1:%1").arg(bench::standIn()->httpsPort()));
     // One start fills the home page's cache, as a person's device has it.
     {
         QProcess fill;

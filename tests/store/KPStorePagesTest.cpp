@@ -314,8 +314,9 @@ TEST_F(KPStorePagesTest, ABurstOfTapsOnAPayButtonPaysOnceForEachConfirmation)
     platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Ask);
     for (const bool vip : {true, false}) {
         SCOPED_TRACE(vip ? "开通会员 → 开通" : "充值影币 → 充值");
-        KPStoreListViewController* page = vip ? static_cast<KPStoreListViewController*>(open<KPVIPListViewController>(true))
-                                              : static_cast<KPStoreListViewController*>(open<KPCoinListViewController>(false));
+        KPStoreListViewController* page =
+            vip ? static_cast<KPStoreListViewController*>(open<KPVIPListViewController>(true))
+                : static_cast<KPStoreListViewController*>(open<KPCoinListViewController>(false));
         ASSERT_NE(page, nullptr);
         platform::Button* pay = payButton(page, 0);
         ASSERT_NE(pay, nullptr);
@@ -457,7 +458,8 @@ TEST_F(KPStorePagesTest, VipPageWaysOut)
     EXPECT_EQ(testsupport::handedToDesktop().size(), 1);
     ASSERT_NE(platform::AlertView::topAlert(), nullptr);
     EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("提示信息"));
-    EXPECT_EQ(platform::AlertView::topAlert()->message(), QStringLiteral("此设备不支持拨打电话或号码无效\n400-600-8080"));
+    EXPECT_EQ(platform::AlertView::topAlert()->message(),
+              QStringLiteral("此设备不支持拨打电话或号码无效\n400-600-8080"));
     EXPECT_EQ(platform::AlertView::topAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
     platform::AlertView::topAlert()->tapButtonAtIndex(0);
 }

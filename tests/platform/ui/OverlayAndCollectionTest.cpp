@@ -257,8 +257,9 @@ using PhoneDialerTest = testsupport::Test;
 // program for tel addresses that it can start, and only there.
 TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
 {
-    const QByteArray telEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=true %u\n"
-                                "MimeType=text/plain;x-scheme-handler/tel;\n";
+    const QByteArray telEntry =
+        "[Desktop Entry]\nType=Application\nName=Phone\nExec=true %u\n"
+        "MimeType=text/plain;x-scheme-handler/tel;\n";
     const QByteArray plainEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=true %u\n";
     const struct {
         const char* name;
@@ -271,12 +272,17 @@ TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
         {"an application that opens them", "phone.desktop", telEntry, {}, true},
         {"one in a subfolder", "vendor/phone.desktop", telEntry, {}, true},
         {"a hidden one", "phone.desktop", telEntry + "Hidden=true\n", {}, false},
-        {"one without a program", "phone.desktop",
-         "[Desktop Entry]\nType=Application\nName=Phone\nMimeType=x-scheme-handler/tel;\n", {}, false},
-        {"one whose program is not installed", "phone.desktop",
+        {"one without a program",
+         "phone.desktop",
+         "[Desktop Entry]\nType=Application\nName=Phone\nMimeType=x-scheme-handler/tel;\n",
+         {},
+         false},
+        {"one whose program is not installed",
+         "phone.desktop",
          "[Desktop Entry]\nType=Application\nName=Phone\nExec=no-such-phone-program %u\n"
          "MimeType=x-scheme-handler/tel;\n",
-         {}, false},
+         {},
+         false},
         {"one the associations remove", "phone.desktop", telEntry,
          "[Removed Associations]\nx-scheme-handler/tel=phone.desktop;\n", false},
         {"the default the associations name", "phone.desktop", plainEntry,
@@ -309,9 +315,8 @@ TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
     const struct {
         const char* url;
         bool handed;
-    } addresses[] = {{"tel:+861060008080", true}, {"tel://4006008080", true},
-                     {"tel:", false},             {"tel://", false},          {"sms:110", false},
-                     {"https://example.test/tel:110", false}};
+    } addresses[] = {{"tel:+861060008080", true}, {"tel://4006008080", true}, {"tel:", false},
+                     {"tel://", false},           {"sms:110", false},         {"https://example.test/tel:110", false}};
     for (const auto& a : addresses) {
         const int before = int(testsupport::handedToDesktop().size());
         EXPECT_EQ(PhoneDialer::shared().openURL(QUrl(QString::fromLatin1(a.url))), a.handed) << a.url;

@@ -925,12 +925,11 @@ TEST_F(WebPageTest, InARealWindowTypingReachesTheFieldClicked)
                         QUrl(pageUrl("/")));
     waitForLoads(2);
     ASSERT_EQ(web->documentTitle(), "输入");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return pageWindow(mainWindow) && pageWindow(mainWindow)->isExposed(); },
-                                       kLoadMs));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return pageWindow(mainWindow) && pageWindow(mainWindow)->isExposed(); }, kLoadMs));
     // Into the field, below the bar lying over the view's top.
     const QPointF inView(web->bounds().center().x(), web->pageInsets().top + 100);
-    const QPoint onScreen =
-        mainWindow->viewport()->mapToGlobal(mainWindow->mapFromScene(web->mapToScene(inView)));
+    const QPoint onScreen = mainWindow->viewport()->mapToGlobal(mainWindow->mapFromScene(web->mapToScene(inView)));
     const auto run = [&](const QStringList& arguments) {
         QProcess tool;
         tool.start(xdotool, arguments);
