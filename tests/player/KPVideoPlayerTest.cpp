@@ -249,12 +249,16 @@ TEST_F(KPVideoPlayerTest, AFailedRightsCheckIsToldAndOpensNoPlayer)
         QList<bool> outcomes;
         Player::presentPlayerViewController(presenter(), film(), [&](bool ok) { outcomes << ok; });
         ASSERT_TRUE(pump([&] { return !outcomes.isEmpty(); }));
+        // The tip may come a moment after the block: wait for it rather than for a time.
+        pump([&] { return !tipOn(presenter()).isEmpty(); });
+        const QString tip = tipOn(presenter());
         settle(100);
         EXPECT_EQ(outcomes, QList<bool>({false}));
-        EXPECT_EQ(tipOn(presenter()), c.tip);
+        EXPECT_EQ(tip, c.tip);
         EXPECT_FALSE(loading(presenter()));
         EXPECT_EQ(visible(), nullptr);
-        presenter()->alertMessageHUD()->hide(false);
+        if (platform::ProgressHUD* hud = presenter()->alertMessageHUD())
+            hud->hide(false);
     }
 
     // The same film plays again once the service answers.

@@ -663,7 +663,7 @@ TEST_F(WebPageTest, TheEngineTrustsTheExtraCaItselfAndKeepsItsLinesToItself)
             homes.entryInfoList({QStringLiteral("cinema-webhost-%1-*").arg(host.processId())}, QDir::Dirs);
         EXPECT_EQ(ownHome.size(), 1) << engineLog;
         EXPECT_FALSE(homes.exists(left)) << engineLog;
-        ASSERT_TRUE(host.end()) << engineLog;
+        ASSERT_TRUE(host.end()) << engineLog << host.errors().toStdString();
         const QByteArray lines = afterTrusted + host.errors();
         if (engineLog)
             EXPECT_TRUE(lines.contains("handshake failed")) << "the engine's log is not shown";
