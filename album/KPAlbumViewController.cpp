@@ -210,8 +210,7 @@ std::optional<QString> coinPriceText(const KPCate_ComoditiesInfoModel& offer)
 // The retry of a bar's purchase information: a clear button whose line says what
 // failed; a backdrop (when given) keeps text running under it from showing through.
 platform::Button* stripRetry(const QRectF& frame, const QString& text, platform::TextAlignment alignment,
-                             const QColor& backdrop, std::function<void(platform::Control*)> action,
-                             QObject* context)
+                             const QColor& backdrop, std::function<void(platform::Control*)> action, QObject* context)
 {
     auto* retry = new platform::Button(platform::Button::Type::Custom);
     retry->setObjectName(QString::fromLatin1(kStripRetryName));

@@ -403,19 +403,19 @@ int main(int argc, char** argv)
             // repaint would be.
             QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
                              [&delegate, window, report, homeDrawn = parser.isSet(measureHome)] {
-                if (!KPMainRoad::homeHasRows(delegate))
-                    return;
-                // The launch picture covers the home page, so a frame as seen draws little
-                // of it; this frame draws every view of the home page instead.
-                if (homeDrawn && delegate.lanucherImgViewVC())
-                    delegate.lanucherImgViewVC()->view()->setHidden(true);
-                platform::StartTrace::mark("rowsIn");
-                // Kept until the process ends, as a frame on the screen would be: freeing
-                // it is no part of drawing it.
-                const QImage frame = window->renderImage();
-                platform::StartTrace::mark("frameDrawn");
-                report();
-            });
+                                 if (!KPMainRoad::homeHasRows(delegate))
+                                     return;
+                                 // The launch picture covers the home page, so a frame as seen draws little
+                                 // of it; this frame draws every view of the home page instead.
+                                 if (homeDrawn && delegate.lanucherImgViewVC())
+                                     delegate.lanucherImgViewVC()->view()->setHidden(true);
+                                 platform::StartTrace::mark("rowsIn");
+                                 // Kept until the process ends, as a frame on the screen would be: freeing
+                                 // it is no part of drawing it.
+                                 const QImage frame = window->renderImage();
+                                 platform::StartTrace::mark("frameDrawn");
+                                 report();
+                             });
         }
         // A home page that never comes ends the measurement with a failure.
         QTimer::singleShot(60000, &app, [] {

@@ -163,7 +163,8 @@ public:
         std::sort(sorted.begin(), sorted.end());
         state.counters["p95_ms"] = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
         state.counters["worst_ms"] = sorted.back();
-        state.counters["frames_over_4ms"] = double(std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 4; }));
+        state.counters["frames_over_4ms"] =
+            double(std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 4; }));
     }
 
 private:

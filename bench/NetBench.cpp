@@ -140,9 +140,8 @@ void BM_BareNetworkGetBulk(benchmark::State& state)
         // Read as it arrives, as the operation does.
         QByteArray body;
         QObject::connect(reply, &QNetworkReply::readyRead, [&] { body += reply->readAll(); });
-        bench::runUntilDone([&](const std::function<void()>& done) {
-            QObject::connect(reply, &QNetworkReply::finished, done);
-        });
+        bench::runUntilDone(
+            [&](const std::function<void()>& done) { QObject::connect(reply, &QNetworkReply::finished, done); });
         body += reply->readAll();
         if (reply->error() != QNetworkReply::NoError || body.size() != kBulkReply)
             state.SkipWithError("the bare GET failed");

@@ -248,7 +248,13 @@ void BM_PhoneLinkHomeRefresh(benchmark::State& state)
         state.counters["wire_share"] = double(channelDown) / figures.iterations / double(json);
     }
 }
-BENCHMARK(BM_PhoneLinkHomeRefresh)->ArgName("idle")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhoneLinkHomeRefresh)
+    ->ArgName("idle")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PhoneLinkAlbumOpen(benchmark::State& state)
 {
@@ -337,6 +343,12 @@ void BM_PhoneLinkAlbumOpen(benchmark::State& state)
     }
     figures.report(state, true);
 }
-BENCHMARK(BM_PhoneLinkAlbumOpen)->ArgName("idle")->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhoneLinkAlbumOpen)
+    ->ArgName("idle")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -166,7 +166,8 @@ std::optional<QProcessEnvironment> windowClientEnvironment(const QString& client
     for (const char* name : {"KP_CATALOGUE_ROOT", "KP_STORE_ROOT", "KP_PUSH_ROOT", "KP_WEB_HOST", "KP_EXTRA_CA_FILE"})
         environment.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
     // The feedback page is asked for over https, which the stand-in serves on its other port.
-    environment.insert(QStringLiteral("KP_WEB_HOST"), QStringLiteral("127.0.0.1:%1").arg(bench::standIn()->httpsPort()));
+    environment.insert(QStringLiteral("KP_WEB_HOST"),
+                       QStringLiteral("127.0.0.1:%1").arg(bench::standIn()->httpsPort()));
     QProcess fill;
     QProcessEnvironment offscreen = environment;
     offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

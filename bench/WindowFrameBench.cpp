@@ -94,8 +94,8 @@ void scrollFrames(benchmark::State& state, const QString& libraries = {})
     }
     // The launch picture gives way at once.
     (void)standIn->control("POST", QStringLiteral("/_control/launch?json=")
-                                       + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(
-                                           "{\"mode\":\"fail\",\"picture\":\"normal\",\"ms\":0}"))));
+                                       + QString::fromLatin1(QUrl::toPercentEncoding(
+                                           QStringLiteral("{\"mode\":\"fail\",\"picture\":\"normal\",\"ms\":0}"))));
     bench::FrameTimes frames;
     std::vector<double> all;
     int wheels = 0;
@@ -178,9 +178,9 @@ BENCHMARK(BM_WindowScrollFrame)->Apply(scrollCases);
     const QString libraries = qEnvironmentVariable("KP_BENCH_BASELINE_LIBS");
     if (libraries.isEmpty())
         return false;
-    benchmark::RegisterBenchmark("BM_WindowScrollFrameBaseline",
-                                 [libraries](benchmark::State& state) { scrollFrames(state, libraries); })
-        ->Apply(scrollCases);
+    benchmark::RegisterBenchmark("BM_WindowScrollFrameBaseline", [libraries](benchmark::State& state) {
+        scrollFrames(state, libraries);
+    })->Apply(scrollCases);
     return true;
 }();
 

@@ -300,7 +300,7 @@ void KPRecommendController::sendRecommendChannelRequest(const std::shared_ptr<Lo
 }
 
 void KPRecommendController::channelReplyArrived(const QJsonValue& reply, const std::optional<KPRecommendModel>& model,
-                                               const std::shared_ptr<Load>& load)
+                                                const std::shared_ptr<Load>& load)
 {
     if (!isCurrent(*load))
         return;

@@ -100,7 +100,7 @@ bool hasSoundTypes(const QJsonObject& section)
         return false;
     const QJsonValue filter = section.value(QLatin1StringView("filter_condition"));
     const bool opensFilter = KPJson::flag(section, QLatin1StringView("has_more"))
-                          && KPJson::int32(section, QLatin1StringView("more_type")) == KPSectionModel::MoreFilter;
+                             && KPJson::int32(section, QLatin1StringView("more_type")) == KPSectionModel::MoreFilter;
     if (opensFilter && !KPJson::isKind(filter, Kind::Object))
         return false;
     const QJsonArray contents = KPJson::array(section, QLatin1StringView("contents"));
@@ -223,8 +223,9 @@ std::optional<KPRecommendModel> KPRecommendModel::read(const QJsonValue& reply)
 
 bool KPRecommendModel::hasRows() const
 {
-    return sectionArray && std::any_of(sectionArray->begin(), sectionArray->end(),
-                                       [](const KPSectionModel& section) { return section.isRow(); });
+    return sectionArray && std::any_of(sectionArray->begin(), sectionArray->end(), [](const KPSectionModel& section) {
+               return section.isRow();
+           });
 }
 
 bool KPRecommendModel::isUsableReply(const QJsonValue& reply)

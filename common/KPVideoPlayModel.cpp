@@ -54,7 +54,7 @@ bool KPVideoPlayModel::isUsable(const QJsonValue& video)
         return value.isUndefined() || value.isNull() || value.type() == type;
     };
     return absentOr(QLatin1StringView("version_map_name"), QJsonValue::Array)
-        && absentOr(QLatin1StringView("play_urls"), QJsonValue::Object);
+           && absentOr(QLatin1StringView("play_urls"), QJsonValue::Object);
 }
 
 QString KPVideoPlayModel::formatRuntime() const

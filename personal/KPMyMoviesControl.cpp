@@ -261,20 +261,21 @@ void KPMyMoviesControl::deleteRecordsWithType(int type, int index, std::function
         if (!m_followModel || index < 0 || index >= m_followModel->videos.size() || !userDataSource())
             return;
         const QString aid = m_followModel->videos.at(index).aid;
-        userDataSource()->followWithAlbumId(aid, 1, [self, aid, index, done, isAskersList](
-                                                        bool success, const KPCallBackResult& result) {
-            if (!self)
-                return;
-            if (success && !isAskersList()) {
-                done(false);
-            } else if (success) {
-                done(self->removeRow(Followed, index, [&aid](const KPHistoryModel& row) { return row.aid == aid; }));
-            } else {
-                if (self->m_vc)
-                    self->m_vc->showTipMessage(KPCallBackMessage(result));
-                done(false);
-            }
-        });
+        userDataSource()->followWithAlbumId(
+            aid, 1, [self, aid, index, done, isAskersList](bool success, const KPCallBackResult& result) {
+                if (!self)
+                    return;
+                if (success && !isAskersList()) {
+                    done(false);
+                } else if (success) {
+                    done(
+                        self->removeRow(Followed, index, [&aid](const KPHistoryModel& row) { return row.aid == aid; }));
+                } else {
+                    if (self->m_vc)
+                        self->m_vc->showTipMessage(KPCallBackMessage(result));
+                    done(false);
+                }
+            });
     } else if (type == 1) {
         if (!m_watchedModel || index < 0 || index >= m_watchedModel->videos.size())
             return;

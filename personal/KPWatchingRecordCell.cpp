@@ -28,7 +28,8 @@ KPWatchingRecordCell::KPWatchingRecordCell(CellStyle style, const QString& reuse
 QString KPWatchingRecordCell::secondLine(const KPHistoryModel& record) const
 {
     return QStringLiteral("已观看至%1%2")
-        .arg(KPUtility::stringBySecond(record.episode_time_position.toDouble()), lengthText(record.episode_time_length));
+        .arg(KPUtility::stringBySecond(record.episode_time_position.toDouble()),
+             lengthText(record.episode_time_length));
 }
 
 #include "moc_KPWatchingRecordCell.cpp"

@@ -113,14 +113,14 @@ void refreshLater(const QString& passport, std::size_t attempt)
 {
     if (attempt >= std::size(KPPurchaseManager::kRefreshRetryDelays))
         return;
-    platform::Dispatch::after(
-        KPPurchaseManager::kRefreshRetryDelays[attempt], &KPPurchaseManager::shareInstance(), [passport, attempt] {
-            KPUser& user = KPUser::shareInstance();
-            if (!user.isLogin() || user.userInfo()->passport != passport)
-                return;
-            KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(
-                {}, [passport, attempt](const QString&) { refreshLater(passport, attempt + 1); });
-        });
+    platform::Dispatch::after(KPPurchaseManager::kRefreshRetryDelays[attempt], &KPPurchaseManager::shareInstance(),
+                              [passport, attempt] {
+                                  KPUser& user = KPUser::shareInstance();
+                                  if (!user.isLogin() || user.userInfo()->passport != passport)
+                                      return;
+                                  KPPurchaseManager::shareInstance().refreshPrivilegesSuccessBlock(
+                                      {}, [passport, attempt](const QString&) { refreshLater(passport, attempt + 1); });
+                              });
 }
 
 }  // namespace
@@ -289,21 +289,22 @@ void KPPurchaseManager::purchasePackage(KPViewController* vc, const KPPrePayRequ
     }
     showLock(QStringLiteral("生成支付订单..."));
     QPointer<KPPurchaseManager> self(this);
-    sentOnce(clientFor(nullptr))->GET(
-        sandbox ? model.urlFromModel_Sandbox() : model.urlFromModel(),
-        [self](platform::RequestOperation*, const QJsonValue& reply) {
-            if (!self)
-                return;
-            if (statusOf(reply) != 200) {
-                self->endPurchase(false, statusTextOf(reply));
-                return;
-            }
-            self->onPrepaid(KPJson::text(dataOf(reply), QLatin1StringView("order_sn")));
-        },
-        [self, sandbox](platform::RequestOperation*, const platform::Error& error) {
-            if (self)
-                self->endPurchase(false, sandbox ? error.localizedDescription() : errorText(error));
-        });
+    sentOnce(clientFor(nullptr))
+        ->GET(
+            sandbox ? model.urlFromModel_Sandbox() : model.urlFromModel(),
+            [self](platform::RequestOperation*, const QJsonValue& reply) {
+                if (!self)
+                    return;
+                if (statusOf(reply) != 200) {
+                    self->endPurchase(false, statusTextOf(reply));
+                    return;
+                }
+                self->onPrepaid(KPJson::text(dataOf(reply), QLatin1StringView("order_sn")));
+            },
+            [self, sandbox](platform::RequestOperation*, const platform::Error& error) {
+                if (self)
+                    self->endPurchase(false, sandbox ? error.localizedDescription() : errorText(error));
+            });
 }
 
 void KPPurchaseManager::showLock(const QString& text)
@@ -421,7 +422,8 @@ void KPPurchaseManager::keepDevicePassport()
 {
     KPUser& user = KPUser::shareInstance();
     if (user.isLogin())
-        KPPurchaseManager_SandBox::shareInstance().requestBindPassport_SandBox(nullptr, [] {}, [](const QString&) {});
+        KPPurchaseManager_SandBox::shareInstance().requestBindPassport_SandBox(
+            nullptr, [] {}, [](const QString&) {});
     else if (user.userInfo())
         KPPurchaseManager_SandBox::setStorePassport(user.userInfo()->reviewStagePassport());
 }
@@ -525,37 +527,38 @@ void KPPurchaseManager::exchangeFilm(KPViewController* vc, const QString& url, b
     };
     // The service's, not the screen's: the coins are spent once the request is out,
     // whatever becomes of the screen, and the rights must follow.
-    sentOnce(clientFor(nullptr))->GET(
-        url,
-        [self, sandbox, sandboxPassport, unlock, success, failure, confirm](platform::RequestOperation*,
-                                                                            const QJsonValue& reply) {
-            if (!isEnvelope(reply)) {
-                confirm(malformedReply());
-                return;
-            }
-            if (statusOf(reply) != 200) {
+    sentOnce(clientFor(nullptr))
+        ->GET(
+            url,
+            [self, sandbox, sandboxPassport, unlock, success, failure, confirm](platform::RequestOperation*,
+                                                                                const QJsonValue& reply) {
+                if (!isEnvelope(reply)) {
+                    confirm(malformedReply());
+                    return;
+                }
+                if (statusOf(reply) != 200) {
+                    unlock();
+                    call(failure, statusTextOf(reply));
+                    return;
+                }
+                if (!self) {
+                    unlock();
+                    call(success);
+                    return;
+                }
+                self->reloadRights(sandbox, sandboxPassport, [unlock, success] {
+                    unlock();
+                    call(success);
+                });
+            },
+            [unlock, failure, confirm](platform::RequestOperation*, const platform::Error& error) {
+                if (isAnswerUnknown(error)) {
+                    confirm(error);
+                    return;
+                }
                 unlock();
-                call(failure, statusTextOf(reply));
-                return;
-            }
-            if (!self) {
-                unlock();
-                call(success);
-                return;
-            }
-            self->reloadRights(sandbox, sandboxPassport, [unlock, success] {
-                unlock();
-                call(success);
+                call(failure, errorText(error));
             });
-        },
-        [unlock, failure, confirm](platform::RequestOperation*, const platform::Error& error) {
-            if (isAnswerUnknown(error)) {
-                confirm(error);
-                return;
-            }
-            unlock();
-            call(failure, errorText(error));
-        });
 }
 
 void KPPurchaseManager::confirmExchange(bool sandbox, const QString& sandboxPassport, const QString& aid,
@@ -573,8 +576,8 @@ void KPPurchaseManager::confirmExchange(bool sandbox, const QString& sandboxPass
     });
 }
 
-void KPPurchaseManager::findBoughtFilm(bool sandbox, const QString& passport, const QString& aid,
-                                       const QString& cursor, int pagesLeft, std::function<void(Outcome)> done)
+void KPPurchaseManager::findBoughtFilm(bool sandbox, const QString& passport, const QString& aid, const QString& cursor,
+                                       int pagesLeft, std::function<void(Outcome)> done)
 {
     KPPurchasedReqModel page;
     page.passport = passport;
@@ -588,7 +591,8 @@ void KPPurchaseManager::findBoughtFilm(bool sandbox, const QString& passport, co
         [self, sandbox, passport, aid, cursor, pagesLeft, done](const KPPurchasedReturnModel& films) {
             for (const KPPurchasedInfoModel& film : films.contentArray) {
                 // A film whose watching time is over was bought before, not now.
-                if (QString::number(film.aid) == aid && (film.expire_time <= 0 || film.expire_time > film.system_time)) {
+                if (QString::number(film.aid) == aid
+                    && (film.expire_time <= 0 || film.expire_time > film.system_time)) {
                     done(Outcome::Done);
                     return;
                 }
@@ -678,23 +682,24 @@ void KPPurchaseManager::activateCardWithWithVC(QObject* owner, const KPActivateC
         }
         self->confirmCard(asker, before, sentAt, errorText(error), success, failure);
     };
-    sentOnce(clientFor(owner))->POST(
-        model.urlFromModel(), model.postDicFromModel(),
-        [success, failure, confirm](platform::RequestOperation*, const QJsonValue& reply) {
-            if (!isEnvelope(reply))
-                confirm(malformedReply());
-            else if (statusOf(reply) == 200)
-                call(success,
-                     KPActivateCardReturnModel(KPJson::array(dataOf(reply), QLatin1StringView("privileges"))));
-            else
-                call(failure, statusTextOf(reply));
-        },
-        [failure, confirm](platform::RequestOperation*, const platform::Error& error) {
-            if (isAnswerUnknown(error))
-                confirm(error);
-            else
-                call(failure, errorText(error));
-        });
+    sentOnce(clientFor(owner))
+        ->POST(
+            model.urlFromModel(), model.postDicFromModel(),
+            [success, failure, confirm](platform::RequestOperation*, const QJsonValue& reply) {
+                if (!isEnvelope(reply))
+                    confirm(malformedReply());
+                else if (statusOf(reply) == 200)
+                    call(success,
+                         KPActivateCardReturnModel(KPJson::array(dataOf(reply), QLatin1StringView("privileges"))));
+                else
+                    call(failure, statusTextOf(reply));
+            },
+            [failure, confirm](platform::RequestOperation*, const platform::Error& error) {
+                if (isAnswerUnknown(error))
+                    confirm(error);
+                else
+                    call(failure, errorText(error));
+            });
 }
 
 void KPPurchaseManager::confirmCard(QObject* owner, const QList<KPPrivileges>& before, qint64 sentAtMs,

@@ -23,9 +23,7 @@ public:
     using Storable = bool (*)(const Records& records);
 
     explicit KPReplyRecords(Reader reader, Storable storable = nullptr)
-        : m_reader(reader)
-        , m_storable(storable)
-        , m_read(std::make_shared<Read>())
+        : m_reader(reader), m_storable(storable), m_read(std::make_shared<Read>())
     {
     }
 

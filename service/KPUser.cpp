@@ -85,7 +85,8 @@ QString KPUser::keychainItemForUUID()
             item = UIDeviceHardware::deviceUUID();
         if (stored) {
             platform::Keychain::setPassword(item, service, account);
-        } else if (platform::Keychain::addPassword(item, service, account) == platform::Keychain::AddStatus::Duplicate) {
+        } else if (platform::Keychain::addPassword(item, service, account)
+                   == platform::Keychain::AddStatus::Duplicate) {
             // Another launch stored one meanwhile: that one is the device's.
             const QString there = platform::Keychain::password(service, account);
             if (!there.isEmpty())
@@ -138,7 +139,7 @@ std::shared_ptr<KPUserInfo> KPUser::resumeUserInfo()
     m_archiveHadSecrets = hadSecrets;
     m_secretsAccount = info->passport;
     m_secretsUnread = info->authToken.isEmpty() && !info->passport.isEmpty()
-        && path != KPCacheManage::deviceFolder() + QLatin1Char('/') + QLatin1String(kUserInfoFileName);
+                      && path != KPCacheManage::deviceFolder() + QLatin1Char('/') + QLatin1String(kUserInfoFileName);
     if (m_secretsUnread) {
         // A keyring that answers holds every item this device kept: the secrets are gone.
         // Otherwise they may only be out of reach, and come back at a start that has it.

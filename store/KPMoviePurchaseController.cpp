@@ -44,7 +44,7 @@ void KPMoviePurchaseController::buyBtnAction()
     if (user.isReviewStage()) {
         model.passport = info->reviewStagePassport();
         KPPurchaseManager_SandBox::shareInstance().requestMoviePurchase_SandBox(page, model, shown, failed,
-                                                                         page->UIModel().aid);
+                                                                                page->UIModel().aid);
         return;
     }
     model.passport = info->passport;

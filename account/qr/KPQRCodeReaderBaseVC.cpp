@@ -111,9 +111,7 @@ void KPQRCodeReaderBaseVC::cameraDidFail()
     showUnavailableAlert(QString::fromUtf8(kNoCameraMessage));
 }
 
-void KPQRCodeReaderBaseVC::removeCameraViews()
-{
-}
+void KPQRCodeReaderBaseVC::removeCameraViews() {}
 
 void KPQRCodeReaderBaseVC::addMask(platform::View* target)
 {

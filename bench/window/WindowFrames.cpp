@@ -36,8 +36,8 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -56,10 +56,7 @@ double threadCpuMs()
 // widget's update request, handled here inside the filter so that its end is seen.
 class FrameRecorder final : public QObject {
 public:
-    explicit FrameRecorder(QWidget* top) : QObject(top), m_top(top)
-    {
-        top->installEventFilter(this);
-    }
+    explicit FrameRecorder(QWidget* top) : QObject(top), m_top(top) { top->installEventFilter(this); }
     void start()
     {
         m_recording = true;
@@ -123,7 +120,7 @@ void whenSettled(QObject* context, std::function<bool()> done, int quietMs, std:
     timer->setInterval(50);
     QObject::connect(timer, &QTimer::timeout, context, [timer, quiet, done, quietMs, then] {
         const bool idle = done() && platform::ImageDownloader::shared().activeTaskCount() == 0
-            && platform::NetworkActivityIndicator::sharedManager().activityCount() == 0;
+                          && platform::NetworkActivityIndicator::sharedManager().activityCount() == 0;
         if (!idle) {
             quiet->invalidate();
             return;
@@ -192,7 +189,8 @@ int main(int argc, char** argv)
             return;
         }
         KPRouter::openAlbumId(delegate.homeViewController(), albumId);
-        whenSettled(&app, [] { return true; }, 1500, ready);
+        whenSettled(
+            &app, [] { return true; }, 1500, ready);
     });
 
     auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);

@@ -59,11 +59,7 @@ class FrameReader final {
 public:
     using Report = std::function<void(const QList<Symbol>& symbols, const QImage& frame)>;
 
-    FrameReader(Symbologies symbologies, Report report)
-        : m_symbologies(symbologies)
-        , m_report(std::move(report))
-    {
-    }
+    FrameReader(Symbologies symbologies, Report report) : m_symbologies(symbologies), m_report(std::move(report)) {}
 
     void read(const QImage& frame)
     {
@@ -171,18 +167,17 @@ void FrameSource::openDevice()
         });
         return;
     }
-    m_device->setEvents(media::Camera::Events{
-        [this](const VideoFrame& frame) {
-            QImage image = frame.toImage();
-            if (image.isNull())
-                return;
-            m_frame = std::move(image);
-            emit frameArrived(m_frame);
-        },
-        [this, opening](const QString& reason) {
-            if (opening == m_opening)
-                fail(reason);
-        }});
+    m_device->setEvents(media::Camera::Events{[this](const VideoFrame& frame) {
+                                                  QImage image = frame.toImage();
+                                                  if (image.isNull())
+                                                      return;
+                                                  m_frame = std::move(image);
+                                                  emit frameArrived(m_frame);
+                                              },
+                                              [this, opening](const QString& reason) {
+                                                  if (opening == m_opening)
+                                                      fail(reason);
+                                              }});
     m_device->start();
 }
 
@@ -205,11 +200,10 @@ void FrameSource::fail(const QString& reason)
 CaptureSession::CaptureSession(QObject* parent)
     : QObject(parent)
     , m_source(&FrameSource::shared())
-    , m_reader(std::make_unique<FrameReader>(Symbologies::QROnly,
-                                             [this](const QList<Symbol>& symbols, const QImage&) {
-                                                 if (m_running && m_delegate)
-                                                     m_delegate->captureOutput_didOutputMetadataObjects(symbols);
-                                             }))
+    , m_reader(std::make_unique<FrameReader>(Symbologies::QROnly, [this](const QList<Symbol>& symbols, const QImage&) {
+        if (m_running && m_delegate)
+            m_delegate->captureOutput_didOutputMetadataObjects(symbols);
+    }))
 {
     connect(m_source, &FrameSource::frameArrived, this, [this](const QImage& frame) {
         if (!m_running)

@@ -31,8 +31,7 @@ Error imageError(int code, const QString& description, const QUrl& url)
 // The decoder of the transfers: the bytes as they came. It keeps no state.
 const std::shared_ptr<const HTTPResponseSerializer>& plainSerializer()
 {
-    static const std::shared_ptr<const HTTPResponseSerializer> serializer =
-        std::make_shared<HTTPResponseSerializer>();
+    static const std::shared_ptr<const HTTPResponseSerializer> serializer = std::make_shared<HTTPResponseSerializer>();
     return serializer;
 }
 
@@ -61,8 +60,7 @@ void ImageOperation::cancel()
         m_downloader->operationCancelled(this);
 }
 
-ImageDownloader::ImageDownloader()
-    : m_queue(new OperationQueue(this))
+ImageDownloader::ImageDownloader() : m_queue(new OperationQueue(this))
 {
     // Made first so that it is destroyed last: our replies belong to its manager.
     NetworkSession::shared();
@@ -269,8 +267,8 @@ void ImageDownloader::onProgress(const std::shared_ptr<Task>& task, qint64 recei
     for (const Subscriber& s : subscribers)
         if (s.progress && !s.operation->isCancelled())
             s.progress(received, expected);
-    if (task->phase == Phase::Network && task->operation && m_tasks.value(task->id) == task &&
-        anyWants(*task, ImageOption::kProgressiveDownload) && !task->partialDecoding)
+    if (task->phase == Phase::Network && task->operation && m_tasks.value(task->id) == task
+        && anyWants(*task, ImageOption::kProgressiveDownload) && !task->partialDecoding)
         decodePartial(task);
 }
 

@@ -280,8 +280,7 @@ using platform::media::CameraPtr;
 
 class DeviceCamera final : public QObject, public Camera {
 public:
-    explicit DeviceCamera(const QCameraDevice& device)
-        : m_device(device)
+    explicit DeviceCamera(const QCameraDevice& device) : m_device(device)
     {
         m_camera = new QCamera(device, this);
         const QCameraFormat format = preferredFormat(device);
@@ -310,7 +309,8 @@ public:
                 if (m_reportWaiting)
                     return;
                 m_reportWaiting = true;
-                QMetaObject::invokeMethod(this, [this] { reportNewest(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { reportNewest(); }, Qt::QueuedConnection);
             },
             Qt::DirectConnection);
     }
@@ -351,7 +351,7 @@ private:
     QVideoSink* m_sink = nullptr;               // owned (a child)
     Events m_events;
     QMutex m_mutex;
-    QVideoFrame m_newest;  // under m_mutex
+    QVideoFrame m_newest;          // under m_mutex
     bool m_reportWaiting = false;  // under m_mutex
 };
 

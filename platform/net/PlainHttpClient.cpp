@@ -14,17 +14,13 @@ namespace {
 // The decoder of the client's replies: the bytes as they came. It keeps no state.
 const std::shared_ptr<const HTTPResponseSerializer>& plainSerializer()
 {
-    static const std::shared_ptr<const HTTPResponseSerializer> serializer =
-        std::make_shared<HTTPResponseSerializer>();
+    static const std::shared_ptr<const HTTPResponseSerializer> serializer = std::make_shared<HTTPResponseSerializer>();
     return serializer;
 }
 
 }  // namespace
 
-PlainHttpClient::PlainHttpClient(QObject* parent)
-    : QObject(parent), m_queue(new OperationQueue(this))
-{
-}
+PlainHttpClient::PlainHttpClient(QObject* parent) : QObject(parent), m_queue(new OperationQueue(this)) {}
 
 PlainHttpClient::~PlainHttpClient()
 {

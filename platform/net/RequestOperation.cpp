@@ -250,7 +250,8 @@ int RequestOperation::urlErrorCode(QNetworkReply::NetworkError error, const QLis
     case QNetworkReply::TimeoutError: return URLError::kTimedOut;
     case QNetworkReply::OperationCanceledError: return URLError::kNetworkConnectionLost;
     // The connection closed before the reply and the request may not be sent again.
-    case QNetworkReply::ContentReSendError: return URLError::kNetworkConnectionLost;
+    case QNetworkReply::ContentReSendError:
+        return URLError::kNetworkConnectionLost;
     case QNetworkReply::SslHandshakeFailedError:
         for (const QSslError& ssl : sslErrors) {
             switch (ssl.error()) {
@@ -345,7 +346,7 @@ void RequestOperation::startNetworkLoad()
     m_progressMs = milliseconds(m_request.timeoutInterval() > 0 ? m_request.timeoutInterval()
                                                                 : limits.timeoutIntervalForRequest);
     const double resource = m_request.timeoutIntervalForResource() > 0 ? m_request.timeoutIntervalForResource()
-                                                                        : limits.timeoutIntervalForResource;
+                                                                       : limits.timeoutIntervalForResource;
     if (const int whole = milliseconds(resource); whole > 0)
         m_resourceTimer.start(whole, Qt::CoarseTimer, this);
     m_hop = Hop{m_request.url(), m_request.method().toUpper().toLatin1(), m_request.HTTPBody(),

@@ -48,7 +48,7 @@ QString entryFile(const QString& folder, const QUrl& key)
     std::memcpy(&head, hash.constData(), sizeof head);
     const QByteArray id = QByteArray::number(head, 36).left(8);
     return folder + QStringLiteral("/data8/") + QString::number(uint(id.back()) % 16, 16) + QLatin1Char('/')
-        + QString::fromLatin1(id) + QStringLiteral(".d");
+           + QString::fromLatin1(id) + QStringLiteral(".d");
 }
 
 // The length of an entry's reply, kept with it so that an entry cut short after its
@@ -183,7 +183,7 @@ std::optional<ResponseCache::Entry> ResponseCache::readFromDisk(const QUrl& url,
     const QString kept = file + QStringLiteral(".reading");
     QFile::remove(kept);
     const bool linked = found == StoredFile::Open
-        && ::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) == 0;
+                        && ::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) == 0;
     const auto settle = [&](const QString& damage) {
         if (!damage.isEmpty() && found == StoredFile::Open) {
             if (linked && !QFileInfo::exists(file))

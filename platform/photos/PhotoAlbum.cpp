@@ -138,9 +138,9 @@ QString PhotoAlbum::safeName(const QString& title)
         const QChar::Category category = QChar::category(char32_t(c));
         // Format characters include the ones that turn text around and can hide a name's end.
         const bool unsafe = category == QChar::Other_Control || category == QChar::Other_Format
-            || category == QChar::Other_Surrogate || category == QChar::Separator_Line
-            || category == QChar::Separator_Paragraph
-            || (c < 0x80 && QLatin1String("/\\:*?\"<>|").contains(QLatin1Char(char(c))));
+                            || category == QChar::Other_Surrogate || category == QChar::Separator_Line
+                            || category == QChar::Separator_Paragraph
+                            || (c < 0x80 && QLatin1String("/\\:*?\"<>|").contains(QLatin1Char(char(c))));
         kept.append(unsafe ? uint(' ') : c);
     }
     QString name = QString::fromUcs4(reinterpret_cast<const char32_t*>(kept.constData()), kept.size()).simplified();
@@ -183,7 +183,7 @@ void PhotoAlbum::writeImageToSavedPhotosAlbum(const QImage& image, QObject* cont
     const QString desktop = desktopPicturesFolder();
     const QString target = desktop.isEmpty() ? legacyFolder() : desktop;
     const QString base = safeName(title) + QLatin1Char(' ')
-        + Clock::currentDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
+                         + Clock::currentDateTime().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss"));
     const bool own = desktop.isEmpty();
     Dispatch::globalAsync([image, target, base, own, finish] {
         const Error failed = albumError(kErrorWriteFailed, QStringLiteral("Write failed"));
@@ -245,9 +245,8 @@ QStringList PhotoAlbum::pictures()
                 found << entry;
         }
     }
-    std::stable_sort(found.begin(), found.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.lastModified() > b.lastModified();
-    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() > b.lastModified(); });
     QStringList out;
     for (const QFileInfo& entry : found.mid(0, kMaxPictures))
         out << entry.absoluteFilePath();

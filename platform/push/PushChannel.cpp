@@ -51,11 +51,7 @@ qint64 PushChannel::retryDelayMs(int failures, double spread)
     return wait / 2 + qint64(double(wait - wait / 2) * at);
 }
 
-PushChannel::PushChannel(QObject* parent)
-    : QObject(parent)
-    , m_queue(new OperationQueue(this))
-{
-}
+PushChannel::PushChannel(QObject* parent) : QObject(parent), m_queue(new OperationQueue(this)) {}
 
 void PushChannel::setPollTiming(int waitMs, int marginMs)
 {

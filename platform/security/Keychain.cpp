@@ -120,14 +120,16 @@ std::unique_ptr<Keyring> choose()
         return nullptr;
     }
     if (moved.written > 0)
-        qInfo("keychain: %lld items of the sealed file were moved to the desktop's keyring, which keeps the secrets now",
-              static_cast<long long>(moved.written));
+        qInfo(
+            "keychain: %lld items of the sealed file were moved to the desktop's keyring, which keeps the secrets now",
+            static_cast<long long>(moved.written));
     else
         qInfo("keychain: secrets are kept in the desktop's keyring");
     if (moved.yielded > 0)
-        qInfo("keychain: %lld items of the sealed file, made while the keyring could not be asked, were dropped: the "
-              "keyring kept its own",
-              static_cast<long long>(moved.yielded));
+        qInfo(
+            "keychain: %lld items of the sealed file, made while the keyring could not be asked, were dropped: the "
+            "keyring kept its own",
+            static_cast<long long>(moved.yielded));
     if (moved.removed > 0)
         qInfo("keychain: %lld items removed while the keyring could not be asked were removed from it",
               static_cast<long long>(moved.removed));
@@ -148,9 +150,10 @@ public:
             auto result = op(static_cast<KeychainStore&>(*desktop));
             if (!desktop->hasFailed())
                 return result;
-            qWarning("keychain: the desktop's keyring failed (%s); until the next start secrets are kept in the "
-                     "sealed file %s, and they move to the keyring at the first start it answers",
-                     qPrintable(desktop->failure()), qPrintable(SealedFile::storePath()));
+            qWarning(
+                "keychain: the desktop's keyring failed (%s); until the next start secrets are kept in the "
+                "sealed file %s, and they move to the keyring at the first start it answers",
+                qPrintable(desktop->failure()), qPrintable(SealedFile::storePath()));
         }
         return op(static_cast<KeychainStore&>(m_sealed));
     }

@@ -142,9 +142,9 @@ bool setAsideDamagedPair()
     const QString store = Paths::setAside(SealedFile::storePath(), QStringLiteral("the sealed store does not open"));
     if (store.isEmpty())
         return false;
-    const QString key = QFileInfo::exists(SealedFile::keyPath())
-        ? Paths::setAside(SealedFile::keyPath(), QStringLiteral("the key of a sealed store that does not open"))
-        : QString();
+    const QString key = QFileInfo::exists(SealedFile::keyPath()) ? Paths::setAside(
+                            SealedFile::keyPath(), QStringLiteral("the key of a sealed store that does not open"))
+                                                                 : QString();
     qWarning("keychain: a store that could not be opened was set aside as %s%s%s", qPrintable(store),
              key.isEmpty() ? "" : " with its key ", qPrintable(key));
     return true;

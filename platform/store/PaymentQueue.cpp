@@ -125,7 +125,8 @@ QList<Product> listedProducts()
     QFile file(Bundle::pathForResource(QStringLiteral("store-products"), QStringLiteral("json")));
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxQueueFile)
         return *s.listed;
-    for (const QJsonValue& value : QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("products")).toArray()) {
+    for (const QJsonValue& value :
+         QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("products")).toArray()) {
         const QJsonObject json = value.toObject();
         const QString id = json.value(QStringLiteral("id")).toString();
         const double price = json.value(QStringLiteral("price")).toDouble(-1);
@@ -333,8 +334,10 @@ void PaymentQueue::showSheet()
     }
     m_sheet = sheet;
     // The next payment asks once this sheet has gone.
-    connect(sheet, &PaymentSheet::closed, this, [this] { showSheet(); }, Qt::QueuedConnection);
-    connect(sheet, &QObject::destroyed, this, [this] { showSheet(); }, Qt::QueuedConnection);
+    connect(
+        sheet, &PaymentSheet::closed, this, [this] { showSheet(); }, Qt::QueuedConnection);
+    connect(
+        sheet, &QObject::destroyed, this, [this] { showSheet(); }, Qt::QueuedConnection);
 }
 
 bool PaymentQueue::stopAsking(const QString& transactionIdentifier, bool closeSheet)
@@ -352,8 +355,7 @@ bool PaymentQueue::stopAsking(const QString& transactionIdentifier, bool closeSh
 
 void PaymentQueue::answer(const QString& transactionIdentifier, bool confirmed)
 {
-    const std::pair<int, int> step =
-        m_steps.take(transactionIdentifier);
+    const std::pair<int, int> step = m_steps.take(transactionIdentifier);
     if (!confirmed) {
         complete(transactionIdentifier, int(StoreTesting::Outcome::Cancel), StoreError::kPaymentCancelled);
         return;

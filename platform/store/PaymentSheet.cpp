@@ -68,7 +68,8 @@ PaymentSheet::PaymentSheet(const Product& product, Answer answer) : View(QRectF(
     m_cancel->setTitle(QStringLiteral("取消"));
     m_cancel->setTitleFont(Font::systemFont(16));
     m_cancel->setTitleColor(kBlue);
-    m_cancel->addTarget(ControlEventTouchUpInside, [this](Control*) { respond(false); }, this);
+    m_cancel->addTarget(
+        ControlEventTouchUpInside, [this](Control*) { respond(false); }, this);
 
     auto* icon = new ImageView(QRectF(), m_panel);
     icon->setImage(Bundle::image(QStringLiteral("AppIcon60x60")));
@@ -99,7 +100,8 @@ PaymentSheet::PaymentSheet(const Product& product, Answer answer) : View(QRectF(
     m_confirm->setCornerRadius(10);
     m_confirm->setEnabled(false);
     m_confirm->setAlpha(kUnarmedAlpha);
-    m_confirm->addTarget(ControlEventTouchUpInside, [this](Control*) { respond(true); }, this);
+    m_confirm->addTarget(
+        ControlEventTouchUpInside, [this](Control*) { respond(true); }, this);
     m_hint = makeLabel(m_panel, Font::systemFont(12), kGrey, TextAlignment::Center);
     m_hint->setText(QStringLiteral("确认商品和价格无误后，轻点“购买”完成支付"));
 }

@@ -1,37 +1,59 @@
 #include "platform/ui/PhoneDialer.h"
 
+#include "BuildPaths.h"
+
+#include "platform/foundation/Module.h"
 #include "platform/foundation/Services.h"
+#include "platform/ui/DesktopHandlers.h"
 
 #include <QDesktopServices>
-
-// GLib names members "signals", which Qt defines as a keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <gio/gdesktopappinfo.h>
-#include <gio/gio.h>
-#pragma pop_macro("signals")
-
-#include <memory>
 
 namespace platform {
 
 namespace {
 
-struct Unref {
-    void operator()(GAppInfo* info) const { g_object_unref(info); }
-};
+const DesktopHandlers* g_handlers = nullptr;
+bool g_loaded = false;
 
-// Whether the desktop could start the program: its entry is not one the desktop deletes
-// (Hidden) and names a program to run.
-bool isUsable(GAppInfo* info)
+QString builtModule()
 {
-    if (G_IS_DESKTOP_APP_INFO(info) && g_desktop_app_info_get_is_hidden(G_DESKTOP_APP_INFO(info)))
-        return false;
-    const char* program = g_app_info_get_executable(info);
-    return program && *program;
+    return QStringLiteral(CINEMA_DESKTOP_MODULE);
 }
 
 }  // namespace
+
+const DesktopHandlers* loadDesktopHandlers(const QStringList& paths, QString* error)
+{
+    QString reason;
+    auto entry = reinterpret_cast<CinemaDesktopHandlersEntry>(
+        loadModuleEntry("desktop", paths, "cinemaDesktopHandlers", &reason));
+    const DesktopHandlers* loaded = entry ? entry() : nullptr;
+    if (!loaded && reason.isEmpty())
+        reason = QStringLiteral("desktop: the module gave no handlers");
+    if (error)
+        *error = reason;
+    return loaded;
+}
+
+const DesktopHandlers* desktopHandlers()
+{
+    if (!g_loaded) {
+        g_loaded = true;
+        QString error;
+        g_handlers = loadDesktopHandlers(
+            moduleCandidates("CINEMA_DESKTOP_MODULE", QStringLiteral("libcinema-desktop.so"), builtModule()), &error);
+        if (!g_handlers)
+            qWarning("%s; no program is asked to dial, a hotline's number is shown instead", qPrintable(error));
+    }
+    return g_handlers;
+}
+
+const DesktopHandlers* exchangeDesktopHandlersForTesting(const DesktopHandlers* handlers)
+{
+    const DesktopHandlers* before = desktopHandlers();
+    g_handlers = handlers;
+    return before;
+}
 
 PhoneDialer::PhoneDialer() = default;
 PhoneDialer::~PhoneDialer() = default;
@@ -43,8 +65,8 @@ PhoneDialer& PhoneDialer::shared()
 
 bool PhoneDialer::canDial()
 {
-    const std::unique_ptr<GAppInfo, Unref> handler(g_app_info_get_default_for_uri_scheme("tel"));
-    return handler && isUsable(handler.get());
+    const DesktopHandlers* handlers = desktopHandlers();
+    return handlers && handlers->hasProgramFor("tel");
 }
 
 bool PhoneDialer::openURL(const QUrl& url)

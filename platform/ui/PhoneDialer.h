@@ -11,6 +11,8 @@
 
 namespace platform {
 
+class DesktopHandlers;
+
 class PhoneDialer final {
 public:
     PhoneDialer();
@@ -19,11 +21,13 @@ public:
     static PhoneDialer& shared();
 
     // Whether the desktop has a program for tel addresses, asked of the desktop's own
-    // library (GIO's default handler of the tel scheme) at each call, as one may be
-    // installed meanwhile: the default its mime associations (mimeapps.list) name, an
-    // association added there, or an installed application that says it opens them
-    // (the applications' mimeinfo.cache) and is not removed there; its entry must not
-    // be hidden and must name a program the desktop can start.
+    // library (GIO's default handler of the tel scheme, in the desktop module that the
+    // first call loads, DesktopHandlers.h) at each call, as one may be installed
+    // meanwhile: the default its mime associations (mimeapps.list) name, an association
+    // added there, or an installed application that says it opens them (the
+    // applications' mimeinfo.cache) and is not removed there; its entry must not be
+    // hidden and must name a program the desktop can start. No when the module cannot
+    // be loaded.
     [[nodiscard]] static bool canDial();
 
     // False, handing nothing over, when the device cannot dial, the address is not a
@@ -35,5 +39,15 @@ public:
 private:
     QList<QUrl> m_dialled;
 };
+
+// The desktop module's handlers (DesktopHandlers.h), loaded at the first call; null when
+// the module cannot be loaded, which the log says once.
+[[nodiscard]] const DesktopHandlers* desktopHandlers();
+// The handlers of the first of paths that holds the module; null when none does (error
+// then says where it was looked for and why).
+[[nodiscard]] const DesktopHandlers* loadDesktopHandlers(const QStringList& paths, QString* error = nullptr);
+// For tests: every later call uses handlers instead (null: as if the module could not be
+// loaded); returns the ones it replaces.
+const DesktopHandlers* exchangeDesktopHandlersForTesting(const DesktopHandlers* handlers);
 
 }  // namespace platform

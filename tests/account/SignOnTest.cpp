@@ -86,8 +86,8 @@ TEST(OutsideAppsTest, TheAppsThisMachineHasAreNamedByTheEnvironment)
         bool weibo;
     };
     const Case cases[] = {
-        {nullptr, false, false, false},       {"wechat,qq,weibo", true, true, true}, {"", false, false, false},
-        {" QQ  Weibo ", false, true, true},   {"wechat,,sina,qqq", true, false, false},
+        {nullptr, false, false, false},     {"wechat,qq,weibo", true, true, true},    {"", false, false, false},
+        {" QQ  Weibo ", false, true, true}, {"wechat,,sina,qqq", true, false, false},
     };
     const std::optional<QByteArray> saved =
         qEnvironmentVariableIsSet("KP_OUTSIDE_APPS") ? std::optional(qgetenv("KP_OUTSIDE_APPS")) : std::nullopt;

@@ -172,7 +172,8 @@ TEST_F(AlbumPageTest, AnAlbumThatCannotBeReadIsAFailureWithARetry)
         const char* raw;
         QString title;  // of the status view; empty when the album is readable
     } const cases[] = {
-        {"an error envelope", R"({"status": 500, "statusText": "服务繁忙，请稍后再试"})", QStringLiteral("服务繁忙，请稍后再试")},
+        {"an error envelope", R"({"status": 500, "statusText": "服务繁忙，请稍后再试"})",
+         QStringLiteral("服务繁忙，请稍后再试")},
         {"an error envelope without text", R"({"status": 404})", noData},
         {"an empty body", "", noData},
         {"no data", R"({"status": 200, "statusText": ""})", noData},

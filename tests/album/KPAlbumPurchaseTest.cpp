@@ -209,19 +209,19 @@ TEST_F(AlbumBarTest, AnswersTheBarCannotShowGiveAPlayButton)
         {"film offer second", QJsonObject{{QStringLiteral("cate_comodities"), QJsonArray{vipOffer, film}}},
          QStringLiteral("兑换本片|50影币 / 开通会员")},
         {"membership ended",
-         QJsonObject{{QStringLiteral("user_info"),
-                      QJsonObject{{QStringLiteral("buy_status"), 1}, {QStringLiteral("buy_type"), 3},
-                                  {QStringLiteral("expire_in"), 0}}}},
+         QJsonObject{{QStringLiteral("user_info"), QJsonObject{{QStringLiteral("buy_status"), 1},
+                                                               {QStringLiteral("buy_type"), 3},
+                                                               {QStringLiteral("expire_in"), 0}}}},
          QStringLiteral("会员续费|会员已到期")},
         {"exactly three days left",
-         QJsonObject{{QStringLiteral("user_info"),
-                      QJsonObject{{QStringLiteral("buy_status"), 0}, {QStringLiteral("buy_type"), 3},
-                                  {QStringLiteral("expire_in"), 259200000}}}},
+         QJsonObject{{QStringLiteral("user_info"), QJsonObject{{QStringLiteral("buy_status"), 0},
+                                                               {QStringLiteral("buy_type"), 3},
+                                                               {QStringLiteral("expire_in"), 259200000}}}},
          QStringLiteral("会员续费|剩余3天")},
         {"one millisecond more",
-         QJsonObject{{QStringLiteral("user_info"),
-                      QJsonObject{{QStringLiteral("buy_status"), 0}, {QStringLiteral("buy_type"), 3},
-                                  {QStringLiteral("expire_in"), 259200001}}}},
+         QJsonObject{{QStringLiteral("user_info"), QJsonObject{{QStringLiteral("buy_status"), 0},
+                                                               {QStringLiteral("buy_type"), 3},
+                                                               {QStringLiteral("expire_in"), 259200001}}}},
          QStringLiteral("您已经开通会员")},
     };
     for (const Case& c : cases) {
@@ -360,8 +360,8 @@ TEST_F(AlbumBarTest, AnExchangeWhoseAnswerIsLostFollowsTheReloadedRights)
         signIn(name, {coins(80)});
         KPAlbumViewController* album = openWithBar(QStringLiteral("1001"));
         ASSERT_NE(album, nullptr) << c.passport;
-        control(QStringLiteral("store/drop"), {{QStringLiteral("path"), QStringLiteral("order/prepay")},
-                                               {QStringLiteral("acted"), c.acted}});
+        control(QStringLiteral("store/drop"),
+                {{QStringLiteral("path"), QStringLiteral("order/prepay")}, {QStringLiteral("acted"), c.acted}});
         album->control()->leftBtnAction();
         platform::AlertView* confirm = platform::AlertView::topAlert();
         ASSERT_NE(confirm, nullptr) << c.passport;
@@ -375,8 +375,12 @@ TEST_F(AlbumBarTest, AnExchangeWhoseAnswerIsLostFollowsTheReloadedRights)
         EXPECT_TRUE(textsOf(album->purchaseBtnView()).startsWith(QString::fromUtf8(c.bar)))
             << c.passport << ": " << textsOf(album->purchaseBtnView()).toStdString();
         // Looked up among the buyer's films, never sent twice.
-        EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/film/my")).value(QStringLiteral("params")).toObject()
-                      .value(QStringLiteral("passport")).toString(),
+        EXPECT_EQ(standIn()
+                      .lastRequest(QStringLiteral("/api/film/my"))
+                      .value(QStringLiteral("params"))
+                      .toObject()
+                      .value(QStringLiteral("passport"))
+                      .toString(),
                   name);
         EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/order/prepay")), 1) << c.passport;
         m_navigation->popToRootViewController(false);

@@ -105,10 +105,9 @@ TEST(KPAlbumModelTest, Runtime)
         const char* value;
         const char* text;
     };
-    const Case cases[] = {{"5400", "1:30:00"},  {R"("59")", "0:00:59"}, {"90061", "25:01:01"},
-                          {"2460", "0:41:00"},  {"5760", "1:36:00"},    {R"("3725")", "1:02:05"},
-                          {R"("")", "0:00:00"}, {"null", "0:00:00"},    {R"("abc")", "0:00:00"},
-                          {"-60", "0:00:00"}};
+    const Case cases[] = {{"5400", "1:30:00"},     {R"("59")", "0:00:59"},   {"90061", "25:01:01"}, {"2460", "0:41:00"},
+                          {"5760", "1:36:00"},     {R"("3725")", "1:02:05"}, {R"("")", "0:00:00"},  {"null", "0:00:00"},
+                          {R"("abc")", "0:00:00"}, {"-60", "0:00:00"}};
     for (const Case& c : cases) {
         const QByteArray json = QByteArray(R"({"runtime_sec": )") + c.value + "}";
         EXPECT_EQ(KPAlbumModel(parse(json.constData())).formatRuntime(), QString::fromUtf8(c.text)) << c.value;

@@ -44,7 +44,8 @@ constexpr QFile::Permissions kOwnerFolder = kOwnerOnly | QFile::ExeOwner;
 QFile::Permissions modeOf(const QString& path)
 {
     constexpr QFile::Permissions kModeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+                                             | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                             | QFile::WriteOther | QFile::ExeOther;
     return QFileInfo(path).permissions() & kModeBits;
 }
 
@@ -77,17 +78,19 @@ protected:
         const QString script = QStringLiteral(CINEMA_TESTS_DIR "/../scripts/run");
         ASSERT_TRUE(writeFile(path("scripts/run"), readFile(script), true)) << script.toStdString();
         ASSERT_TRUE(writeFile(path("scripts/bootstrap"), "#!/bin/sh\nexit 0\n", true));
-        ASSERT_TRUE(writeFile(path("bin/cmake"),
-                              "#!/bin/sh\necho \"$*\" >> '" + path("cmake.log").toUtf8() + "'\n", true));
-        ASSERT_TRUE(writeFile(path("build/tools/service-standin/service-standin"),
-                              "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + path("standin.args").toUtf8() + "'\n"
-                              "echo '{\"caFile\":\"/tmp/ca.pem\",\"catalogueRoot\":\"http://127.0.0.1:41001/v3/\","
-                              "\"closing\":41005,\"controlRoot\":\"http://127.0.0.1:41001/_control/\",\"http\":41001,"
-                              "\"https\":41002,\"httpsExpired\":41004,\"httpsSelfSigned\":41003,\"pid\":1,"
-                              "\"pushRoot\":\"http://127.0.0.1:41001/v1/\","
-                              "\"storeRoot\":\"https://127.0.0.1:41002/api/\",\"webHost\":\"127.0.0.1:41001\"}'\n"
-                              "cat > /dev/null\n",
-                              true));
+        ASSERT_TRUE(
+            writeFile(path("bin/cmake"), "#!/bin/sh\necho \"$*\" >> '" + path("cmake.log").toUtf8() + "'\n", true));
+        ASSERT_TRUE(
+            writeFile(path("build/tools/service-standin/service-standin"),
+                      "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + path("standin.args").toUtf8()
+                          + "'\n"
+                            "echo '{\"caFile\":\"/tmp/ca.pem\",\"catalogueRoot\":\"http://127.0.0.1:41001/v3/\","
+                            "\"closing\":41005,\"controlRoot\":\"http://127.0.0.1:41001/_control/\",\"http\":41001,"
+                            "\"https\":41002,\"httpsExpired\":41004,\"httpsSelfSigned\":41003,\"pid\":1,"
+                            "\"pushRoot\":\"http://127.0.0.1:41001/v1/\","
+                            "\"storeRoot\":\"https://127.0.0.1:41002/api/\",\"webHost\":\"127.0.0.1:41001\"}'\n"
+                            "cat > /dev/null\n",
+                      true));
         ASSERT_TRUE(writeFile(path("build/app/cinema-client"),
                               "#!/bin/sh\nenv | grep '^KP_' | sort > '" + path("client.env").toUtf8() + "'\n", true));
     }
@@ -302,8 +305,8 @@ public:
     {
         m_process.waitForFinished(kWaitMs);
         return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit
-            ? m_process.exitCode()
-            : -1;
+                   ? m_process.exitCode()
+                   : -1;
     }
     // Ends it at once, as a crash or `kill -9` would: nothing of its own runs.
     void killHard()
@@ -337,8 +340,8 @@ public:
         request.setSslConfiguration(m_tls);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
         // A POST without fields says that its body is empty.
-        QNetworkReply* reply = method == "GET" ? m_network.get(request)
-                                               : m_network.sendCustomRequest(request, method, form);
+        QNetworkReply* reply =
+            method == "GET" ? m_network.get(request) : m_network.sendCustomRequest(request, method, form);
         testsupport::waitUntil([reply] { return reply->isFinished(); }, kWaitMs);
         const QByteArray body = reply->readAll();
         if (status)
@@ -362,9 +365,10 @@ public:
     QJsonObject control(const QByteArray& method, const QString& path, const QJsonObject& body = {})
     {
         const QString json = QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact));
-        return this->json(method, QStringLiteral("/_control/") + path
-                                      + (path.contains(QLatin1Char('?')) ? QStringLiteral("&json=") : QStringLiteral("?json="))
-                                      + QString::fromLatin1(QUrl::toPercentEncoding(json)));
+        return this->json(method,
+                          QStringLiteral("/_control/") + path
+                              + (path.contains(QLatin1Char('?')) ? QStringLiteral("&json=") : QStringLiteral("?json="))
+                              + QString::fromLatin1(QUrl::toPercentEncoding(json)));
     }
 
 private:
@@ -394,17 +398,20 @@ protected:
         return QStringLiteral("?passport=%1&auth_token=%2%3").arg(passport, token, more);
     }
     // A new account of that phone number; its session's token.
-    static QString account(StandInRun& run, const QString& passport, const QString& password = QStringLiteral("secret1"))
+    static QString account(StandInRun& run, const QString& passport,
+                           const QString& password = QStringLiteral("secret1"))
     {
-        return run.control("POST", QStringLiteral("account/accounts"),
-                           {{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), password}})
+        return run
+            .control("POST", QStringLiteral("account/accounts"),
+                     {{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), password}})
             .value(QStringLiteral("auth_token"))
             .toString();
     }
     // The status of a password sign-in, as the client sends it (the password's MD5).
     static int signIn(StandInRun& run, const QString& passport, const QString& password)
     {
-        const QString md5 = QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
+        const QString md5 =
+            QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
         return run.json("POST", QStringLiteral("/api/user/login/passport?passport=%1&pwd=%2").arg(passport, md5))
             .value(QStringLiteral("status"))
             .toInt();
@@ -431,23 +438,26 @@ TEST_F(StandInStateTest, AnAccountItsSessionCoinsAndFilmsOutlastTheRun)
         auto first = start();
         // With a picture of this run's (as an avatar upload or a sign-on leaves).
         firstPort = first->httpsPort();
-        token = first->control("POST", QStringLiteral("account/accounts"),
-                               {{QStringLiteral("passport"), passport},
-                                {QStringLiteral("pwd"), QStringLiteral("secret1")},
-                                {QStringLiteral("smallimg"),
-                                 QStringLiteral("https://127.0.0.1:%1/pictures/me_50x50.jpg").arg(firstPort)}})
+        token = first
+                    ->control("POST", QStringLiteral("account/accounts"),
+                              {{QStringLiteral("passport"), passport},
+                               {QStringLiteral("pwd"), QStringLiteral("secret1")},
+                               {QStringLiteral("smallimg"),
+                                QStringLiteral("https://127.0.0.1:%1/pictures/me_50x50.jpg").arg(firstPort)}})
                     .value(QStringLiteral("auth_token"))
                     .toString();
         ASSERT_FALSE(token.isEmpty());
         first->control("POST", QStringLiteral("store/coins"),
                        {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 120}});
         // A film exchanged for 50 coins, and a card redeemed.
-        const QJsonObject exchange = first->json(
-            "GET", QStringLiteral("/api/order/prepay")
-                       + query(passport, token, QStringLiteral("&commodity_id=101001&pay_method=f_coin")));
-        ASSERT_EQ(exchange.value(QStringLiteral("status")).toInt(), 200) << QJsonDocument(exchange).toJson().toStdString();
-        const QJsonObject card = first->json(
-            "POST", QStringLiteral("/api/card/active") + query(passport, token, QStringLiteral("&card_no=COIN-2014-0001")));
+        const QJsonObject exchange =
+            first->json("GET", QStringLiteral("/api/order/prepay")
+                                   + query(passport, token, QStringLiteral("&commodity_id=101001&pay_method=f_coin")));
+        ASSERT_EQ(exchange.value(QStringLiteral("status")).toInt(), 200)
+            << QJsonDocument(exchange).toJson().toStdString();
+        const QJsonObject card =
+            first->json("POST", QStringLiteral("/api/card/active")
+                                    + query(passport, token, QStringLiteral("&card_no=COIN-2014-0001")));
         ASSERT_EQ(card.value(QStringLiteral("status")).toInt(), 200) << QJsonDocument(card).toJson().toStdString();
         // A viewing saved, its picture named on this run's port.
         first->json("POST", QStringLiteral("/api/film/history/add")
@@ -462,34 +472,46 @@ TEST_F(StandInStateTest, AnAccountItsSessionCoinsAndFilmsOutlastTheRun)
     EXPECT_EQ(modeOf(QFileInfo(m_stateFile).path()), kOwnerFolder);
 
     auto second = start();
-    const QJsonObject account =
-        second->control("GET", QStringLiteral("account/state?passport=") + passport);
+    const QJsonObject account = second->control("GET", QStringLiteral("account/state?passport=") + passport);
     EXPECT_EQ(account.value(QStringLiteral("tokens")).toInt(), 1);
     EXPECT_EQ(coins(account), 120 - 50 + 100);
     // The client's stored token still signs it in, the film is still bought, the card used.
-    const QJsonObject renewed =
-        second->json("POST", QStringLiteral("/api/user/login/token") + query(passport, token));
+    const QJsonObject renewed = second->json("POST", QStringLiteral("/api/user/login/token") + query(passport, token));
     EXPECT_EQ(renewed.value(QStringLiteral("status")).toInt(), 200);
     // Its pictures, and those of its viewings, are served on this run's port.
     ASSERT_NE(second->httpsPort(), firstPort);
-    const QString picture = renewed.value(QStringLiteral("data")).toObject().value(QStringLiteral("smallimg")).toString();
+    const QString picture =
+        renewed.value(QStringLiteral("data")).toObject().value(QStringLiteral("smallimg")).toString();
     EXPECT_EQ(picture, QStringLiteral("https://127.0.0.1:%1/pictures/me_50x50.jpg").arg(second->httpsPort()));
-    const QString newToken = renewed.value(QStringLiteral("data")).toObject().value(QStringLiteral("auth_token")).toString();
+    const QString newToken =
+        renewed.value(QStringLiteral("data")).toObject().value(QStringLiteral("auth_token")).toString();
     const QJsonArray films = second->json("GET", QStringLiteral("/api/film/my") + query(passport, newToken))
-                                 .value(QStringLiteral("data")).toObject().value(QStringLiteral("content")).toArray();
+                                 .value(QStringLiteral("data"))
+                                 .toObject()
+                                 .value(QStringLiteral("content"))
+                                 .toArray();
     ASSERT_EQ(films.size(), 1);
     EXPECT_EQ(films[0].toObject().value(QStringLiteral("aid")).toInteger(), 1001);
     EXPECT_GT(films[0].toObject().value(QStringLiteral("expire_time")).toDouble(),
               films[0].toObject().value(QStringLiteral("system_time")).toDouble());
-    const QJsonArray watched = second->json("GET", QStringLiteral("/api/film/myrecords")
-                                                      + query(passport, newToken, QStringLiteral("&catalog=1&page=1&page_size=10")))
-                                   .value(QStringLiteral("data")).toObject().value(QStringLiteral("videos")).toArray();
+    const QJsonArray watched =
+        second
+            ->json("GET", QStringLiteral("/api/film/myrecords")
+                              + query(passport, newToken, QStringLiteral("&catalog=1&page=1&page_size=10")))
+            .value(QStringLiteral("data"))
+            .toObject()
+            .value(QStringLiteral("videos"))
+            .toArray();
     ASSERT_EQ(watched.size(), 1);
     EXPECT_EQ(watched[0].toObject().value(QStringLiteral("episode_time_position")).toString(), QStringLiteral("30"));
-    EXPECT_TRUE(watched[0].toObject().value(QStringLiteral("horz_image_240x135")).toString().startsWith(
-        QStringLiteral("https://127.0.0.1:%1/pictures/").arg(second->httpsPort())));
-    EXPECT_EQ(second->json("POST", QStringLiteral("/api/card/active")
-                                       + query(passport, newToken, QStringLiteral("&card_no=COIN-2014-0001")))
+    EXPECT_TRUE(watched[0]
+                    .toObject()
+                    .value(QStringLiteral("horz_image_240x135"))
+                    .toString()
+                    .startsWith(QStringLiteral("https://127.0.0.1:%1/pictures/").arg(second->httpsPort())));
+    EXPECT_EQ(second
+                  ->json("POST", QStringLiteral("/api/card/active")
+                                     + query(passport, newToken, QStringLiteral("&card_no=COIN-2014-0001")))
                   .value(QStringLiteral("status"))
                   .toInt(),
               40181);
@@ -497,19 +519,26 @@ TEST_F(StandInStateTest, AnAccountItsSessionCoinsAndFilmsOutlastTheRun)
     // An account made anew under the passport (as the main road does at each run) has
     // bought nothing, so the road can buy its film again.
     const QString roadToken =
-        second->control("POST", QStringLiteral("account/accounts"),
-                        {{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), QStringLiteral("secret1")}})
+        second
+            ->control("POST", QStringLiteral("account/accounts"),
+                      {{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), QStringLiteral("secret1")}})
             .value(QStringLiteral("auth_token"))
             .toString();
     second->control("POST", QStringLiteral("store/coins"),
                     {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 200}});
     EXPECT_TRUE(second->json("GET", QStringLiteral("/api/film/my") + query(passport, roadToken))
-                    .value(QStringLiteral("data")).toObject().value(QStringLiteral("content")).toArray().isEmpty());
-    EXPECT_EQ(second->json("GET", QStringLiteral("/api/order/prepay")
-                                      + query(passport, roadToken, QStringLiteral("&commodity_id=101001&pay_method=f_coin")))
-                  .value(QStringLiteral("status"))
-                  .toInt(),
-              200);
+                    .value(QStringLiteral("data"))
+                    .toObject()
+                    .value(QStringLiteral("content"))
+                    .toArray()
+                    .isEmpty());
+    EXPECT_EQ(
+        second
+            ->json("GET", QStringLiteral("/api/order/prepay")
+                              + query(passport, roadToken, QStringLiteral("&commodity_id=101001&pay_method=f_coin")))
+            .value(QStringLiteral("status"))
+            .toInt(),
+        200);
 }
 
 TEST_F(StandInStateTest, AStateFileThatCannotBeReadBackIsSetAsideAndTheRunStartsEmpty)
@@ -531,8 +560,8 @@ TEST_F(StandInStateTest, AStateFileThatCannotBeReadBackIsSetAsideAndTheRunStarts
         auto run = start();
         ASSERT_TRUE(run->started()) << c.name;
         // Set aside whole, with a message naming where.
-        const QStringList aside = QDir(QFileInfo(m_stateFile).path())
-                                      .entryList({QStringLiteral("state.json.damaged-*")}, QDir::Files);
+        const QStringList aside =
+            QDir(QFileInfo(m_stateFile).path()).entryList({QStringLiteral("state.json.damaged-*")}, QDir::Files);
         ASSERT_EQ(aside.size(), 1) << c.name;
         EXPECT_EQ(readFile(QFileInfo(m_stateFile).path() + QLatin1Char('/') + aside[0]), c.content) << c.name;
         EXPECT_TRUE(testsupport::waitUntil([&] { return run->messages().contains(aside[0]); }, kWaitMs))
@@ -546,8 +575,13 @@ TEST_F(StandInStateTest, AStateFileThatCannotBeReadBackIsSetAsideAndTheRunStarts
                       {QStringLiteral("pwd"), QStringLiteral("secret1")}});
         run->stop();
         const QJsonObject kept = QJsonDocument::fromJson(readFile(m_stateFile)).object();
-        EXPECT_TRUE(kept.value(QStringLiteral("areas")).toObject().value(QStringLiteral("account")).toObject()
-                        .value(QStringLiteral("accounts")).toObject().contains(QStringLiteral("13900000002")))
+        EXPECT_TRUE(kept.value(QStringLiteral("areas"))
+                        .toObject()
+                        .value(QStringLiteral("account"))
+                        .toObject()
+                        .value(QStringLiteral("accounts"))
+                        .toObject()
+                        .contains(QStringLiteral("13900000002")))
             << c.name;
     }
 }
@@ -558,9 +592,8 @@ TEST_F(StandInStateTest, SMSCodesArePrintedForThePersonSigningUp)
     int status = 0;
     run->request("GET", QStringLiteral("/api/authcode/phone?mobile=13912345678"), &status);
     ASSERT_EQ(status, 200);
-    const QString code = run->control("GET", QStringLiteral("account/sms?mobile=13912345678"))
-                             .value(QStringLiteral("code"))
-                             .toString();
+    const QString code =
+        run->control("GET", QStringLiteral("account/sms?mobile=13912345678")).value(QStringLiteral("code")).toString();
     ASSERT_EQ(code.size(), 6);
     ASSERT_TRUE(testsupport::waitUntil([&] { return run->messages().contains(code); }, kWaitMs));
     EXPECT_TRUE(run->messages().contains(QStringLiteral("SMS to 13912345678: code ") + code))
@@ -578,29 +611,38 @@ TEST_F(StandInStateTest, PicturesOfHttpsRepliesLoadWhereTheyPoint)
                      {{QStringLiteral("passport"), passport}, {QStringLiteral("pwd"), QStringLiteral("secret1")}})
             .value(QStringLiteral("auth_token"))
             .toString();
-    run->control("POST", QStringLiteral("store/coins"), {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 50}});
+    run->control("POST", QStringLiteral("store/coins"),
+                 {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 50}});
     run->json("POST", QStringLiteral("/api/film/history/add")
                           + query(passport, token, QStringLiteral("&aid=1002&vid=100201&time=30")));
     run->json("GET", QStringLiteral("/api/order/prepay")
                          + query(passport, token, QStringLiteral("&commodity_id=101001&pay_method=f_coin")));
-    const QJsonObject history = run->json(
-        "GET", QStringLiteral("/api/film/myrecords") + query(passport, token, QStringLiteral("&catalog=1&page=1&page_size=10")));
-    const QJsonArray watched = history.value(QStringLiteral("data")).toObject().value(QStringLiteral("videos")).toArray();
+    const QJsonObject history =
+        run->json("GET", QStringLiteral("/api/film/myrecords")
+                             + query(passport, token, QStringLiteral("&catalog=1&page=1&page_size=10")));
+    const QJsonArray watched =
+        history.value(QStringLiteral("data")).toObject().value(QStringLiteral("videos")).toArray();
     const QJsonArray bought = run->json("GET", QStringLiteral("/api/film/my") + query(passport, token))
-                                  .value(QStringLiteral("data")).toObject().value(QStringLiteral("content")).toArray();
+                                  .value(QStringLiteral("data"))
+                                  .toObject()
+                                  .value(QStringLiteral("content"))
+                                  .toArray();
     ASSERT_EQ(watched.size(), 1);
     ASSERT_EQ(bought.size(), 1);
     // The outside services' profile pictures, which a signed-on viewer's avatar shows.
     const QString wechat = run->json("GET", QStringLiteral("/sns/userinfo?access_token=token-1&openid=openid-1"))
-                               .value(QStringLiteral("headimgurl")).toString();
+                               .value(QStringLiteral("headimgurl"))
+                               .toString();
     const QString weibo = run->json("GET", QStringLiteral("/2/users/show.json?access_token=token-1&uid=openid-1"))
-                              .value(QStringLiteral("profile_image_url")).toString();
+                              .value(QStringLiteral("profile_image_url"))
+                              .toString();
     const QString qq = run->json("GET", QStringLiteral("/user/get_user_info?access_token=token-1&openid=openid-1"))
-                           .value(QStringLiteral("figureurl_1")).toString();
+                           .value(QStringLiteral("figureurl_1"))
+                           .toString();
     const QString prefix = QStringLiteral("https://127.0.0.1:%1/pictures/").arg(run->httpsPort());
-    for (const QString& address : {watched[0].toObject().value(QStringLiteral("horz_image_240x135")).toString(),
-                                   bought[0].toObject().value(QStringLiteral("hor_big_pic")).toString(), wechat, weibo,
-                                   qq}) {
+    for (const QString& address :
+         {watched[0].toObject().value(QStringLiteral("horz_image_240x135")).toString(),
+          bought[0].toObject().value(QStringLiteral("hor_big_pic")).toString(), wechat, weibo, qq}) {
         ASSERT_TRUE(address.startsWith(prefix)) << address.toStdString();
         int status = 0;
         const QByteArray picture = run->request("GET", QUrl(address).path(), &status);
@@ -635,8 +677,10 @@ TEST_F(StandInStateTest, ThePagesAndRowsTheClientOpensHaveContent)
 
     QJsonObject notes;
     for (const QJsonValue& section : run->json("GET", QStringLiteral("/v3/channel/?gid=104"))
-                                         .value(QStringLiteral("data")).toObject()
-                                         .value(QStringLiteral("sections")).toArray()) {
+                                         .value(QStringLiteral("data"))
+                                         .toObject()
+                                         .value(QStringLiteral("sections"))
+                                         .toArray()) {
         if (section.toObject().value(QStringLiteral("name")).toString() == QStringLiteral("影迷手记"))
             notes = section.toObject();
     }
@@ -671,7 +715,8 @@ TEST_F(StandInStateTest, ASecondStandInOnAStateFileInUseRefusesUntilTheFirstEnds
         << second.messages().toStdString();
     EXPECT_EQ(readFile(m_stateFile), kept);
     // The first one serves on and keeps what its users do.
-    first->control("POST", QStringLiteral("store/coins"), {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 30}});
+    first->control("POST", QStringLiteral("store/coins"),
+                   {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 30}});
 
     first->killHard();
     auto third = start();
@@ -688,7 +733,8 @@ TEST_F(StandInStateTest, TheShelfShowsWhatTheAccountWatchedAndFollows)
     const QString passport = QStringLiteral("13900000011");
     const QString token = account(*run, passport);
     auto shelf = [&] {
-        return run->json("GET", QStringLiteral("/api/film/records") + query(passport, token, QStringLiteral("&max_count=6")))
+        return run
+            ->json("GET", QStringLiteral("/api/film/records") + query(passport, token, QStringLiteral("&max_count=6")))
             .value(QStringLiteral("data"))
             .toObject();
     };
@@ -699,12 +745,14 @@ TEST_F(StandInStateTest, TheShelfShowsWhatTheAccountWatchedAndFollows)
         QStringList list;
         for (const QJsonValue& film : films(shelf, group))
             list.append(film.toObject().value(QStringLiteral("aid")).toString());
-        EXPECT_EQ(shelf.value(QLatin1String(group)).toObject().value(QStringLiteral("total")).toInt(), list.size()) << group;
+        EXPECT_EQ(shelf.value(QLatin1String(group)).toObject().value(QStringLiteral("total")).toInt(), list.size())
+            << group;
         return list;
     };
     auto watch = [&](const QString& aid, const QString& vid, int seconds) {
-        run->json("POST", QStringLiteral("/api/film/history/add")
-                              + query(passport, token, QStringLiteral("&aid=%1&vid=%2&time=%3").arg(aid, vid).arg(seconds)));
+        run->json("POST",
+                  QStringLiteral("/api/film/history/add")
+                      + query(passport, token, QStringLiteral("&aid=%1&vid=%2&time=%3").arg(aid, vid).arg(seconds)));
     };
 
     QJsonObject now = shelf();
@@ -719,7 +767,8 @@ TEST_F(StandInStateTest, TheShelfShowsWhatTheAccountWatchedAndFollows)
     watch(film, film + QStringLiteral("01"), 600);
     watch(QStringLiteral("1034"), QStringLiteral("103407"), 100);
     watch(film, film + QStringLiteral("01"), 1200);
-    run->json("GET", QStringLiteral("/api/film/follow/add") + query(passport, token, QStringLiteral("&aids=[1007,1034]")));
+    run->json("GET",
+              QStringLiteral("/api/film/follow/add") + query(passport, token, QStringLiteral("&aids=[1007,1034]")));
     now = shelf();
     EXPECT_EQ(ids(now, "history"), (QStringList{film, QStringLiteral("1034")}));
     const QJsonObject last = films(now, "history")[0].toObject();
@@ -750,27 +799,40 @@ TEST_F(StandInStateTest, ABoughtFilmsViewingTimeStartsAtItsFirstPlay)
     auto run = start();
     const QString passport = QStringLiteral("13900000012");
     const QString token = account(*run, passport);
-    run->control("POST", QStringLiteral("store/coins"), {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 100}});
+    run->control("POST", QStringLiteral("store/coins"),
+                 {{QStringLiteral("passport"), passport}, {QStringLiteral("count"), 100}});
     auto exchange = [&] {
-        return run->json("GET", QStringLiteral("/api/order/prepay")
-                                    + query(passport, token, QStringLiteral("&commodity_id=101001&pay_method=f_coin")))
+        return run
+            ->json("GET", QStringLiteral("/api/order/prepay")
+                              + query(passport, token, QStringLiteral("&commodity_id=101001&pay_method=f_coin")))
             .value(QStringLiteral("status"))
             .toInt();
     };
     auto bought = [&] {
         const QJsonArray content = run->json("GET", QStringLiteral("/api/film/my") + query(passport, token))
-                                       .value(QStringLiteral("data")).toObject().value(QStringLiteral("content")).toArray();
+                                       .value(QStringLiteral("data"))
+                                       .toObject()
+                                       .value(QStringLiteral("content"))
+                                       .toArray();
         EXPECT_EQ(content.size(), 1);
         return content.first().toObject();
     };
     auto play = [&](const char* vid) {
-        return run->json("GET", QStringLiteral("/api/film/checkpermission")
-                                    + query(passport, token, QStringLiteral("&aid=1001&vid=") + QLatin1String(vid)))
-            .value(QStringLiteral("data")).toObject().value(QStringLiteral("mkey")).toString();
+        return run
+            ->json("GET", QStringLiteral("/api/film/checkpermission")
+                              + query(passport, token, QStringLiteral("&aid=1001&vid=") + QLatin1String(vid)))
+            .value(QStringLiteral("data"))
+            .toObject()
+            .value(QStringLiteral("mkey"))
+            .toString();
     };
     auto held = [&] {
-        return run->json("GET", QStringLiteral("/api/film/commodities") + query(passport, token, QStringLiteral("&aid=1001")))
-            .value(QStringLiteral("data")).toObject().value(QStringLiteral("user_info")).toObject();
+        return run
+            ->json("GET", QStringLiteral("/api/film/commodities") + query(passport, token, QStringLiteral("&aid=1001")))
+            .value(QStringLiteral("data"))
+            .toObject()
+            .value(QStringLiteral("user_info"))
+            .toObject();
     };
 
     ASSERT_EQ(exchange(), 200);
@@ -790,10 +852,12 @@ TEST_F(StandInStateTest, ABoughtFilmsViewingTimeStartsAtItsFirstPlay)
 
     // First played 49 hours ago: over.
     run->control("POST", QStringLiteral("store/played"),
-                 {{QStringLiteral("passport"), passport}, {QStringLiteral("aid"), QStringLiteral("1001")},
+                 {{QStringLiteral("passport"), passport},
+                  {QStringLiteral("aid"), QStringLiteral("1001")},
                   {QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch() - 49 * 3600 * 1000LL}});
     const QJsonObject over = bought();
-    EXPECT_LT(over.value(QStringLiteral("expire_time")).toDouble(), over.value(QStringLiteral("system_time")).toDouble());
+    EXPECT_LT(over.value(QStringLiteral("expire_time")).toDouble(),
+              over.value(QStringLiteral("system_time")).toDouble());
     EXPECT_TRUE(play("100101").isEmpty());
     EXPECT_EQ(held().value(QStringLiteral("buy_status")).toInt(), 2);
     ASSERT_EQ(exchange(), 200);
@@ -809,14 +873,16 @@ TEST_F(StandInStateTest, AForgottenPasswordIsSetAnewWithACodeSentToThePhone)
     auto run = start();
     const QString passport = QStringLiteral("13900000013");
     const QString token = account(*run, passport, QStringLiteral("oldsecret"));
-    EXPECT_TRUE(QString::fromUtf8(run->request("GET", QStringLiteral("/f"))).contains(QStringLiteral("action=\"/f/code\"")));
+    EXPECT_TRUE(
+        QString::fromUtf8(run->request("GET", QStringLiteral("/f"))).contains(QStringLiteral("action=\"/f/code\"")));
 
     const struct {
         const char* mobile;
         const char* refusal;
     } numbers[] = {{"13900000099", "该手机号尚未注册"}, {"1390000", "请输入正确的手机号"}};
     for (const auto& n : numbers) {
-        const QString page = run->post(QStringLiteral("/f/code"), {{QStringLiteral("mobile"), QLatin1String(n.mobile)}});
+        const QString page =
+            run->post(QStringLiteral("/f/code"), {{QStringLiteral("mobile"), QLatin1String(n.mobile)}});
         EXPECT_TRUE(page.contains(QString::fromUtf8(n.refusal))) << n.mobile;
         EXPECT_FALSE(page.contains(QStringLiteral("/f/reset"))) << n.mobile;
     }
@@ -842,7 +908,8 @@ TEST_F(StandInStateTest, AForgottenPasswordIsSetAnewWithACodeSentToThePhone)
         QString confirm;
         const char* refusal;
     } refused[] = {
-        {"a wrong code", QStringLiteral("000000"), QStringLiteral("newsecret"), QStringLiteral("newsecret"), "验证码错误"},
+        {"a wrong code", QStringLiteral("000000"), QStringLiteral("newsecret"), QStringLiteral("newsecret"),
+         "验证码错误"},
         {"no code", QString(), QStringLiteral("newsecret"), QStringLiteral("newsecret"), "验证码错误"},
         {"two passwords", code, QStringLiteral("newsecret"), QStringLiteral("newsecre"), "两次输入的密码不一致"},
         {"too short", code, QStringLiteral("short"), QStringLiteral("short"), "密码需为6-20位"},
@@ -855,14 +922,16 @@ TEST_F(StandInStateTest, AForgottenPasswordIsSetAnewWithACodeSentToThePhone)
         EXPECT_EQ(signIn(*run, passport, QStringLiteral("oldsecret")), 200) << r.name;
     }
 
-    EXPECT_TRUE(reset(code, QStringLiteral("newsecret"), QStringLiteral("newsecret")).contains(QStringLiteral("密码已重设")));
+    EXPECT_TRUE(
+        reset(code, QStringLiteral("newsecret"), QStringLiteral("newsecret")).contains(QStringLiteral("密码已重设")));
     EXPECT_EQ(signIn(*run, passport, QStringLiteral("newsecret")), 200);
     EXPECT_EQ(signIn(*run, passport, QStringLiteral("oldsecret")), 403);
     EXPECT_EQ(run->json("POST", QStringLiteral("/api/user/login/token") + query(passport, token))
                   .value(QStringLiteral("status"))
                   .toInt(),
               401);
-    EXPECT_TRUE(reset(code, QStringLiteral("another1"), QStringLiteral("another1")).contains(QStringLiteral("验证码错误")));
+    EXPECT_TRUE(
+        reset(code, QStringLiteral("another1"), QStringLiteral("another1")).contains(QStringLiteral("验证码错误")));
     EXPECT_EQ(signIn(*run, passport, QStringLiteral("newsecret")), 200);
 }
 
@@ -889,8 +958,8 @@ TEST_F(StandInStateTest, TheFeedbackPageTakesAText)
     };
     for (const auto& c : cases) {
         const qsizetype before = run->messages().size();
-        const QString page =
-            run->post(QStringLiteral("/feedback"), {{QStringLiteral("passport"), c.passport}, {QStringLiteral("content"), c.text}});
+        const QString page = run->post(QStringLiteral("/feedback"),
+                                       {{QStringLiteral("passport"), c.passport}, {QStringLiteral("content"), c.text}});
         if (c.printed.isEmpty()) {
             EXPECT_TRUE(page.contains(QStringLiteral("请写下您的意见后再提交"))) << c.name;
             EXPECT_FALSE(page.contains(QStringLiteral("提交成功"))) << c.name;

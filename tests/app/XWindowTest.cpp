@@ -1,9 +1,9 @@
 // The real client as a process. In a real X window (Xvfb) it starts against the stand-in, shows the
-// launch picture and then the home page, saves a screenshot of its window and quits; the
-// signals of an ordinary stop end it in order; a start whose session renewal never got its
-// answer leaves the user signed in. The player turns a real window scaled to its
-// desktop and turns it back, and a desktop without a camera or a dialler says so where a
-// person clicks, each in a child of this program on an X display of its own.
+// launch picture and then the home page, saves a screenshot of its window and quits; its
+// start loads nothing of the desktop's programs; the signals of an ordinary stop end it in order; a start whose session
+// renewal never got its answer leaves the user signed in. The player turns a real window scaled to its desktop and
+// turns it back, and a desktop without a camera or a dialler says so where a person clicks, each in a child of this
+// program on an X display of its own.
 
 #include "BuildPaths.h"
 
@@ -118,6 +118,36 @@ TEST_F(XWindowTest, TheClientShowsTheHomePageInAnXWindow)
         for (int x = 0; x < window.width(); x += 7)
             colours.insert(window.pixel(x, y));
     EXPECT_GT(colours.size(), 200);
+}
+
+// The start, to the home page drawn, loads neither the desktop's library for the programs
+// of kinds of address (GIO) nor the module that asks it: a tap on a hotline loads them. The
+// loader names every library it loads, linked or opened later.
+TEST_F(XWindowTest, TheStartLoadsNoLibraryOfTheDesktopsPrograms)
+{
+    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
+    ASSERT_TRUE(QFileInfo::exists(client)) << "build the cinema-client target first";
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("KP_HOME"), home.path());
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(client, {QStringLiteral("--screenshot"), home.filePath(QStringLiteral("home.png"))});
+    const bool ended = process.waitForFinished(90000);
+    const QByteArray output = process.readAll();
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("home.png")))) << output.toStdString();
+    ASSERT_TRUE(output.contains("libQt6Gui.so")) << "the loader named no library";
+    for (const char* library : {"libgio-2.0.so", "libcinema-desktop.so"})
+        EXPECT_FALSE(output.contains(library)) << library;
 }
 
 // SIGTERM (a desktop's log-out or shut-down), SIGINT and SIGHUP end the client as closing
@@ -313,13 +343,13 @@ TEST_F(RealWindowTest, ThePlayerTurnsTheWindowAtItsScaleAndBack)
     const QPoint place = screen->pos();
 
     // A trailer plays at once, in the window turned to landscape at the same scale and place.
-    const KPVideoPlayModel trailer(QJsonObject{
-        {"album_id", "1003"},
-        {"vid", "100300"},
-        {"name", "春风十里"},
-        {"is_trailer", 1},
-        {"version_map_name", QJsonArray{QJsonObject{{"normal", "标清"}}}},
-        {"play_urls", QJsonObject{{"normal", media(QStringLiteral("clip.mp4"))}}}});
+    const KPVideoPlayModel trailer(
+        QJsonObject{{"album_id", "1003"},
+                    {"vid", "100300"},
+                    {"name", "春风十里"},
+                    {"is_trailer", 1},
+                    {"version_map_name", QJsonArray{QJsonObject{{"normal", "标清"}}}},
+                    {"play_urls", QJsonObject{{"normal", media(QStringLiteral("clip.mp4"))}}}});
     KPVideoPlayerViewController::presentPlayerViewController(presenter(), trailer);
     KPVideoPlayerViewController* player = KPVideoPlayerViewController::visiblePlayer();
     ASSERT_NE(player, nullptr);
@@ -374,8 +404,7 @@ protected:
     void click(platform::View* view)
     {
         ASSERT_NE(view, nullptr);
-        const QRectF inWindow =
-            view->convertRectToView(view->bounds(), nullptr).intersected(view->window()->bounds());
+        const QRectF inWindow = view->convertRectToView(view->bounds(), nullptr).intersected(view->window()->bounds());
         ASSERT_FALSE(inWindow.isEmpty()) << view->metaObject()->className();
         QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {},
                           m_view->viewportTransform().mapRect(inWindow).center().toPoint());
@@ -392,11 +421,13 @@ protected:
     }
     static bool waitFor(const std::function<bool()>& shown)
     {
-        return testsupport::waitUntil([&] {
-            platform::Clock::advance(0);
-            platform::TestDriver::settle();
-            return shown();
-        }, 10000);
+        return testsupport::waitUntil(
+            [&] {
+                platform::Clock::advance(0);
+                platform::TestDriver::settle();
+                return shown();
+            },
+            10000);
     }
 
     QPointer<platform::DesktopWindow> m_desktop;
@@ -456,7 +487,8 @@ TEST_F(RealWindowDevicesTest, WithoutACameraOrADiallerTheScreensSaySo)
     click(vip->contactBtn());
     ASSERT_NE(platform::AlertView::topAlert(), nullptr);
     EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("提示信息"));
-    EXPECT_EQ(platform::AlertView::topAlert()->message(), QStringLiteral("此设备不支持拨打电话或号码无效\n400-600-8080"));
+    EXPECT_EQ(platform::AlertView::topAlert()->message(),
+              QStringLiteral("此设备不支持拨打电话或号码无效\n400-600-8080"));
     EXPECT_TRUE(testsupport::handedToDesktop().isEmpty());
     click(button(platform::AlertView::topAlert(), QStringLiteral("确定")));
     EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
@@ -663,9 +695,9 @@ static void runInRealWindow(const QString& xvfb, const char* test, const char* s
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1").arg(screen),
-                         QCoreApplication::applicationFilePath(),
-                         QStringLiteral("--gtest_filter=%1").arg(QLatin1String(test))});
+    process.start(
+        xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1").arg(screen),
+               QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=%1").arg(QLatin1String(test))});
     ASSERT_TRUE(process.waitForStarted(10000));
     const bool ended = process.waitForFinished(120000);
     const QByteArray output = process.readAll();

@@ -5,11 +5,11 @@
 
 #include "catalogue/KPColumnModel.h"
 #include "catalogue/KPMyMovieListModel.h"
-#include "service/KPReplyRecords.h"
 #include "catalogue/KPSectionModel.h"
 #include "catalogue/KPSpecialTopicModel.h"
 #include "common/KPAlbumModel.h"
 #include "common/KPSpecialTopicDetailsModel.h"
+#include "service/KPReplyRecords.h"
 #include "service/KPVariantList.h"
 
 #include <QJsonDocument>
@@ -117,11 +117,9 @@ TEST(KPRecommendModelTest, SectionsByShapeOfData)
 QJsonValue channelReply(const char* json)
 {
     QString text = QString::fromUtf8(json);
-    text.replace(QLatin1String("ALBUM"),
-                 QLatin1String(R"({"type": 1, "album_id": "1001", "name": "长河落日",
+    text.replace(QLatin1String("ALBUM"), QLatin1String(R"({"type": 1, "album_id": "1001", "name": "长河落日",
                      "vert_image_240x330": "http://p.example/v.jpg", "focus_image": "https://p.example/f.jpg"})"));
-    text.replace(QLatin1String("TOPIC"),
-                 QLatin1String(R"({"type": 3, "topic_id": 301, "topic_name": "暑期档",
+    text.replace(QLatin1String("TOPIC"), QLatin1String(R"({"type": 3, "topic_id": 301, "topic_name": "暑期档",
                      "horz_image": "http://p.example/h.jpg", "focus_image": "http://p.example/f.jpg"})"));
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
     EXPECT_FALSE(document.isNull()) << json;
@@ -141,18 +139,21 @@ TEST(KPRecommendModelTest, OnlyARegularChannelReadsIntoRecordsAndOnlyOneWithRows
             {"template_type": 1, "contents": [TOPIC, ALBUM]}, {"template_type": 2, "name": "专题", "contents": [TOPIC]},
             {"template_type": "3", "name": "热播", "contents": [ALBUM, {"type": 2}]},
             {"template_type": 4, "name": "排行", "contents": [ALBUM]}, {"template_type": 7, "name": "更多"},
-            null]}})", true, true},
+            null]}})",
+         true, true},
         {"a title given as a number", R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": 12}]}})",
          true, true},
         {"a picture left out", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "热播",
-            "contents": [{"type": 1, "album_id": 7, "name": "x", "vert_image_240x330": ""}]}]}})", true, true},
+            "contents": [{"type": 1, "album_id": 7, "name": "x", "vert_image_240x330": ""}]}]}})",
+         true, true},
         {"a banner alone", R"({"status": 200, "data": {"sections": [{"template_type": 1, "contents": [ALBUM]}]}})",
          true, false},
         {"no sections", R"({"status": 200, "data": {"sections": []}})", true, false},
         {"null sections", R"({"status": 200, "data": {"sections": null}})", true, false},
         {"data without sections", R"({"status": 200, "data": {}})", true, false},
         {"an error envelope", R"({"status": 500, "statusText": "busy", "data": {"sections": [
-            {"template_type": 7, "name": "a"}]}})", false, false},
+            {"template_type": 7, "name": "a"}]}})",
+         false, false},
         {"no data", R"({"status": 200})", false, false},
         {"data as a list", R"({"status": 200, "data": [1, 2]})", false, false},
         {"sections as a text", R"({"status": 200, "data": {"sections": "many"}})", false, false},
@@ -163,67 +164,89 @@ TEST(KPRecommendModelTest, OnlyARegularChannelReadsIntoRecordsAndOnlyOneWithRows
         {"no template", R"({"status": 200, "data": {"sections": [{"name": "热播", "contents": [ALBUM]}]}})", false,
          false},
         {"a template that is no number", R"({"status": 200, "data": {"sections": [{"template_type": "x",
-            "name": "热播", "contents": [ALBUM]}]}})", false, false},
+            "name": "热播", "contents": [ALBUM]}]}})",
+         false, false},
         {"the shelf's template", R"({"status": 200, "data": {"sections": [{"template_type": 5, "name": "我的片单",
-            "contents": [ALBUM]}]}})", false, false},
+            "contents": [ALBUM]}]}})",
+         false, false},
         {"a plain row without its title", R"({"status": 200, "data": {"sections": [{"template_type": 7}]}})", false,
          false},
         {"posters without contents", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a"}]}})",
          false, false},
         {"posters of unknown kinds only", R"({"status": 200, "data": {"sections": [{"template_type": 3,
-            "name": "a", "contents": [{"type": 2}]}]}})", false, false},
+            "name": "a", "contents": [{"type": 2}]}]}})",
+         false, false},
         {"contents as a text", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
-            "contents": "x"}]}})", false, false},
+            "contents": "x"}]}})",
+         false, false},
         {"a number among contents", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
-            "contents": [7, ALBUM]}]}})", false, false},
+            "contents": [7, ALBUM]}]}})",
+         false, false},
         {"a topic among posters", R"({"status": 200, "data": {"sections": [{"template_type": 4, "name": "a",
-            "contents": [ALBUM, TOPIC]}]}})", true, true},
+            "contents": [ALBUM, TOPIC]}]}})",
+         true, true},
         {"an album among topics", R"({"status": 200, "data": {"sections": [{"template_type": 2, "name": "a",
-            "contents": [TOPIC, ALBUM]}]}})", true, true},
+            "contents": [TOPIC, ALBUM]}]}})",
+         true, true},
         {"an album without its id", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
-            "contents": [{"type": 1, "name": "x"}]}]}})", false, false},
+            "contents": [{"type": 1, "name": "x"}]}]}})",
+         false, false},
         {"an album without its title", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
-            "contents": [{"type": 1, "album_id": "1001", "name": null}]}]}})", false, false},
+            "contents": [{"type": 1, "album_id": "1001", "name": null}]}]}})",
+         false, false},
         {"a topic without its id", R"({"status": 200, "data": {"sections": [{"template_type": 2, "name": "a",
-            "contents": [{"type": 3, "topic_name": "x"}]}]}})", false, false},
+            "contents": [{"type": 3, "topic_name": "x"}]}]}})",
+         false, false},
         {"a poster that is no address", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
             "contents": [{"type": 1, "album_id": 7, "name": "x", "vert_image_240x330": "ftp://p.example/v.jpg"}]}]}})",
          false, false},
         {"a banner picture that is no address", R"({"status": 200, "data": {"sections": [{"template_type": 1,
             "contents": [{"type": 3, "topic_id": 1, "topic_name": "x", "focus_image": 12}]}, {"template_type": 7,
-            "name": "a"}]}})", true, true},
+            "name": "a"}]}})",
+         true, true},
         {"a banner left and its row not", R"({"status": 200, "data": {"sections": [{"template_type": 1,
             "contents": [ALBUM]}, {"template_type": 3, "name": "热播", "contents": [{"type": 1, "name": "x"}]}]}})",
          false, false},
         {"a template as a flag", R"({"status": 200, "data": {"sections": [{"template_type": true, "name": "a"}]}})",
          false, false},
         {"a more link that is no number", R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": "a",
-            "has_more": 1, "more_type": "web"}]}})", false, false},
+            "has_more": 1, "more_type": "web"}]}})",
+         false, false},
         {"a flag that is no truth word", R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": "a",
-            "has_more": "maybe"}]}})", false, false},
-        {"a title as a list", R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": ["a"]}]}})",
+            "has_more": "maybe"}]}})",
          false, false},
-        {"a title as a flag", R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": true}]}})",
-         false, false},
+        {"a title as a list", R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": ["a"]}]}})", false,
+         false},
+        {"a title as a flag", R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": true}]}})", false,
+         false},
         {"an album id as an object", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
-            "contents": [ALBUM, {"type": 1, "album_id": {"id": 7}, "name": "x"}]}]}})", false, false},
+            "contents": [ALBUM, {"type": 1, "album_id": {"id": 7}, "name": "x"}]}]}})",
+         false, false},
         {"a score as decimal text", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
-            "contents": [{"type": 1, "album_id": "7", "name": "x", "imdb_score": " 7.5"}]}]}})", true, true},
+            "contents": [{"type": 1, "album_id": "7", "name": "x", "imdb_score": " 7.5"}]}]}})",
+         true, true},
         {"a score that is no number", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
-            "contents": [ALBUM, {"type": 1, "album_id": "7", "name": "x", "imdb_score": "高"}]}]}})", false, false},
+            "contents": [ALBUM, {"type": 1, "album_id": "7", "name": "x", "imdb_score": "高"}]}]}})",
+         false, false},
         {"an album id that is no number", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "a",
-            "contents": [ALBUM, {"type": 1, "album_id": "七", "name": "x"}]}]}})", false, false},
+            "contents": [ALBUM, {"type": 1, "album_id": "七", "name": "x"}]}]}})",
+         false, false},
         {"an item kind that is no number", R"({"status": 200, "data": {"sections": [{"template_type": 3,
-            "name": "a", "contents": [ALBUM, {"type": "album"}]}]}})", false, false},
+            "name": "a", "contents": [ALBUM, {"type": "album"}]}]}})",
+         false, false},
         {"a topic picture as a list", R"({"status": 200, "data": {"sections": [{"template_type": 2, "name": "a",
-            "contents": [TOPIC, {"type": 3, "topic_id": 2, "topic_name": "y", "horz_image": []}]}]}})", false, false},
+            "contents": [TOPIC, {"type": 3, "topic_id": 2, "topic_name": "y", "horz_image": []}]}]}})",
+         false, false},
         {"texts turned into numbers", R"({"status": 200, "statusText": 12, "data": {"sections": [{"section_id": 12,
             "name": 12, "template_type": 3, "gid": 12, "more_url": 12, "contents": [{"type": 1, "album_id": 12,
-            "name": 12, "vert_image_240x330": 12, "focus_image": 12}]}]}})", false, false},
+            "name": 12, "vert_image_240x330": 12, "focus_image": 12}]}]}})",
+         false, false},
         {"a filter link without its filter", R"({"status": 200, "data": {"sections": [{"template_type": 7,
-            "name": "a", "has_more": 1, "more_type": 3, "filter_condition": "area"}]}})", false, false},
+            "name": "a", "has_more": 1, "more_type": 3, "filter_condition": "area"}]}})",
+         false, false},
         {"a filter link with its filter", R"({"status": 200, "data": {"sections": [{"template_type": 7,
-            "name": "a", "has_more": 1, "more_type": 3, "filter_condition": {"area": 1}}]}})", true, true},
+            "name": "a", "has_more": 1, "more_type": 3, "filter_condition": {"area": 1}}]}})",
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +256,8 @@ TEST(KPRecommendModelTest, OnlyARegularChannelReadsIntoRecordsAndOnlyOneWithRows
         EXPECT_EQ(KPRecommendModel::isUsableReply(reply), c.stored);
         if (model) {
             // The records are those the constructor makes, less what the page cannot show.
-            const QList<KPSectionModel> made = KPRecommendModel(reply.toObject()).sectionArray.value_or(QList<KPSectionModel>());
+            const QList<KPSectionModel> made =
+                KPRecommendModel(reply.toObject()).sectionArray.value_or(QList<KPSectionModel>());
             EXPECT_LE(model->sectionArray->size(), made.size());
             for (const KPSectionModel& section : *model->sectionArray)
                 EXPECT_TRUE(section.isSound()) << section.name.toStdString();
@@ -258,16 +282,20 @@ TEST(KPRecommendModelTest, ItemsAndRowsThePageCannotShowAreLeftOut)
     const Case cases[] = {
         {"a poster without its id", R"({"status": 200, "data": {"sections": [{"template_type": 3, "name": "热播",
             "contents": [ALBUM, {"type": 1, "name": "无编号", "vert_image_240x330": "http://p.example/1.jpg"}, ALBUM]},
-            {"template_type": 7, "name": "更多"}]}})", "3 热播 AA|7 更多 "},
+            {"template_type": 7, "name": "更多"}]}})",
+         "3 热播 AA|7 更多 "},
         {"a poster without its title or picture", R"({"status": 200, "data": {"sections": [{"template_type": 4,
             "name": "排行", "contents": [{"type": 1, "album_id": 8}, ALBUM, {"type": 1, "album_id": 9, "name": "y",
-            "vert_image_240x330": "data:x"}]}]}})", "4 排行 A"},
+            "vert_image_240x330": "data:x"}]}]}})",
+         "4 排行 A"},
         {"a topic row whose topics are all imperfect", R"({"status": 200, "data": {"sections": [{"template_type": 2,
             "name": "专题", "contents": [{"type": 3, "topic_name": "x"}, {"type": 3, "topic_id": 4}]},
-            {"template_type": 3, "name": "热播", "contents": [ALBUM]}]}})", "3 热播 A"},
+            {"template_type": 3, "name": "热播", "contents": [ALBUM]}]}})",
+         "3 热播 A"},
         {"a banner item without its picture address", R"({"status": 200, "data": {"sections": [{"template_type": 1,
             "contents": [TOPIC, {"type": 1, "album_id": 5, "name": "z", "focus_image": "file:///etc/passwd"}, ALBUM]},
-            {"template_type": 3, "name": "热播", "contents": [ALBUM]}]}})", "1  TA|3 热播 A"},
+            {"template_type": 3, "name": "热播", "contents": [ALBUM]}]}})",
+         "1  TA|3 热播 A"},
         {"rows the page does not draw", R"({"status": 200, "data": {"sections": [{"name": "无模板"},
             {"template_type": 5, "name": "我的片单", "contents": [ALBUM]}, {"template_type": 7},
             {"template_type": 3, "name": "空"}, {"template_type": 3, "name": "热播", "contents": [ALBUM]}]}})",
@@ -281,7 +309,8 @@ TEST(KPRecommendModelTest, ItemsAndRowsThePageCannotShowAreLeftOut)
         EXPECT_TRUE(KPRecommendModel::isUsableReply(reply));
         QStringList rows;
         for (const KPSectionModel& section : *model->sectionArray)
-            rows.append(QStringLiteral("%1 %2 %3").arg(section.template_type).arg(section.name, kinds(section.contents)));
+            rows.append(
+                QStringLiteral("%1 %2 %3").arg(section.template_type).arg(section.name, kinds(section.contents)));
         EXPECT_EQ(rows.join(QLatin1Char('|')), QString::fromUtf8(c.rows));
     }
 }
@@ -290,11 +319,13 @@ TEST(KPReplyRecordsTest, TheBlockTakesTheRecordsTheWorkerReadAndReadsOnlyReplies
 {
     const KPReplyRecords<KPRecommendModel> records(&KPRecommendModel::read,
                                                    [](const KPRecommendModel& page) { return page.hasRows(); });
-    const QJsonValue stored = channelReply(R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": "A"}]}})");
-    const QJsonValue other = channelReply(R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": "B"}]}})");
+    const QJsonValue stored =
+        channelReply(R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": "A"}]}})");
+    const QJsonValue other =
+        channelReply(R"({"status": 200, "data": {"sections": [{"template_type": 7, "name": "B"}]}})");
     auto titleOf = [](const std::optional<KPRecommendModel>& page) {
         return page && page->sectionArray && !page->sectionArray->isEmpty() ? page->sectionArray->first().name
-                                                                           : QString();
+                                                                            : QString();
     };
 
     bool admitted = false;
@@ -334,9 +365,11 @@ TEST(KPMyMovieListModelTest, OnlyARegularShelfReadsIntoRecords)
     const Case cases[] = {
         {"a shelf", R"({"status": 200, "data": {"history": {"total": 1, "content": [null, {"aid": "1003",
             "name": "星海远航", "vert_image_240x330": "https://p.example/v.jpg"}]},
-            "pend": {"total": 0, "content": "x"}, "recommend": null}})", true, 1},
+            "pend": {"total": 0, "content": "x"}, "recommend": null}})",
+         true, 1},
         {"numbers as texts", R"({"status": "200", "data": {"pend": {"total": "2", "content": [{"aid": 1004,
-            "name": 2046}]}}})", true, 1},
+            "name": 2046}]}}})",
+         true, 1},
         {"a group without its films", R"({"status": 200, "data": {"pend": {"total": 3}}})", true, 1},
         {"no groups", R"({"status": 200, "data": {"history": {"total": 0}}})", true, 0},
         {"a refusal", R"({"status": 401, "statusText": "请先登录"})", false, 0},
@@ -344,41 +377,55 @@ TEST(KPMyMovieListModelTest, OnlyARegularShelfReadsIntoRecords)
         {"data as a list", R"({"status": 200, "data": [1, 2]})", false, 0},
         {"data as a text", R"({"status": 200, "data": "none"})", false, 0},
         {"a group as a list", R"({"status": 200, "data": {"history": [{"aid": "1"}]}})", false, 0},
-        {"films as an object", R"({"status": 200, "data": {"history": {"total": 1, "content": {"aid": "1"}}}})",
-         false, 0},
-        {"a number among films", R"({"status": 200, "data": {"history": {"total": 2, "content": [3,
-            {"aid": "1", "name": "x"}]}}})", false, 0},
-        {"a film without its album id", R"({"status": 200, "data": {"history": {"total": 1,
-            "content": [{"name": "x"}]}}})", false, 0},
-        {"a film without its name", R"({"status": 200, "data": {"history": {"total": 1,
-            "content": [{"aid": "1"}]}}})", false, 0},
-        {"texts turned into numbers", R"({"status": 200, "statusText": 12, "data": {"history": {"total": 3,
-            "content": [{"aid": 12, "vid": 12, "name": 12, "vert_image_240x330": 12, "ver_big_pic": 12}]}}})", false,
+        {"films as an object", R"({"status": 200, "data": {"history": {"total": 1, "content": {"aid": "1"}}}})", false,
          0},
+        {"a number among films", R"({"status": 200, "data": {"history": {"total": 2, "content": [3,
+            {"aid": "1", "name": "x"}]}}})",
+         false, 0},
+        {"a film without its album id", R"({"status": 200, "data": {"history": {"total": 1,
+            "content": [{"name": "x"}]}}})",
+         false, 0},
+        {"a film without its name", R"({"status": 200, "data": {"history": {"total": 1,
+            "content": [{"aid": "1"}]}}})",
+         false, 0},
+        {"texts turned into numbers", R"({"status": 200, "statusText": 12, "data": {"history": {"total": 3,
+            "content": [{"aid": 12, "vid": 12, "name": 12, "vert_image_240x330": 12, "ver_big_pic": 12}]}}})",
+         false, 0},
         {"a film without its id among others", R"({"status": 200, "data": {"history": {"total": 3, "content": [
-            {"aid": "1", "name": "x"}, {"name": "无编号"}, {"aid": "2", "name": "y"}]}}})", true, 1},
+            {"aid": "1", "name": "x"}, {"name": "无编号"}, {"aid": "2", "name": "y"}]}}})",
+         true, 1},
         {"a group of imperfect films beside a sound one", R"({"status": 200, "data": {"history": {"total": 2,
             "content": [{"aid": "1"}, {"aid": "2", "name": "y", "vert_image_240x330": "ftp://p.example/v.jpg"}]},
-            "pend": {"total": 1, "content": [{"aid": "3", "name": "z"}]}}})", true, 1},
+            "pend": {"total": 1, "content": [{"aid": "3", "name": "z"}]}}})",
+         true, 1},
         {"a count that is no number", R"({"status": 200, "data": {"history": {"total": "two", "content": [
-            {"aid": "1", "name": "x"}]}}})", false, 0},
+            {"aid": "1", "name": "x"}]}}})",
+         false, 0},
         {"a count as a flag", R"({"status": 200, "data": {"history": {"total": true, "content": [
-            {"aid": "1", "name": "x"}]}}})", false, 0},
+            {"aid": "1", "name": "x"}]}}})",
+         false, 0},
         {"a score as a list", R"({"status": 200, "data": {"history": {"total": 1, "content": [
-            {"aid": "1", "name": "x", "imdb_score": [7.5]}]}}})", false, 0},
+            {"aid": "1", "name": "x", "imdb_score": [7.5]}]}}})",
+         false, 0},
         {"a score that is no number", R"({"status": 200, "data": {"history": {"total": 1, "content": [
-            {"aid": "1", "name": "x", "imdb_score": "高分"}]}}})", false, 0},
+            {"aid": "1", "name": "x", "imdb_score": "高分"}]}}})",
+         false, 0},
         {"an episode no one reads that is no number", R"({"status": 200, "data": {"history": {"total": 1,
-            "content": [{"aid": "1", "name": "x", "episode_now": "第二集"}]}}})", true, 1},
+            "content": [{"aid": "1", "name": "x", "episode_now": "第二集"}]}}})",
+         true, 1},
         {"an album id as a flag", R"({"status": 200, "data": {"history": {"total": 1, "content": [
-            {"aid": true, "name": "x"}]}}})", false, 0},
+            {"aid": true, "name": "x"}]}}})",
+         false, 0},
         {"a name as a list", R"({"status": 200, "data": {"history": {"total": 1, "content": [
-            {"aid": "1", "name": ["x"]}]}}})", false, 0},
+            {"aid": "1", "name": ["x"]}]}}})",
+         false, 0},
         {"a poster as an object", R"({"status": 200, "data": {"pend": {"total": 1, "content": [
-            {"aid": "1", "name": "x", "vert_image_240x330": {}}]}}})", false, 0},
+            {"aid": "1", "name": "x", "vert_image_240x330": {}}]}}})",
+         false, 0},
         {"a status that is no number", R"({"status": "ok", "data": {"history": {"total": 0}}})", false, 0},
         {"a wrong type in a film of a group it leaves out", R"({"status": 200, "data": {"pend": {"total": 0,
-            "content": [{"aid": [], "name": {}}]}}})", true, 0},
+            "content": [{"aid": [], "name": {}}]}}})",
+         true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -326,28 +326,37 @@ TEST_F(HomeTest, AShelfReplyThatCannotBeReadKeepsTheShelfShown)
         {"an error envelope", "error", {}},
         {"a wrong shape", "wrongShape", {}},
         {"texts turned into numbers", "numbers", {}},
-        {"a film without its album id", "reply",
+        {"a film without its album id",
+         "reply",
          {{QStringLiteral("reply"),
            QJsonDocument::fromJson(R"({"status": 200, "data": {"history": {"total": 1, "content": [{"name": "x"}]}}})")
                .object()}}},
         // Wrong types, refused as the home channel's are.
-        {"a count that is no number", "reply",
+        {"a count that is no number",
+         "reply",
          {{QStringLiteral("reply"), QJsonDocument::fromJson(R"({"status": 200, "data": {"history": {"total": "two",
-             "content": [{"aid": "1099", "name": "x"}]}, "pend": {"total": "1 film", "content": []}}})").object()}}},
-        {"a score as a list", "reply",
+             "content": [{"aid": "1099", "name": "x"}]}, "pend": {"total": "1 film", "content": []}}})")
+                                        .object()}}},
+        {"a score as a list",
+         "reply",
          {{QStringLiteral("reply"), QJsonDocument::fromJson(R"({"status": 200, "data": {"history": {"total": 1,
-             "content": [{"aid": "1099", "name": "x", "imdb_score": [7.5]}]}}})").object()}}},
-        {"an album id as a flag", "reply",
+             "content": [{"aid": "1099", "name": "x", "imdb_score": [7.5]}]}}})")
+                                        .object()}}},
+        {"an album id as a flag",
+         "reply",
          {{QStringLiteral("reply"), QJsonDocument::fromJson(R"({"status": 200, "data": {"history": {"total": 1,
-             "content": [{"aid": true, "name": "x"}]}}})").object()}}},
-        {"a name as an object", "reply",
+             "content": [{"aid": true, "name": "x"}]}}})")
+                                        .object()}}},
+        {"a name as an object",
+         "reply",
          {{QStringLiteral("reply"), QJsonDocument::fromJson(R"({"status": 200, "data": {"history": {"total": 1,
-             "content": [{"aid": "1099", "name": {"zh": "x"}}]}}})").object()}}},
+             "content": [{"aid": "1099", "name": {"zh": "x"}}]}}})")
+                                        .object()}}},
     };
     QList<int> withShelf{5};
     withShelf.append(kSectionTemplates);
-    postControl(QStringLiteral("catalogue/shelf"),
-                {{QStringLiteral("passport"), QStringLiteral("13800000001")}, {QStringLiteral("history"), QJsonArray{1003}}});
+    postControl(QStringLiteral("catalogue/shelf"), {{QStringLiteral("passport"), QStringLiteral("13800000001")},
+                                                    {QStringLiteral("history"), QJsonArray{1003}}});
     signIn();
     showHome();
     ASSERT_TRUE(waitForRows(withShelf));
@@ -411,15 +420,18 @@ TEST_F(HomeTest, TheShelfShowsWhatTheViewerWatched)
     showHome();
     ASSERT_TRUE(waitForRows(withShelf));
     ASSERT_TRUE(pump([&] { return !home->pullTableView()->reloading(); }));
-    auto shelf = [&] { return KPVariantList::as<KPMyMovieListModel>(home->recommendController()->arrayForCell()->first()); };
+    auto shelf = [&] {
+        return KPVariantList::as<KPMyMovieListModel>(home->recommendController()->arrayForCell()->first());
+    };
     auto headers = [&] {
         auto* row = dynamic_cast<KPRecommendMyMoviesTableViewCell*>(rowCell(0));
         EXPECT_NE(row, nullptr);
         QStringList titles;
         if (!row)
             return titles;
-        for (KPSectionHeaderView* header : {row->headersView()->firstHeaderView(), row->headersView()->secondHeaderView(),
-                                            row->headersView()->lastHeaderView()}) {
+        for (KPSectionHeaderView* header :
+             {row->headersView()->firstHeaderView(), row->headersView()->secondHeaderView(),
+              row->headersView()->lastHeaderView()}) {
             if (!header->isHidden())
                 titles.append(header->title());
         }
@@ -566,9 +578,10 @@ TEST_F(HomeTest, TheStartsPullAsksTheNetworkAsItBeginsAndTakesThatLoad)
         testsupport::spin(100);
         EXPECT_EQ(home->statusView() != nullptr && platform::TestDriver::isShown(home->statusView()), false);
         // Once open, the pull takes that load: no second request, and the pull ends.
-        ASSERT_TRUE(pump([&] { return !home->pullTableView()->reloading() && requests(kChannel) == 1
-                                      && (c.rows ? rowTemplates() == kSectionTemplates
-                                                 : home->statusView() != nullptr); }));
+        ASSERT_TRUE(pump([&] {
+            return !home->pullTableView()->reloading() && requests(kChannel) == 1
+                   && (c.rows ? rowTemplates() == kSectionTemplates : home->statusView() != nullptr);
+        }));
         settle();
         EXPECT_EQ(requests(kChannel), 1);
         EXPECT_FALSE(home->pullTableView()->reloading());
@@ -609,16 +622,20 @@ TEST_F(HomeTest, ImperfectItemsAndRowsAreLeftOutAndTheRestIsShown)
 {
     const QString picture = standIn().httpUrl(QStringLiteral("/pictures/album-1001-v_240x330.jpg"));
     auto album = [&](const char* id, const char* name, const QString& poster) {
-        QJsonObject item{{QStringLiteral("type"), 1}, {QStringLiteral("name"), QString::fromUtf8(name)},
-                         {QStringLiteral("vert_image_240x330"), poster}, {QStringLiteral("focus_image"), picture}};
+        QJsonObject item{{QStringLiteral("type"), 1},
+                         {QStringLiteral("name"), QString::fromUtf8(name)},
+                         {QStringLiteral("vert_image_240x330"), poster},
+                         {QStringLiteral("focus_image"), picture}};
         if (*id)
             item.insert(QStringLiteral("album_id"), QString::fromLatin1(id));
         return item;
     };
     auto topic = [&](const char* id, const char* name, const QString& image) {
-        return QJsonObject{{QStringLiteral("type"), 3}, {QStringLiteral("topic_id"), QString::fromLatin1(id)},
+        return QJsonObject{{QStringLiteral("type"), 3},
+                           {QStringLiteral("topic_id"), QString::fromLatin1(id)},
                            {QStringLiteral("topic_name"), QString::fromUtf8(name)},
-                           {QStringLiteral("focus_image"), image}, {QStringLiteral("horz_image"), image}};
+                           {QStringLiteral("focus_image"), image},
+                           {QStringLiteral("horz_image"), image}};
     };
     auto section = [](int templateType, const char* name, const QJsonArray& contents) {
         return QJsonObject{{QStringLiteral("template_type"), templateType},
@@ -629,11 +646,13 @@ TEST_F(HomeTest, ImperfectItemsAndRowsAreLeftOutAndTheRestIsShown)
         // The banner's topic picture is no address.
         section(1, "", {album("1001", "长河落日", picture), topic("301", "暑期档", QStringLiteral("banner-1.jpg"))}),
         // An album without its id.
-        section(3, "热播", {album("", "无编号", picture), album("1002", "二", picture), album("1003", "三", QString())}),
+        section(3, "热播",
+                {album("", "无编号", picture), album("1002", "二", picture), album("1003", "三", QString())}),
         // No topic with its title: nothing left to show.
         section(2, "专题", {topic("302", "", picture), topic("303", "", picture)}),
         // A poster on another scheme.
-        section(4, "排行", {album("1004", "四", picture), album("1005", "五", QStringLiteral("ftp://p.example/5.jpg"))}),
+        section(4, "排行",
+                {album("1004", "四", picture), album("1005", "五", QStringLiteral("ftp://p.example/5.jpg"))}),
         section(7, "更多", {}),
     };
     const QJsonObject reply{{QStringLiteral("status"), 200},
@@ -685,8 +704,8 @@ TEST_F(HomeTest, ImperfectItemsAndRowsAreLeftOutAndTheRestIsShown)
     KPAFDataSource::urlCacheInitialization();
     home = new KPRecommendViewController();
     bool shown = false;
-    home->recommendController()->sendRecommendDataRequest(platform::CachePolicy::ReturnCacheDataDontLoad,
-                                                          [&] { shown = true; }, nullptr);
+    home->recommendController()->sendRecommendDataRequest(
+        platform::CachePolicy::ReturnCacheDataDontLoad, [&] { shown = true; }, nullptr);
     ASSERT_TRUE(pump([&] { return shown; }));
     EXPECT_EQ(rowTemplates(), kept);
     EXPECT_EQ(itemCounts(), counts);
@@ -702,19 +721,22 @@ TEST_F(HomeTest, ABannerLeftOutLeavesNoBand)
     const QJsonArray sections{
         QJsonObject{{QStringLiteral("template_type"), 1},
                     {QStringLiteral("contents"),
-                     QJsonArray{QJsonObject{{QStringLiteral("type"), 3}, {QStringLiteral("topic_id"), QStringLiteral("301")},
+                     QJsonArray{QJsonObject{{QStringLiteral("type"), 3},
+                                            {QStringLiteral("topic_id"), QStringLiteral("301")},
                                             {QStringLiteral("topic_name"), QStringLiteral("暑期档")},
                                             {QStringLiteral("focus_image"), QStringLiteral("banner-1.jpg")}}}}},
-        QJsonObject{{QStringLiteral("template_type"), 3},
-                    {QStringLiteral("name"), QStringLiteral("热播")},
-                    {QStringLiteral("contents"),
-                     QJsonArray{QJsonObject{{QStringLiteral("type"), 1}, {QStringLiteral("album_id"), QStringLiteral("1001")},
-                                            {QStringLiteral("name"), QStringLiteral("长河落日")},
-                                            {QStringLiteral("vert_image_240x330"), picture}}}}},
+        QJsonObject{
+            {QStringLiteral("template_type"), 3},
+            {QStringLiteral("name"), QStringLiteral("热播")},
+            {QStringLiteral("contents"), QJsonArray{QJsonObject{{QStringLiteral("type"), 1},
+                                                                {QStringLiteral("album_id"), QStringLiteral("1001")},
+                                                                {QStringLiteral("name"), QStringLiteral("长河落日")},
+                                                                {QStringLiteral("vert_image_240x330"), picture}}}}},
     };
     fault(QStringLiteral("channel"), QStringLiteral("reply"),
-          {{QStringLiteral("reply"), QJsonObject{{QStringLiteral("status"), 200},
-                                                 {QStringLiteral("data"), QJsonObject{{QStringLiteral("sections"), sections}}}}}});
+          {{QStringLiteral("reply"),
+            QJsonObject{{QStringLiteral("status"), 200},
+                        {QStringLiteral("data"), QJsonObject{{QStringLiteral("sections"), sections}}}}}});
     showHome();
     ASSERT_TRUE(waitForRows({3}));
     KPPulledTableView* table = home->pullTableView();
@@ -896,7 +918,8 @@ TEST_F(HomeTest, EveryMoreLinkOpensWhatItsTypeSays)
         bool counted;
     };
     const Case cases[] = {
-        {0, "shelf", false}, {1, "column", true}, {4, "filter", true}, {5, "web", true}, {6, "", false}, {7, "column", true},
+        {0, "shelf", false}, {1, "column", true}, {4, "filter", true},
+        {5, "web", true},    {6, "", false},      {7, "column", true},
     };
     // A fresh page per case: what a link opens covers the page it was tapped on.
     for (const Case& c : cases) {

@@ -36,15 +36,15 @@ protected:
     }
     static QJsonObject record(int i)
     {
-        return QJsonObject{{QStringLiteral("aid"), QString::number(1001 + i)},
-                           {QStringLiteral("vid"), QString::number(100100 + i)},
-                           {QStringLiteral("name"), QStringLiteral("影片%1").arg(i)},
-                           {QStringLiteral("imdb_score"), 7.5},
-                           {QStringLiteral("year"), 2014},
-                           {QStringLiteral("episode_time_position"), 754},
-                           {QStringLiteral("episode_time_length"), 6000},
-                           {QStringLiteral("categories"),
-                            QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("剧情")}}}}};
+        return QJsonObject{
+            {QStringLiteral("aid"), QString::number(1001 + i)},
+            {QStringLiteral("vid"), QString::number(100100 + i)},
+            {QStringLiteral("name"), QStringLiteral("影片%1").arg(i)},
+            {QStringLiteral("imdb_score"), 7.5},
+            {QStringLiteral("year"), 2014},
+            {QStringLiteral("episode_time_position"), 754},
+            {QStringLiteral("episode_time_length"), 6000},
+            {QStringLiteral("categories"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("剧情")}}}}};
     }
     static void setRecords(int catalog, int count, const QString& passport = storetest::kBuyer)
     {
@@ -267,12 +267,14 @@ TEST_F(KPMyMoviesViewControllerTest, ADeleteAnsweredAfterAnotherUserSignedInLeav
         (void)standIn().control("POST", QStringLiteral("/_control/hold?json=")
                                             + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(
                                                 QJsonDocument(hold).toJson(QJsonDocument::Compact)))));
-        page->commitEditingStyle(table, platform::TableViewCell::EditingStyle::Delete, platform::IndexPath::forRow(1, 0));
+        page->commitEditingStyle(table, platform::TableViewCell::EditingStyle::Delete,
+                                 platform::IndexPath::forRow(1, 0));
         ASSERT_TRUE(waitForRequests(QLatin1String(c.request)));
 
         ASSERT_TRUE(signIn(next, storetest::kPassword));
         page->control()->segmentViewSelected(c.list);
-        ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(QStringLiteral("/api/film/myrecords")) >= 2; }));
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return standIn().requestCount(QStringLiteral("/api/film/myrecords")) >= 2; }));
         ASSERT_TRUE(loaded(table));
         ASSERT_EQ(table->numberOfRowsInSection(0), 3);
         testsupport::spin(900);

@@ -260,7 +260,8 @@ TEST_F(KPProfileInfoViewControllerTest, TheCameraTakesTheFrameOnScreenOrSaysItCa
     ASSERT_NO_FATAL_FAILURE(tapSheet(QStringLiteral("拍照")));
     platform::ImagePickerController* picker = page->imagePicker()->imagePicker();
     ASSERT_TRUE(picker);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return overlayText(picker->view()) == QStringLiteral("此设备没有可用的相机"); }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return overlayText(picker->view()) == QStringLiteral("此设备没有可用的相机"); }));
     EXPECT_FALSE(picker->shutterButton()->isEnabled());
     EXPECT_FALSE(picker->takePicture());
     picker->cancel();

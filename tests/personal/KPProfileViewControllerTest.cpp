@@ -106,7 +106,8 @@ TEST_F(KPProfileViewControllerTest, ARecordRestoredWithoutItsSecretsShowsSignedO
     session->nickname = QStringLiteral("影迷小王");
     session->privileges = {
         KPPrivileges(QJsonObject{{QStringLiteral("id"), 4}, {QStringLiteral("count"), 260}}),
-        KPPrivileges(QJsonObject{{QStringLiteral("id"), 3}, {QStringLiteral("expire_in"), 30},
+        KPPrivileges(QJsonObject{{QStringLiteral("id"), 3},
+                                 {QStringLiteral("expire_in"), 30},
                                  {QStringLiteral("time"), QDateTime::currentMSecsSinceEpoch() + 30LL * 86400000}})};
     auto unread = std::make_shared<KPUserInfo>(*session);
     unread->authToken.clear();

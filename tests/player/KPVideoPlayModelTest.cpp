@@ -88,7 +88,8 @@ TEST(KPVideoListModelTest, OnlyListsOfVideosWithTheirIdsAndDefinitionsArePlayedF
         {R"({"video": [{"vid": "1001"}], "trailer_video": [{"vid": "1000"}]})", true},
         {R"({"video": [], "trailer_video": null})", true},
         {R"({})", true},
-        {R"({"video": [{"vid": "1", "version_map_name": [{"high": "高清"}], "play_urls": {"high": "http://h/a"}}]})", true},
+        {R"({"video": [{"vid": "1", "version_map_name": [{"high": "高清"}], "play_urls": {"high": "http://h/a"}}]})",
+         true},
         {R"({"video": [{"vid": "1", "version_map_name": null, "play_urls": null}]})", true},
         {R"({"video": [{"vid": 1001}]})", false},
         {R"({"video": [{"vid": 1001.5}]})", false},
@@ -116,7 +117,8 @@ TEST(KPVideoListModelTest, OnlyListsOfVideosWithTheirIdsAndDefinitionsArePlayedF
             EXPECT_EQ(KPVideoPlayModel::isUsable(videos.first()), c.usable) << c.json;
         }
     }
-    for (const QJsonValue& data : {QJsonValue(), QJsonValue(QJsonArray()), QJsonValue(QStringLiteral("video")), QJsonValue(7)}) {
+    for (const QJsonValue& data :
+         {QJsonValue(), QJsonValue(QJsonArray()), QJsonValue(QStringLiteral("video")), QJsonValue(7)}) {
         EXPECT_FALSE(KPVideoListModel::isUsable(data));
         EXPECT_FALSE(KPVideoPlayModel::isUsable(data));
     }

@@ -249,12 +249,16 @@ TEST_F(KPVideoPlayerTest, AFailedRightsCheckIsToldAndOpensNoPlayer)
         QList<bool> outcomes;
         Player::presentPlayerViewController(presenter(), film(), [&](bool ok) { outcomes << ok; });
         ASSERT_TRUE(pump([&] { return !outcomes.isEmpty(); }));
+        // The tip may come a moment after the block: wait for it rather than for a time.
+        pump([&] { return !tipOn(presenter()).isEmpty(); });
+        const QString tip = tipOn(presenter());
         settle(100);
         EXPECT_EQ(outcomes, QList<bool>({false}));
-        EXPECT_EQ(tipOn(presenter()), c.tip);
+        EXPECT_EQ(tip, c.tip);
         EXPECT_FALSE(loading(presenter()));
         EXPECT_EQ(visible(), nullptr);
-        presenter()->alertMessageHUD()->hide(false);
+        if (platform::ProgressHUD* hud = presenter()->alertMessageHUD())
+            hud->hide(false);
     }
 
     // The same film plays again once the service answers.
@@ -300,7 +304,9 @@ TEST_F(KPVideoPlayerTest, RepliesNoRecordCanComeFromAreToldAndCheckNoRights)
 {
     // The first feature of 1003 as the stand-in serves it, with the fields given.
     auto feature = [](const QJsonObject& fields) {
-        QJsonObject video{{"album_id", "1003"}, {"vid", "100301"}, {"name", "春风十里"},
+        QJsonObject video{{"album_id", "1003"},
+                          {"vid", "100301"},
+                          {"name", "春风十里"},
                           {"version_map_name", QJsonArray{QJsonObject{{"high", "高清"}}}},
                           {"play_urls", QJsonObject{{"high", media(QStringLiteral("clip.m3u8"))}}}};
         for (auto it = fields.begin(); it != fields.end(); ++it)
@@ -314,7 +320,8 @@ TEST_F(KPVideoPlayerTest, RepliesNoRecordCanComeFromAreToldAndCheckNoRights)
         QJsonValue data;
         QString tip;
     } const cases[] = {
-        {"a feature without its id", true, QJsonObject{{"video", QJsonArray{feature({{"vid", QJsonValue()}})}}}, unusable},
+        {"a feature without its id", true, QJsonObject{{"video", QJsonArray{feature({{"vid", QJsonValue()}})}}},
+         unusable},
         {"a blank id", true, QJsonObject{{"video", QJsonArray{feature({{"vid", " "}})}}}, unusable},
         {"ids that are numbers", true, QJsonObject{{"video", QJsonArray{feature({{"vid", 100301}})}}}, unusable},
         {"a trailer whose id is an object", true,
@@ -324,7 +331,8 @@ TEST_F(KPVideoPlayerTest, RepliesNoRecordCanComeFromAreToldAndCheckNoRights)
         {"definitions that are no list", true,
          QJsonObject{{"video", QJsonArray{feature({{"version_map_name", QJsonObject{{"high", "高清"}}}})}}}, unusable},
         {"stream URLs that are a list", true,
-         QJsonObject{{"video", QJsonArray{feature({{"play_urls", QJsonArray{"http://127.0.0.1:1/a.m3u8"}}})}}}, unusable},
+         QJsonObject{{"video", QJsonArray{feature({{"play_urls", QJsonArray{"http://127.0.0.1:1/a.m3u8"}}})}}},
+         unusable},
         {"a list that is a text", true, QJsonObject{{"video", "100301"}}, unusable},
         {"data that is a list", true, QJsonArray{feature({})}, unusable},
         {"no feature at all", true, QJsonObject{{"video", QJsonArray()}}, QStringLiteral("暂无可播放的正片")},
@@ -357,7 +365,8 @@ TEST_F(KPVideoPlayerTest, RepliesNoRecordCanComeFromAreToldAndCheckNoRights)
     ASSERT_TRUE(pump([] { return visible() != nullptr; }));
     EXPECT_EQ(visible()->videoModel().vid, QStringLiteral("100301"));
     KPRouter::closePlayer({});
-    control(QStringLiteral("player"), QStringLiteral("fault"), {{"path", "video"}, {"status", 200}, {"data", feature({})}});
+    control(QStringLiteral("player"), QStringLiteral("fault"),
+            {{"path", "video"}, {"status", 200}, {"data", feature({})}});
     KPRouter::playVideo(presenter(), QStringLiteral("100301"));
     ASSERT_TRUE(pump([] { return visible() != nullptr; }));
     KPRouter::closePlayer({});
@@ -795,7 +804,8 @@ TEST(KPVideoPlayerStopTest, AnOrdinaryStopKeepsThePosition)
         environment.insert(QLatin1String(kStopRootVariable), root.path());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KPVideoPlayerStopChild.Run")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=KPVideoPlayerStopChild.Run")});
         ASSERT_TRUE(child.waitForStarted(10000));
         QByteArray output;
         while (!output.contains("playing at") && child.waitForReadyRead(60000))

@@ -221,7 +221,7 @@ TEST_F(KPWatchingRecordStoreTest, APositionSavedWhileTheQueueCannotBeOpenedIsKep
         {"permission denied", [](const QString& path) { QFile::setPermissions(path, {}); },
          [](const QString& path) {
              return QFileInfo(path).isFile()
-                 && !(QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+                    && !(QFileInfo(path).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
          }},
         {"a folder in its place",
          [](const QString& path) {
@@ -247,7 +247,9 @@ TEST_F(KPWatchingRecordStoreTest, APositionSavedWhileTheQueueCannotBeOpenedIsKep
     };
     const QString add = QStringLiteral("/api/film/history/add");
     const QString sync = QStringLiteral("/api/film/myrecords");
-    auto refuseNextAdd = [] { control(QStringLiteral("account"), QStringLiteral("fault"), {{"path", "film/history/add"}, {"http", 503}}); };
+    auto refuseNextAdd = [] {
+        control(QStringLiteral("account"), QStringLiteral("fault"), {{"path", "film/history/add"}, {"http", 503}});
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(standIn().reset());
@@ -287,7 +289,8 @@ TEST_F(KPWatchingRecordStoreTest, APositionSavedWhileTheQueueCannotBeOpenedIsKep
             relaunchWithSession();
             store().updateWatchingRecordsFromServer();
             ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(sync) == 2; }));
-            ASSERT_TRUE(testsupport::waitUntil([] { return keysOf(store().watchingArray()) == QStringList({"1001/2001=754"}); }));
+            ASSERT_TRUE(testsupport::waitUntil(
+                [] { return keysOf(store().watchingArray()) == QStringList({"1001/2001=754"}); }));
 
             // Another one waits while the file still cannot be opened.
             refuseNextAdd();
@@ -336,7 +339,8 @@ TEST_F(KPWatchingRecordStoreTest, APositionTheServiceTookWhileTheSyncWasOutIsNot
                                         + QString::fromLatin1(QUrl::toPercentEncoding(
                                             QString::fromUtf8(QJsonDocument(hold).toJson(QJsonDocument::Compact)))));
     store().updateWatchingRecordsFromServer();
-    ASSERT_TRUE(testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/film/myrecords")) == 1; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/film/myrecords")) == 1; }));
     const Record watched("1001", "2001", "300.000000");
     store().addOneRecord(watched);
     store().saveRecords();
@@ -474,7 +478,8 @@ TEST_F(KPWatchingRecordStoreTest, ADeleteAnsweredAfterAChangeOfUserActsOnTheUser
     bool deleted = false;
     store().deleteOneWatchingRecordFromServerRecordByAid(QStringLiteral("1001"), QStringLiteral("2001"),
                                                          [&] { deleted = true; }, {});
-    ASSERT_TRUE(testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/film/history/delete")) == 1; }));
+    ASSERT_TRUE(
+        testsupport::waitUntil([] { return standIn().requestCount(QStringLiteral("/api/film/history/delete")) == 1; }));
 
     // Another user, who watched the same film, with positions not yet sent.
     signIn(QStringLiteral("13800000012"));

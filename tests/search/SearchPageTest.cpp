@@ -370,9 +370,10 @@ TEST_F(SearchPageTest, AFailedSearchIsNoNothingFoundAndOffersARetry)
         {R"({"status": 200, "data": {"count": 1, "results": [{}]}})", 200, nullptr},
         {R"({"status": 200, "data": {"count": 2, "results": [1, {}]}})", 200, nullptr},
         {R"({"status": 200, "data": {"count": 1, "results": [{"album_id": 12, "name": 12, "english_name": 12,
-            "year": 12, "imdb_score": 12, "vert_image_240x330": 12, "categories": [12, 12], "stars": [12]}]}})", 200,
+            "year": 12, "imdb_score": 12, "vert_image_240x330": 12, "categories": [12, 12], "stars": [12]}]}})",
+         200, nullptr},
+        {R"({"status": 200, "data": {"count": 1, "results": [{"album_id": 1001, "name": ["长河落日"]}]}})", 200,
          nullptr},
-        {R"({"status": 200, "data": {"count": 1, "results": [{"album_id": 1001, "name": ["长河落日"]}]}})", 200, nullptr},
         {R"([])", 200, nullptr},
         {"", 200, nullptr},
         {"<html>", 502, nullptr},
@@ -380,7 +381,8 @@ TEST_F(SearchPageTest, AFailedSearchIsNoNothingFoundAndOffersARetry)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.toStdString());
         overrideReply(QStringLiteral("album/search"), c.body, c.httpStatus);
-        ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("夜") + QString::number(&c - cases), KPSearchController::Failed));
+        ASSERT_NO_FATAL_FAILURE(
+            searchFor(QStringLiteral("夜") + QString::number(&c - cases), KPSearchController::Failed));
         EXPECT_FALSE(TestDriver::isShown(page->noResultView()));
         EXPECT_FALSE(TestDriver::isShown(page->tableList()));
         ASSERT_TRUE(page->statusView() && TestDriver::isShown(page->statusView()));
@@ -397,8 +399,9 @@ TEST_F(SearchPageTest, AFailedSearchIsNoNothingFoundAndOffersARetry)
     ASSERT_TRUE(standIn().reset());
     ASSERT_TRUE(TestDriver::tap(page->statusView()->reloadButton()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return page->shownKind() == KPSearchController::ResultTable; }));
-    EXPECT_EQ(searches().last().toObject().value(QStringLiteral("params")).toObject().value(QStringLiteral("q")).toString(),
-              QStringLiteral("夜"));
+    EXPECT_EQ(
+        searches().last().toObject().value(QStringLiteral("params")).toObject().value(QStringLiteral("q")).toString(),
+        QStringLiteral("夜"));
     EXPECT_EQ(rows(), 4);
     EXPECT_FALSE(page->statusView() && page->statusView()->superview());
 }
@@ -429,8 +432,8 @@ TEST_F(SearchPageTest, AFailedNextPageKeepsTheListAndSaysWhy)
 {
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(searchFor(QStringLiteral("the")));
-    for (const QByteArray& body : {QByteArray(R"({"status": 200, "data": {"count": 1, "results": [{}]}})"),
-                                   QByteArray("<html>")}) {
+    for (const QByteArray& body :
+         {QByteArray(R"({"status": 200, "data": {"count": 1, "results": [{}]}})"), QByteArray("<html>")}) {
         SCOPED_TRACE(body.toStdString());
         const int before = int(searches().size());
         overrideReply(QStringLiteral("album/search"), body, body.startsWith('<') ? 502 : 200);

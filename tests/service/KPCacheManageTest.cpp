@@ -184,7 +184,8 @@ TEST_F(KPCacheManageTest, CacheSizeCountsTheImageCacheTreeAndClearingEmptiesIt)
     entry.response.statusCode = 200;
     entry.response.headers = {{"Content-Type", "application/json"}};
     entry.data = "{\"status\":200,\"data\":\"" + QByteArray(84 * 1024, 'r') + "\"}";
-    platform::ResponseCache::shared().storeCachedResponse(QUrl(QStringLiteral("http://127.0.0.1:9/v3/channel/")), entry);
+    platform::ResponseCache::shared().storeCachedResponse(QUrl(QStringLiteral("http://127.0.0.1:9/v3/channel/")),
+                                                          entry);
     const qint64 withReplies = KPCacheManage::getAppCacheSize();
     EXPECT_GE(withReplies, 2000 + entry.data.size());
     EXPECT_LT(withReplies, 2000 + entry.data.size() + 4096);
@@ -243,7 +244,8 @@ TEST_F(KPCacheManageTest, DamagedRepliesSetAsideCountInTheSizeAndGoWithTheCache)
         testsupport::LogCapture log;
         EXPECT_FALSE(platform::ResponseCache::shared().cachedResponse(url).has_value());
         EXPECT_TRUE(log.text().contains(path + QStringLiteral(" is damaged"))) << log.text().toStdString();
-        const QStringList copies = QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".damaged-*")});
+        const QStringList copies =
+            QDir(QFileInfo(path).path()).entryList({QFileInfo(path).fileName() + QStringLiteral(".damaged-*")});
         ASSERT_EQ(copies.size(), 1);
         EXPECT_EQ(KPCacheManage::getAppCacheSize(), damaged.size());
 

@@ -147,14 +147,14 @@ TEST(KPJsonTest, KindsOfFields)
         bool text, number, flag, object, list;
     };
     const Case cases[] = {
-        {"s", true, false, false, false, false},     {"e", true, true, true, false, false},
-        {"sp", true, true, true, false, false},      {"int", true, true, true, false, false},
-        {"neg", true, true, true, false, false},     {"mixed", true, false, false, false, false},
-        {"dot", true, false, false, false, false},   {"num", true, true, true, false, false},
-        {"t", false, false, true, false, false},     {"yes", true, false, true, false, false},
-        {"no", true, false, true, false, false},     {"word", true, false, false, false, false},
-        {"n", true, true, true, true, true},         {"missing", true, true, true, true, true},
-        {"a", false, false, false, false, true},     {"o", false, false, false, true, false},
+        {"s", true, false, false, false, false},   {"e", true, true, true, false, false},
+        {"sp", true, true, true, false, false},    {"int", true, true, true, false, false},
+        {"neg", true, true, true, false, false},   {"mixed", true, false, false, false, false},
+        {"dot", true, false, false, false, false}, {"num", true, true, true, false, false},
+        {"t", false, false, true, false, false},   {"yes", true, false, true, false, false},
+        {"no", true, false, true, false, false},   {"word", true, false, false, false, false},
+        {"n", true, true, true, true, true},       {"missing", true, true, true, true, true},
+        {"a", false, false, false, false, true},   {"o", false, false, false, true, false},
     };
     for (const Case& c : cases) {
         const QJsonValue value = o.value(QLatin1StringView(c.key));

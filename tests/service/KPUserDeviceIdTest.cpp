@@ -131,7 +131,8 @@ protected:
     }
     static bool historyThere()
     {
-        return QFileInfo::exists(KPCacheManage::shareInstance().searchHistoryPath() + QStringLiteral("/searchRecord.plist"));
+        return QFileInfo::exists(KPCacheManage::shareInstance().searchHistoryPath()
+                                 + QStringLiteral("/searchRecord.plist"));
     }
 
     testsupport::ScriptedKeyring m_keyring;

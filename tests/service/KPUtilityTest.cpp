@@ -238,9 +238,9 @@ TEST_F(KPUtilityTest, DurationsAndMinutes)
         qint64 seconds;
         const char* text;
     };
-    for (const Runtime& r : {Runtime{2460, "0:41:00"}, Runtime{5760, "1:36:00"}, Runtime{3725, "1:02:05"},
-                             Runtime{59, "0:00:59"}, Runtime{0, "0:00:00"}, Runtime{360000, "100:00:00"},
-                             Runtime{-5, "0:00:00"}}) {
+    for (const Runtime& r :
+         {Runtime{2460, "0:41:00"}, Runtime{5760, "1:36:00"}, Runtime{3725, "1:02:05"}, Runtime{59, "0:00:59"},
+          Runtime{0, "0:00:00"}, Runtime{360000, "100:00:00"}, Runtime{-5, "0:00:00"}}) {
         SCOPED_TRACE(r.seconds);
         EXPECT_EQ(KPUtility::stringByRuntime(r.seconds), QString::fromLatin1(r.text));
     }

@@ -381,7 +381,8 @@ TEST_F(SessionTest, ASealedFileThatCannotBeReadIsNamedAsTheReason)
             user().initializeUserInfo();
             EXPECT_FALSE(user().isLogin());
             EXPECT_TRUE(log.text().contains(c.said)) << log.text().toStdString();
-            EXPECT_FALSE(log.text().contains(QStringLiteral("the keyring cannot be asked"))) << log.text().toStdString();
+            EXPECT_FALSE(log.text().contains(QStringLiteral("the keyring cannot be asked")))
+                << log.text().toStdString();
         }
         if (c.folder) {
             ASSERT_TRUE(QDir(c.path).removeRecursively());
@@ -655,15 +656,23 @@ TEST_F(SessionDesktopTest, ASessionEndedWhileTheKeyringWasOutOfReachLeavesItAtTh
         const char* what;
         QStringList meanwhile;  // B stands for a second account
         QStringList said;
-        QString after;  // A and B stand for the two accounts
+        QString after;         // A and B stand for the two accounts
         const char* tokenOfA;  // in the keyring; null: none
         const char* tokenOfB;
     } cases[] = {
         {"account replaced", {"sign-in", "B", "token-b"}, {"ok"}, "signed-in B token-b", nullptr, "token-b"},
         {"signed out", {"log-out"}, {"ok"}, "signed-out", nullptr, nullptr},
-        {"another account signed in and out", {"sign-in", "B", "token-b", "log-out"}, {"ok", "ok"}, "signed-out",
-         nullptr, nullptr},
-        {"same account signed in again", {"sign-in", "A", "token-a2"}, {"ok"}, "signed-in A token-a2", "token-a2",
+        {"another account signed in and out",
+         {"sign-in", "B", "token-b", "log-out"},
+         {"ok", "ok"},
+         "signed-out",
+         nullptr,
+         nullptr},
+        {"same account signed in again",
+         {"sign-in", "A", "token-a2"},
+         {"ok"},
+         "signed-in A token-a2",
+         "token-a2",
          nullptr},
     };
     auto item = [](const char* token) {

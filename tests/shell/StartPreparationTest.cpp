@@ -195,7 +195,8 @@ TEST_F(StartPreparationTest, EveryLookOfTheScreensToolIsTheSameWithAndWithoutIt)
     startTool(alone, out.filePath(QStringLiteral("alone/0")), true, QStringLiteral("shell"));
     ASSERT_TRUE(renderLooks(out, 0));
     ASSERT_TRUE(finished(alone));
-    QStringList unlike = QDir(out.filePath(QStringLiteral("alone/0"))).entryList({QStringLiteral("*.png")}, QDir::Files);
+    QStringList unlike =
+        QDir(out.filePath(QStringLiteral("alone/0"))).entryList({QStringLiteral("*.png")}, QDir::Files);
     ASSERT_FALSE(unlike.isEmpty());
     QStringList differing = QDir(out.filePath(QStringLiteral("with/0"))).entryList({QStringLiteral("*.png")}, QDir::Files);
     EXPECT_GT(differing.size(), 100);

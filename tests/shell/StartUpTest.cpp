@@ -407,7 +407,8 @@ TEST_F(StartUpTest, TheStatusBarStaysOverPresentedScreens)
     AppDelegate* app = launch();
     ASSERT_TRUE(pump([&] { return app->isLaunchPictureGone(); }));
     KPRouter::openSearch(app->homeViewController());
-    auto* search = qobject_cast<platform::NavigationController*>(app->navigationController()->presentedViewController());
+    auto* search =
+        qobject_cast<platform::NavigationController*>(app->navigationController()->presentedViewController());
     ASSERT_NE(search, nullptr);
     ASSERT_TRUE(pump([&] { return search->view()->window() != nullptr; }));
     EXPECT_TRUE(showsStatusBar(app)) << "search";

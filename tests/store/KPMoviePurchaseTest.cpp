@@ -131,7 +131,8 @@ TEST_F(KPMoviePurchaseTest, AnExchangeWhoseAnswerIsLostEndsAsTheReloadedRightsSa
         {"dropped before the service acted", false, false, false, "交易失败", lost, 100},
         {"dropped after it acted", true, false, false, "交易成功", {}, 50},
         {"garbled after it acted", true, true, false, "交易成功", {}, 50},
-        {"dropped after, the films unreadable", true, false, true, "交易失败", KPPurchaseManager::kUnknownOutcomeText, 50},
+        {"dropped after, the films unreadable", true, false, true, "交易失败", KPPurchaseManager::kUnknownOutcomeText,
+         50},
     };
     for (const Case& c : cases) {
         ASSERT_NO_FATAL_FAILURE(signInBuyer());  // a new account: nothing bought yet
@@ -151,7 +152,8 @@ TEST_F(KPMoviePurchaseTest, AnExchangeWhoseAnswerIsLostEndsAsTheReloadedRightsSa
         EXPECT_EQ(KPRights::coinCount(), c.coins) << c.name;
         EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/user/privileges")), reloads + 1) << c.name;
         EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/order/prepay")), 1) << c.name;  // never sent twice
-        const QJsonObject looked = standIn().lastRequest(QStringLiteral("/api/film/my")).value(QStringLiteral("params")).toObject();
+        const QJsonObject looked =
+            standIn().lastRequest(QStringLiteral("/api/film/my")).value(QStringLiteral("params")).toObject();
         EXPECT_EQ(looked.value(QStringLiteral("passport")).toString(), storetest::kBuyer) << c.name;
         screen()->navigationController()->popToRootViewController(false);
         ASSERT_TRUE(standIn().reset());

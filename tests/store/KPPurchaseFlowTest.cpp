@@ -484,7 +484,7 @@ TEST_F(KPPurchaseFlowTest, EveryPurchaseIsFollowedByOneReloadOfTheRights)
     ASSERT_NO_FATAL_FAILURE(signInBuyer());
     storetest::Screen* vc = screen();
     control(QStringLiteral("sandbox"), QJsonObject{{QStringLiteral("passport"), QStringLiteral("sandbox-7")},
-                                                  {QStringLiteral("privileges"), rights({coins(80)})}});
+                                                   {QStringLiteral("privileges"), rights({coins(80)})}});
     using Start = std::function<void(KPPurchaseManager::SuccessBlock, KPPurchaseManager::FailureBlock)>;
     // The film 1001 for 50 coins, for the buyer or for a review-stage passport.
     auto film = [](const QString& passport) {
@@ -532,8 +532,8 @@ TEST_F(KPPurchaseFlowTest, EveryPurchaseIsFollowedByOneReloadOfTheRights)
     };
     for (const Case& c : cases) {
         KPUser::shareInstance().setIsReviewStage(c.reviewStage);
-        const QString reloads = c.reviewStage ? QStringLiteral("/api/sandbox/user/privileges")
-                                              : QStringLiteral("/api/user/privileges");
+        const QString reloads =
+            c.reviewStage ? QStringLiteral("/api/sandbox/user/privileges") : QStringLiteral("/api/user/privileges");
         const int before = standIn().requestCount(reloads);
         QSignalSpy reloaded(&store(), &KPPurchaseManager::rightsReloaded);
         Outcome outcome;
@@ -656,7 +656,10 @@ TEST_F(KPPurchaseFlowTest, AReceiptRefusedOnceIsCreditedOnceAtTheNextStart)
         if (start == 1) {
             // Sent once, with the renewed session.
             EXPECT_EQ(posts(order), postsBefore + 1);
-            EXPECT_EQ(standIn().lastRequest(QStringLiteral("/api/order/receipt")).value(QStringLiteral("params")).toObject()
+            EXPECT_EQ(standIn()
+                          .lastRequest(QStringLiteral("/api/order/receipt"))
+                          .value(QStringLiteral("params"))
+                          .toObject()
                           .value(QStringLiteral("auth_token")),
                       user.userInfo()->authToken);
             ASSERT_TRUE(testsupport::waitUntil([&] { return windowTip() == KPReceiptManager::kConfirmedText; }, 8000));
@@ -681,12 +684,15 @@ TEST_F(KPPurchaseFlowTest, AnUndeliveredReceiptIsSentAgainDuringTheRun)
     };
     const Case cases[] = {
         {"refused for its session, then a renewal",
-         [] { fault(QStringLiteral("order/receipt"), 401, QStringLiteral("登录已过期，请重新登录")); }, {}},
+         [] { fault(QStringLiteral("order/receipt"), 401, QStringLiteral("登录已过期，请重新登录")); },
+         {}},
         {"the connection dropped, twice", [] { drop(QStringLiteral("order/receipt"), false, false, 2); }, {5, 15}},
-        {"a server error", [] {
-             control(QStringLiteral("fault"),
-                     QJsonObject{{QStringLiteral("path"), QStringLiteral("order/receipt")}, {QStringLiteral("http"), 503}});
-         }, {5}},
+        {"a server error",
+         [] {
+             control(QStringLiteral("fault"), QJsonObject{{QStringLiteral("path"), QStringLiteral("order/receipt")},
+                                                          {QStringLiteral("http"), 503}});
+         },
+         {5}},
     };
     for (const Case& c : cases) {
         c.arrange();
@@ -704,7 +710,8 @@ TEST_F(KPPurchaseFlowTest, AnUndeliveredReceiptIsSentAgainDuringTheRun)
             EXPECT_EQ(posts(order), sent) << c.name << " before " << retry << " s";
             platform::Clock::advance(1);
             ++sent;
-            EXPECT_TRUE(testsupport::waitUntil([&] { return posts(order) == sent; }, 8000)) << c.name << " at " << retry;
+            EXPECT_TRUE(testsupport::waitUntil([&] { return posts(order) == sent; }, 8000))
+                << c.name << " at " << retry;
             at = retry;
             ASSERT_TRUE(waitIdle()) << c.name;
         }

@@ -22,6 +22,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/store/PaymentSheet.h"
 #include "platform/store/StoreTesting.h"
+#include "platform/ui/PhoneDialer.h"
 #include "platform/ui/lists/TableView.h"
 #include "platform/ui/lists/TableViewHeaderFooterView.h"
 #include "platform/ui/overlays/AlertView.h"
@@ -313,8 +314,9 @@ TEST_F(KPStorePagesTest, ABurstOfTapsOnAPayButtonPaysOnceForEachConfirmation)
     platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Ask);
     for (const bool vip : {true, false}) {
         SCOPED_TRACE(vip ? "开通会员 → 开通" : "充值影币 → 充值");
-        KPStoreListViewController* page = vip ? static_cast<KPStoreListViewController*>(open<KPVIPListViewController>(true))
-                                              : static_cast<KPStoreListViewController*>(open<KPCoinListViewController>(false));
+        KPStoreListViewController* page =
+            vip ? static_cast<KPStoreListViewController*>(open<KPVIPListViewController>(true))
+                : static_cast<KPStoreListViewController*>(open<KPCoinListViewController>(false));
         ASSERT_NE(page, nullptr);
         platform::Button* pay = payButton(page, 0);
         ASSERT_NE(pay, nullptr);
@@ -440,6 +442,15 @@ TEST_F(KPStorePagesTest, VipPageWaysOut)
         page->VIPListController()->contactBtnAction();
         EXPECT_EQ(testsupport::handedToDesktop(), QList<QUrl>{QUrl(QStringLiteral("tel:400-600-8080"))});
         EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+        // The desktop module missing, the program there is never asked: the alert below.
+        const platform::DesktopHandlers* module = platform::exchangeDesktopHandlersForTesting(nullptr);
+        page->VIPListController()->contactBtnAction();
+        platform::exchangeDesktopHandlersForTesting(module);
+        EXPECT_EQ(testsupport::handedToDesktop().size(), 1);
+        ASSERT_NE(platform::AlertView::topAlert(), nullptr);
+        EXPECT_EQ(platform::AlertView::topAlert()->message(),
+                  QStringLiteral("此设备不支持拨打电话或号码无效\n400-600-8080"));
+        platform::AlertView::topAlert()->tapButtonAtIndex(0);
     }
     // A desktop that cannot dial: the alert, with the number to call from another phone.
     testsupport::DesktopPrograms desktop(false);
@@ -447,7 +458,8 @@ TEST_F(KPStorePagesTest, VipPageWaysOut)
     EXPECT_EQ(testsupport::handedToDesktop().size(), 1);
     ASSERT_NE(platform::AlertView::topAlert(), nullptr);
     EXPECT_EQ(platform::AlertView::topAlert()->title(), QStringLiteral("提示信息"));
-    EXPECT_EQ(platform::AlertView::topAlert()->message(), QStringLiteral("此设备不支持拨打电话或号码无效\n400-600-8080"));
+    EXPECT_EQ(platform::AlertView::topAlert()->message(),
+              QStringLiteral("此设备不支持拨打电话或号码无效\n400-600-8080"));
     EXPECT_EQ(platform::AlertView::topAlert()->buttonTitles(), QStringList{QStringLiteral("确定")});
     platform::AlertView::topAlert()->tapButtonAtIndex(0);
 }

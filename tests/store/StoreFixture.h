@@ -91,11 +91,12 @@ protected:
     // client can read: dropped mid-reply or garbled, before the service acts or after.
     static void drop(const QString& path, bool acted, bool garbled = false, int times = 1)
     {
-        storeControl("POST", QStringLiteral("drop"),
-                     QJsonObject{{QStringLiteral("path"), path},
-                                 {QStringLiteral("acted"), acted},
-                                 {QStringLiteral("reply"), garbled ? QStringLiteral("garbled") : QStringLiteral("drop")},
-                                 {QStringLiteral("times"), times}});
+        storeControl(
+            "POST", QStringLiteral("drop"),
+            QJsonObject{{QStringLiteral("path"), path},
+                        {QStringLiteral("acted"), acted},
+                        {QStringLiteral("reply"), garbled ? QStringLiteral("garbled") : QStringLiteral("drop")},
+                        {QStringLiteral("times"), times}});
     }
     // The next request to path (the whole path, "/api/...") waits ms at the service
     // before it is handled.

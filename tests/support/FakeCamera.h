@@ -21,8 +21,7 @@ class FakeCameraDesktop final : public platform::media::Backend {
 public:
     enum class Kind { None, Failing, Working };
 
-    explicit FakeCameraDesktop(Kind kind)
-        : m_state(std::make_shared<State>())
+    explicit FakeCameraDesktop(Kind kind) : m_state(std::make_shared<State>())
     {
         m_state->kind = kind;
         m_previous = platform::media::exchangeBackendForTesting(this);
@@ -42,10 +41,7 @@ public:
     [[nodiscard]] int starts() const { return m_state->starts; }
     [[nodiscard]] bool isRunning() const { return m_state->camera && m_state->camera->isActive(); }
 
-    platform::media::PipelinePtr makePipeline() override
-    {
-        return m_previous ? m_previous->makePipeline() : nullptr;
-    }
+    platform::media::PipelinePtr makePipeline() override { return m_previous ? m_previous->makePipeline() : nullptr; }
     std::unique_ptr<platform::media::AudioOutput> makeAudioOutput() override
     {
         return m_previous ? m_previous->makeAudioOutput() : nullptr;

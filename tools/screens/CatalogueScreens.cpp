@@ -159,13 +159,14 @@ SCREENS_SET(catalogue)
                      {QStringLiteral("pend"), QJsonArray{1026, 1004, 1012, 1034, 1016}},
                      {QStringLiteral("recommend"), QJsonArray{1001, 1019}}});
     const QString newAccount = account(standIn, QStringLiteral("13800000002"));
-    shots.shoot(QStringLiteral("home_shelf_new_account"), [newAccount](platform::Window*, KPNavigationController* navigation) {
-        auto info = std::make_shared<KPUserInfo>();
-        info->passport = QStringLiteral("13800000002");
-        info->authToken = newAccount;
-        KPUser::shareInstance().setUserInfo(info);
-        showHome(navigation);
-    });
+    shots.shoot(QStringLiteral("home_shelf_new_account"),
+                [newAccount](platform::Window*, KPNavigationController* navigation) {
+                    auto info = std::make_shared<KPUserInfo>();
+                    info->passport = QStringLiteral("13800000002");
+                    info->authToken = newAccount;
+                    KPUser::shareInstance().setUserInfo(info);
+                    showHome(navigation);
+                });
 
     for (const bool in : {false, true}) {
         const QString prefix = in ? QStringLiteral("home_signed_in") : QStringLiteral("home_signed_out");

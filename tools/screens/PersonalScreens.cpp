@@ -153,7 +153,6 @@ QJsonObject record(int aid, const QString& name, const char* score, int year, co
                         QJsonArray{QJsonObject{{QStringLiteral("name"), QString::fromUtf8(category)}}}}};
 }
 
-
 // A few photos in the desktop's Pictures folder, drawn here: a portrait to become the
 // avatar and two views; and one saved by an earlier version in the client's own folder.
 // Gives the portrait's path.
@@ -335,13 +334,14 @@ SCREENS_SET(personal)
         openCamera(n);
         platform::TestDriver::settle();
     });
-    shots.shoot(QStringLiteral("personal_avatar_no_camera"), [openCamera](platform::Window*, KPNavigationController* n) {
-        // A desktop without a camera, whatever this machine has.
-        platform::camera::FrameSource::shared().stopFeeding();
-        platform::media::Backend* media = platform::media::exchangeBackendForTesting(nullptr);
-        openCamera(n);
-        platform::media::exchangeBackendForTesting(media);
-    });
+    shots.shoot(QStringLiteral("personal_avatar_no_camera"),
+                [openCamera](platform::Window*, KPNavigationController* n) {
+                    // A desktop without a camera, whatever this machine has.
+                    platform::camera::FrameSource::shared().stopFeeding();
+                    platform::media::Backend* media = platform::media::exchangeBackendForTesting(nullptr);
+                    openCamera(n);
+                    platform::media::exchangeBackendForTesting(media);
+                });
     shots.shoot(QStringLiteral("personal_avatar_album"), [pickFromAlbum](platform::Window*, KPNavigationController* n) {
         pickFromAlbum(n);
     });

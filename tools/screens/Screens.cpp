@@ -117,7 +117,8 @@ bool StandIn::start()
         return false;
     m_before.clear();
     for (const char* name : kRoots)
-        m_before.append({QByteArray(name), qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+        m_before.append(
+            {QByteArray(name), qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
     makeCurrent();
     m_controlRoot = m_ports.value(QStringLiteral("controlRoot")).toString();
     return true;
@@ -125,10 +126,10 @@ bool StandIn::start()
 
 void StandIn::makeCurrent()
 {
-    pointRootsAt(m_ports.value(QStringLiteral("catalogueRoot")).toString(),
-                 m_ports.value(QStringLiteral("storeRoot")).toString(),
-                 m_ports.value(QStringLiteral("pushRoot")).toString(), m_ports.value(QStringLiteral("webHost")).toString(),
-                 m_ports.value(QStringLiteral("caFile")).toString());
+    pointRootsAt(
+        m_ports.value(QStringLiteral("catalogueRoot")).toString(),
+        m_ports.value(QStringLiteral("storeRoot")).toString(), m_ports.value(QStringLiteral("pushRoot")).toString(),
+        m_ports.value(QStringLiteral("webHost")).toString(), m_ports.value(QStringLiteral("caFile")).toString());
 }
 
 QJsonObject StandIn::control(const QString& path, const QJsonObject& json)

@@ -90,7 +90,8 @@ SCREENS_SET(store)
         if (!page)
             return;
         platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Ask);
-        auto* row = qobject_cast<KPCoinListContentCell*>(page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(1, 1)));
+        auto* row = qobject_cast<KPCoinListContentCell*>(
+            page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(1, 1)));
         if (row)
             row->payBtnAction();
         // Shown once 购买 takes taps.
@@ -172,37 +173,36 @@ SCREENS_SET(store)
 
     // A package paid whose receipt the service refused for its session: the page says
     // the payment is being confirmed until a later send has it credited.
-    shots.shoot(QStringLiteral("store_coins_payment_confirming"),
-                [&standIn](platform::Window*, KPNavigationController* navigation) {
-                    // The payment the look before left held ends first: one purchase at a time.
-                    for (const platform::PaymentTransaction& held :
-                         platform::PaymentQueue::defaultQueue().transactions()) {
-                        if (held.transactionState == platform::PaymentTransactionState::Purchasing)
-                            platform::StoreTesting::completeTransaction(
-                                held.transactionIdentifier, {platform::StoreTesting::Outcome::Cancel, 0});
-                    }
-                    waitFor([] { return !KPPurchaseManager::shareInstance().isPurchasing(); });
-                    auto* page = openPage<KPCoinListViewController>(navigation, false);
-                    if (!page)
-                        return;
-                    standIn.control(QStringLiteral("account/fault"),
-                                    QJsonObject{{QStringLiteral("path"), QStringLiteral("order/receipt")},
-                                                {QStringLiteral("status"), 401},
-                                                {QStringLiteral("statusText"), QStringLiteral("登录已过期，请重新登录")}});
-                    platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Confirm);
-                    platform::StoreTesting::scriptPayments({});
-                    auto* row = qobject_cast<KPCoinListContentCell*>(
-                        page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 1)));
-                    if (row)
-                        row->payBtnAction();
-                    waitFor([] {
-                        return KPPurchaseManager::shareInstance().receipts().isConfirmingPayment()
-                               && !KPPurchaseManager::shareInstance().isPurchasing();
-                    });
-                    // Once the refusal's tip has gone.
-                    waitFor([] { return false; }, 2600);
-                    platform::TestDriver::layoutAll();
-                });
+    shots.shoot(QStringLiteral("store_coins_payment_confirming"), [&standIn](platform::Window*,
+                                                                             KPNavigationController* navigation) {
+        // The payment the look before left held ends first: one purchase at a time.
+        for (const platform::PaymentTransaction& held : platform::PaymentQueue::defaultQueue().transactions()) {
+            if (held.transactionState == platform::PaymentTransactionState::Purchasing)
+                platform::StoreTesting::completeTransaction(held.transactionIdentifier,
+                                                            {platform::StoreTesting::Outcome::Cancel, 0});
+        }
+        waitFor([] { return !KPPurchaseManager::shareInstance().isPurchasing(); });
+        auto* page = openPage<KPCoinListViewController>(navigation, false);
+        if (!page)
+            return;
+        standIn.control(QStringLiteral("account/fault"),
+                        QJsonObject{{QStringLiteral("path"), QStringLiteral("order/receipt")},
+                                    {QStringLiteral("status"), 401},
+                                    {QStringLiteral("statusText"), QStringLiteral("登录已过期，请重新登录")}});
+        platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Confirm);
+        platform::StoreTesting::scriptPayments({});
+        auto* row = qobject_cast<KPCoinListContentCell*>(
+            page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 1)));
+        if (row)
+            row->payBtnAction();
+        waitFor([] {
+            return KPPurchaseManager::shareInstance().receipts().isConfirmingPayment()
+                   && !KPPurchaseManager::shareInstance().isPurchasing();
+        });
+        // Once the refusal's tip has gone.
+        waitFor([] { return false; }, 2600);
+        platform::TestDriver::layoutAll();
+    });
     // The later looks show no payment waiting.
     KPReceiptManager& receipts = KPPurchaseManager::shareInstance().receipts();
     for (const QString& order : receipts.archivedOrders()) {

@@ -56,8 +56,7 @@ public:
     void onStop(std::function<void()> stop);
     // What an area keeps across runs (accounts, orders): save gives it as a JSON object,
     // load takes back what save gave in an earlier run. Both run as handlers do.
-    void keep(const std::string& area, std::function<QJsonObject()> save,
-              std::function<void(const QJsonObject&)> load);
+    void keep(const std::string& area, std::function<QJsonObject()> save, std::function<void(const QJsonObject&)> load);
     // Loads the areas' kept state from the file (a damaged file is set aside, with a
     // message) and from then on writes it there after every request that may change
     // it. Call once, after every area registered.

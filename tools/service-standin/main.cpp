@@ -177,10 +177,11 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: service-standin [--port N] [--host ADDR] [--state-dir DIR] [--state-file FILE] [--data DIR]\n"
-                     "                       [--keep-alive]\n"
-                     "       service-standin --make-media\n");
+        std::fprintf(
+            stderr,
+            "usage: service-standin [--port N] [--host ADDR] [--state-dir DIR] [--state-file FILE] [--data DIR]\n"
+            "                       [--keep-alive]\n"
+            "       service-standin --make-media\n");
         return 2;
     }
     if (options.makeMedia) {

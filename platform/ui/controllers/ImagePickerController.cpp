@@ -180,7 +180,8 @@ void ImagePickerController::viewDidLoad()
         auto* shutter = new Button(QRectF((width - 66) / 2, height - 90, 66, 66));
         shutter->setBackgroundColor(Qt::white);
         shutter->setCornerRadius(33);
-        shutter->addTarget(ControlEventTouchUpInside, [this](Control*) { takePicture(); }, this);
+        shutter->addTarget(
+            ControlEventTouchUpInside, [this](Control*) { takePicture(); }, this);
         view()->addSubview(shutter);
         m_shutter = shutter;
         connect(m_session, &camera::CaptureSession::failed, this, [this] {

@@ -81,7 +81,8 @@ qsizetype lastCharacterStart(const QString& text)
         return text.at(i - 1).unicode();
     };
     const auto continues = [](char32_t c) {
-        return c == 0x200D || c == 0xFE0F || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F);
+        return c == 0x200D || c == 0xFE0F || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF)
+               || (c >= 0xE0020 && c <= 0xE007F);
     };
     const auto regional = [](char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; };
     // A flag is a pair of regional indicators, counted in pairs from the first of a run.
@@ -584,8 +585,8 @@ bool TextField::cut()
 
 bool TextField::handleEditingShortcut(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier
-                                                                  | Qt::AltModifier | Qt::MetaModifier);
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const auto is = [&](Qt::KeyboardModifiers with, Qt::Key key) { return modifiers == with && event->key() == key; };
     if (event->matches(QKeySequence::SelectAll) || is(Qt::ControlModifier, Qt::Key_A))
         selectAll();

@@ -21,7 +21,7 @@ void fillRectInBands(QPainter* painter, const QRectF& rect, const QColor& color)
     const QTransform device = painter->deviceTransform();
     // An opaque colour is written over the pixels by the calling thread alone.
     const bool blended = color.alpha() < 255 || painter->opacity() < 1
-        || painter->compositionMode() != QPainter::CompositionMode_SourceOver;
+                         || painter->compositionMode() != QPainter::CompositionMode_SourceOver;
     const QRectF pixels = device.mapRect(rect);
     const int rows = bandRows(pixels.left(), pixels.right());
     if (!blended || device.type() > QTransform::TxScale || device.m11() <= 0 || device.m22() <= 0
@@ -35,9 +35,9 @@ void fillRectInBands(QPainter* painter, const QRectF& rect, const QColor& color)
     for (double row = std::floor(pixels.top()); row < pixels.bottom(); row += rows) {
         painter->save();
         // A pixel wider on each side than the fill: only its rows are cut.
-        painter->setClipRect(QRectF(pixels.left() - 1, row, pixels.width() + 2,
-                                    std::min(row + rows, std::ceil(pixels.bottom())) - row),
-                             Qt::IntersectClip);
+        painter->setClipRect(
+            QRectF(pixels.left() - 1, row, pixels.width() + 2, std::min(row + rows, std::ceil(pixels.bottom())) - row),
+            Qt::IntersectClip);
         painter->fillRect(pixels, color);
         painter->restore();
     }

@@ -208,8 +208,8 @@ void drawImage(QPainter* painter, const QRectF& target, const QImage& image, con
         return;
     const bool smooth = painter->testRenderHint(QPainter::SmoothPixmapTransform);
     const bool kept = onMainThread();
-    const ComposedPictures::Key key{image.cacheKey(), image.devicePixelRatio(), caps, mode, pixels.size(),
-                                    target.size(), smooth};
+    const ComposedPictures::Key key{
+        image.cacheKey(), image.devicePixelRatio(), caps, mode, pixels.size(), target.size(), smooth};
     QImage whole = kept ? ComposedPictures::instance().find(key) : QImage();
     if (whole.isNull()) {
         whole = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);

@@ -58,7 +58,6 @@ private:
     qint64 m_bytes = 0;
 };
 
-
 QRectF onWholePixels(const QRectF& rect)
 {
     return QRectF(QPointF(std::round(rect.left()), std::round(rect.top())),
@@ -79,7 +78,7 @@ struct Landing {
 Landing landOnPixels(const QRectF& picture, const QRectF& shownIn, bool fractionalScale)
 {
     const bool between = fractionalScale || picture != onWholePixels(picture)
-        || (!shownIn.isNull() && shownIn != onWholePixels(shownIn));
+                         || (!shownIn.isNull() && shownIn != onWholePixels(shownIn));
     if (!between)
         return {picture, shownIn, false};
     return {onWholePixels(picture), shownIn.isNull() ? shownIn : onWholePixels(shownIn), true};

@@ -10,8 +10,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHash>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 
 #include <cmath>
@@ -132,7 +132,7 @@ void walk(const View* view, bool clipsOk, Walk& w)
         w.cover = w.order.size() - 1;
     if (view->flags() & QGraphicsItem::ItemClipsChildrenToShape)
         clipsOk = clipsOk && upright && view->cornerRadius() <= 0 && !view->masksToEllipse()
-            && innerPixels(toDevice.mapRect(view->boundingRect())).contains(w.pixels);
+                  && innerPixels(toDevice.mapRect(view->boundingRect())).contains(w.pixels);
     // The scene stacks siblings by their stacking value; the subviews keep theirs rising.
     for (qsizetype i = 0; i < subviews.size(); ++i) {
         if (i > 0 && !(subviews[i - 1]->zValue() < subviews[i]->zValue())) {
@@ -162,8 +162,7 @@ protected:
     }
     void paintEvent(QPaintEvent* event) override
     {
-        const QRectF area =
-            viewportTransform().inverted().mapRect(QRectF(event->region().boundingRect()));
+        const QRectF area = viewportTransform().inverted().mapRect(QRectF(event->region().boundingRect()));
         const double ratio = devicePixelRatioF();
         const ViewOcclusion occlusion(scene(), m_window, area,
                                       viewportTransform() * QTransform::fromScale(ratio, ratio));
@@ -244,8 +243,9 @@ bool coveredFrom(const View* view, bool withBackground, const QTransform& toDevi
         // Drawn after view, at full strength, straight onto the same device.
         if (!child->isVisible() || child->opacity() < 1.0 || child->graphicsEffect()
             || child->cacheMode() != QGraphicsItem::NoCache
-            || (child->flags() & (QGraphicsItem::ItemStacksBehindParent | QGraphicsItem::ItemNegativeZStacksBehindParent
-                                  | QGraphicsItem::ItemClipsToShape)))
+            || (child->flags()
+                & (QGraphicsItem::ItemStacksBehindParent | QGraphicsItem::ItemNegativeZStacksBehindParent
+                   | QGraphicsItem::ItemClipsToShape)))
             continue;
         const QTransform toParent = child->itemTransform(view);
         if (toParent.type() > QTransform::TxScale)

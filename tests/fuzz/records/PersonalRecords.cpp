@@ -38,8 +38,8 @@ void buildPersonal(const QJsonValue& value, bool)
     static const QRegularExpression money(QStringLiteral("￥-?[0-9]+\\.[0-9]{2}"));
     for (const KPRecordModel& record : page.contents) {
         const KPPurchasedRecordsTableViewCell::Texts texts = KPPurchasedRecordsTableViewCell::textsFor(record);
-        const bool stateless = record.payMethod == QLatin1String("f_coin") && record.status == 0 &&
-                               KPPurchasedRecordsTableViewCell::changtoyingbiCoin(record.yingbi_Desc).isEmpty();
+        const bool stateless = record.payMethod == QLatin1String("f_coin") && record.status == 0
+                               && KPPurchasedRecordsTableViewCell::changtoyingbiCoin(record.yingbi_Desc).isEmpty();
         if (texts.price.isEmpty() || texts.state.isEmpty() != stateless || !texts.colour.isValid())
             __builtin_trap();
         if (texts.price.contains(QChar(u'￥')) && !money.match(texts.price).hasMatch())

@@ -289,7 +289,8 @@ TEST_F(FoundationTest, StoredArchivesThatCannotBeOpenedStayAndDamagedOnesAreSetA
         {"sound", good, false, platform::StoredFile::Open, true, false, nullptr},
         {"sound but closed to its owner", good, true, platform::StoredFile::Unreadable, false, false, "cannot be read"},
         {"damaged", QByteArray("not a plist"), false, platform::StoredFile::Open, false, true, "not a keyed archive"},
-        {"cut short", good.left(good.size() / 2), false, platform::StoredFile::Open, false, true, "not a keyed archive"},
+        {"cut short", good.left(good.size() / 2), false, platform::StoredFile::Open, false, true,
+         "not a keyed archive"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,7 +317,8 @@ TEST_F(FoundationTest, StoredArchivesThatCannotBeOpenedStayAndDamagedOnesAreSetA
         EXPECT_EQ(aside.size(), c.setAside ? 1 : 0);
         EXPECT_EQ(QFileInfo::exists(path), c.bytes.has_value() && !c.setAside);
         if (c.said) {
-            EXPECT_TRUE(log.text().contains(path) && log.text().contains(QLatin1String(c.said))) << log.text().toStdString();
+            EXPECT_TRUE(log.text().contains(path) && log.text().contains(QLatin1String(c.said)))
+                << log.text().toStdString();
         } else {
             EXPECT_TRUE(log.text().isEmpty()) << log.text().toStdString();
         }
@@ -346,7 +348,8 @@ TEST_F(FoundationTest, DamagedUserDefaultsAreSetAsideAndWhatCanBeReadIsKept)
     } const cases[] = {
         {"bytes of nothing", QByteArray(512, '\0'), {}},
         {"garbage", QByteArray("\x01\x02garbage\xff\xfe\nlastUserId"), {}},
-        {"garbage after the keys", QByteArray("[General]\nlastUserId=1\neverLaunched=1\n") + QByteArray(64, '\0'),
+        {"garbage after the keys",
+         QByteArray("[General]\nlastUserId=1\neverLaunched=1\n") + QByteArray(64, '\0'),
          {QStringLiteral("lastUserId"), QStringLiteral("everLaunched")}},
         {"a section cut short", QByteArray("[General\nlastUserId=1\n"), {QStringLiteral("lastUserId")}},
     };

@@ -113,8 +113,8 @@ TEST_F(ImageDownloaderTest, DiskCacheSurvivesARelaunchAndSharesItsFilesWithTheCa
     EXPECT_EQ(ImageDownloader::shared().imageCache().diskCachePathForKey(key), expectedPath);
     EXPECT_TRUE(QFileInfo::exists(expectedPath));
     // What the viewer looked at is theirs alone.
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                      QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     EXPECT_EQ(QFileInfo(expectedPath).permissions() & others, QFile::Permissions());
     const QByteArray bytes = KPUtility::imageWithURLStr(u.toString());
     EXPECT_TRUE(bytes.startsWith("\xFF\xD8")) << "the file keeps the bytes as served";
@@ -293,8 +293,8 @@ TEST_F(ImageDownloaderTest, ADrippedPictureEndsAtItsDeadline)
     QBuffer png;
     png.open(QIODevice::WriteOnly);
     picture.save(&png, "PNG");
-    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " +
-                            QByteArray::number(png.data().size()) + "\r\n\r\n";
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                            + QByteArray::number(png.data().size()) + "\r\n\r\n";
     testsupport::HostileServer server;
     // A byte every 20 ms: seconds for the picture, each byte well within the time
     // without progress.

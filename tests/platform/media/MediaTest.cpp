@@ -272,14 +272,15 @@ QString librariesOf(const QString& file)
     return QString::fromLocal8Bit(ldd.readAllStandardOutput());
 }
 
-// Programs of the platform start without the media back end, the code scanner and the
-// ciphers: their libraries come with their modules, at first use. Checked on what the
+// Programs of the platform start without the media back end, the code scanner, the
+// ciphers, the keyring and the desktop's programs for kinds of address (GIO): their
+// libraries come with their modules, at first use. Checked on what the
 // platform brings in every build: the client (the platform's and the system's objects
 // with their packages) and the shared platform and system libraries that the tests and
 // tools load. Not on this test program's own list: the sanitized build links without
 // --as-needed, so there it names every library of the test tools too (the QR pictures'
 // encoder among them), used or not.
-TEST(MediaModuleTest, ThePlatformLinksNeitherTheMediaBackEndNorTheScannerNorTheCiphers)
+TEST(MediaModuleTest, ThePlatformLinksNoLibraryThatOnlyItsModulesNeed)
 {
     const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
     ASSERT_TRUE(QFileInfo::exists(client)) << "build the cinema-client target first";
@@ -292,7 +293,8 @@ TEST(MediaModuleTest, ThePlatformLinksNeitherTheMediaBackEndNorTheScannerNorTheC
         SCOPED_TRACE(file.toStdString());
         const QString libraries = librariesOf(file);
         ASSERT_TRUE(libraries.contains(QLatin1String("libQt6Core")));
-        for (const char* heavy : {"libQt6Multimedia", "libpulse", "libzbar", "libv4l", "libcrypto.so", "libqrencode"})
+        for (const char* heavy : {"libQt6Multimedia", "libpulse", "libzbar", "libv4l", "libcrypto.so", "libqrencode",
+                                  "libqt6keychain", "libgio-2.0"})
             EXPECT_FALSE(libraries.contains(QLatin1String(heavy))) << heavy;
     }
 }

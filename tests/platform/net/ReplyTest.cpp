@@ -233,7 +233,8 @@ TEST_F(ReplyTest, ARequestSentAtMostOnceIsNeverSentAgainWhenItsConnectionCloses)
     ASSERT_TRUE(send(order(server.url(QStringLiteral("/order?id=1")), "POST", true)).error.isNull());
     ASSERT_EQ(server.requests.size(), 1);
     EXPECT_EQ(HostileServer::field(server.requests[0], "Content-Length"), QByteArray("7"));
-    EXPECT_EQ(HostileServer::field(server.requests[0], "Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+    EXPECT_EQ(HostileServer::field(server.requests[0], "Content-Type"),
+              QByteArray("application/x-www-form-urlencoded"));
 }
 
 TEST_F(ReplyTest, ARequestEndsAtItsTimeLimitWhateverTheServerDoes)

@@ -1,5 +1,5 @@
-#include "platform/net/ResponseCache.h"
 #include "platform/foundation/Dispatch.h"
+#include "platform/net/ResponseCache.h"
 #include "tests/support/FileModes.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -65,7 +65,9 @@ TEST_F(ResponseCacheTest, EveryStoredReplyIsReadBackAfterARelaunchWhateverItsCac
 // be opened is a miss too, said and left whole; the sound ones read as ever.
 TEST_F(ResponseCacheTest, DamagedEntriesAreSetAsideAndOnesThatCannotBeOpenedStay)
 {
-    const auto urlOf = [](const char* name) { return QUrl(QStringLiteral("http://127.0.0.1:9/v3/entry/") + QLatin1String(name)); };
+    const auto urlOf = [](const char* name) {
+        return QUrl(QStringLiteral("http://127.0.0.1:9/v3/entry/") + QLatin1String(name));
+    };
     const auto bodyOf = [](const char* name) { return QByteArray("{\"entry\":\"") + name + "-body\"}"; };
     const char* const names[] = {"sound", "damaged", "cut", "truncated", "shut"};
     for (const char* name : names)

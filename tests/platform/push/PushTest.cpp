@@ -278,10 +278,12 @@ TEST_F(PushOverTheServiceTest, APollGoesOverTheSessionsTrustAndHandsOverWhatWasS
     ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().requestCount(polls) >= 1; }, 5000));
 
     const QJsonObject sent{{QStringLiteral("token"), QStringLiteral("0a1b2c3d")}, {QStringLiteral("type"), 102}};
-    const QJsonObject queued = QJsonDocument::fromJson(standIn().control(
-        "POST", QStringLiteral("/_control/push/send?json=") +
-                    QString::fromLatin1(QUrl::toPercentEncoding(
-                        QString::fromUtf8(QJsonDocument(sent).toJson(QJsonDocument::Compact)))))).object();
+    const QJsonObject queued =
+        QJsonDocument::fromJson(
+            standIn().control("POST", QStringLiteral("/_control/push/send?json=")
+                                          + QString::fromLatin1(QUrl::toPercentEncoding(
+                                              QString::fromUtf8(QJsonDocument(sent).toJson(QJsonDocument::Compact))))))
+            .object();
     ASSERT_EQ(queued.value(QStringLiteral("status")).toInt(), 200);
     ASSERT_TRUE(testsupport::waitUntil([&] { return delivered.count() == 1; }, 5000));
     const QVariantMap payload = delivered.at(0).at(0).toMap();

@@ -231,8 +231,8 @@ TEST_F(KeyringTest, AnIdentifierMadeWithoutTheKeyringNeverReplacesTheOneItHolds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString id = QStringLiteral("ID-%1").arg(++made);
-        const Start without = c.without({"store", "get", kDevice, "uuid", "add", kDevice, "uuid", id, "get", kDevice,
-                                         "uuid"});
+        const Start without =
+            c.without({"store", "get", kDevice, "uuid", "add", kDevice, "uuid", id, "get", kDevice, "uuid"});
         EXPECT_EQ(without.lines, QStringList({"sealed-file", "none", "added", id})) << without.log.toStdString();
         ASSERT_TRUE(session.restartKeyring()) << session.error().toStdString();
 
@@ -402,7 +402,8 @@ TEST_F(KeychainChoiceTest, AKeyringThatStopsAnsweringHandsTheLaunchToTheSealedFi
     launchWith(&m_keyring);
     LogCapture moved;
     EXPECT_EQ(Keychain::store(), Keychain::Store::Keyring);
-    EXPECT_TRUE(moved.text().contains(QLatin1String("2 items of the sealed file were moved"))) << moved.text().toStdString();
+    EXPECT_TRUE(moved.text().contains(QLatin1String("2 items of the sealed file were moved")))
+        << moved.text().toStdString();
     EXPECT_FALSE(QFileInfo::exists(Keychain::storePath()));
     EXPECT_EQ(Keychain::password(svc, QStringLiteral("uuid")), QStringLiteral("ID-1"));
     EXPECT_EQ(Keychain::password(svc, QStringLiteral("p1")), QStringLiteral("token-2"));
@@ -414,10 +415,12 @@ TEST_F(KeychainChoiceTest, AnItemOnlyAddedInTheSealedFileMovesWhereTheKeyringHas
     const QString svc = QStringLiteral("svc");
     ASSERT_EQ(Keychain::store(), Keychain::Store::SealedFile);
     ASSERT_EQ(Keychain::addPassword(QStringLiteral("ID-S"), svc, QStringLiteral("uuid")), Keychain::AddStatus::Added);
-    ASSERT_EQ(Keychain::addPassword(QStringLiteral("A-1"), svc, QStringLiteral("set-later")), Keychain::AddStatus::Added);
+    ASSERT_EQ(Keychain::addPassword(QStringLiteral("A-1"), svc, QStringLiteral("set-later")),
+              Keychain::AddStatus::Added);
     // Setting an added item makes it a write like any other.
     ASSERT_TRUE(Keychain::setPassword(QStringLiteral("A-2"), svc, QStringLiteral("set-later")));
-    ASSERT_EQ(m_keyring.write(svc, QStringLiteral("set-later"), "A-0", 0).status, platform::KeyringEngine::Status::Done);
+    ASSERT_EQ(m_keyring.write(svc, QStringLiteral("set-later"), "A-0", 0).status,
+              platform::KeyringEngine::Status::Done);
 
     launchWith(&m_keyring);
     EXPECT_EQ(Keychain::store(), Keychain::Store::Keyring);

@@ -116,8 +116,10 @@ TEST_F(SocialTest, PlainClientKeepsItsFormFromOtherOriginsAndEndsAtItsLimits)
             answer = {answer.calls, body, status, error};
         };
         if (post)
-            client.POST(url, {{QStringLiteral("client_secret"), QStringLiteral("s3cret")},
-                              {QStringLiteral("code"), QStringLiteral("c0de")}}, done);
+            client.POST(url,
+                        {{QStringLiteral("client_secret"), QStringLiteral("s3cret")},
+                         {QStringLiteral("code"), QStringLiteral("c0de")}},
+                        done);
         else
             client.GET(url, done);
         EXPECT_TRUE(testsupport::waitUntil([&] { return answer.calls > 0; }, 5000));
@@ -132,8 +134,8 @@ TEST_F(SocialTest, PlainClientKeepsItsFormFromOtherOriginsAndEndsAtItsLimits)
     HostileServer service;
     HostileServer other;
     platform::PlainHttpClient client;
-    service.replies = {{HostileServer::reply(307, {}, {}, {"Location: " + other.url(QStringLiteral("/token")).toUtf8()}),
-                        false}};
+    service.replies = {
+        {HostileServer::reply(307, {}, {}, {"Location: " + other.url(QStringLiteral("/token")).toUtf8()}), false}};
     other.replies = {{HostileServer::reply(200, "{}"), false}};
     const Answer moved = ask(client, QUrl(service.url(QStringLiteral("/oauth2/access_token"))), true);
     EXPECT_EQ(moved.error.code(), platform::URLError::kInsecureRedirect);

@@ -356,7 +356,10 @@ protected:
     static bool sheetFor(const QString& title)
     {
         return testsupport::waitUntil(
-            [&] { return platform::PaymentSheet::shownSheet() && platform::PaymentSheet::shownSheet()->productTitle() == title; },
+            [&] {
+                return platform::PaymentSheet::shownSheet()
+                       && platform::PaymentSheet::shownSheet()->productTitle() == title;
+            },
             2000);
     }
     std::optional<PaymentTransaction> latest(const QString& order) const
@@ -396,8 +399,8 @@ TEST_F(PaymentSheetTest, NothingIsPaidUntilThePersonConfirms)
     ASSERT_TRUE(sheet->isArmed());
     ASSERT_TRUE(platform::TestDriver::tap(sheet->confirmButton()));
     ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.updates.size() == 2; }, 2000));
-    EXPECT_EQ(m_recorder.states(),
-              (QList<PaymentTransactionState>{PaymentTransactionState::Purchasing, PaymentTransactionState::Purchased}));
+    EXPECT_EQ(m_recorder.states(), (QList<PaymentTransactionState>{PaymentTransactionState::Purchasing,
+                                                                   PaymentTransactionState::Purchased}));
     EXPECT_FALSE(StoreTesting::awaitingConfirmation());
 
     // The sheet says so a moment longer, taking the rest of a double tap.
@@ -431,14 +434,14 @@ TEST_F(PaymentSheetTest, OneSheetAtATimeAndNoneOutlivesItsRun)
     ASSERT_TRUE(StoreTesting::answerConfirmation(true));
     ASSERT_TRUE(sheetFor(QStringLiteral("300影币")));
     EXPECT_EQ(platform::TestDriver::findViews<platform::PaymentSheet>().size(), 1);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return latest(QStringLiteral("VO1"))->transactionState
-                                                    == PaymentTransactionState::Purchased; }, 2000));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return latest(QStringLiteral("VO1"))->transactionState == PaymentTransactionState::Purchased; }, 2000));
     EXPECT_EQ(latest(QStringLiteral("VO2"))->transactionState, PaymentTransactionState::Purchasing);
 
     // The window goes with its sheet unanswered: nothing was confirmed.
     delete m_window.data();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return latest(QStringLiteral("VO2"))->transactionState
-                                                    == PaymentTransactionState::Failed; }, 2000));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return latest(QStringLiteral("VO2"))->transactionState == PaymentTransactionState::Failed; }, 2000));
     EXPECT_EQ(latest(QStringLiteral("VO2"))->error.code(), platform::StoreError::kPaymentCancelled);
     EXPECT_FALSE(StoreTesting::answerConfirmation(true));
 

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -256,8 +257,9 @@ using PhoneDialerTest = testsupport::Test;
 // program for tel addresses that it can start, and only there.
 TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
 {
-    const QByteArray telEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=true %u\n"
-                                "MimeType=text/plain;x-scheme-handler/tel;\n";
+    const QByteArray telEntry =
+        "[Desktop Entry]\nType=Application\nName=Phone\nExec=true %u\n"
+        "MimeType=text/plain;x-scheme-handler/tel;\n";
     const QByteArray plainEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=true %u\n";
     const struct {
         const char* name;
@@ -270,12 +272,17 @@ TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
         {"an application that opens them", "phone.desktop", telEntry, {}, true},
         {"one in a subfolder", "vendor/phone.desktop", telEntry, {}, true},
         {"a hidden one", "phone.desktop", telEntry + "Hidden=true\n", {}, false},
-        {"one without a program", "phone.desktop",
-         "[Desktop Entry]\nType=Application\nName=Phone\nMimeType=x-scheme-handler/tel;\n", {}, false},
-        {"one whose program is not installed", "phone.desktop",
+        {"one without a program",
+         "phone.desktop",
+         "[Desktop Entry]\nType=Application\nName=Phone\nMimeType=x-scheme-handler/tel;\n",
+         {},
+         false},
+        {"one whose program is not installed",
+         "phone.desktop",
          "[Desktop Entry]\nType=Application\nName=Phone\nExec=no-such-phone-program %u\n"
          "MimeType=x-scheme-handler/tel;\n",
-         {}, false},
+         {},
+         false},
         {"one the associations remove", "phone.desktop", telEntry,
          "[Removed Associations]\nx-scheme-handler/tel=phone.desktop;\n", false},
         {"the default the associations name", "phone.desktop", plainEntry,
@@ -308,15 +315,51 @@ TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
     const struct {
         const char* url;
         bool handed;
-    } addresses[] = {{"tel:+861060008080", true}, {"tel://4006008080", true},
-                     {"tel:", false},             {"tel://", false},          {"sms:110", false},
-                     {"https://example.test/tel:110", false}};
+    } addresses[] = {{"tel:+861060008080", true}, {"tel://4006008080", true}, {"tel:", false},
+                     {"tel://", false},           {"sms:110", false},         {"https://example.test/tel:110", false}};
     for (const auto& a : addresses) {
         const int before = int(testsupport::handedToDesktop().size());
         EXPECT_EQ(PhoneDialer::shared().openURL(QUrl(QString::fromLatin1(a.url))), a.handed) << a.url;
         EXPECT_EQ(testsupport::handedToDesktop().size(), before + (a.handed ? 1 : 0)) << a.url;
     }
     EXPECT_EQ(PhoneDialer::shared().dialledURLs().size(), testsupport::handedToDesktop().size());
+}
+
+// Whether a file whose path ends in suffix is mapped into this process.
+bool isMapped(const QByteArray& suffix)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (line.endsWith(suffix))
+            return true;
+    }
+    return false;
+}
+
+// The desktop's answer comes from the desktop module, loaded by the first question.
+// Without the module nothing is dialled, a program for tel addresses or not; a module
+// found at none of its places says where it was looked for.
+TEST_F(PhoneDialerTest, TheDesktopModuleAnswersAndWithoutItNothingIsDialled)
+{
+    testsupport::DesktopPrograms desktop(true);
+    EXPECT_TRUE(PhoneDialer::canDial());
+    EXPECT_TRUE(isMapped("/libcinema-desktop.so"));
+    {
+        const DesktopHandlers* module = exchangeDesktopHandlersForTesting(nullptr);
+        const auto restore = qScopeGuard([module] { exchangeDesktopHandlersForTesting(module); });
+        EXPECT_FALSE(PhoneDialer::canDial());
+        EXPECT_FALSE(PhoneDialer::shared().openURL(QUrl(QStringLiteral("tel:400-600-8080"))));
+        EXPECT_TRUE(testsupport::handedToDesktop().isEmpty());
+    }
+    EXPECT_TRUE(PhoneDialer::canDial());
+
+    const QString missing = QStringLiteral("/nonexistent/libcinema-desktop.so");
+    QString error;
+    EXPECT_EQ(loadDesktopHandlers({missing}, &error), nullptr);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("desktop: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(missing + QStringLiteral(": no such file"))) << error.toStdString();
 }
 
 }  // namespace

@@ -879,7 +879,7 @@ TEST_F(WebPageTest, TheEngineTrustsTheExtraCaItselfAndKeepsItsLinesToItself)
             homes.entryInfoList({QStringLiteral("cinema-webhost-%1-*").arg(host.processId())}, QDir::Dirs);
         EXPECT_EQ(ownHome.size(), 1) << engineLog;
         EXPECT_FALSE(homes.exists(left)) << engineLog;
-        ASSERT_TRUE(host.end()) << engineLog;
+        ASSERT_TRUE(host.end()) << engineLog << host.errors().toStdString();
         const QByteArray lines = afterTrusted + host.errors();
         if (engineLog)
             EXPECT_TRUE(lines.contains("handshake failed")) << "the engine's log is not shown";
@@ -1203,12 +1203,11 @@ TEST_F(WebPageTest, InARealWindowTypingReachesTheFieldClicked)
                         QUrl(pageUrl("/")));
     waitForLoads(2);
     ASSERT_EQ(web->documentTitle(), "输入");
-    ASSERT_TRUE(testsupport::waitUntil([&] { return pageWindow(mainWindow) && pageWindow(mainWindow)->isExposed(); },
-                                       kLoadMs));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return pageWindow(mainWindow) && pageWindow(mainWindow)->isExposed(); }, kLoadMs));
     // Into the field, below the bar lying over the view's top.
     const QPointF inView(web->bounds().center().x(), web->pageInsets().top + 100);
-    const QPoint onScreen =
-        mainWindow->viewport()->mapToGlobal(mainWindow->mapFromScene(web->mapToScene(inView)));
+    const QPoint onScreen = mainWindow->viewport()->mapToGlobal(mainWindow->mapFromScene(web->mapToScene(inView)));
     const auto run = [&](const QStringList& arguments) {
         QProcess tool;
         tool.start(xdotool, arguments);

@@ -211,7 +211,8 @@ QString onThisRun(const Call& call, const QString& address)
 {
     const QUrl url(address);
     const QUrl here(::originOf(call));
-    const bool ours = url.host() == here.host()
+    const bool ours =
+        url.host() == here.host()
         && (url.path().startsWith(QLatin1String("/pictures/")) || url.path().startsWith(QLatin1String("/avatars/")));
     if (!ours || url.port() == here.port())
         return address;

@@ -516,10 +516,10 @@ STANDIN_AREA(catalogue)
     router.add("POST", Root::Control, "catalogue/fault/?", [](Call& call) {
         const QJsonObject request = body(call);
         const QString path = request.value(QStringLiteral("path")).toString();
-        Fault fault{request.value(QStringLiteral("mode")).toString(), request.value(QStringLiteral("ms")).toInt(),
-                    request.value(QStringLiteral("status")).toInt(500),
-                    request.value(QStringLiteral("statusText")).toString(),
-                    request.value(QStringLiteral("times")).toInt(-1), request.value(QStringLiteral("reply"))};
+        Fault fault{
+            request.value(QStringLiteral("mode")).toString(),   request.value(QStringLiteral("ms")).toInt(),
+            request.value(QStringLiteral("status")).toInt(500), request.value(QStringLiteral("statusText")).toString(),
+            request.value(QStringLiteral("times")).toInt(-1),   request.value(QStringLiteral("reply"))};
         std::lock_guard lock(state().mutex);
         if (fault.mode.isEmpty() || fault.mode == QLatin1String("normal"))
             state().faults.erase(path);

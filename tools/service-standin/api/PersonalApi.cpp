@@ -54,10 +54,11 @@ std::string feedbackForm(const QString& passport, const QString& text = {}, cons
     QString body = QStringLiteral("<p>%1，您的意见是我们改进的动力</p>").arg(who);
     if (!error.isEmpty())
         body += QStringLiteral("<p class=\"error\">%1</p>").arg(escaped(error));
-    body += QStringLiteral("<form method=\"post\" action=\"/feedback\">"
-                           "<input type=\"hidden\" name=\"passport\" value=\"%1\">"
-                           "<textarea name=\"content\" maxlength=\"%2\" placeholder=\"请写下您的意见或建议\">%3</textarea>"
-                           "<button type=\"submit\">提交</button></form>")
+    body += QStringLiteral(
+                "<form method=\"post\" action=\"/feedback\">"
+                "<input type=\"hidden\" name=\"passport\" value=\"%1\">"
+                "<textarea name=\"content\" maxlength=\"%2\" placeholder=\"请写下您的意见或建议\">%3</textarea>"
+                "<button type=\"submit\">提交</button></form>")
                 .arg(escaped(passport))
                 .arg(kMaxFeedback)
                 .arg(escaped(text));

@@ -782,8 +782,8 @@ void checkPermission(Call& call, bool reviewStage)
     if (known) {
         const QJsonArray rights = reviewStage ? standin::accounts::sandboxRights(passport)
                                               : standin::accounts::privileges(passport);
-        granted = granted || standin::store::holdsFilm(passport, aid)
-            || (aid != QLatin1String("1005") && isMember(rights));
+        granted =
+            granted || standin::store::holdsFilm(passport, aid) || (aid != QLatin1String("1005") && isMember(rights));
         // The play key is asked for at each play: the first one of a bought film starts
         // its viewing time.
         if (granted && !trailer && !free)

@@ -497,7 +497,8 @@ void filmCommodities(Call& call, bool sandbox)
     if (kind == 1004 || (known && holdsFilm(passport, aid))) {
         const qint64 filmEnds = known ? filmEnd(passport, aid) : 0;
         data.insert(QStringLiteral("user_info"),
-                    QJsonObject{{QStringLiteral("buy_status"), 1}, {QStringLiteral("buy_type"), 1},
+                    QJsonObject{{QStringLiteral("buy_status"), 1},
+                                {QStringLiteral("buy_type"), 1},
                                 {QStringLiteral("expire_time"), filmEnds},
                                 {QStringLiteral("expire_in"), filmEnds > 0 ? filmEnds - nowMs() : 0}});
     } else if (kind != 1003 && kind != 1005 && end > nowMs()) {
@@ -584,13 +585,14 @@ void boughtFilms(Call& call, const QString& passport)
     for (qint64 i = qint64(films.size()) - 1 - cursor; i >= 0 && content.size() < pageSize; --i) {
         const QString aid = films[size_t(i)];
         const std::optional<QJsonObject> album = standin::album(call, aid);
-        content.append(QJsonObject{
-            {QStringLiteral("aid"), aid.toLongLong()},
-            {QStringLiteral("vid"), aid.toLongLong() * 100 + 1},
-            {QStringLiteral("expire_time"), filmEnd(passport, aid)},
-            {QStringLiteral("hor_big_pic"), album ? album->value(QStringLiteral("horz_image_320x180")).toString() : QString()},
-            {QStringLiteral("album_name"), album ? album->value(QStringLiteral("name")).toString() : aid},
-            {QStringLiteral("system_time"), nowMs()}});
+        content.append(
+            QJsonObject{{QStringLiteral("aid"), aid.toLongLong()},
+                        {QStringLiteral("vid"), aid.toLongLong() * 100 + 1},
+                        {QStringLiteral("expire_time"), filmEnd(passport, aid)},
+                        {QStringLiteral("hor_big_pic"),
+                         album ? album->value(QStringLiteral("horz_image_320x180")).toString() : QString()},
+                        {QStringLiteral("album_name"), album ? album->value(QStringLiteral("name")).toString() : aid},
+                        {QStringLiteral("system_time"), nowMs()}});
     }
     const qint64 total = qint64(films.size());
     standin::replyEnvelope(call.res, 200, QString(),
@@ -671,11 +673,10 @@ QJsonObject keptState()
     QJsonArray usedCards;
     for (const QString& cardNo : state().usedCards)
         usedCards.append(cardNo);
-    return QJsonObject{{QStringLiteral("orders"), orders},   {QStringLiteral("payments"), payments},
-                       {QStringLiteral("films"), films},     {QStringLiteral("firstPlays"), firstPlays},
-                       {QStringLiteral("cards"), cards},
-                       {QStringLiteral("usedCards"), usedCards}, {QStringLiteral("nextId"), state().nextId},
-                       {QStringLiteral("nextDevice"), state().nextDevice}};
+    return QJsonObject{{QStringLiteral("orders"), orders},         {QStringLiteral("payments"), payments},
+                       {QStringLiteral("films"), films},           {QStringLiteral("firstPlays"), firstPlays},
+                       {QStringLiteral("cards"), cards},           {QStringLiteral("usedCards"), usedCards},
+                       {QStringLiteral("nextId"), state().nextId}, {QStringLiteral("nextDevice"), state().nextDevice}};
 }
 
 void loadKept(const QJsonObject& kept)
@@ -793,35 +794,36 @@ STANDIN_AREA(store)
     // --- orders and receipts
 
     router.add("GET", Root::Store, "order/prepay/?", droppable("order/prepay", [](Call& call) {
-        if (!accounts::faulted(call, "order/prepay"))
-            prepay(call, false);
-    }));
+                   if (!accounts::faulted(call, "order/prepay"))
+                       prepay(call, false);
+               }));
     router.add("GET", Root::Store, "sandbox/order/prepay/?", droppable("sandbox/order/prepay", [](Call& call) {
-        if (!accounts::faulted(call, "sandbox/order/prepay"))
-            prepay(call, true);
-    }));
+                   if (!accounts::faulted(call, "sandbox/order/prepay"))
+                       prepay(call, true);
+               }));
 
     router.add("POST", Root::Store, "order/receipt/?", droppable("order/receipt", [](Call& call) {
-        if (accounts::faulted(call, "order/receipt"))
-            return;
-        const QString passport = param(call, "passport");
-        if (!accounts::signedIn(passport, param(call, "auth_token"))) {
-            standin::replyEnvelope(call.res, 401, QStringLiteral("登录已过期，请重新登录"), QJsonObject());
-            return;
-        }
-        receipt(call, param(call, "order_sn"), passport, param(call, "receipt_data"), false);
-    }));
+                   if (accounts::faulted(call, "order/receipt"))
+                       return;
+                   const QString passport = param(call, "passport");
+                   if (!accounts::signedIn(passport, param(call, "auth_token"))) {
+                       standin::replyEnvelope(call.res, 401, QStringLiteral("登录已过期，请重新登录"), QJsonObject());
+                       return;
+                   }
+                   receipt(call, param(call, "order_sn"), passport, param(call, "receipt_data"), false);
+               }));
 
     router.add("POST", Root::Store, "sandbox/order/receipt/?", droppable("sandbox/order/receipt", [](Call& call) {
-        if (accounts::faulted(call, "sandbox/order/receipt"))
-            return;
-        const QString orderSn = param(call, "order_sn");
-        auto it = state().orders.find(orderSn);
-        // A device without a store passport gets one with its first purchase.
-        if (it != state().orders.end() && it->second.passport.isEmpty() && it->second.status != 3)
-            it->second.passport = QStringLiteral("sandbox-%1").arg(state().nextDevice++, 4, 10, QLatin1Char('0'));
-        receipt(call, orderSn, param(call, "passport"), param(call, "receipt_data"), true);
-    }));
+                   if (accounts::faulted(call, "sandbox/order/receipt"))
+                       return;
+                   const QString orderSn = param(call, "order_sn");
+                   auto it = state().orders.find(orderSn);
+                   // A device without a store passport gets one with its first purchase.
+                   if (it != state().orders.end() && it->second.passport.isEmpty() && it->second.status != 3)
+                       it->second.passport =
+                           QStringLiteral("sandbox-%1").arg(state().nextDevice++, 4, 10, QLatin1Char('0'));
+                   receipt(call, orderSn, param(call, "passport"), param(call, "receipt_data"), true);
+               }));
 
     // --- films
 
@@ -845,47 +847,50 @@ STANDIN_AREA(store)
 
     // --- cards
 
-    router.add("POST", Root::Store, "card/active/?", droppable("card/active", [](Call& call) {
-        if (accounts::faulted(call, "card/active") || !requireSignIn(call))
-            return;
-        const QString cardNo = param(call, "card_no").trimmed();
-        // Cards of this area first, then those the account area's control made.
-        QJsonArray granted;
-        auto it = state().cards.find(cardNo);
-        if (it != state().cards.end()) {
-            const bool vip = it->second.privilegeId == 3;
-            granted.append(QJsonObject{{QStringLiteral("amount"), QString::number(it->second.amount)},
-                                       {QStringLiteral("id"), QString::number(it->second.privilegeId)},
-                                       {QStringLiteral("name"), vip ? QStringLiteral("VIP会员") : QStringLiteral("影币")},
-                                       {QStringLiteral("unit"), vip ? QStringLiteral("天") : QStringLiteral("个")},
-                                       {QStringLiteral("cateId"), QStringLiteral("1")}});
-        } else if (const std::optional<QJsonArray> rights = accounts::cardRights(cardNo)) {
-            granted = *rights;
-        } else {
-            standin::replyEnvelope(call.res, 40180, QStringLiteral("兑换码无效"), QJsonObject());
-            return;
-        }
-        if (!state().usedCards.insert(cardNo).second) {
-            standin::replyEnvelope(call.res, 40181, QStringLiteral("该兑换码已使用"), QJsonObject());
-            return;
-        }
-        const QString passport = param(call, "passport");
-        for (const QJsonValue& value : granted) {
-            const QJsonObject right = value.toObject();
-            const int privilege = right.value(QStringLiteral("id")).toVariant().toInt();
-            const qint64 amount = right.value(QStringLiteral("amount")).toVariant().toLongLong();
-            if (privilege != 3 && privilege != 4)
-                continue;
-            grant(passport, false, privilege, amount);
-            Order& order = makeOrder(passport, QString(), QStringLiteral("card"), false);
-            order.title = privilege == 3 ? QStringLiteral("%1天会员").arg(amount) : QStringLiteral("%1影币").arg(amount);
-            order.privilegeId = privilege;
-            order.amount = amount;
-            order.status = 3;
-            order.credits = 1;
-        }
-        standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("privileges"), granted}});
-    }));
+    router.add(
+        "POST", Root::Store, "card/active/?", droppable("card/active", [](Call& call) {
+            if (accounts::faulted(call, "card/active") || !requireSignIn(call))
+                return;
+            const QString cardNo = param(call, "card_no").trimmed();
+            // Cards of this area first, then those the account area's control made.
+            QJsonArray granted;
+            auto it = state().cards.find(cardNo);
+            if (it != state().cards.end()) {
+                const bool vip = it->second.privilegeId == 3;
+                granted.append(
+                    QJsonObject{{QStringLiteral("amount"), QString::number(it->second.amount)},
+                                {QStringLiteral("id"), QString::number(it->second.privilegeId)},
+                                {QStringLiteral("name"), vip ? QStringLiteral("VIP会员") : QStringLiteral("影币")},
+                                {QStringLiteral("unit"), vip ? QStringLiteral("天") : QStringLiteral("个")},
+                                {QStringLiteral("cateId"), QStringLiteral("1")}});
+            } else if (const std::optional<QJsonArray> rights = accounts::cardRights(cardNo)) {
+                granted = *rights;
+            } else {
+                standin::replyEnvelope(call.res, 40180, QStringLiteral("兑换码无效"), QJsonObject());
+                return;
+            }
+            if (!state().usedCards.insert(cardNo).second) {
+                standin::replyEnvelope(call.res, 40181, QStringLiteral("该兑换码已使用"), QJsonObject());
+                return;
+            }
+            const QString passport = param(call, "passport");
+            for (const QJsonValue& value : granted) {
+                const QJsonObject right = value.toObject();
+                const int privilege = right.value(QStringLiteral("id")).toVariant().toInt();
+                const qint64 amount = right.value(QStringLiteral("amount")).toVariant().toLongLong();
+                if (privilege != 3 && privilege != 4)
+                    continue;
+                grant(passport, false, privilege, amount);
+                Order& order = makeOrder(passport, QString(), QStringLiteral("card"), false);
+                order.title =
+                    privilege == 3 ? QStringLiteral("%1天会员").arg(amount) : QStringLiteral("%1影币").arg(amount);
+                order.privilegeId = privilege;
+                order.amount = amount;
+                order.status = 3;
+                order.credits = 1;
+            }
+            standin::replyEnvelope(call.res, 200, QString(), QJsonObject{{QStringLiteral("privileges"), granted}});
+        }));
 
     // --- rights
 

@@ -123,10 +123,10 @@ void bulk(Call& call)
     for (char& c : *piece)
         c = char(random());
     call.res.status = 200;
-    call.res.set_content_provider(bytes, "application/octet-stream",
-                                  [piece, bytes](size_t offset, size_t length, httplib::DataSink& sink) {
-                                      return sink.write(piece->data(), std::min({length, piece->size(), bytes - offset}));
-                                  });
+    call.res.set_content_provider(
+        bytes, "application/octet-stream", [piece, bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(piece->data(), std::min({length, piece->size(), bytes - offset}));
+        });
 }
 
 // A redirect (code, default 302) to `to`, which may be relative; without it, to the

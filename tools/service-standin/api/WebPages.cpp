@@ -55,23 +55,24 @@ std::string page(const QString& title, const QString& heading, const std::vector
 // A page of text: a heading and paragraphs, laid out for the phone's 320-point width.
 std::string textPage(const QString& title, const QStringList& paragraphs, const QString& form = QString())
 {
-    QString html = QStringLiteral(
-                       "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                       "<meta name=\"viewport\" content=\"width=device-width\">"
-                       "<title>%1</title><style>"
-                       "html,body{margin:0;background:#1b1c22;color:#cbcbcb;"
-                       "font-family:'WenQuanYi Micro Hei',sans-serif}"
-                       "h1{margin:24px 20px 12px;font-size:22px;color:#c3a060}"
-                       "p{margin:0 20px 12px;font-size:14px;line-height:1.6}"
-                       "input{display:block;box-sizing:border-box;margin:8px 20px;width:calc(100% - 40px);height:40px;"
-                       "background:#2c2e38;color:#e6e6e6;border:1px solid #3a3c48;border-radius:6px;"
-                       "padding:0 10px;font-family:inherit;font-size:15px}"
-                       "button{display:block;margin:16px 20px;width:calc(100% - 40px);height:43px;border:0;border-radius:6px;"
-                       "background:#c3a060;color:#111;font-family:inherit;font-size:15px}"
-                       "button.quiet{margin-top:0;background:#2c2e38;color:#c3a060}"
-                       "p.error{color:#e05a50}"
-                       "</style></head><body><h1>%1</h1>")
-                       .arg(title);
+    QString html =
+        QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+            "<meta name=\"viewport\" content=\"width=device-width\">"
+            "<title>%1</title><style>"
+            "html,body{margin:0;background:#1b1c22;color:#cbcbcb;"
+            "font-family:'WenQuanYi Micro Hei',sans-serif}"
+            "h1{margin:24px 20px 12px;font-size:22px;color:#c3a060}"
+            "p{margin:0 20px 12px;font-size:14px;line-height:1.6}"
+            "input{display:block;box-sizing:border-box;margin:8px 20px;width:calc(100% - 40px);height:40px;"
+            "background:#2c2e38;color:#e6e6e6;border:1px solid #3a3c48;border-radius:6px;"
+            "padding:0 10px;font-family:inherit;font-size:15px}"
+            "button{display:block;margin:16px 20px;width:calc(100% - 40px);height:43px;border:0;border-radius:6px;"
+            "background:#c3a060;color:#111;font-family:inherit;font-size:15px}"
+            "button.quiet{margin-top:0;background:#2c2e38;color:#c3a060}"
+            "p.error{color:#e05a50}"
+            "</style></head><body><h1>%1</h1>")
+            .arg(title);
     for (const QString& paragraph : paragraphs)
         html += QStringLiteral("<p>%1</p>").arg(paragraph);
     html += form + QStringLiteral("</body></html>");
@@ -94,10 +95,12 @@ QString field(const Call& call, const char* name)
 // password. A refusal shows its reason above the step again.
 std::string numberStep(const QString& mobile, const QString& error = {})
 {
-    const QStringList paragraphs{QStringLiteral("请输入注册时使用的手机号，我们将发送短信验证码，帮助您重新设置密码。")};
-    QString form = QStringLiteral("<form method=\"post\" action=\"/f/code\">"
-                                  "<input type=\"tel\" name=\"mobile\" maxlength=\"11\" placeholder=\"手机号\" value=\"%1\">"
-                                  "<button type=\"submit\">获取验证码</button></form>")
+    const QStringList paragraphs{
+        QStringLiteral("请输入注册时使用的手机号，我们将发送短信验证码，帮助您重新设置密码。")};
+    QString form = QStringLiteral(
+                       "<form method=\"post\" action=\"/f/code\">"
+                       "<input type=\"tel\" name=\"mobile\" maxlength=\"11\" placeholder=\"手机号\" value=\"%1\">"
+                       "<button type=\"submit\">获取验证码</button></form>")
                        .arg(mobile.toHtmlEscaped());
     if (!error.isEmpty())
         form.prepend(QStringLiteral("<p class=\"error\">%1</p>").arg(error.toHtmlEscaped()));
@@ -108,20 +111,22 @@ std::string numberStep(const QString& mobile, const QString& error = {})
 std::string passwordStep(const QString& mobile, const QString& code = {}, const QString& error = {})
 {
     const QString number = mobile.toHtmlEscaped();
-    QString form = QStringLiteral("<form method=\"post\" action=\"/f/reset\">"
-                                  "<input type=\"hidden\" name=\"mobile\" value=\"%1\">"
-                                  "<input type=\"text\" name=\"code\" inputmode=\"numeric\" maxlength=\"6\" "
-                                  "placeholder=\"验证码\" value=\"%2\">"
-                                  "<input type=\"password\" name=\"password\" maxlength=\"20\" placeholder=\"新密码(6-20位)\">"
-                                  "<input type=\"password\" name=\"confirm\" maxlength=\"20\" placeholder=\"再次输入新密码\">"
-                                  "<button type=\"submit\">重设密码</button></form>"
-                                  "<form method=\"post\" action=\"/f/code\">"
-                                  "<input type=\"hidden\" name=\"mobile\" value=\"%1\">"
-                                  "<button type=\"submit\" class=\"quiet\">重新获取验证码</button></form>")
+    QString form = QStringLiteral(
+                       "<form method=\"post\" action=\"/f/reset\">"
+                       "<input type=\"hidden\" name=\"mobile\" value=\"%1\">"
+                       "<input type=\"text\" name=\"code\" inputmode=\"numeric\" maxlength=\"6\" "
+                       "placeholder=\"验证码\" value=\"%2\">"
+                       "<input type=\"password\" name=\"password\" maxlength=\"20\" placeholder=\"新密码(6-20位)\">"
+                       "<input type=\"password\" name=\"confirm\" maxlength=\"20\" placeholder=\"再次输入新密码\">"
+                       "<button type=\"submit\">重设密码</button></form>"
+                       "<form method=\"post\" action=\"/f/code\">"
+                       "<input type=\"hidden\" name=\"mobile\" value=\"%1\">"
+                       "<button type=\"submit\" class=\"quiet\">重新获取验证码</button></form>")
                        .arg(number, code.toHtmlEscaped());
     if (!error.isEmpty())
         form.prepend(QStringLiteral("<p class=\"error\">%1</p>").arg(error.toHtmlEscaped()));
-    return textPage(QStringLiteral("找回密码"), {QStringLiteral("验证码已发送至 %1，请输入验证码并设置新密码。").arg(number)}, form);
+    return textPage(QStringLiteral("找回密码"),
+                    {QStringLiteral("验证码已发送至 %1，请输入验证码并设置新密码。").arg(number)}, form);
 }
 
 }  // namespace
@@ -154,22 +159,28 @@ STANDIN_AREA(webPages)
 
     // The pages the client opens itself.
     router.add("GET", Root::Web, "upload/clientapp/agreement\\.htm", [](Call& call) {
-        replyPage(call,
-                  textPage(QStringLiteral("用户注册协议"),
-                           {QStringLiteral("欢迎使用栎川影院。注册即表示您同意本协议的全部内容。"),
-                            QStringLiteral("一、账号：您应使用本人的手机号注册，并妥善保管密码；通过您的账号进行的操作视为您本人的操作。"),
-                            QStringLiteral("二、内容：影片仅供您个人观看，不得录制、传播或用于商业用途。"),
-                            QStringLiteral("三、隐私：我们仅为提供服务收集必要的信息，不会向第三方出售您的个人信息。"),
-                            QStringLiteral("四、变更：协议如有修改，将在客户端内公告，修改后继续使用即视为接受。")}));
+        replyPage(
+            call,
+            textPage(
+                QStringLiteral("用户注册协议"),
+                {QStringLiteral("欢迎使用栎川影院。注册即表示您同意本协议的全部内容。"),
+                 QStringLiteral(
+                     "一、账号：您应使用本人的手机号注册，并妥善保管密码；通过您的账号进行的操作视为您本人的操作。"),
+                 QStringLiteral("二、内容：影片仅供您个人观看，不得录制、传播或用于商业用途。"),
+                 QStringLiteral("三、隐私：我们仅为提供服务收集必要的信息，不会向第三方出售您的个人信息。"),
+                 QStringLiteral("四、变更：协议如有修改，将在客户端内公告，修改后继续使用即视为接受。")}));
     });
     router.add("GET", Root::Web, "upload/store/mall/agreement\\.html", [](Call& call) {
-        replyPage(call,
-                  textPage(QStringLiteral("栎川视频收费协议"),
-                           {QStringLiteral("本协议说明会员服务与影币的购买和使用。"),
-                            QStringLiteral("一、会员：会员在有效期内可观看会员片库中的影片，有效期自购买成功时起算，到期后不自动续费。"),
-                            QStringLiteral("二、影币：影币可用于兑换单片，兑换后的影片可在有效期内反复观看；影币不可提现或转让。"),
-                            QStringLiteral("三、退款：已成功购买的会员和影币不予退款，法律另有规定的除外。"),
-                            QStringLiteral("四、帮助：如遇扣费未到账，请通过“意见反馈”联系我们。")}));
+        replyPage(
+            call,
+            textPage(
+                QStringLiteral("栎川视频收费协议"),
+                {QStringLiteral("本协议说明会员服务与影币的购买和使用。"),
+                 QStringLiteral(
+                     "一、会员：会员在有效期内可观看会员片库中的影片，有效期自购买成功时起算，到期后不自动续费。"),
+                 QStringLiteral("二、影币：影币可用于兑换单片，兑换后的影片可在有效期内反复观看；影币不可提现或转让。"),
+                 QStringLiteral("三、退款：已成功购买的会员和影币不予退款，法律另有规定的除外。"),
+                 QStringLiteral("四、帮助：如遇扣费未到账，请通过“意见反馈”联系我们。")}));
     });
     // The account service's page for a forgotten password (its own web host). Its
     // answers are pages of 200: the browser shows a failure of its own for any other.

@@ -319,7 +319,8 @@ TEST_F(ViewControllerTest, TheBarsItemsTakeTheTapsOfTheirSlots)
     const auto button = [&tapped](const QString& name, const QSizeF& size) {
         auto* b = new Button(Button::Type::Custom);
         b->setFrame(QRectF(QPointF(0, 0), size));
-        b->addTarget(ControlEventTouchUpInside, [&tapped, name](Control*) { tapped << name; }, b);
+        b->addTarget(
+            ControlEventTouchUpInside, [&tapped, name](Control*) { tapped << name; }, b);
         return b;
     };
     a->navigationItem()->setLeftBarButtonItem(new BarButtonItem(button(QStringLiteral("left"), QSizeF(9, 17))));
@@ -336,27 +337,23 @@ TEST_F(ViewControllerTest, TheBarsItemsTakeTheTapsOfTheirSlots)
         QPointF windowPoint;
         const char* item;  // "" when no item takes it
     } cases[] = {
-        {{20, 42}, "left"},     // on it
-        {{10, 42}, "left"},     // six points left of it, as a finger misses
-        {{15, 21}, "left"},     // and at the bar's top
-        {{0.5, 63}, "left"},    // out to the bar's edge, at its bottom
-        {{42, 42}, "left"},     // 22 points from its middle
-        {{44, 42}, ""},         // past its 44 points
-        {{100, 42}, ""},
-        {{129, 42}, ""},
-        {{131, 21}, "title"},   // above the title's drawn frame
-        {{189, 63}, "title"},
-        {{191, 42}, ""},
-        {{270, 42}, ""},
-        {{272, 42}, "right"},   // 22 points from its middle
-        {{306, 22}, "right"},
-        {{319.5, 42}, "right"}, // out to the bar's edge
-        {{10, 66}, ""},         // under the bar
+        {{20, 42}, "left"},   // on it
+        {{10, 42}, "left"},   // six points left of it, as a finger misses
+        {{15, 21}, "left"},   // and at the bar's top
+        {{0.5, 63}, "left"},  // out to the bar's edge, at its bottom
+        {{42, 42}, "left"},   // 22 points from its middle
+        {{44, 42}, ""},       // past its 44 points
+        {{100, 42}, ""},      {{129, 42}, ""},        {{131, 21}, "title"},  // above the title's drawn frame
+        {{189, 63}, "title"}, {{191, 42}, ""},        {{270, 42}, ""},
+        {{272, 42}, "right"},                          // 22 points from its middle
+        {{306, 22}, "right"}, {{319.5, 42}, "right"},  // out to the bar's edge
+        {{10, 66}, ""},                                // under the bar
     };
     for (const auto& c : cases) {
         tapped.clear();
         TestDriver::tapWindow(window.get(), c.windowPoint);
-        EXPECT_EQ(tapped.join(QLatin1Char(',')), QLatin1String(c.item)) << c.windowPoint.x() << "," << c.windowPoint.y();
+        EXPECT_EQ(tapped.join(QLatin1Char(',')), QLatin1String(c.item))
+            << c.windowPoint.x() << "," << c.windowPoint.y();
         Clock::advance(1000);
     }
 }
@@ -369,7 +366,8 @@ TEST_F(ViewControllerTest, OnlyAnItemOfItsSideReachesTheBarsEdge)
     const auto button = [&tapped](const QString& name, const QSizeF& size) {
         auto* b = new Button(Button::Type::Custom);
         b->setFrame(QRectF(QPointF(0, 0), size));
-        b->addTarget(ControlEventTouchUpInside, [&tapped, name](Control*) { tapped << name; }, b);
+        b->addTarget(
+            ControlEventTouchUpInside, [&tapped, name](Control*) { tapped << name; }, b);
         return new BarButtonItem(b);
     };
     struct Case {
@@ -395,8 +393,15 @@ TEST_F(ViewControllerTest, OnlyAnItemOfItsSideReachesTheBarsEdge)
     // Drawn at 16-76 (logo), 232-272 (filter), 280-304 (profile).
     ASSERT_EQ(item->leftBarButtonItems().first()->barView()->frame().left(), 16);
     ASSERT_EQ(item->rightBarButtonItems().last()->barView()->frame().left(), 232);
-    check({{0.5, ""}, {40, ""}, {80, ""}, {208, ""}, {229, ""}, {231, "filter"}, {273, "filter"},
-           {277, "profile"}, {319.5, "profile"}});
+    check({{0.5, ""},
+           {40, ""},
+           {80, ""},
+           {208, ""},
+           {229, ""},
+           {231, "filter"},
+           {273, "filter"},
+           {277, "profile"},
+           {319.5, "profile"}});
 
     // A lone left item: the left edge, not the right one.
     item->setRightBarButtonItems({});

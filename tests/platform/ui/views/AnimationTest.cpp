@@ -65,7 +65,8 @@ TEST_F(AnimationTest, ARelaunchEndsTheLaunchsAnimationsForGood)
 {
     Testing::setInstantAnimations(false);
     std::optional<bool> finished;
-    View::animate(1.0, 0, AnimationCurveLinear, [&] { view.setAlpha(0); }, [&](bool f) { finished = f; });
+    View::animate(
+        1.0, 0, AnimationCurveLinear, [&] { view.setAlpha(0); }, [&](bool f) { finished = f; });
     std::optional<bool> faded;
     LayerAnimation fade = LayerAnimation::fade(1.0);
     fade.completion = [&](bool f) { faded = f; };

@@ -235,13 +235,16 @@ TEST_F(OcclusionTest, AnOpaquePictureOverTheWholeWindowHidesWhatLiesUnderIt)
         {"fitted, with bars", [](ImageView* p) { p->setContentMode(ContentMode::ScaleAspectFit); }, false},
         {"rounded corners", [](ImageView* p) { p->setCornerRadius(8); }, false},
         {"stretchable",
-         [](ImageView* p) { p->setImage(ResizableImage{p->image(), {10, 10, 10, 10}, ImageResizingMode::Stretch}); },
+         [](ImageView* p) {
+             p->setImage(ResizableImage{p->image(), {10, 10, 10, 10}, ImageResizingMode::Stretch});
+         },
          false},
         {"highlighted with a see-through picture",
          [](ImageView* p) {
              p->setHighlightedImage(withASeeThroughPixel(p->image()));
              p->setHighlighted(true);
-         }, false},
+         },
+         false},
         {"translucent", [](ImageView* p) { p->setAlpha(0.99); }, false},
         {"hidden", [](ImageView* p) { p->setHidden(true); }, false},
     };
@@ -279,61 +282,78 @@ TEST_F(OcclusionTest, AViewUnderItsOwnOpaquePictureOrASubviewsIsNotFilled)
         std::function<View*(View* holder, const QRectF& bounds)> cover;
         bool filled;
     } cases[] = {
-        {"a picture over the whole cell", {8, 20, 96, 60},
+        {"a picture over the whole cell",
+         {8, 20, 96, 60},
          [](View* holder, const QRectF& b) {
              auto* p = new Sampler<ImageView>(b, holder);
              p->setImage(opaquePicture());
              p->setContentMode(ContentMode::ScaleAspectFill);
              p->setClipsToBounds(true);
              return p;
-         }, false},
-        {"a picture a level deeper", {8, 20, 96, 60},
+         },
+         false},
+        {"a picture a level deeper",
+         {8, 20, 96, 60},
          [](View* holder, const QRectF& b) {
              auto* content = new View(b, holder);
              auto* p = new Sampler<ImageView>(content->bounds(), content);
              p->setImage(opaquePicture());
              return p;
-         }, false},
-        {"an opaque subview", {8, 20, 96, 60},
+         },
+         false},
+        {"an opaque subview",
+         {8, 20, 96, 60},
          [](View* holder, const QRectF& b) {
              auto* v = new Sampler<View>(b, holder);
              v->setBackgroundColor(QColor(0, 90, 0));
              return v;
-         }, false},
-        {"the cell between pixels", {8.3, 20.3, 96, 60},
+         },
+         false},
+        {"the cell between pixels",
+         {8.3, 20.3, 96, 60},
          [](View* holder, const QRectF& b) {
              auto* p = new Sampler<ImageView>(b, holder);
              p->setImage(opaquePicture());
              return p;
-         }, true},
-        {"a picture a quarter point short", {8, 20, 96, 60},
+         },
+         true},
+        {"a picture a quarter point short",
+         {8, 20, 96, 60},
          [](View* holder, const QRectF& b) {
              auto* p = new Sampler<ImageView>(b.adjusted(0, 0, 0, -0.25), holder);
              p->setImage(opaquePicture());
              return p;
-         }, true},
-        {"a picture with a see-through pixel", {8, 20, 96, 60},
+         },
+         true},
+        {"a picture with a see-through pixel",
+         {8, 20, 96, 60},
          [](View* holder, const QRectF& b) {
              auto* p = new Sampler<ImageView>(b, holder);
              p->setImage(withASeeThroughPixel(opaquePicture()));
              return p;
-         }, true},
-        {"a fitted picture", {8, 20, 96, 60},
+         },
+         true},
+        {"a fitted picture",
+         {8, 20, 96, 60},
          [](View* holder, const QRectF& b) {
              auto* p = new Sampler<ImageView>(b, holder);
              p->setImage(opaquePicture());
              p->setContentMode(ContentMode::ScaleAspectFit);
              return p;
-         }, true},
-        {"a picture under a translucent view", {8, 20, 96, 60},
+         },
+         true},
+        {"a picture under a translucent view",
+         {8, 20, 96, 60},
          [](View* holder, const QRectF& b) {
              auto* content = new View(b, holder);
              content->setAlpha(0.99);
              auto* p = new Sampler<ImageView>(content->bounds(), content);
              p->setImage(opaquePicture());
              return p;
-         }, true},
-        {"a picture under a rounded clip", {8, 20, 96, 60},
+         },
+         true},
+        {"a picture under a rounded clip",
+         {8, 20, 96, 60},
          [](View* holder, const QRectF& b) {
              auto* content = new View(b, holder);
              content->setCornerRadius(4);
@@ -341,7 +361,8 @@ TEST_F(OcclusionTest, AViewUnderItsOwnOpaquePictureOrASubviewsIsNotFilled)
              auto* p = new Sampler<ImageView>(content->bounds(), content);
              p->setImage(opaquePicture());
              return p;
-         }, true},
+         },
+         true},
     };
     for (const double scale : {1.0, 1.5, 1.75, 2.0}) {
         for (const Case& c : cases) {
@@ -371,8 +392,8 @@ TEST_F(OcclusionTest, AViewUnderItsOwnOpaquePictureOrASubviewsIsNotFilled)
                 const QImage image = drawn(window, scale);
                 EXPECT_EQ(underOf(fast), c.filled ? cellColour : QColor(Qt::white));
                 EXPECT_EQ(underOf(slow), cellColour);
-                const QRect fastPixels = QTransform::fromScale(scale, scale)
-                                             .mapRect(c.cell.adjusted(-2, -2, 2, 2)).toAlignedRect();
+                const QRect fastPixels =
+                    QTransform::fromScale(scale, scale).mapRect(c.cell.adjusted(-2, -2, 2, 2)).toAlignedRect();
                 EXPECT_EQ(image.copy(fastPixels), image.copy(fastPixels.translated(0, qRound(200 * scale))));
             }
         }

@@ -109,7 +109,10 @@ public:
     QPaintEngine* paintEngine() const override { return &engine; }
     int metric(PaintDeviceMetric m) const override
     {
-        return m == PdmWidth || m == PdmHeight ? 400 : m == PdmDepth ? 32 : m == PdmDevicePixelRatioScaled ? int(devicePixelRatioFScale()) : 96;
+        return m == PdmWidth || m == PdmHeight  ? 400
+               : m == PdmDepth                  ? 32
+               : m == PdmDevicePixelRatioScaled ? int(devicePixelRatioFScale())
+                                                : 96;
     }
     mutable Engine engine;
 };
@@ -414,18 +417,48 @@ TEST_F(RenderTest, APictureGivenWithItsScaledCopyIsDrawnFromItOnlyAtItsPlace)
         bool fromCopy;
     } cases[] = {
         {"scaled down to fill", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false, true},
-        {"fitted, bands above and below", {300, 150}, {10, 40, 100, 80}, ContentMode::ScaleAspectFit, {200, 100}, false,
+        {"fitted, bands above and below",
+         {300, 150},
+         {10, 40, 100, 80},
+         ContentMode::ScaleAspectFit,
+         {200, 100},
+         false,
          true},
-        {"filled, cut on every side off whole pixels", {240, 330}, {10, 20, 93, 128}, ContentMode::ScaleAspectFill,
-         {186, 256}, false, true},
-        {"filled, cut above and below", {50, 150}, {20, 150, 100, 80}, ContentMode::ScaleAspectFill, {200, 160}, false,
+        {"filled, cut on every side off whole pixels",
+         {240, 330},
+         {10, 20, 93, 128},
+         ContentMode::ScaleAspectFill,
+         {186, 256},
+         false,
+         true},
+        {"filled, cut above and below",
+         {50, 150},
+         {20, 150, 100, 80},
+         ContentMode::ScaleAspectFill,
+         {200, 160},
+         false,
          true},
         {"a copy for another place", {400, 300}, {20, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, true, false},
-        {"on half device pixels, moved to whole ones", {400, 300}, {3.25, 150, 60, 45}, ContentMode::ScaleToFill,
-         {120, 90}, false, true},
-        {"past the window's left edge", {400, 300}, {-10, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false,
+        {"on half device pixels, moved to whole ones",
+         {400, 300},
+         {3.25, 150, 60, 45},
+         ContentMode::ScaleToFill,
+         {120, 90},
+         false,
+         true},
+        {"past the window's left edge",
+         {400, 300},
+         {-10, 150, 60, 45},
+         ContentMode::ScaleToFill,
+         {120, 90},
+         false,
          false},
-        {"past the window's right edge", {400, 300}, {290, 150, 60, 45}, ContentMode::ScaleToFill, {120, 90}, false,
+        {"past the window's right edge",
+         {400, 300},
+         {290, 150, 60, 45},
+         ContentMode::ScaleToFill,
+         {120, 90},
+         false,
          false},
     };
     for (const auto& c : cases) {
@@ -510,8 +543,9 @@ TEST_F(RenderTest, APictureBetweenDevicePixelsIsScaledOnceOntoWholePixels)
         EXPECT_EQ(frameAt(scene, c.scale), first);
         // No edge blended with the background: the pixels outside are the background's.
         const QPoint middle = c.pixels.center();
-        for (const QPoint& outside : {QPoint(c.pixels.left() - 1, middle.y()), QPoint(c.pixels.right() + 1, middle.y()),
-                                      QPoint(middle.x(), c.pixels.top() - 1), QPoint(middle.x(), c.pixels.bottom() + 1)})
+        for (const QPoint& outside :
+             {QPoint(c.pixels.left() - 1, middle.y()), QPoint(c.pixels.right() + 1, middle.y()),
+              QPoint(middle.x(), c.pixels.top() - 1), QPoint(middle.x(), c.pixels.bottom() + 1)})
             EXPECT_EQ(first.pixelColor(outside), background) << outside.x() << "," << outside.y();
         for (const QPoint& inside : {QPoint(c.pixels.left(), middle.y()), QPoint(c.pixels.right(), middle.y()),
                                      QPoint(middle.x(), c.pixels.top()), QPoint(middle.x(), c.pixels.bottom())})
