@@ -8,6 +8,9 @@
 //   cinema-client --screenshot PATH     once the home page shows, save the window and quit
 //   cinema-client --visit-feedback-page S   open the feedback page S seconds in and go back
 //                                       (measures what a page leaves behind)
+//   cinema-client --feedback-page-visits S,S…   open and leave the feedback page again and again,
+//                                       printing when each was tapped (measures the time to the page)
+//   cinema-client --web-host-keep S     keep the web host S seconds after the last page
 
 #include "catalogue/KPRecommendController.h"
 #include "catalogue/KPRecommendViewController.h"
@@ -34,6 +37,7 @@
 #include "platform/push/PushRegistrar.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/web/WebView.h"
+#include "platform/ui/web/WebViewEngine.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -51,6 +55,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -154,6 +159,62 @@ void visitFeedbackPage(AppDelegate& delegate, int seconds)
     });
 }
 
+// Milliseconds on the monotonic clock every process of the machine reads alike.
+long long monotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Opens the feedback page as 设置 → 意见反馈 does: the first time `delays[0]` seconds into
+// the run, each next time delays[i] seconds after the last was left; each is left 2 s
+// after it loaded. Prints the moment of each tap on the monotonic clock every process of
+// the machine shares (milliseconds), with where the window's pixels lie on the screen,
+// and of each leave: a benchmark reads the display for the page.
+void visitFeedbackPages(AppDelegate& delegate, QList<int> delays)
+{
+    if (delays.isEmpty())
+        return;
+    const int delay = delays.takeFirst();
+    QTimer::singleShot(delay * 1000, &delegate, [&delegate, delays] {
+        KPNavigationController* navigation = delegate.navigationController();
+        auto* settings = new KPSettingViewController();
+        navigation->pushViewController(settings, false);
+        // A moment on the settings screen, as a person's tap comes.
+        QTimer::singleShot(1000, settings, [&delegate, delays, navigation, settings] {
+            const QGraphicsView* view = delegate.window()->graphicsView();
+            const QPoint at = view ? view->viewport()->mapToGlobal(QPoint(0, 0)) : QPoint();
+            const QSize size = view ? view->viewport()->size() : QSize();
+            std::printf("{\"tapped\":%lld,\"x\":%d,\"y\":%d,\"width\":%d,\"height\":%d}\n", monotonicMs(), at.x(),
+                        at.y(), size.width(), size.height());
+            std::fflush(stdout);
+            settings->openFeedback();
+            QPointer<KPWebViewController> page = qobject_cast<KPWebViewController*>(navigation->topViewController());
+            auto* poll = new QTimer(&delegate);
+            QElapsedTimer clock;
+            clock.start();
+            QObject::connect(poll, &QTimer::timeout, &delegate, [&delegate, delays, navigation, page, poll, clock] {
+                const bool loaded = page && page->isViewLoaded() && !page->webView()->documentTitle().isNull();
+                if (!loaded && clock.elapsed() < 60000)
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                if (!loaded) {
+                    std::fprintf(stderr, "the feedback page did not load\n");
+                    std::_Exit(1);
+                }
+                QTimer::singleShot(2000, navigation, [&delegate, delays, navigation] {
+                    navigation->popToRootViewController(true);
+                    std::printf("{\"left\":%lld}\n", monotonicMs());
+                    std::fflush(stdout);
+                    visitFeedbackPages(delegate, delays);
+                });
+            });
+            poll->start(50);
+        });
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -185,8 +246,18 @@ int main(int argc, char** argv)
         QStringLiteral("Open the feedback page this many seconds into the run and go back once it has loaded, "
                        "printing a line at each step (for measuring what a page leaves behind)."),
         QStringLiteral("seconds"));
+    const QCommandLineOption visitPages(
+        QStringLiteral("feedback-page-visits"),
+        QStringLiteral("Open the feedback page the first of these seconds into the run, and again each next of them "
+                       "after the last was left (each left 2 s after it loaded), printing when each was tapped and "
+                       "where the window lies (for measuring the time to the page)."),
+        QStringLiteral("seconds,…"));
+    const QCommandLineOption webHostKeep(
+        QStringLiteral("web-host-keep"),
+        QStringLiteral("Keep the web host this many seconds after the last page (50 by default)."),
+        QStringLiteral("seconds"));
     const QCommandLineOption help = parser.addHelpOption();
-    parser.addOptions({road, notification, screenshot, measureStart, measureHome, visitPage});
+    parser.addOptions({road, notification, screenshot, measureStart, measureHome, visitPage, visitPages, webHostKeep});
     parser.addPositionalArgument(QStringLiteral("url"), QStringLiteral("A URL handed back by a sign-on app."));
     // Help and a wrong option are answered before any of the start's work begins: a
     // worker still readying the crypto library as the process ends would leave its
@@ -376,6 +447,14 @@ int main(int argc, char** argv)
     QTimer::singleShot(1000, &handBack, listen);
     if (parser.isSet(visitPage))
         visitFeedbackPage(delegate, parser.value(visitPage).toInt());
+    if (parser.isSet(visitPages)) {
+        QList<int> delays;
+        for (const QString& seconds : parser.value(visitPages).split(QLatin1Char(',')))
+            delays.append(seconds.toInt());
+        visitFeedbackPages(delegate, delays);
+    }
+    if (parser.isSet(webHostKeep))
+        platform::WebViewEngine::setHostKeptFor(parser.value(webHostKeep).toInt() * 1000);
     if (parser.isSet(screenshot)) {
         const QString path = parser.value(screenshot);
         KPMainRoad::whenHomeShows(&delegate, [&app, window, path] {

@@ -1,16 +1,32 @@
-// What a web page leaves behind in a window: the client idle on its home page before
-// and after the feedback page was opened and closed once (as 设置 → 意见反馈 and back),
-// in one process, on the display DISPLAY names (an Xvfb: Xvfb :N -screen 0 1280x1024x24):
+// What a web page costs in a window, on the display DISPLAY names (an Xvfb:
+// Xvfb :N -screen 0 1280x1024x24).
+//
+// What it leaves behind: the client idle on its home page before and after the feedback
+// page was opened and closed once (as 设置 → 意见反馈 and back), in one process:
 //   DISPLAY=:N cinema-bench --benchmark_filter=WindowIdleAroundWebPage --benchmark_repetitions=3
 // Each run: 10 s to settle, the share of a core of all the client's threads over 30 s
 // and its memory ("before"); the page opened at 45 s and left 3 s after it loaded; then
 // 10 s to settle and the same again ("after", over within a minute of leaving the
 // page). Memory: resident (all of it, and its anonymous part: what the libraries' code
 // mapped from their files leaves out), and the resident memory of the processes the
-// client started (the web host and the engine's own processes; none once the host has
-// ended after the page).
+// client started (the web host, kept a while for the next page, and the engine's own
+// processes), then and a minute after the page was left (none by then).
+//
+// How soon a page shows: from the tap on 意见反馈 to the page drawn on the display (its
+// 提交 button read off the screen), the first page of a run and the same page opened again
+// 5 s or 30 s after it was left, with the host kept for it (50 s) or a new host (kept 0 s),
+// all interleaved; and the floor the engine's own start sets: the host program alone,
+// started and shown the page in a bare window (KP_BENCH_BASELINE_CLIENT=PATH adds the
+// same taps, and the same idle figures, of another build's client):
+//   DISPLAY=:N cinema-bench --benchmark_filter='WebPageTapToDrawn|WebHostAloneToDrawn' \
+//       --benchmark_enable_random_interleaving=true --benchmark_repetitions=9 \
+//       --benchmark_report_aggregates_only=true
+
+#include "BuildPaths.h"
 
 #include "bench/BenchSupport.h"
+
+#include "platform/ui/web/WebHostProtocol.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,8 +42,10 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -58,8 +76,8 @@ double cpuSeconds(qint64 pid)
     return (fields.at(11).toDouble() + fields.at(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-// The resident memory of every process below pid, in kilobytes.
-double descendantsRssKb(qint64 pid)
+// The resident memory of every process below pid, in kilobytes; count: how many.
+double descendantsRssKb(qint64 pid, int* count = nullptr)
 {
     QMap<qint64, qint64> parents;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
@@ -74,14 +92,18 @@ double descendantsRssKb(qint64 pid)
         parents.insert(child, line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong());
     }
     double total = 0;
+    int found = 0;
     for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
         for (qint64 up = it.value(); up > 1; up = parents.value(up, 0)) {
             if (up == pid) {
                 total += std::max(0.0, statusKb(it.key(), "VmRSS:"));
+                ++found;
                 break;
             }
         }
     }
+    if (count)
+        *count = found;
     return total;
 }
 
@@ -111,33 +133,33 @@ std::optional<Idle> idle(qint64 pid, int settleMs, int idleMs)
     return figure;
 }
 
-// Waits for the client's line carrying key; false when it ends or stays silent 90 s.
-bool waitForLine(QProcess& process, const QString& key)
+// The client's next line carrying key; nothing when it ends or stays silent 90 s.
+std::optional<QJsonObject> nextLine(QProcess& process, const QString& key)
 {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 90000) {
         while (process.canReadLine()) {
-            if (QJsonDocument::fromJson(process.readLine()).object().contains(key))
-                return true;
+            const QJsonObject line = QJsonDocument::fromJson(process.readLine()).object();
+            if (line.contains(key))
+                return line;
         }
         if (process.state() != QProcess::Running)
-            return false;
+            return std::nullopt;
         process.waitForReadyRead(1000);
     }
-    return false;
+    return std::nullopt;
 }
 
-void BM_WindowIdleAroundWebPage(benchmark::State& state)
+bool waitForLine(QProcess& process, const QString& key)
 {
-    bench::application();
-    const QString display = qEnvironmentVariable("DISPLAY");
-    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
-    if (display.isEmpty() || !bench::standIn()) {
-        state.SkipWithError("needs the client, the stand-in and a display (DISPLAY=:N of an Xvfb)");
-        return;
-    }
-    QTemporaryDir home;
+    return nextLine(process, key).has_value();
+}
+
+// The client's environment against the stand-in, in a window, its home page's cache
+// filled by one start (as a person's device has it); empty when that start failed.
+std::optional<QProcessEnvironment> windowClientEnvironment(const QString& client, const QTemporaryDir& home)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KP_HOME"), home.path());
     // The stand-in's roots, as it set them for this process.
@@ -146,26 +168,49 @@ void BM_WindowIdleAroundWebPage(benchmark::State& state)
     // The feedback page is asked for over https, which the stand-in serves on its other port.
     environment.insert(QStringLiteral("KP_WEB_HOST"),
                        QStringLiteral("127.0.0.1:%1").arg(bench::standIn()->httpsPort()));
-    // One start fills the home page's cache, as a person's device has it.
-    {
-        QProcess fill;
-        QProcessEnvironment offscreen = environment;
-        offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        fill.setProcessEnvironment(offscreen);
-        fill.start(client, {QStringLiteral("--measure-start")});
-        if (!fill.waitForFinished(60000) || fill.exitCode() != 0) {
-            state.SkipWithError("the client did not start");
-            return;
-        }
-    }
+    QProcess fill;
+    QProcessEnvironment offscreen = environment;
+    offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    fill.setProcessEnvironment(offscreen);
+    fill.start(client, {QStringLiteral("--measure-start")});
+    if (!fill.waitForFinished(60000) || fill.exitCode() != 0)
+        return std::nullopt;
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // The engine's sandbox cannot run as root (as scripts/run does).
     if (geteuid() == 0)
         environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    return environment;
+}
+
+void stop(QProcess& process)
+{
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+void idleAroundWebPage(benchmark::State& state, const QString& client)
+{
+    bench::application();
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty() || !bench::standIn()) {
+        state.SkipWithError("needs the client, the stand-in and a display (DISPLAY=:N of an Xvfb)");
+        return;
+    }
+    QTemporaryDir home;
+    const std::optional<QProcessEnvironment> environment = windowClientEnvironment(client, home);
+    if (!environment) {
+        state.SkipWithError("the client did not start");
+        return;
+    }
     Idle before, after;
+    double leftAfterMinuteKb = 0;
+    int leftAfterMinute = 0;
     for (auto _ : state) {
         QProcess process;
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(*environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(client, {QStringLiteral("--visit-feedback-page"), QStringLiteral("45")});
         if (!process.waitForStarted(10000)) {
@@ -175,19 +220,21 @@ void BM_WindowIdleAroundWebPage(benchmark::State& state)
         const qint64 pid = process.processId();
         const std::optional<Idle> first = idle(pid, 10000, 30000);
         const bool closed = first && waitForLine(process, QStringLiteral("pageClosed"));
+        QElapsedTimer sinceClosed;
+        sinceClosed.start();
         const std::optional<Idle> second = closed ? idle(pid, 10000, 30000) : std::nullopt;
-        process.terminate();
-        if (!process.waitForFinished(10000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
+        // A minute after the page was left (it was left a second before the line).
+        if (second)
+            QThread::msleep(quint64(std::max<qint64>(0, 59000 - sinceClosed.elapsed())));
+        leftAfterMinuteKb = descendantsRssKb(pid, &leftAfterMinute);
+        stop(process);
         if (!second) {
             state.SkipWithError(first ? "the page was not opened and left" : "the client ended early");
             return;
         }
         before = *first;
         after = *second;
-        state.SetIterationTime(70);
+        state.SetIterationTime(100);
     }
     state.counters["cpu_before_percent"] = before.cpuPercent;
     state.counters["cpu_after_percent"] = after.cpuPercent;
@@ -198,8 +245,274 @@ void BM_WindowIdleAroundWebPage(benchmark::State& state)
     state.counters["anon_before_MiB"] = before.anonKb / 1024;
     state.counters["anon_after_MiB"] = after.anonKb / 1024;
     state.counters["engine_processes_after_MiB"] = after.childrenKb / 1024;
+    state.counters["processes_left_after_a_minute"] = leftAfterMinute;
+    state.counters["processes_left_after_a_minute_MiB"] = leftAfterMinuteKb / 1024;
+}
+
+void BM_WindowIdleAroundWebPage(benchmark::State& state)
+{
+    bench::application();
+    idleAroundWebPage(state, QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client"));
 }
 
 BENCHMARK(BM_WindowIdleAroundWebPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+
+// The display as a person sees it, read over its own connection.
+class Display {
+public:
+    Display()
+    {
+        int number = 0;
+        // A connection now and then fails to open while children end around it: tried again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (m_connection)
+                xcb_disconnect(m_connection);
+            m_connection = xcb_connect(nullptr, &number);
+            if (!xcb_connection_has_error(m_connection))
+                break;
+            QThread::msleep(50);
+        }
+        if (xcb_connection_has_error(m_connection))
+            return;
+        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+        for (int i = 0; i < number && it.rem; ++i)
+            xcb_screen_next(&it);
+        if (it.rem)
+            m_screen = it.data;
+    }
+    ~Display()
+    {
+        if (m_window)
+            xcb_destroy_window(m_connection, m_window);
+        xcb_disconnect(m_connection);
+    }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    [[nodiscard]] bool ok() const { return m_screen && m_screen->root_depth == 24; }
+
+    // Whether the feedback page shows in area: a row holding more of its 提交 button's
+    // colour (#c3a060) than anything else gold on the screens around it (the loading box,
+    // fading out, may still lie over the button's middle).
+    [[nodiscard]] bool showsFeedbackPage(const QRect& area) const
+    {
+        xcb_get_image_reply_t* image =
+            xcb_get_image_reply(m_connection,
+                                xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_screen->root, qint16(area.x()),
+                                              qint16(area.y()), quint16(area.width()), quint16(area.height()), ~0u),
+                                nullptr);
+        if (!image)
+            return false;
+        const auto* pixels = reinterpret_cast<const quint32*>(xcb_get_image_data(image));
+        const int count = xcb_get_image_data_length(image) / 4;
+        const int width = area.width();
+        const auto gold = [](quint32 p) {
+            return qAbs(int((p >> 16) & 0xff) - 0xc3) <= 3 && qAbs(int((p >> 8) & 0xff) - 0xa0) <= 3
+                   && qAbs(int(p & 0xff) - 0x60) <= 3;
+        };
+        bool found = false;
+        for (int y = 0; y < count / width && !found; ++y) {
+            int golden = 0;
+            for (int x = 0; x < width; ++x)
+                golden += gold(pixels[y * width + x]) ? 1 : 0;
+            found = golden >= 200;
+        }
+        free(image);
+        return found;
+    }
+
+    // A bare window of the display's own, black, shown at area.
+    xcb_window_t makeWindow(const QRect& area)
+    {
+        m_window = xcb_generate_id(m_connection);
+        const quint32 values[] = {m_screen->black_pixel, 1};
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_screen->root, qint16(area.x()),
+                          qint16(area.y()), quint16(area.width()), quint16(area.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(m_connection, m_window);
+        xcb_flush(m_connection);
+        return m_window;
+    }
+
+private:
+    xcb_connection_t* m_connection = nullptr;
+    xcb_screen_t* m_screen = nullptr;
+    xcb_window_t m_window = 0;
+};
+
+// Milliseconds on the monotonic clock every process of the machine reads alike.
+qint64 now()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The first moment from tapped on at which the display shows the feedback page in area,
+// in milliseconds after tapped; nothing within 30 s.
+std::optional<double> drawnAfter(const Display& display, const QRect& area, qint64 tapped)
+{
+    while (now() - tapped < 30000) {
+        if (display.showsFeedbackPage(area))
+            return double(now() - tapped);
+        QThread::usleep(4000);
+    }
+    return std::nullopt;
+}
+
+// Tap to the page drawn in client: the first page of a run, and the page opened again
+// state.range(0) seconds after it was left, with the host kept state.range(1) seconds.
+void tapToDrawn(benchmark::State& state, const QString& client)
+{
+    bench::application();
+    const Display display;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !display.ok() || !bench::standIn()) {
+        state.SkipWithError("needs the client, the stand-in and a display of depth 24 (DISPLAY=:N of an Xvfb)");
+        return;
+    }
+    QTemporaryDir home;
+    const std::optional<QProcessEnvironment> environment = windowClientEnvironment(client, home);
+    if (!environment) {
+        state.SkipWithError("the client did not start");
+        return;
+    }
+    const QString visits = QStringLiteral("8,%1").arg(state.range(0));
+    std::vector<double> first, again;
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(*environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(client, {QStringLiteral("--feedback-page-visits"), visits, QStringLiteral("--web-host-keep"),
+                               QString::number(state.range(1))});
+        process.waitForStarted(10000);
+        std::vector<double> drawn;
+        for (int visit = 0; visit < 2; ++visit) {
+            const std::optional<QJsonObject> tap = nextLine(process, QStringLiteral("tapped"));
+            if (!tap)
+                break;
+            const QRect area(tap->value("x").toInt(), tap->value("y").toInt(), tap->value("width").toInt(),
+                             tap->value("height").toInt());
+            const std::optional<double> ms = drawnAfter(display, area, qint64(tap->value("tapped").toDouble()));
+            if (!ms || !nextLine(process, QStringLiteral("left")))
+                break;
+            drawn.push_back(*ms);
+        }
+        stop(process);
+        if (drawn.size() != 2) {
+            state.SkipWithError("the page was not drawn");
+            return;
+        }
+        first.push_back(drawn[0]);
+        again.push_back(drawn[1]);
+        state.SetIterationTime(drawn[1] / 1000);
+    }
+    state.counters["first_ms"] = first.back();
+    state.counters["again_ms"] = again.back();
+}
+
+void BM_WebPageTapToDrawn(benchmark::State& state)
+{
+    bench::application();
+    tapToDrawn(state, QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client"));
+}
+
+void tapCases(benchmark::internal::Benchmark* cases)
+{
+    cases->ArgNames({"again_after_s", "kept_s"})
+        ->Args({5, 50})
+        ->Args({5, 0})
+        ->Args({30, 50})
+        ->Args({30, 0})
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_WebPageTapToDrawn)->Apply(tapCases);
+
+// Before and after in one run: KP_BENCH_BASELINE_CLIENT=PATH adds the same taps and idle
+// figures of another build's client (an older one keeps its host as long as it keeps it,
+// whatever kept_s says).
+[[maybe_unused]] const bool baselineRegistered = [] {
+    const QString client = qEnvironmentVariable("KP_BENCH_BASELINE_CLIENT");
+    if (client.isEmpty())
+        return false;
+    benchmark::RegisterBenchmark("BM_WebPageTapToDrawnBaseline", [client](benchmark::State& state) {
+        tapToDrawn(state, client);
+    })->Apply(tapCases);
+    benchmark::RegisterBenchmark("BM_WindowIdleAroundWebPageBaseline",
+                                 [client](benchmark::State& state) { idleAroundWebPage(state, client); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+    return true;
+}();
+
+// The floor: the host program alone, started and asked for the page in a bare window of
+// the page's size, to the page drawn; where its time goes as counters (milliseconds from
+// its start): ready, the load ended.
+void BM_WebHostAloneToDrawn(benchmark::State& state)
+{
+    namespace wh = platform::webhost;
+    bench::application();
+    Display display;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !display.ok() || !bench::standIn()) {
+        state.SkipWithError("needs the stand-in and a display of depth 24 (DISPLAY=:N of an Xvfb)");
+        return;
+    }
+    // Where the client's page lies in its window at the usual scale of 1.5.
+    const QRect area(0, 96, 480, 756);
+    const xcb_window_t window = display.makeWindow(area);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    if (geteuid() == 0)
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    const QUrl page(QStringLiteral("https://127.0.0.1:%1/feedback?passport=").arg(bench::standIn()->httpsPort()));
+    double ready = 0, loaded = 0, drawnMs = 0;
+    for (auto _ : state) {
+        QProcess host;
+        host.setProcessEnvironment(environment);
+        host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const qint64 started = now();
+        host.start(QStringLiteral(CINEMA_WEBHOST_PROGRAM), {QString::number(QCoreApplication::applicationPid())});
+        host.write(wh::frame(wh::NewPage{1}) + wh::frame(wh::Place{1, window, area.size(), true})
+                   + wh::frame(wh::Load{1, page, {}}));
+        wh::EventReader reader;
+        std::optional<double> drawn;
+        ready = loaded = 0;
+        while (!drawn && now() - started < 30000 && host.state() != QProcess::NotRunning) {
+            host.waitForReadyRead(0);
+            reader.append(host.readAllStandardOutput());
+            while (std::optional<wh::Event> event = reader.next()) {
+                if (std::holds_alternative<wh::Ready>(*event))
+                    ready = double(now() - started);
+                else if (const auto* ask = std::get_if<wh::Ask>(&*event))
+                    host.write(wh::frame(wh::Answer{ask->id, true}));
+                else if (const auto* news = std::get_if<wh::Loading>(&*event);
+                         news && news->status == wh::LoadStatus::Succeeded)
+                    loaded = double(now() - started);
+            }
+            if (display.showsFeedbackPage(area))
+                drawn = double(now() - started);
+            else
+                QThread::usleep(4000);
+        }
+        host.closeWriteChannel();
+        if (!host.waitForFinished(10000))
+            host.kill();
+        host.waitForFinished(5000);
+        if (!drawn) {
+            state.SkipWithError("the page was not drawn");
+            return;
+        }
+        drawnMs = *drawn;
+        state.SetIterationTime(*drawn / 1000);
+    }
+    state.counters["ready_ms"] = ready;
+    state.counters["loaded_ms"] = loaded;
+    state.counters["drawn_ms"] = drawnMs;
+}
+
+BENCHMARK(BM_WebHostAloneToDrawn)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

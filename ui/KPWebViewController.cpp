@@ -160,7 +160,16 @@ platform::BarButtonItem* KPWebViewController::actionBarButtonItem()
 
 void KPWebViewController::loadURL(const QUrl& url)
 {
-    webView()->loadRequest(platform::URLRequest(url));
+    load(platform::URLRequest(url));
+}
+
+void KPWebViewController::load(const platform::URLRequest& request)
+{
+    webView()->loadRequest(request);
+    // The loading view from the moment the page is asked for, also while the web host
+    // starts, before the engine tells that the load started.
+    if (webView()->isLoading())
+        showLoadingView(QString(""));
 }
 
 void KPWebViewController::setBLeftBtnShowed(bool showed)
@@ -268,7 +277,7 @@ void KPWebViewController::loadView()
 void KPWebViewController::viewDidLoad()
 {
     KPViewController::viewDidLoad();
-    webView()->loadRequest(m_httpReqeust);
+    load(m_httpReqeust);
     updateToolbarItems();
 }
 
@@ -423,7 +432,7 @@ void KPWebViewController::webViewDidFailLoad(platform::WebView* webView, const p
         const QPointer<KPWebViewController> self(this);
         statusViewToView(webView, error, [self, retry] {
             if (self)
-                self->webView()->loadRequest(retry);
+                self->load(retry);
         });
     }
     setNetworkActivity(false);

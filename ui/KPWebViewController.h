@@ -102,6 +102,7 @@ public:
 
 private:
     KPWebViewController(const platform::URLRequest& request, QObject* parent);
+    void load(const platform::URLRequest& request);
     void setNetworkActivity(bool on);
     // Keeps the page clear of the translucent bar and toolbar lying over the view.
     void updatePageInsets();

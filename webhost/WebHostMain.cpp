@@ -174,7 +174,8 @@ void send(const wh::Event& event)
 
 // Reads the client's commands on a thread of its own: the answers to navigation asks
 // reach the main thread while it waits in the engine's call; everything else is queued
-// to the main thread in order.
+// to the main thread in order. Pings are answered by the main thread, from its event
+// loop or while it waits for an answer, so that the client hears whether it still turns.
 class Input {
 public:
     void start()
@@ -185,13 +186,31 @@ public:
     bool waitForAnswer(qint64 id)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_closed || m_answers.count(id) != 0; });
+        for (;;) {
+            m_changed.wait(lock, [&] { return m_closed || m_answers.count(id) != 0 || m_ping != 0; });
+            if (m_ping == 0 || m_closed || m_answers.count(id) != 0)
+                break;
+            lock.unlock();
+            answerPing();
+            lock.lock();
+        }
         const auto it = m_answers.find(id);
         if (it == m_answers.end())
             return false;
         const bool accept = it->second;
         m_answers.erase(it);
         return accept;
+    }
+    // Main thread.
+    void answerPing()
+    {
+        qint64 ping = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            ping = std::exchange(m_ping, 0);
+        }
+        if (ping != 0)
+            send(wh::Pong{ping});
     }
 
     std::function<void(const wh::Command&)> handle;
@@ -214,6 +233,16 @@ private:
                     std::lock_guard lock(m_mutex);
                     m_answers[answer->ask] = answer->accept;
                     m_changed.notify_all();
+                    continue;
+                }
+                if (const auto* ping = std::get_if<wh::Ping>(&*command)) {
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_ping = ping->id;
+                        m_changed.notify_all();
+                    }
+                    QMetaObject::invokeMethod(
+                        qApp, [this] { answerPing(); }, Qt::QueuedConnection);
                     continue;
                 }
                 QMetaObject::invokeMethod(
@@ -240,6 +269,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<qint64, bool> m_answers;
+    qint64 m_ping = 0;  // the last ping not yet answered
     bool m_closed = false;
 };
 
@@ -486,11 +516,32 @@ private:
                 m_view->windowHandle()->installEventFilter(&m_focus);
             }
         }
+        // The view's native window is made anew at its first load while hidden, on the
+        // display's top level: it goes back into the client's window before it shows.
+        if (m_parent && visible && !m_view->isVisible() && !inClientWindow()) {
+            m_view->windowHandle()->setParent(nullptr);
+            m_view->windowHandle()->setParent(m_parent);
+            m_view->windowHandle()->installEventFilter(&m_focus);
+        }
         m_view->setGeometry(QRect(QPoint(0, 0), size.expandedTo(QSize(1, 1))));
         if (visible && !m_view->isVisible())
             m_view->show();
         else if (!visible && m_view->isVisible())
             m_view->hide();
+    }
+
+    // Whether the view's native window lies in the client's window on the display.
+    bool inClientWindow() const
+    {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->connection() || !m_view->windowHandle())
+            return true;
+        xcb_connection_t* connection = x11->connection();
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, xcb_window_t(m_view->winId())), nullptr);
+        const bool inside = !tree || tree->parent == xcb_window_t(m_parentId);
+        std::free(tree);
+        return inside;
     }
 
     void mouse(wh::MouseAction action, QPointF local)
@@ -532,6 +583,7 @@ public:
                                send(wh::Closed{m.page});
                        },
                        [](const wh::Answer&) {},  // taken by the input's thread
+                       [](const wh::Ping&) {},
                        [this](const auto& m) {
                            const auto it = m_pages.find(m.page);
                            if (it != m_pages.end())

@@ -48,6 +48,7 @@ enum class CommandKind : quint8 {
     Mouse,
     TakeSnapshot,
     Answer,
+    Ping,
 };
 
 enum class EventKind : quint8 {
@@ -58,6 +59,7 @@ enum class EventKind : quint8 {
     Loading,
     ScriptResult,
     Snapshot,
+    Pong,
 };
 
 // What led the page to a navigation the host asks the client about.
@@ -218,8 +220,16 @@ struct Answer {
     WEBHOST_FIELDS(ask, accept)
 };
 
+// Asks the host to show it is alive: its event loop answers with Pong (also while it
+// waits for an Answer).
+struct Ping {
+    static constexpr CommandKind kKind = CommandKind::Ping;
+    qint64 id = 0;
+    WEBHOST_FIELDS(id)
+};
+
 using Command = std::variant<NewPage, ClosePage, Load, LoadHtml, GoBack, GoForward, Reload, Stop, RunScript, SetZoom,
-                             Place, Mouse, TakeSnapshot, Answer>;
+                             Place, Mouse, TakeSnapshot, Answer, Ping>;
 
 // Events, from the host.
 
@@ -289,7 +299,14 @@ struct Snapshot {
     [[nodiscard]] bool valid() const;
 };
 
-using Event = std::variant<Ready, Ask, Closed, State, Loading, ScriptResult, Snapshot>;
+// The answer to every Ping up to `id`.
+struct Pong {
+    static constexpr EventKind kKind = EventKind::Pong;
+    qint64 id = 0;
+    WEBHOST_FIELDS(id)
+};
+
+using Event = std::variant<Ready, Ask, Closed, State, Loading, ScriptResult, Snapshot, Pong>;
 
 #undef WEBHOST_FIELDS
 

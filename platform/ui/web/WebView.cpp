@@ -2,6 +2,7 @@
 
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 #include "platform/ui/views/Touch.h"
 #include "platform/ui/web/WebViewEngine.h"
 
@@ -98,6 +99,18 @@ private:
     QWidget* m_container = nullptr;
 };
 
+// The part of the scene an item lying over the page hides. The progress overlay covers
+// its superview but, letting touches through and dimming nothing, draws only its box: the
+// page shows around it, as on the phone, also while it fades out after the load.
+QRectF hiddenBy(const QGraphicsItem* item)
+{
+    const auto* hud = dynamic_cast<const ProgressHUD*>(item);
+    const bool clear = hud && (!hud->backgroundColor().isValid() || hud->backgroundColor().alpha() == 0);
+    if (clear && !hud->dimBackground() && !hud->isUserInteractionEnabled() && !hud->boxRect().isEmpty())
+        return hud->mapRectToScene(hud->boxRect());
+    return item->sceneBoundingRect();
+}
+
 Error makeError(int code, const QUrl& url, const QString& description, int statusCode = 0)
 {
     QVariantMap info{{QLatin1String(ErrorKey::kFailingURL), url.toString()}};
@@ -145,6 +158,9 @@ void WebView::loadRequest(const URLRequest& request)
     for (const auto& [name, value] : request.allHTTPHeaderFields())
         headers.append({name, value});
     m_page->load(request.url(), headers, m_headerHosts.isEmpty() ? QList<QUrl>{request.url()} : m_headerHosts);
+    // Loading from now, also while the web host starts and before the engine says so.
+    if (isEngineScheme(request.url().scheme()))
+        m_loading = true;
 }
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl)
@@ -157,6 +173,7 @@ void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl)
     m_approvedUrl = QUrl();
     m_approvedData = true;
     m_page->setHtml(html, baseUrl);
+    m_loading = true;
 }
 
 URLRequest WebView::request() const
@@ -255,6 +272,8 @@ void WebView::loadingChanged(int status, const QUrl& url, int urlErrorCode, int 
 {
     using Status = WebViewEnginePage::Loading::Status;
     applyZoom();
+    // The page's window shows once the page has drawn in it (or no longer holds it).
+    scheduleWidgetSync();
     switch (Status(status)) {
     case Status::Started:
         if (!m_refusedUrl.isEmpty() && url == m_refusedUrl)
@@ -478,18 +497,24 @@ void WebView::syncWidget()
             break;
         if (!item->isVisible() || item->effectiveOpacity() <= 0 || item->isAncestorOf(this))
             continue;
-        const QRect covered = graphicsView->mapFromScene(item->sceneBoundingRect()).boundingRect();
+        const QRect covered = graphicsView->mapFromScene(hiddenBy(item)).boundingRect();
         visible -= covered.translated(-widgetRect.topLeft());
     }
     if (visible.isEmpty()) {
         hide();
         return;
     }
+    m_page->place(widgetRect.size(), true, true);
+    // Until the page has drawn, its window would show whatever the display held there
+    // (the screen before, mid-push): the view itself shows, with the loading view over it.
+    if (!m_page->hasDrawn()) {
+        m_pageHost->hide();
+        return;
+    }
     static_cast<PageHost*>(m_pageHost.data())->cutTo(visible);
     // The holder first: the page's window is mapped only inside it.
     if (!m_pageHost->isVisible())
         m_pageHost->show();
-    m_page->place(widgetRect.size(), true, true);
     m_pageHost->raise();
 }
 

@@ -7,8 +7,10 @@
 //
 // Differences from the phone:
 // - The engine runs in the web host, a program of the client's own (WebViewEngine): the
-//   first web view starts it, and it ends a few seconds after the last one has gone, so
-//   the client itself never loads the engine.
+//   first web view starts it, and it ends 50 s after the last one has gone (a page opened
+//   again meanwhile finds it running), so the client itself never loads the engine.
+// - With a display the page's window shows once the page has drawn in it: until then (the
+//   host starting, the first load) the view itself shows, and the loading view over it.
 // - With a display the page is the host's window, lying in a native window of the
 //   client's over the view's frame inside the window's graphics view, cut away where
 //   other views lie above it (bars, overlays, sheets), and drawn at the window's scale
@@ -26,9 +28,11 @@
 //   those of KP_EXTRA_CA_FILE, as every request of the client.
 // - didFinishLoad comes once the document title is known (documentTitle()).
 // - Pages asking for a new window load in this view.
-// - Without a host (its program missing, or it ends or crashes) the page fails its load,
-//   or what it shows, with URLError::kResourceUnavailable; its next load starts a new
-//   host. The client goes on.
+// - Without a host (its program missing, or it ends, crashes or stops answering for a few
+//   seconds) the page fails its load, or what it shows, with
+//   URLError::kResourceUnavailable; its next load starts a new host. The client goes on.
+// - isLoading() holds from the moment a load is handed to the engine, also while the host
+//   starts, before webViewDidStartLoad.
 // - With a display the page's window draws through OpenGL in the host, while the main
 //   window keeps drawing in software.
 

@@ -2,6 +2,7 @@
 
 #include "BuildPaths.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Module.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/Error.h"
@@ -9,15 +10,22 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -26,16 +34,26 @@ namespace {
 
 namespace wh = webhost;
 
-// The host stays this long after the last page, for the next one.
-constexpr int kLingerMs = 3000;
-// It says it is ready before the engine starts (at the first page): a host silent this
-// long is not one.
-constexpr int kReadyMs = 30000;
+// The host stays this long after the last page (on the platform's clock), so that a page
+// opened again soon after finds it running, and it is gone within a minute.
+constexpr int kKeepMs = 50000;
+// Its start, until it says it is ready (before the engine starts, at the first page): a
+// host silent this long is not one.
+constexpr int kStartMs = 10000;
+// Its liveness, all its life: a ping each second, answered by its event loop within
+// milliseconds (the engine's own start holds it a few hundred at a load of 15). A ping
+// left unanswered this long means a host stopped or hung: it is ended, its pages fail.
+constexpr int kPingMs = 1000;
+constexpr int kAnswerMs = 5000;
+// A host that has left a ping unanswered this long gets no new page; one that is given a
+// page answers within this or the page goes to a new host.
+constexpr int kPromptMs = 1000;
 // A host that was asked to end and has not.
 constexpr int kEndMs = 5000;
 constexpr int kSnapshotMs = 5000;
 
 QString g_programForTesting;
+int g_keepMs = kKeepMs;
 
 QString hostProgram()
 {
@@ -54,6 +72,82 @@ QString hostProgram()
     return {};
 }
 
+// What the host sees of the client's environment: what the display, the engine and the
+// page's window need (fonts, locale and time zone, input method and accessibility over
+// the session bus, the desktop's proxy and certificate settings, the client's extra CA
+// file the host checks certificates with, a sanitizer's options) and nothing else of the
+// client's: not the service's roots, not what a person exported for other programs.
+QProcessEnvironment hostEnvironment()
+{
+    static const QStringList kNames =
+        QStringLiteral(
+            "DISPLAY WAYLAND_DISPLAY XAUTHORITY HOME PATH TMPDIR LD_LIBRARY_PATH LANG LANGUAGE TZ "
+            "FONTCONFIG_FILE FONTCONFIG_PATH FONTCONFIG_SYSROOT XMODIFIERS DBUS_SESSION_BUS_ADDRESS "
+            "AT_SPI_BUS_ADDRESS DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION GNOME_DESKTOP_SESSION_ID "
+            "http_proxy https_proxy ftp_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY FTP_PROXY ALL_PROXY "
+            "NO_PROXY SSL_CERT_FILE SSL_CERT_DIR KP_EXTRA_CA_FILE KP_WEBHOST_LOG ASAN_OPTIONS "
+            "UBSAN_OPTIONS LSAN_OPTIONS TSAN_OPTIONS MSAN_OPTIONS")
+            .split(u' ');
+    // Qt's and the engine's settings, the session's folders, the cursor's and OpenGL's.
+    static const QStringList kPrefixes =
+        QStringLiteral("LC_ QT_ QTWEBENGINE_ QSG_ XDG_ XCURSOR_ LIBGL_ MESA_ __GLX_ __EGL_ __NV_").split(u' ');
+    const QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
+    for (const QString& name : client.keys()) {
+        const auto prefixed = [&name](const QString& prefix) { return name.startsWith(prefix); };
+        if (kNames.contains(name) || std::any_of(kPrefixes.cbegin(), kPrefixes.cend(), prefixed))
+            environment.insert(name, client.value(name));
+    }
+    const QString platformName = QGuiApplication::platformName();
+    if (platformName.isEmpty() || platformName == QLatin1String("offscreen")
+        || platformName == QLatin1String("minimal"))
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+// In the host's process between fork and exec: every descriptor but its standard three
+// is closed at the exec, whatever the client inherited or opened without close-on-exec.
+// Marked rather than closed, so that QProcess still hears of a failed exec. Only calls
+// that are safe in a forked child.
+void markDescriptorsCloseOnExec()
+{
+#ifdef SYS_close_range
+    constexpr unsigned kCloseRangeCloexec = 1u << 2;
+    if (::syscall(SYS_close_range, 3u, ~0u, kCloseRangeCloexec) == 0)
+        return;
+#endif
+    // A kernel without it: the descriptors /proc lists, read with bare system calls.
+    const int folder = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    alignas(8) char buffer[4096];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, folder, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        for (long at = 0; at < got;) {
+            struct Entry {
+                quint64 inode;
+                qint64 offset;
+                unsigned short length;
+                unsigned char type;
+                char name[1];
+            };
+            const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
+            int fd = 0;
+            bool number = entry->name[0] != '\0';
+            for (const char* c = entry->name; *c != '\0' && number; ++c) {
+                number = *c >= '0' && *c <= '9';
+                fd = fd * 10 + (*c - '0');
+            }
+            if (number && fd > 2 && fd != folder)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+            at += entry->length;
+        }
+    }
+    ::close(folder);
+}
+
 class RemotePage;
 
 // One run of the host program.
@@ -63,12 +157,8 @@ public:
     {
         m_process = new QProcess(this);
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString platformName = QGuiApplication::platformName();
-        if (platformName.isEmpty() || platformName == QLatin1String("offscreen") ||
-            platformName == QLatin1String("minimal"))
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_process->setProcessEnvironment(environment);
+        m_process->setProcessEnvironment(hostEnvironment());
+        m_process->setChildProcessModifier(&markDescriptorsCloseOnExec);
         connect(m_process, &QProcess::readyReadStandardOutput, this, [this] {
             read();
             if (!m_waiting)
@@ -80,17 +170,17 @@ public:
             if (error == QProcess::FailedToStart)
                 die();
         });
-        m_readyTimer.setSingleShot(true);
-        connect(&m_readyTimer, &QTimer::timeout, this, [this] {
-            qWarning("The web host did not answer: it is ended");
-            m_process->kill();
-        });
+        m_liveness.setInterval(kPingMs);
+        connect(&m_liveness, &QTimer::timeout, this, [this] { checkLiveness(); });
         if (program.isEmpty()) {
             QTimer::singleShot(0, this, [this] { die(); });
             return;
         }
+        m_clock.start();
         m_process->start(program, {QString::number(QCoreApplication::applicationPid())});
-        m_readyTimer.start(kReadyMs);
+        // Its start is timed from here: the first ping waits in its input meanwhile.
+        ping();
+        m_liveness.start();
     }
     ~HostProcess() override
     {
@@ -110,8 +200,22 @@ public:
     }
 
     [[nodiscard]] bool isDead() const { return m_dead; }
+    [[nodiscard]] bool isRetired() const { return m_retired; }
     [[nodiscard]] qint64 processId() const { return m_dead ? 0 : m_process->processId(); }
     [[nodiscard]] bool drawsThroughOpenGL() const { return m_openGL; }
+    // Whether a new page may go to it: starting within its time, or no ping left
+    // unanswered longer than a moment.
+    [[nodiscard]] bool answering() const
+    {
+        return !m_dead && !m_retired && silence() <= (m_heardReady ? kPromptMs : kStartMs);
+    }
+    // A page just given to this running host: it must answer a ping sent now within
+    // kPromptMs, or the page goes to a new host (RemotePage::moveToNewHost).
+    void probe(int page)
+    {
+        m_trials[page] = ping();
+        QTimer::singleShot(kPromptMs, this, [this] { judgeTrials(); });
+    }
 
     void send(const wh::Command& command)
     {
@@ -130,13 +234,18 @@ public:
         if (window)
             m_closing[id] = window;
     }
-    void detach(int id) { m_pages.erase(id); }
+    void detach(int id)
+    {
+        m_pages.erase(id);
+        m_trials.erase(id);
+    }
     [[nodiscard]] bool hasPages() const { return !m_pages.empty(); }
 
     // No page left: the host ends as its input closes, and is made to if it does not.
     void retire()
     {
         m_retired = true;
+        m_liveness.stop();
         if (m_dead) {
             deleteLater();
             return;
@@ -158,8 +267,17 @@ private:
         if (m_refused)
             return;
         m_reader.append(m_process->readAllStandardOutput());
-        while (std::optional<wh::Event> event = m_reader.next())
+        while (std::optional<wh::Event> event = m_reader.next()) {
+            // Signs of life count when they arrive, also while the client waits for a
+            // snapshot and leaves the rest for later.
+            if (const auto* pong = std::get_if<wh::Pong>(&*event)) {
+                heard(pong->id);
+                continue;
+            }
+            if (std::holds_alternative<wh::Ready>(*event))
+                m_heardReady = true;
             m_inbox.push_back(std::move(*event));
+        }
         // What came before the fault is handled; the host, no longer one to trust, is not
         // read again.
         if (m_reader.broken()) {
@@ -183,12 +301,76 @@ private:
     }
     void handle(const wh::Event& event);
     void answer(const wh::Ask& ask);
+    // Sends a ping; its number.
+    qint64 ping()
+    {
+        const qint64 id = ++m_lastPing;
+        m_unansweredPings.push_back({id, m_clock.elapsed()});
+        send(wh::Ping{id});
+        return id;
+    }
+    // The host answered every ping up to id.
+    void heard(qint64 id)
+    {
+        while (!m_unansweredPings.empty() && m_unansweredPings.front().first <= id)
+            m_unansweredPings.pop_front();
+        for (auto it = m_trials.begin(); it != m_trials.end();) {
+            if (it->second <= id) {
+                const auto page = m_pages.find(it->first);
+                it = m_trials.erase(it);
+                if (page != m_pages.end())
+                    admitted(page->second);
+            } else {
+                ++it;
+            }
+        }
+    }
+    void admitted(RemotePage* page);
+    // How long the oldest ping has waited for its answer (0: none waits).
+    [[nodiscard]] qint64 silence() const
+    {
+        return m_unansweredPings.empty() ? 0 : m_clock.elapsed() - m_unansweredPings.front().second;
+    }
+    // Reads what the host has sent, as a check may run late (after a long step of the
+    // client's own) and an answer waiting in the pipe counts; the news is handed on
+    // later, never inside the check (a handler may wait for the person).
+    bool drain()
+    {
+        QPointer<HostProcess> self(this);
+        if (!m_waiting && !m_dead) {
+            m_waiting = true;
+            m_process->waitForReadyRead(0);
+            if (!self)
+                return false;
+            m_waiting = false;
+            if (!m_inbox.empty() || m_dead)
+                QTimer::singleShot(0, this, [this] { dispatch(); });
+        }
+        return !m_dead && !m_retired;
+    }
+    void checkLiveness()
+    {
+        if (!drain())
+            return;
+        if (silence() > (m_heardReady ? kAnswerMs : kStartMs)) {
+            qWarning("The web host %s: it is ended, its pages fail",
+                     m_heardReady ? "stopped answering" : "did not start");
+            m_unanswered = true;
+            m_liveness.stop();
+            m_process->kill();
+            return;
+        }
+        if (m_unansweredPings.empty())
+            ping();
+    }
+    void judgeTrials();
     void die()
     {
         if (m_dead)
             return;
         m_dead = true;
-        m_readyTimer.stop();
+        m_liveness.stop();
+        m_trials.clear();
         if (m_process->state() == QProcess::NotRunning)
             read();
         if (!m_started && m_process->error() == QProcess::FailedToStart)
@@ -203,9 +385,14 @@ private:
     std::map<int, RemotePage*> m_pages;
     int m_lastPage = 0;
     std::map<int, QWindow*> m_closing;
-    QTimer m_readyTimer;
+    QElapsedTimer m_clock;
+    QTimer m_liveness;
+    qint64 m_lastPing = 0;
+    std::deque<std::pair<qint64, qint64>> m_unansweredPings;  // number, when sent (m_clock)
+    std::map<int, qint64> m_trials;                           // page, the ping it waits for
+    bool m_heardReady = false;
+    bool m_unanswered = false;
     bool m_started = false;
-    bool m_ready = false;
     bool m_openGL = false;
     bool m_dead = false;
     bool m_deathTold = false;
@@ -215,36 +402,44 @@ private:
 };
 
 // The owner of the host: the one running now, started by the first page and retired a
-// few seconds after the last. A service: a fresh start retires a host without pages,
-// and one still holding pages goes when they do.
+// while after the last. A service: a fresh start retires a host without pages, and one
+// still holding pages goes when they do.
 class ProcessEngine final : public WebViewEngine {
 public:
     ProcessEngine()
     {
-        m_linger.setSingleShot(true);
-        m_linger.setInterval(kLingerMs);
-        QObject::connect(&m_linger, &QTimer::timeout, [this] { retireIfUnused(); });
+        QObject::connect(&m_linger, &Timer::fired, [this] { retireIfUnused(); });
     }
     ~ProcessEngine() override { retireIfUnused(); }
 
     std::unique_ptr<WebViewEnginePage> makePage(WebViewEnginePage::Client client) override;
 
-    // The running host, started when there is none (or it died).
-    HostProcess* host()
+    // The running host for a new page, started when there is none, or when the one
+    // running died or is not answering (fresh: started now).
+    HostProcess* host(bool* fresh)
     {
         m_linger.stop();
-        if (!m_host || m_host->isDead()) {
-            if (m_host && !m_host->hasPages())
-                m_host->retire();
+        if (m_host && !m_host->answering())
+            abandon(m_host);
+        *fresh = !m_host;
+        if (!m_host)
             m_host = new HostProcess(hostProgram());
-        }
         return m_host;
+    }
+    // host gets no new page: it retires now if it has none, else when its last goes (or
+    // it is ended for its silence).
+    void abandon(HostProcess* host)
+    {
+        if (host == m_host)
+            m_host = nullptr;
+        if (!host->hasPages() && !host->isRetired())
+            host->retire();
     }
     [[nodiscard]] HostProcess* current() const { return m_host; }
     void pageGone(HostProcess* host)
     {
         if (host == m_host && !host->hasPages())
-            m_linger.start();
+            m_linger.start(g_keepMs / 1000.0, false);
         else if (host && host != m_host && !host->hasPages())
             host->retire();
     }
@@ -259,7 +454,7 @@ private:
     }
 
     QPointer<HostProcess> m_host;
-    QTimer m_linger;
+    Timer m_linger;
 };
 
 ProcessEngine& engine()
@@ -410,6 +605,8 @@ public:
     }
     void handle(const wh::Loading& news)
     {
+        if (news.status != wh::LoadStatus::Started)
+            m_drawn = true;
         Loading loading;
         loading.status = news.status;
         loading.url = news.url;
@@ -437,10 +634,36 @@ public:
             return false;
         return m_client.acceptNavigation(url, type, isMainFrame);
     }
+    bool hasDrawn() const override { return m_drawn; }
+    // The host it was given to answered in time.
+    void admitted()
+    {
+        m_onTrial = false;
+        m_replay.reset();
+    }
+    // The host it was given to did not answer in time: the page starts again in a new
+    // host, with what it had sent.
+    void moveToNewHost()
+    {
+        HostProcess* old = m_host;
+        const std::optional<wh::Command> replay = std::exchange(m_replay, std::nullopt);
+        m_onTrial = false;
+        old->send(wh::ClosePage{m_id});
+        old->detach(m_id);
+        m_host = nullptr;
+        m_scripts.clear();
+        engine().abandon(old);
+        connect();
+        if (replay)
+            sendAsThisPage(*replay);
+    }
     // Whatever the page showed or was loading is gone with its host.
-    void hostDied()
+    void hostDied(bool stoppedAnswering)
     {
         m_host = nullptr;
+        m_drawn = false;
+        m_onTrial = false;
+        m_replay.reset();
         m_scripts.clear();
         const bool showed = m_pending || !m_url.isEmpty();
         m_canGoBack = m_canGoForward = false;
@@ -450,7 +673,8 @@ public:
         loading.status = Loading::Status::Failed;
         loading.url = m_pending || m_url.isEmpty() ? m_pendingUrl : m_url;
         loading.urlErrorCode = URLError::kResourceUnavailable;
-        loading.errorString = QStringLiteral("The browser engine ended");
+        loading.errorString = stoppedAnswering ? QStringLiteral("The browser engine stopped answering")
+                                               : QStringLiteral("The browser engine ended");
         m_pending = false;
         m_client.loadingChanged(loading);
     }
@@ -464,20 +688,41 @@ private:
             return true;
         if (m_host)
             m_host->detach(m_id);
-        m_host = engine().host();
+        bool fresh = false;
+        m_host = engine().host(&fresh);
         m_id = m_host->attach(this);
+        m_drawn = false;
         m_host->send(wh::NewPage{m_id});
+        // A host running before the page must show now that it still answers.
+        m_onTrial = !fresh;
+        m_replay.reset();
+        if (m_onTrial)
+            m_host->probe(m_id);
         if (m_wantedZoom > 0)
             sendZoom();
         if (m_size.isValid())
             sendPlace();
         return !m_host->isDead();
     }
-    void start(const wh::Command& command, const QUrl& url)
+    // command goes to the page's host, a new one if the last died: under the number the
+    // page has there.
+    void start(wh::Command command, const QUrl& url)
     {
         connect();
         m_pending = true;
         m_pendingUrl = url;
+        if (m_onTrial)
+            m_replay = command;
+        sendAsThisPage(std::move(command));
+    }
+    void sendAsThisPage(wh::Command command)
+    {
+        std::visit(
+            [this](auto& message) {
+                if constexpr (requires { message.page; })
+                    message.page = m_id;
+            },
+            command);
         m_host->send(command);
     }
     void sendIfLive(const wh::Command& command)
@@ -502,6 +747,9 @@ private:
     bool m_visible = false;
     bool m_pending = false;  // a load asked for that has not ended
     QUrl m_pendingUrl;
+    bool m_drawn = false;
+    bool m_onTrial = false;               // given to a running host that has not answered since
+    std::optional<wh::Command> m_replay;  // the load sent meanwhile
     qint64 m_lastRequest = 0;
     std::map<qint64, std::function<void(const QVariant&)>> m_scripts;
     bool m_detached = false;
@@ -519,11 +767,8 @@ void HostProcess::handle(const wh::Event& event)
         return it == m_pages.end() ? nullptr : it->second;
     };
     std::visit(wh::Overloaded{
-                   [this](const wh::Ready& ready) {
-                       m_ready = true;
-                       m_readyTimer.stop();
-                       m_openGL = ready.openGL;
-                   },
+                   [this](const wh::Ready& ready) { m_openGL = ready.openGL; },
+                   [](const wh::Pong&) {},  // heard as it came
                    [this](const wh::Ask& ask) { answer(ask); },
                    [this](const wh::Closed& closed) {
                        const auto it = m_closing.find(closed.page);
@@ -548,10 +793,39 @@ void HostProcess::answer(const wh::Ask& ask)
     send(wh::Answer{ask.id, accept});
 }
 
+void HostProcess::admitted(RemotePage* page)
+{
+    page->admitted();
+}
+
+void HostProcess::judgeTrials()
+{
+    if (!drain())
+        return;
+    std::vector<int> late;
+    for (const auto& [page, ping] : m_trials) {
+        const auto it = std::find_if(m_unansweredPings.cbegin(), m_unansweredPings.cend(),
+                                     [ping = ping](const auto& sent) { return sent.first == ping; });
+        if (it != m_unansweredPings.cend() && m_clock.elapsed() - it->second >= kPromptMs)
+            late.push_back(page);
+    }
+    QPointer<HostProcess> self(this);
+    for (int page : late) {
+        if (!self)
+            return;
+        m_trials.erase(page);
+        const auto it = m_pages.find(page);
+        if (it != m_pages.end()) {
+            qWarning("The web host did not answer: a new page goes to a new host");
+            it->second->moveToNewHost();
+        }
+    }
+}
+
 void HostProcess::tellDeath()
 {
     m_deathTold = true;
-    if (!m_retired && m_started) {
+    if (!m_retired && m_started && !m_unanswered) {
         if (m_refused)
             qWarning("The web host was ended for what it sent: its pages fail");
         else if (m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == wh::kExitRefused)
@@ -567,7 +841,7 @@ void HostProcess::tellDeath()
     const std::map<int, RemotePage*> pages = std::exchange(m_pages, {});
     for (const auto& [id, page] : pages) {
         Q_UNUSED(id)
-        page->hostDied();
+        page->hostDied(m_unanswered);
     }
     if (m_retired || !isCurrentHost(this))
         deleteLater();
@@ -634,6 +908,11 @@ bool WebViewEngine::hostDrawsThroughOpenGL()
 void WebViewEngine::setHostProgramForTesting(const QString& path)
 {
     g_programForTesting = path;
+}
+
+void WebViewEngine::setHostKeptFor(int ms)
+{
+    g_keepMs = qMax(0, ms);
 }
 
 }  // namespace platform

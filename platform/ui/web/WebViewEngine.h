@@ -1,9 +1,14 @@
 #pragma once
 // The browser engine behind WebView. The engine runs in a program of its own, the web
 // host (webhost/, built as cinema-webhost), so that the client never loads its
-// libraries, threads and heap: the first page starts it, and it ends a few seconds after
-// the last page is gone (at once when the client dies). A page whose host is missing or
-// dies, or says something WebHostProtocol.h does not allow, fails its load
+// libraries, threads and heap: the first page starts it, and it ends 50 s after the last
+// page is gone (at once when the client dies), so that a page opened again soon finds
+// it running and none of its processes is left a minute later. The host gets only the part of
+// the client's environment the display and the engine need, and no descriptor but its
+// standard three. Its event loop answers a ping each second all its life: a host that
+// leaves one unanswered a few seconds (stopped, hung) is ended, and a new page goes only
+// to a host that answers, else to a new one. A page whose host is missing, dies, is
+// ended so, or says something WebHostProtocol.h does not allow, fails its load
 // (URLError::kResourceUnavailable); its next load starts a new host. The engine, the
 // owner of its host, is a service of the process. Main thread only.
 
@@ -76,6 +81,10 @@ public:
     virtual void sendMouse(QEvent::Type type, const QPointF& point) = 0;
     // What the page shows now; waits for the host (a few seconds at most). Null without.
     [[nodiscard]] virtual QImage snapshot() = 0;
+    // Whether window() holds what the page drew: a load has ended in the host the page
+    // runs in now. Until then it holds nothing of the page's, and the caller shows its own
+    // view in its place rather than the window.
+    [[nodiscard]] virtual bool hasDrawn() const = 0;
     virtual void detach() = 0;
 };
 
@@ -94,6 +103,9 @@ public:
     [[nodiscard]] static qint64 hostProcessId();
     [[nodiscard]] static bool hostDrawsThroughOpenGL();
     static void setHostProgramForTesting(const QString& path);
+    // How long the host stays after the last page (on the platform's clock); for
+    // measuring a page opened again with and without it.
+    static void setHostKeptFor(int ms);
 };
 
 }  // namespace platform

@@ -20,6 +20,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/net/NetworkActivityIndicator.h"
 #include "platform/ui/SystemBrowser.h"
 #include "platform/ui/TestDriver.h"
@@ -29,6 +30,7 @@
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/web/WebHostProtocol.h"
 #include "platform/ui/web/WebViewEngine.h"
@@ -51,15 +53,20 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -89,6 +96,9 @@ struct Recorder : KPWebViewControllerDelegate {
                                                              WebViewDelegate::NavigationType) override
     {
         asked.append(request.url());
+        // The answer waits, the client's events running meanwhile (as a dialog would).
+        if (const int hold = std::exchange(holdNextAnswerMs, 0); hold > 0)
+            testsupport::spin(hold);
         return !refused.contains(request.url());
     }
     void KPWebViewDidStartLoad(platform::WebView*) override { ++started; }
@@ -105,6 +115,7 @@ struct Recorder : KPWebViewControllerDelegate {
     int finished = 0;
     QList<platform::Error> errors;
     bool showFailures = true;
+    int holdNextAnswerMs = 0;
 };
 
 class WebPageTest : public testsupport::StandInTest {
@@ -153,10 +164,25 @@ protected:
     {
         ASSERT_TRUE(platform::TestDriver::tapAt(m_screen->webView(), linkPoint(m_screen->webView(), index)));
     }
-    // Under load the engine can take a tap before its page has a layout and drop it: a
-    // link whose effect a test waits for is tapped again until seen() holds.
+    // Whether the page shows something drawn: more than one colour in its snapshot.
+    bool pageDrawn()
+    {
+        const QImage shot = m_screen->webView()->updateSnapshot();
+        if (shot.isNull())
+            return false;
+        const QRgb first = shot.pixel(0, 0);
+        for (int y = 0; y < shot.height(); y += 5)
+            for (int x = 0; x < shot.width(); x += 5)
+                if (shot.pixel(x, y) != first)
+                    return true;
+        return false;
+    }
+    // The engine drops a tap its page takes before it has drawn (a busy machine can take
+    // seconds after the load for that): taps wait for the drawing, and a link whose
+    // effect a test waits for is tapped again until seen() holds.
     void tapLinkUntil(int index, const std::function<bool()>& seen)
     {
+        testsupport::waitUntil([&] { return seen() || pageDrawn(); }, kLoadMs);
         for (int attempt = 0; attempt < 5 && !seen(); ++attempt) {
             tapLink(index);
             testsupport::waitUntil(seen, 4000);
@@ -397,23 +423,12 @@ TEST_F(WebPageTest, TheEngineRunsInItsHostWhereThePageDraws)
     EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
     EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
     // The page draws: more than one colour once the engine has painted it.
-    const auto drawn = [&] {
-        const QImage shot = m_screen->webView()->updateSnapshot();
-        if (shot.isNull())
-            return false;
-        const QRgb first = shot.pixel(0, 0);
-        for (int y = 0; y < shot.height(); y += 5)
-            for (int x = 0; x < shot.width(); x += 5)
-                if (shot.pixel(x, y) != first)
-                    return true;
-        return false;
-    };
-    EXPECT_TRUE(testsupport::waitUntil(drawn, kLoadMs));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return pageDrawn(); }, kLoadMs));
 }
 
-// The host ends a few seconds after the last page has gone, and the next page starts
-// another.
-TEST_F(WebPageTest, TheHostEndsAfterTheLastPageAndTheNextPageStartsAnother)
+// The host stays 50 s after the last page has gone (on the platform's clock): a page
+// opened again meanwhile finds it running; then it ends, and the next page starts another.
+TEST_F(WebPageTest, TheHostStaysAWhileAfterTheLastPageThenEndsAndTheNextPageStartsAnother)
 {
     show(new KPWebViewController(pageUrl("/pages/first")));
     ASSERT_EQ(m_recorder.finished, 1);
@@ -426,14 +441,30 @@ TEST_F(WebPageTest, TheHostEndsAfterTheLastPageAndTheNextPageStartsAnother)
     m_navigation->pushViewController(second, false);
     waitForLoads(2);
     EXPECT_EQ(platform::WebViewEngine::hostProcessId(), first);
+    // Back to the root, the pages gone.
+    const auto leave = [&] {
+        const QPointer<KPWebViewController> page(m_screen);
+        m_navigation->popToRootViewController(false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return page.isNull(); }, kLoadMs));
+    };
 
-    m_navigation->popToRootViewController(false);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NO_FATAL_FAILURE(leave());
+    platform::Clock::advance(45000);
+    testsupport::spin(100);
+    ASSERT_TRUE(processExists(first));
+    show(new KPWebViewController(pageUrl("/pages/third")), 3);
+    EXPECT_EQ(platform::WebViewEngine::hostProcessId(), first);
+
+    ASSERT_NO_FATAL_FAILURE(leave());
+    platform::Clock::advance(49000);
+    testsupport::spin(100);
+    EXPECT_TRUE(processExists(first));
+    platform::Clock::advance(1500);
     EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(first); }, kLoadMs));
     EXPECT_EQ(platform::WebViewEngine::hostProcessId(), 0);
 
-    show(new KPWebViewController(pageUrl("/pages/third")), 3);
-    EXPECT_EQ(m_recorder.finished, 3);
+    show(new KPWebViewController(pageUrl("/pages/third")), 4);
+    EXPECT_EQ(m_recorder.finished, 4);
     EXPECT_EQ(m_screen->webView()->documentTitle(), "第三页");
     const qint64 next = platform::WebViewEngine::hostProcessId();
     EXPECT_TRUE(processExists(next));
@@ -487,6 +518,190 @@ TEST_F(WebPageTest, AHostThatDiesMidLoadFailsThePageWhichLoadsAgainInANewHost)
     EXPECT_NE(platform::WebViewEngine::hostProcessId(), host);
 }
 
+// A host stopped (as by SIGSTOP, or hung) while its page opens or shows is seen within
+// a few seconds whatever the page does: it is ended, its page shows the failure view,
+// and 重新加载 loads the page in a new host.
+TEST_F(WebPageTest, AHostThatStopsAnsweringIsEndedAndItsPageOffersReload)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        bool whileOpening;  // stopped once the load started, else once it finished
+    } const cases[] = {
+        {"while the page opens", "/pages/slow?ms=2000", true},
+        {"while the page shows", "/pages/first", false},
+    };
+    for (const Case& c : cases) {
+        const int ended = m_recorder.finished + int(m_recorder.errors.size());
+        const int started = m_recorder.started;
+        auto* screen = new KPWebViewController(pageUrl(QString::fromLatin1(c.path)));
+        m_screen = screen;
+        screen->setDelegate(&m_recorder);
+        m_navigation->pushViewController(screen, false);
+        if (c.whileOpening)
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.started > started; }, kLoadMs)) << c.name;
+        else
+            waitForLoads(ended + 1);
+        const qint64 host = platform::WebViewEngine::hostProcessId();
+        ASSERT_TRUE(processExists(host)) << c.name;
+        const qsizetype failed = m_recorder.errors.size();
+        ASSERT_EQ(::kill(pid_t(host), SIGSTOP), 0) << c.name;
+
+        ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.errors.size() > failed; }, kLoadMs)) << c.name;
+        platform::Clock::advance(1);
+        EXPECT_EQ(m_recorder.errors.last().code(), URLError::kResourceUnavailable) << c.name;
+        ASSERT_TRUE(statusViewShown()) << c.name;
+        EXPECT_EQ(screen->statusView()->reloadButton()->currentTitle(), "重新加载") << c.name;
+        EXPECT_FALSE(loadingOverlayShown()) << c.name;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(host); }, kLoadMs)) << c.name;
+
+        const int finished = m_recorder.finished;
+        ASSERT_TRUE(platform::TestDriver::tap(screen->statusView()->reloadButton())) << c.name;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.finished > finished; }, kLoadMs)) << c.name;
+        platform::Clock::advance(1);
+        EXPECT_FALSE(statusViewShown()) << c.name;
+        EXPECT_NE(platform::WebViewEngine::hostProcessId(), host) << c.name;
+        m_navigation->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Going back from a page whose host stopped and opening a page again, at once or a
+// moment later, never hands the new page to the stopped host: it loads in a new one
+// without a failure, and the stopped host is ended.
+TEST_F(WebPageTest, ANewPageNeverGoesToAHostThatDoesNotAnswer)
+{
+    for (const int afterMs : {0, 2500}) {
+        show(new KPWebViewController(pageUrl("/pages/first")), m_recorder.finished + 1);
+        const qint64 host = platform::WebViewEngine::hostProcessId();
+        ASSERT_TRUE(processExists(host)) << afterMs;
+        ASSERT_EQ(::kill(pid_t(host), SIGSTOP), 0) << afterMs;
+        m_navigation->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (afterMs > 0)
+            testsupport::spin(afterMs);
+
+        show(new KPWebViewController(pageUrl("/pages/second")), m_recorder.finished + 1);
+        EXPECT_TRUE(m_recorder.errors.isEmpty()) << afterMs;
+        EXPECT_EQ(m_screen->webView()->documentTitle(), "第二页") << afterMs;
+        EXPECT_NE(platform::WebViewEngine::hostProcessId(), host) << afterMs;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(host); }, kLoadMs)) << afterMs;
+        m_navigation->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A host kept busy (busy loops on every core beside it) or waiting in the engine's call
+// for the client's answer to a navigation (held here longer than a host may stay silent)
+// still answers, and keeps its page.
+TEST_F(WebPageTest, AHostThatIsBusyOrWaitsForTheClientKeepsItsPage)
+{
+    std::vector<std::unique_ptr<QProcess>> loops;
+    for (int i = 0; i < QThread::idealThreadCount(); ++i) {
+        loops.push_back(std::make_unique<QProcess>());
+        loops.back()->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+    }
+    const auto stopLoops = [&loops] {
+        for (const auto& loop : loops) {
+            loop->kill();
+            loop->waitForFinished(5000);
+        }
+    };
+    show(new KPWebViewController(pageUrl("/pages/first")));
+    const qint64 host = platform::WebViewEngine::hostProcessId();
+    // The snapshot of the page is taken first: it waits for the host, which would wait
+    // for the answer.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_screen->webView()->snapshot().isNull(); }, kLoadMs));
+    m_recorder.holdNextAnswerMs = 8000;
+    m_screen->webView()->evaluateJavaScript(QStringLiteral("location.href = '/pages/second'"));
+    waitForLoads(2);
+    stopLoops();
+    EXPECT_TRUE(m_recorder.errors.isEmpty()) << m_recorder.errors.value(0).localizedDescription().toStdString();
+    EXPECT_EQ(m_screen->webView()->documentTitle(), "第二页");
+    EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host);
+}
+
+// The host gets only the part of the client's environment a page needs (the display,
+// the engine's settings, the desktop's locale, input method and accessibility) and no
+// descriptor but its standard three; meanwhile the page shows the loading view.
+TEST_F(WebPageTest, TheHostGetsOnlyTheEnvironmentAndDescriptorsAPageNeeds)
+{
+    struct Variable {
+        const char* name;
+        const char* value;
+        bool passes;
+    } const variables[] = {
+        {"KP_STANDIN_CONTROL_ROOT", "http://127.0.0.1:9/_control", false},
+        {"CINEMA_TEST_TOKEN", "a person's secret", false},
+        {"LD_PRELOAD", "/nonexistent/libspy.so.0", false},
+        {"TZ", "Asia/Shanghai", true},
+        {"LC_TIME", "zh_CN.UTF-8", true},
+        {"XMODIFIERS", "@im=fcitx", true},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", true},
+        {"QTWEBENGINE_CHROMIUM_FLAGS", "--disable-logging", true},
+    };
+    std::vector<std::optional<QByteArray>> before;
+    for (const Variable& v : variables) {
+        before.push_back(qEnvironmentVariableIsSet(v.name) ? std::optional(qgetenv(v.name)) : std::nullopt);
+        qputenv(v.name, v.value);
+    }
+    // Held back: a host that never says it is ready.
+    platform::WebViewEngine::setHostProgramForTesting(QStandardPaths::findExecutable(QStringLiteral("sleep")));
+    const int inherited = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inherited, 3);
+    const auto restore = [&] {
+        for (std::size_t i = 0; i < std::size(variables); ++i) {
+            if (before[i])
+                qputenv(variables[i].name, *before[i]);
+            else
+                qunsetenv(variables[i].name);
+        }
+        ::close(inherited);
+        platform::WebViewEngine::setHostProgramForTesting(QString());
+    };
+
+    auto* screen = new KPWebViewController(pageUrl("/pages/first"));
+    m_screen = screen;
+    screen->setDelegate(&m_recorder);
+    m_navigation->pushViewController(screen, false);
+    qint64 host = 0;
+    const auto started = [&] {
+        host = platform::WebViewEngine::hostProcessId();
+        return host > 0
+               && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(host)).endsWith(QLatin1String("/sleep"));
+    };
+    if (!testsupport::waitUntil(started, kLoadMs)) {
+        restore();
+        FAIL() << "the host program did not start";
+    }
+    QFile environFile(QStringLiteral("/proc/%1/environ").arg(host));
+    const bool readable = environFile.open(QIODevice::ReadOnly);
+    QMap<QByteArray, QByteArray> environment;
+    for (const QByteArray& entry : environFile.readAll().split('\0')) {
+        const qsizetype equals = entry.indexOf('=');
+        if (equals > 0)
+            environment.insert(entry.left(equals), entry.mid(equals + 1));
+    }
+    const QStringList descriptors =
+        QDir(QStringLiteral("/proc/%1/fd").arg(host)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    const bool loadingShown = loadingOverlayShown();
+    m_navigation->popToRootViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    restore();
+
+    ASSERT_TRUE(readable);
+    for (const Variable& v : variables)
+        EXPECT_EQ(environment.value(v.name), v.passes ? QByteArray(v.value) : QByteArray()) << v.name;
+    // The stand-in's roots stay with the client; the CA file the host checks certificates
+    // with goes along.
+    EXPECT_FALSE(environment.contains("KP_CATALOGUE_ROOT"));
+    EXPECT_EQ(environment.value("KP_EXTRA_CA_FILE"), qgetenv("KP_EXTRA_CA_FILE"));
+    EXPECT_EQ(environment.value("QT_QPA_PLATFORM"), "offscreen");
+    EXPECT_EQ(environment.value("HOME"), qgetenv("HOME"));
+    EXPECT_EQ(descriptors, (QStringList{"0", "1", "2"}));
+    EXPECT_TRUE(loadingShown);
+}
+
 // A stand-in for the host: sends `frames` and then reads the client's commands until it
 // is ended.
 QString fakeHost(const QTemporaryDir& folder, const QByteArray& frames)
@@ -536,6 +751,7 @@ TEST_F(WebPageTest, WithoutAWorkingHostEveryLoadFails)
         {"old nested lists", {}, nested},
         {"ready, then a snapshot short of its size", {}, wh::frame(wh::Ready{false}) + lyingSnapshot},
         {"a frame over the cap", {}, QByteArray("\xff\xff\xff\xff")},
+        {"ready, then answers no ping", {}, wh::frame(wh::Ready{false})},
     };
     for (const Case& c : cases) {
         const QString program = c.program.isEmpty() ? fakeHost(folder, c.frames) : c.program;
@@ -852,6 +1068,24 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
     EXPECT_TRUE(mainWindowUntouched());
     EXPECT_FALSE(log.text().contains(QStringLiteral("web host"))) << log.text().toStdString();
 
+    // The loading box over a page shown (the next load, the last fading out) cuts the page
+    // away only where it lies: the page shows around it.
+    m_screen->showLoadingView(QString(""));
+    platform::ProgressHUD* const box = m_screen->loadingProgressHUD();
+    platform::WebView* const web = m_screen->webView();
+    const QRectF pageArea = web->bounds().adjusted(0, web->pageInsets().top, 0, -web->pageInsets().bottom);
+    const QPoint origin = mainWindow->mapFromScene(web->mapRectToScene(pageArea)).boundingRect().topLeft();
+    const auto inPage = [&](const QPointF& scenePoint) { return mainWindow->mapFromScene(scenePoint) - origin; };
+    const QPoint boxCentre = inPage(box->mapToScene(box->boxRect().center()));
+    const QPoint pageCorner = inPage(web->mapToScene(web->bounds().bottomLeft() + QPointF(4, -4)));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            QWindow* page = pageWindow(mainWindow);
+            return page && page->isExposed() && !page->mask().contains(boxCentre) && page->mask().contains(pageCorner);
+        },
+        kLoadMs));
+    m_screen->hideLoadingView();
+
     m_screen->loadURL(QUrl(QStringLiteral("http://127.0.0.1:%1/pages/second").arg(testsupport::StandIn::unusedPort())));
     waitForLoads(2);
     ASSERT_TRUE(statusViewShown());
@@ -863,6 +1097,50 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
     EXPECT_FALSE(statusViewShown());
     EXPECT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
 
+    // A host that dies under the page: 重新加载 loads the page in a new host while the
+    // failure view still lies over it, and the page shows in its place, not in a window
+    // of its own over the client's (its bar shown as the client draws it).
+    ASSERT_EQ(::kill(pid_t(platform::WebViewEngine::hostProcessId()), SIGKILL), 0);
+    waitForLoads(4);
+    ASSERT_TRUE(statusViewShown());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !pageShown(); }, kLoadMs));
+    ASSERT_TRUE(platform::TestDriver::tap(m_screen->statusView()->reloadButton()));
+    waitForLoads(5);
+    EXPECT_FALSE(statusViewShown());
+    EXPECT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
+    // The display under the page shows what the host draws, and under the bar what the
+    // client draws.
+    const auto onDisplay = [&](const QRect& inView) {
+        const QRect onScreen = inView.translated(mainWindow->viewport()->mapToGlobal(QPoint(0, 0)));
+        return mainWindow->screen()
+            ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    platform::WebView* const page = m_screen->webView();
+    const QRect pageInView = mainWindow
+                                 ->mapFromScene(page->mapRectToScene(
+                                     page->bounds().adjusted(0, page->pageInsets().top, 0, -page->pageInsets().bottom)))
+                                 .boundingRect();
+    // (All but an edge of rounding.)
+    const auto pageInItsPlace = [&] {
+        const QImage drawn = page->updateSnapshot().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = onDisplay(QRect(pageInView.topLeft(), drawn.size()));
+        if (drawn.isNull() || shown.size() != drawn.size())
+            return false;
+        qsizetype differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += shown.pixel(x, y) != drawn.pixel(x, y);
+        return differing < drawn.width() + drawn.height();
+    };
+    EXPECT_TRUE(testsupport::waitUntil(pageInItsPlace, kLoadMs));
+    platform::NavigationBar* const bar = m_navigation->navigationBar();
+    const QRect barInView = mainWindow->mapFromScene(bar->mapRectToScene(bar->bounds())).boundingRect();
+    EXPECT_TRUE(onDisplay(barInView)
+                == mainWindow->viewport()->grab(barInView).toImage().convertToFormat(QImage::Format_RGB32))
+        << "something lies over the bar";
+
     // Once the page is left, the window draws as before it.
     m_navigation->popViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -871,7 +1149,7 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
 
     // With a page shown, the application still quits when asked (as at SIGTERM), in
     // whichever order Qt closes its windows: here the page's last, the window hidden.
-    show(new KPWebViewController(QUrl(pageUrl("/pages/second"))), 4);
+    show(new KPWebViewController(QUrl(pageUrl("/pages/second"))), 6);
     ASSERT_TRUE(testsupport::waitUntil(pageShown, kLoadMs));
     mainWindow->hide();
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
@@ -958,6 +1236,72 @@ TEST_F(WebPageTest, InARealWindowTypingReachesTheFieldClicked)
         << value().toStdString();
 }
 
+// While the host starts and the page loads, the page's part of a real window shows the
+// loading view the client draws there, never what the display held before (the screen
+// the page is pushed over, mid-push): the host is held back here, and the display's
+// pixels under the page are read.
+TEST_F(WebPageTest, InARealWindowThePageAreaShowsTheLoadingViewUntilThePageHasDrawn)
+{
+    if (runInXvfb("InARealWindowThePageAreaShowsTheLoadingViewUntilThePageHasDrawn"))
+        return;
+    QGraphicsView* const mainWindow = m_window->graphicsView();
+    // The screen below in a colour that neither the page's screen nor its loading view has.
+    const QRgb below = qRgb(255, 0, 255);
+    m_navigation->topViewController()->view()->setBackgroundColor(QColor(below));
+    platform::TestDriver::layoutAll();
+    testsupport::spin(200);
+    const QTemporaryDir folder;
+    platform::WebViewEngine::setHostProgramForTesting(fakeHost(folder, {}));
+    auto* screen = new KPWebViewController(pageUrl("/pages/first"));
+    m_screen = screen;
+    screen->setDelegate(&m_recorder);
+    // Pushed as a person sees it, frame by frame.
+    platform::Testing::setInstantAnimations(false);
+    m_navigation->pushViewController(screen, true);
+    for (int frame = 0; frame < 40; ++frame) {
+        platform::Clock::advance(16);
+        testsupport::spin(10);
+    }
+    platform::Testing::setInstantAnimations(true);
+    platform::WebView* const web = screen->webView();
+    const QRect inView = mainWindow->mapFromScene(web->mapRectToScene(web->bounds())).boundingRect();
+    const QRect onScreen = inView.translated(mainWindow->viewport()->mapToGlobal(QPoint(0, 0)));
+    // What the display shows there, against what the client draws there itself.
+    QImage shown;
+    QImage drawn;
+    int stale = 0;
+    int differing = 0;
+    const auto same = [&] {
+        shown = mainWindow->screen()
+                    ->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(), onScreen.height())
+                    .toImage()
+                    .convertToFormat(QImage::Format_RGB32);
+        drawn = mainWindow->viewport()->grab(inView).toImage().convertToFormat(QImage::Format_RGB32);
+        if (shown.size() != drawn.size())
+            return false;
+        stale = differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = drawn.pixel(x, y);
+                stale += a == below;
+                differing += qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) > 24;
+            }
+        }
+        return stale == 0 && differing == 0;
+    };
+    const bool matched = testsupport::waitUntil(same, 5000);
+    const bool loading = loadingOverlayShown();
+    m_navigation->popToRootViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::WebViewEngine::setHostProgramForTesting(QString());
+
+    EXPECT_TRUE(loading);
+    EXPECT_EQ(m_recorder.errors.size(), 0);
+    EXPECT_TRUE(matched) << stale << " pixels of the screen below, " << differing << " of "
+                         << shown.width() * shown.height() << " unlike what the client draws";
+}
+
 // Every main-frame navigation of the page is asked of the delegate, which may refuse it.
 TEST_F(WebPageTest, LinksAreAskedOfTheDelegateWhichMayRefuseThem)
 {
@@ -972,11 +1316,13 @@ TEST_F(WebPageTest, LinksAreAskedOfTheDelegateWhichMayRefuseThem)
     EXPECT_EQ(standIn().requestCount("/pages/second"), 0);
     EXPECT_EQ(m_screen->webView()->request().url(), QUrl(pageUrl("/pages/first")));
 
+    // A tap the busy engine took late and was tapped again is asked (and refused) twice.
+    const qsizetype refusals = m_recorder.asked.count(second);
     m_recorder.refused.clear();
     followLink(0);
     waitForLoads(2);
     EXPECT_EQ(m_screen->webView()->documentTitle(), "第二页");
-    EXPECT_EQ(m_recorder.asked.count(second), 2);
+    EXPECT_GT(m_recorder.asked.count(second), refusals);
 }
 
 TEST_F(WebPageTest, AddressesOfOtherSchemesAreNeverLoaded)

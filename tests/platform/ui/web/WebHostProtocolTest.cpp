@@ -117,6 +117,7 @@ TEST(WebHostProtocolTest, EveryMessageReadsBackAsSentWhicheverWayTheBytesArrive)
         wh::Mouse{1, wh::MouseAction::Release, QPointF(-1, 10.25)},
         wh::TakeSnapshot{1, 9},
         wh::Answer{-3, true},
+        wh::Ping{1LL << 33},
         wh::ClosePage{1},
     };
     const std::vector<wh::Event> events = {
@@ -127,6 +128,7 @@ TEST(WebHostProtocolTest, EveryMessageReadsBackAsSentWhicheverWayTheBytesArrive)
         wh::ScriptResult{1, 7, {wh::ScriptValueKind::Text, 0, QStringLiteral("\xEF\xBB\xBF第一页")}},
         wh::Snapshot{1, 9, 3, 2, QByteArray(24, '\x5a')},
         wh::Closed{1},
+        wh::Pong{1LL << 33},
     };
     QByteArray commandStream;
     for (const wh::Command& c : commands)
