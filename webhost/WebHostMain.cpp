@@ -89,6 +89,8 @@ int urlErrorCode(QWebEngineLoadingInfo::ErrorDomain domain, int code)
     default:
         break;
     }
+    // A table of the engine's codes.
+    // clang-format off
     switch (code) {
     case -3: return URLError::kCancelled;                  // aborted
     case -7:                                               // timed out
@@ -108,6 +110,7 @@ int urlErrorCode(QWebEngineLoadingInfo::ErrorDomain domain, int code)
     case -320: return URLError::kBadServerResponse;        // invalid response
     default: return URLError::kNetworkConnectionLost;      // closed, reset, empty reply and the rest
     }
+    // clang-format on
 }
 
 // The engine trusts the system's authorities only. A certificate it finds of an unknown
@@ -118,7 +121,8 @@ int urlErrorCode(QWebEngineLoadingInfo::ErrorDomain domain, int code)
 void checkWithClientTrust(QWebEngineCertificateError error, QObject* context)
 {
     const QString caFile = qEnvironmentVariable("KP_EXTRA_CA_FILE");
-    const QList<QSslCertificate> extra = caFile.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(caFile);
+    const QList<QSslCertificate> extra =
+        caFile.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(caFile);
     const QUrl url = error.url();
     if (extra.isEmpty() || error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid
         || !error.isOverridable() || error.certificateChain().isEmpty() || url.scheme() != QLatin1String("https")) {
@@ -145,9 +149,8 @@ void checkWithClientTrust(QWebEngineCertificateError error, QObject* context)
     };
     QObject::connect(socket, &QSslSocket::encrypted, socket,
                      [socket, presented, answer]() mutable { answer(socket->peerCertificate() == presented); });
-    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket, [answer](QAbstractSocket::SocketError) mutable {
-        answer(false);
-    });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
+                     [answer](QAbstractSocket::SocketError) mutable { answer(false); });
     QTimer::singleShot(10000, socket, [answer]() mutable { answer(false); });
     socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
 }
@@ -418,8 +421,9 @@ public:
         // A page that fails shows the client's own failure view, never the engine's page.
         m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         m_view->setPage(m_page);
-        QObject::connect(m_page, &QWebEnginePage::certificateError, m_view,
-                         [view = m_view](const QWebEngineCertificateError& error) { checkWithClientTrust(error, view); });
+        QObject::connect(
+            m_page, &QWebEnginePage::certificateError, m_view,
+            [view = m_view](const QWebEngineCertificateError& error) { checkWithClientTrust(error, view); });
         QObject::connect(m_page, &QWebEnginePage::urlChanged, m_view, [this] { sendState(); });
         QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_view, [this](const QWebEngineLoadingInfo& info) {
             using Status = wh::LoadStatus;
@@ -429,9 +433,15 @@ public:
             if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && m_page->takeReplaced(info.url()))
                 return;
             switch (info.status()) {
-            case QWebEngineLoadingInfo::LoadStartedStatus: status = Status::Started; break;
-            case QWebEngineLoadingInfo::LoadStoppedStatus: status = Status::Stopped; break;
-            case QWebEngineLoadingInfo::LoadSucceededStatus: status = Status::Succeeded; break;
+            case QWebEngineLoadingInfo::LoadStartedStatus:
+                status = Status::Started;
+                break;
+            case QWebEngineLoadingInfo::LoadStoppedStatus:
+                status = Status::Stopped;
+                break;
+            case QWebEngineLoadingInfo::LoadSucceededStatus:
+                status = Status::Succeeded;
+                break;
             case QWebEngineLoadingInfo::LoadFailedStatus:
                 status = Status::Failed;
                 code = urlErrorCode(info.errorDomain(), info.errorCode());

@@ -467,7 +467,8 @@ void WebView::syncWidget()
         // overlay) cut it away too.
         QObject::disconnect(m_sceneChanged);
         if (viewport)
-            m_sceneChanged = QObject::connect(scene(), &QGraphicsScene::changed, this, [this] { scheduleWidgetSync(); });
+            m_sceneChanged =
+                QObject::connect(scene(), &QGraphicsScene::changed, this, [this] { scheduleWidgetSync(); });
     }
     applyZoom();
     if (!viewport) {
