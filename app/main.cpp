@@ -118,6 +118,28 @@ private:
     bool m_painted = false;
 };
 
+// Calls `then` once the web page has loaded (its title known), checking every `pollMs`;
+// a page not loaded within a minute ends the run with an error.
+void whenPageLoaded(AppDelegate& delegate, QPointer<KPWebViewController> page, int pollMs, std::function<void()> then)
+{
+    auto* poll = new QTimer(&delegate);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(poll, &QTimer::timeout, &delegate, [page, poll, clock, then = std::move(then)] {
+        const bool loaded = page && page->isViewLoaded() && !page->webView()->documentTitle().isNull();
+        if (!loaded && clock.elapsed() < 60000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!loaded) {
+            std::fprintf(stderr, "the feedback page did not load\n");
+            std::_Exit(1);
+        }
+        then();
+    });
+    poll->start(pollMs);
+}
+
 // At `seconds` into the run, opens the feedback page as 设置 → 意见反馈 does, goes back to
 // the home page a few seconds after the page has loaded, and prints a line at each step
 // with its time in milliseconds: what a page leaves behind is measured around it.
@@ -133,17 +155,7 @@ void visitFeedbackPage(AppDelegate& delegate, int seconds)
         QPointer<KPWebViewController> page = qobject_cast<KPWebViewController*>(navigation->topViewController());
         std::printf("{\"pageOpened\":%lld}\n", clock.elapsed());
         std::fflush(stdout);
-        auto* poll = new QTimer(&delegate);
-        QObject::connect(poll, &QTimer::timeout, &delegate, [navigation, page, poll, clock] {
-            const bool loaded = page && page->isViewLoaded() && !page->webView()->documentTitle().isNull();
-            if (!loaded && clock.elapsed() < 60000)
-                return;
-            poll->stop();
-            poll->deleteLater();
-            if (!loaded) {
-                std::fprintf(stderr, "the feedback page did not load\n");
-                std::_Exit(1);
-            }
+        whenPageLoaded(delegate, page, 100, [navigation, clock] {
             std::printf("{\"pageLoaded\":%lld}\n", clock.elapsed());
             std::fflush(stdout);
             // Shown a while, as a person reads it, then left.
@@ -155,7 +167,6 @@ void visitFeedbackPage(AppDelegate& delegate, int seconds)
                 });
             });
         });
-        poll->start(100);
     });
 }
 
@@ -190,19 +201,7 @@ void visitFeedbackPages(AppDelegate& delegate, QList<int> delays)
             std::fflush(stdout);
             settings->openFeedback();
             QPointer<KPWebViewController> page = qobject_cast<KPWebViewController*>(navigation->topViewController());
-            auto* poll = new QTimer(&delegate);
-            QElapsedTimer clock;
-            clock.start();
-            QObject::connect(poll, &QTimer::timeout, &delegate, [&delegate, delays, navigation, page, poll, clock] {
-                const bool loaded = page && page->isViewLoaded() && !page->webView()->documentTitle().isNull();
-                if (!loaded && clock.elapsed() < 60000)
-                    return;
-                poll->stop();
-                poll->deleteLater();
-                if (!loaded) {
-                    std::fprintf(stderr, "the feedback page did not load\n");
-                    std::_Exit(1);
-                }
+            whenPageLoaded(delegate, page, 50, [&delegate, delays, navigation] {
                 QTimer::singleShot(2000, navigation, [&delegate, delays, navigation] {
                     navigation->popToRootViewController(true);
                     std::printf("{\"left\":%lld}\n", monotonicMs());
@@ -210,7 +209,6 @@ void visitFeedbackPages(AppDelegate& delegate, QList<int> delays)
                     visitFeedbackPages(delegate, delays);
                 });
             });
-            poll->start(50);
         });
     });
 }

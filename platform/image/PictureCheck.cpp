@@ -109,6 +109,17 @@ bool isStandalone(int marker)
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
 }
 
+// The byte after the next 0xFF and its fill bytes; -1 at the end.
+int nextMarkerByte(Stream& in)
+{
+    if (!in.passNext(0xFF))
+        return -1;
+    int c = in.get();
+    while (c == 0xFF)
+        c = in.get();
+    return c;
+}
+
 // After the start marker: segments and scans up to the end marker.
 bool isWholeJpeg(Stream& in)
 {
@@ -116,14 +127,9 @@ bool isWholeJpeg(Stream& in)
     for (;;) {
         if (marker < 0) {
             // Bytes before a marker are skipped, as the decoder does (it only warns).
-            if (!in.passNext(0xFF))
+            marker = nextMarkerByte(in);
+            if (marker < 0)
                 return false;
-            int c = in.get();
-            while (c == 0xFF)
-                c = in.get();
-            if (c < 0)
-                return false;
-            marker = c;
         }
         const int at = std::exchange(marker, -1);
         if (at == 0xD9)
@@ -142,11 +148,7 @@ bool isWholeJpeg(Stream& in)
         // A scan's coded data runs to the next marker: a 0xFF neither stuffed (followed
         // by 0) nor a restart.
         while (marker < 0) {
-            if (!in.passNext(0xFF))
-                return false;
-            int c = in.get();
-            while (c == 0xFF)
-                c = in.get();
+            const int c = nextMarkerByte(in);
             if (c < 0)
                 return false;
             if (c != 0x00 && !isStandalone(c))

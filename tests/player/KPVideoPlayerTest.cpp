@@ -768,6 +768,34 @@ constexpr char kStopRootVariable[] = "KP_STOP_ROOT";
 
 class KPVideoPlayerStopChild : public KPVideoPlayerTest {};
 
+// Runs the child test `name` of this program with `variables` added to its environment,
+// sends it `signal` once it prints "playing at S" and waits for its end: S, and everything
+// it printed.
+void stopChildWhilePlaying(const char* name, const QList<std::pair<const char*, QString>>& variables, int signal,
+                           QProcess& child, QByteArray& output, double& playedAt)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [variable, value] : variables)
+        environment.insert(QLatin1String(variable), value);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(name))});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    while (!output.contains("playing at") && child.waitForReadyRead(60000))
+        output += child.readAll();
+    ASSERT_TRUE(output.contains("playing at")) << output.toStdString();
+    playedAt = output.mid(output.indexOf("playing at") + 10).trimmed().split('\n').value(0).toDouble();
+    ::kill(pid_t(child.processId()), signal);
+    const bool ended = child.waitForFinished(30000);
+    output += child.readAll();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << output.toStdString();
+}
+
 TEST_F(KPVideoPlayerStopChild, Run)
 {
     if (qEnvironmentVariableIsEmpty(kStopRootVariable))
@@ -800,26 +828,10 @@ TEST(KPVideoPlayerStopTest, AnOrdinaryStopKeepsThePosition)
         QTemporaryDir root;
         ASSERT_TRUE(root.isValid());
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(kStopRootVariable), root.path());
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=KPVideoPlayerStopChild.Run")});
-        ASSERT_TRUE(child.waitForStarted(10000));
         QByteArray output;
-        while (!output.contains("playing at") && child.waitForReadyRead(60000))
-            output += child.readAll();
-        ASSERT_TRUE(output.contains("playing at")) << output.toStdString();
-        const double playedAt = output.mid(output.indexOf("playing at") + 10).trimmed().split('\n').value(0).toDouble();
-        ::kill(pid_t(child.processId()), signal);
-        const bool ended = child.waitForFinished(30000);
-        output += child.readAll();
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        ASSERT_TRUE(ended) << output.toStdString();
+        double playedAt = 0;
+        ASSERT_NO_FATAL_FAILURE(stopChildWhilePlaying("KPVideoPlayerStopChild.Run", {{kStopRootVariable, root.path()}},
+                                                      signal, child, output, playedAt));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
         EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
         EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
@@ -913,26 +925,11 @@ TEST(KPVideoPlayerExitTest, AStopNeverMovesTheServiceBack)
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kExitRootVariable), root.path());
-    environment.insert(QLatin1String(kExitPassportVariable), passport);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KPVideoPlayerExitChild.Run")});
-    ASSERT_TRUE(child.waitForStarted(10000));
     QByteArray output;
-    while (!output.contains("playing at") && child.waitForReadyRead(60000))
-        output += child.readAll();
-    ASSERT_TRUE(output.contains("playing at")) << output.toStdString();
-    const double playedAt = output.mid(output.indexOf("playing at") + 10).trimmed().split('\n').value(0).toDouble();
-    ::kill(pid_t(child.processId()), SIGTERM);
-    const bool ended = child.waitForFinished(30000);
-    output += child.readAll();
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(5000);
-    }
-    ASSERT_TRUE(ended) << output.toStdString();
+    double playedAt = 0;
+    ASSERT_NO_FATAL_FAILURE(stopChildWhilePlaying("KPVideoPlayerExitChild.Run",
+                                                  {{kExitRootVariable, root.path()}, {kExitPassportVariable, passport}},
+                                                  SIGTERM, child, output, playedAt));
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 

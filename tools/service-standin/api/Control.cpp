@@ -9,6 +9,19 @@
 namespace {
 using standin::Call;
 using standin::Root;
+
+// A control request's JSON (its body, else its json parameter) and the path it names;
+// without a path it is answered 400 here and the path is empty.
+std::pair<QJsonObject, std::string> pathRequest(Call& call)
+{
+    QJsonObject request = standin::jsonBodyOf(call.req).toObject();
+    if (request.isEmpty() && call.req.has_param("json"))
+        request = QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
+    std::string path = request.value(QStringLiteral("path")).toString().toStdString();
+    if (path.empty())
+        standin::replyEnvelope(call.res, 400, QStringLiteral("path missing"), QJsonObject(), 400);
+    return {request, path};
+}
 }  // namespace
 
 STANDIN_AREA(control)
@@ -34,14 +47,9 @@ STANDIN_AREA(control)
     router.add(
         "POST", Root::Control, "hold/?",
         [&router](Call& call) {
-            QJsonObject request = standin::jsonBodyOf(call.req).toObject();
-            if (request.isEmpty() && call.req.has_param("json"))
-                request = QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
-            const std::string path = request.value(QStringLiteral("path")).toString().toStdString();
-            if (path.empty()) {
-                standin::replyEnvelope(call.res, 400, QStringLiteral("path missing"), QJsonObject(), 400);
+            const auto [request, path] = pathRequest(call);
+            if (path.empty())
                 return;
-            }
             router.hold(path, request.value(QStringLiteral("before")).toInt(), request.value(QStringLiteral("after")).toInt(),
                         request.value(QStringLiteral("times")).toInt(1));
             standin::replyEnvelope(call.res, 200, QString(), QJsonObject());
@@ -53,14 +61,9 @@ STANDIN_AREA(control)
     router.add(
         "POST", Root::Control, "reply/?",
         [&router](Call& call) {
-            QJsonObject request = standin::jsonBodyOf(call.req).toObject();
-            if (request.isEmpty() && call.req.has_param("json"))
-                request = QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
-            const std::string path = request.value(QStringLiteral("path")).toString().toStdString();
-            if (path.empty()) {
-                standin::replyEnvelope(call.res, 400, QStringLiteral("path missing"), QJsonObject(), 400);
+            const auto [request, path] = pathRequest(call);
+            if (path.empty())
                 return;
-            }
             standin::Router::Replacement replacement;
             replacement.acted = request.value(QStringLiteral("acted")).toBool();
             replacement.drop = request.value(QStringLiteral("drop")).toBool();
