@@ -135,8 +135,12 @@ int sayWhyNoWindow()
         why = QStringLiteral("the window system QT_QPA_PLATFORM names, \"%1\", could not start").arg(named);
     else if (x11.isEmpty() && wayland.isEmpty())
         why = QStringLiteral("there is no display (DISPLAY and WAYLAND_DISPLAY are not set)");
+    else if (wayland.isEmpty())
+        why = QStringLiteral("the display could not be opened (DISPLAY=%1)").arg(x11);
+    else if (x11.isEmpty())
+        why = QStringLiteral("the display could not be opened (WAYLAND_DISPLAY=%1)").arg(wayland);
     else
-        why = QStringLiteral("the display \"%1\" could not be opened").arg(x11.isEmpty() ? wayland : x11);
+        why = QStringLiteral("the display could not be opened (DISPLAY=%1, WAYLAND_DISPLAY=%2)").arg(x11, wayland);
     std::fprintf(stderr,
                  "no window can open: %s. Without a display, scripts/run --road drives the client's main road "
                  "offscreen, or QT_QPA_PLATFORM=offscreen starts the client without a window\n",

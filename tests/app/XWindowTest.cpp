@@ -845,7 +845,7 @@ TEST(ClientCommandLineTest, WithoutADisplayTheClientAnswersOrSaysWhatToDo)
          {},
          false,
          1,
-         {silent.toUtf8(), "scripts/run --road", "QT_QPA_PLATFORM=offscreen"}},
+         {"DISPLAY=" + silent.toUtf8(), "scripts/run --road", "QT_QPA_PLATFORM=offscreen"}},
         {"help, no plugin", Display::PluginMissing, {QStringLiteral("-h")}, false, 0, {"--road"}},
         {"a start, no plugin",
          Display::PluginMissing,
