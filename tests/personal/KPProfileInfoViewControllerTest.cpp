@@ -400,8 +400,9 @@ private:
 // A camera's photo far over 40 megapixels shows and becomes the avatar, read only as
 // large as its tile and the avatar need: with the readers held to 16 MB it would not
 // decode whole. A photo turned by its orientation tag shows upright, a screenshot in a
-// subfolder shows, and a picture cut short or damaged or bytes that are no picture are
-// left out, quietly: the terminal is the client's own.
+// subfolder shows, and a picture cut short or damaged, bytes that are no picture and a
+// BMP that would pass the limit whole are left out, quietly: the terminal is the
+// client's own.
 TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTheyAreShown)
 {
     const QString pictures = testsupport::picturesFolder();
@@ -438,6 +439,11 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
         }
     }
     putPicture(pictures + QStringLiteral("/Screenshots/junk.jpg"), QImage(), now, nullptr);
+    // A format read whole (BMP) that would pass the readers' limit is left out too.
+    QImage wide(2400, 2000, QImage::Format_RGB32);
+    wide.fill(QColor(40, 160, 90));
+    putPicture(pictures + QStringLiteral("/scan.bmp"), wide, now, "BMP");
+    wide = QImage();
 
     const ReaderLimit limit(16);
     Info* page = openInfo();
@@ -449,6 +455,7 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
     const QString printed = terminal.text();
     EXPECT_FALSE(printed.contains(QLatin1String("libpng"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QLatin1String("JPEG"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QLatin1String("allocation limit"))) << printed.toStdString();
     // The big one at the tile's pixels, not its own.
     EXPECT_LE(picker->thumbnailAt(0).width(), 200);
     EXPECT_EQ(picker->thumbnailAt(0).width(), picker->thumbnailAt(0).height());
