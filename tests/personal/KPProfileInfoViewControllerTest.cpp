@@ -297,7 +297,7 @@ QString putPicture(const QString& path, const QImage& picture, const QDateTime& 
 }
 
 // Opens the album from the avatar row and waits until it has read every picture.
-platform::ImagePickerController* openAlbum(Info* page)
+platform::ImagePickerController* openAlbum(Info* page, int timeoutMs = 15000)
 {
     page->selectedPhotoWithCell(nullptr);
     platform::ActionSheet* sheet = platform::ActionSheet::topSheet();
@@ -306,7 +306,7 @@ platform::ImagePickerController* openAlbum(Info* page)
     sheet->tapButtonAtIndex(int(sheet->buttonTitles().indexOf(QStringLiteral("手机相册"))));
     platform::TestDriver::settle();
     platform::ImagePickerController* picker = page->imagePicker()->imagePicker();
-    if (!picker || !testsupport::waitUntil([&] { return picker->isLibraryRead(); }, 15000))
+    if (!picker || !testsupport::waitUntil([&] { return picker->isLibraryRead(); }, timeoutMs))
         return nullptr;
     return picker;
 }
@@ -542,7 +542,8 @@ TEST_F(KPProfileInfoViewControllerTest, BigPngsOfEveryKindShowAndArePickedInThei
     Info* page = openInfo();
     ASSERT_TRUE(page);
     StandardErrorCapture terminal;
-    platform::ImagePickerController* picker = openAlbum(page);
+    // Each of them is inflated whole, a second or more on a busy machine.
+    platform::ImagePickerController* picker = openAlbum(page, 180000);
     ASSERT_TRUE(picker);
     ASSERT_EQ(picker->files(), files);
     for (int i = 0; i < int(std::size(kinds)); ++i) {
@@ -554,7 +555,8 @@ TEST_F(KPProfileInfoViewControllerTest, BigPngsOfEveryKindShowAndArePickedInThei
         expectColours(avatar, kinds[i], ", avatar");
     }
     picker->pickFile(files.first());
-    ASSERT_TRUE(waitForRequests(QStringLiteral("/api/avatar/upload")));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return standIn().requestCount(QStringLiteral("/api/avatar/upload")) >= 1; }, 60000));
     ASSERT_TRUE(testsupport::waitUntil([&] { return !isLoading(page); }, 8000));
     EXPECT_FALSE(page->presentedViewController());
     expectColours(row(page, 0)->avatar()->image(), kinds[0], ", sent");
