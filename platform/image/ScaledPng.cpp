@@ -1,11 +1,11 @@
 #include "platform/image/ScaledPng.h"
 
+#include "platform/image/ScaledRows.h"
+
 #include <QIODevice>
 #include <QImage>
-#include <QImageReader>
 #include <QSize>
 
-#include <cstring>
 #include <vector>
 
 #include <png.h>
@@ -55,127 +55,9 @@ private:
     png_infop m_info = nullptr;
 };
 
-// The boxes of the smaller picture that the source's pixels are added into, and the
-// picture they make.
-class Boxes {
-public:
-    explicit Boxes(const QSize& size) : m_width(size.width()), m_height(size.height()) {}
-
-    // Sets up for a source of that size once its header is read; false when the source
-    // is smaller than the result or the read would pass the allocation limit.
-    bool begin(int width, int height, bool alpha, bool interlaced)
-    {
-        if (m_width <= 0 || m_height <= 0 || m_width > width || m_height > height)
-            return false;
-        m_alpha = alpha;
-        m_band = interlaced ? m_height : 1;
-        const qint64 held = qint64(width) * 4 + qint64(width + height) * qint64(sizeof(int))
-                            + qint64(m_width + m_height) * qint64(sizeof(quint32))
-                            + qint64(m_band) * m_width * 4 * qint64(sizeof(quint64)) + qint64(m_width) * m_height * 4;
-        const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-        if (limit > 0 && held > limit)
-            return false;
-        m_result = QImage(m_width, m_height, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        if (m_result.isNull())
-            return false;
-        m_row.assign(size_t(width) * 4, 0);
-        m_column.resize(size_t(width));
-        m_columnCount.assign(size_t(m_width), 0);
-        for (int x = 0; x < width; ++x) {
-            m_column[size_t(x)] = int(qint64(x) * m_width / width);
-            ++m_columnCount[size_t(m_column[size_t(x)])];
-        }
-        m_rowOf.resize(size_t(height));
-        m_rowCount.assign(size_t(m_height), 0);
-        for (int y = 0; y < height; ++y) {
-            m_rowOf[size_t(y)] = int(qint64(y) * m_height / height);
-            ++m_rowCount[size_t(m_rowOf[size_t(y)])];
-        }
-        m_sums.assign(size_t(m_band) * size_t(m_width) * 4, 0);
-        return true;
-    }
-
-    [[nodiscard]] png_bytep row() { return m_row.data(); }
-
-    // The row just read into row(): count pixels of source row y, the first at column
-    // x and the next ones step apart.
-    void add(int y, int x, int step, int count)
-    {
-        const int target = m_rowOf[size_t(y)];
-        if (m_band == 1 && target != m_bandTop) {
-            finishBand();
-            m_bandTop = target;
-        }
-        quint64* sums = m_sums.data() + size_t(target - m_bandTop) * size_t(m_width) * 4;
-        const int* column = m_column.data() + x;
-        const uchar* pixel = m_row.data();
-        if (m_alpha) {
-            for (int i = 0; i < count; ++i, pixel += 4, column += step) {
-                quint64* box = sums + size_t(*column) * 4;
-                const quint64 a = pixel[3];
-                box[0] += pixel[0] * a;
-                box[1] += pixel[1] * a;
-                box[2] += pixel[2] * a;
-                box[3] += a;
-            }
-        } else {
-            for (int i = 0; i < count; ++i, pixel += 4, column += step) {
-                quint64* box = sums + size_t(*column) * 4;
-                box[0] += pixel[0];
-                box[1] += pixel[1];
-                box[2] += pixel[2];
-            }
-        }
-    }
-
-    QImage finish()
-    {
-        finishBand();
-        return m_result;
-    }
-
-private:
-    // The boxes' averages into the result's rows they stand for, and the boxes emptied.
-    void finishBand()
-    {
-        for (int r = 0; r < m_band; ++r) {
-            const int y = m_bandTop + r;
-            auto* out = reinterpret_cast<QRgb*>(m_result.scanLine(y));
-            const quint64* box = m_sums.data() + size_t(r) * size_t(m_width) * 4;
-            for (int x = 0; x < m_width; ++x, box += 4) {
-                const quint64 count = quint64(m_columnCount[size_t(x)]) * m_rowCount[size_t(y)];
-                if (m_alpha) {
-                    // Premultiplied: the colour sums are already weighted by alpha.
-                    const quint64 weight = count * 255;
-                    out[x] = qRgba(int((box[0] + weight / 2) / weight), int((box[1] + weight / 2) / weight),
-                                   int((box[2] + weight / 2) / weight), int((box[3] + count / 2) / count));
-                } else {
-                    out[x] = qRgb(int((box[0] + count / 2) / count), int((box[1] + count / 2) / count),
-                                  int((box[2] + count / 2) / count));
-                }
-            }
-        }
-        std::memset(m_sums.data(), 0, m_sums.size() * sizeof(quint64));
-    }
-
-    int m_width;
-    int m_height;
-    bool m_alpha = false;
-    // The result's rows whose boxes are held: one, or all for an interlaced source.
-    int m_band = 1;
-    int m_bandTop = 0;
-    std::vector<uchar> m_row;
-    std::vector<int> m_column;
-    std::vector<quint32> m_columnCount;
-    std::vector<int> m_rowOf;
-    std::vector<quint32> m_rowCount;
-    std::vector<quint64> m_sums;
-    QImage m_result;
-};
-
 // The header, the transforms and every row into boxes. libpng's errors leave this
 // frame by longjmp (to readRows): nothing in it may have a destructor.
-bool readAll(png_structp png, png_infop info, Boxes* boxes)
+bool readAll(png_structp png, png_infop info, ScaledRows* boxes, std::vector<uchar>* rowBuffer)
 {
     png_read_info(png, info);
     const int width = int(png_get_image_width(png, info));
@@ -193,13 +75,16 @@ bool readAll(png_structp png, png_infop info, Boxes* boxes)
     if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4
         || png_get_rowbytes(png, info) != size_t(width) * 4)
         return false;
-    if (!boxes->begin(width, height, alpha, interlaced))
+    const qint64 rowBytes = qint64(width) * 4;
+    if (!boxes->begin(width, height, alpha, interlaced ? ScaledRows::Order::AnyOrder : ScaledRows::Order::InOrder,
+                      rowBytes))
         return false;
-    png_bytep row = boxes->row();
+    rowBuffer->resize(size_t(rowBytes));
+    png_bytep row = rowBuffer->data();
     if (!interlaced) {
         for (int y = 0; y < height; ++y) {
             png_read_row(png, row, nullptr);
-            boxes->add(y, 0, 1, width);
+            boxes->add(y, row, 0, 1, width);
         }
         return true;
     }
@@ -212,7 +97,7 @@ bool readAll(png_structp png, png_infop info, Boxes* boxes)
             continue;
         for (int r = 0; r < rows; ++r) {
             png_read_row(png, row, nullptr);
-            boxes->add(int(PNG_ROW_FROM_PASS_ROW(png_uint_32(r), pass)), int(PNG_PASS_START_COL(pass)),
+            boxes->add(int(PNG_ROW_FROM_PASS_ROW(png_uint_32(r), pass)), row, int(PNG_PASS_START_COL(pass)),
                        int(PNG_PASS_COL_OFFSET(pass)), columns);
         }
     }
@@ -221,11 +106,11 @@ bool readAll(png_structp png, png_infop info, Boxes* boxes)
 
 // Where libpng's errors land; alone in its frame, so that nothing is left there for
 // the jump to clobber.
-bool readRows(png_structp png, png_infop info, Boxes* boxes)
+bool readRows(png_structp png, png_infop info, ScaledRows* boxes, std::vector<uchar>* row)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    return readAll(png, info, boxes);
+    return readAll(png, info, boxes, row);
 }
 
 }  // namespace
@@ -238,8 +123,9 @@ QImage ScaledPng::read(QIODevice& device, const QSize& size)
     if (!png.isValid())
         return QImage();
     png_set_read_fn(png.png(), &device, readBytes);
-    Boxes boxes(size);
-    if (!readRows(png.png(), png.info(), &boxes))
+    ScaledRows boxes(size);
+    std::vector<uchar> row;
+    if (!readRows(png.png(), png.info(), &boxes, &row))
         return QImage();
     return boxes.finish();
 }

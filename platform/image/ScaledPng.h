@@ -2,8 +2,8 @@
 // Reads a PNG scaled down as its rows come, never holding the whole picture. libpng's
 // own transforms turn every kind of PNG (grey, grey with alpha, 1 to 16 bits a sample,
 // a palette, a transparent colour) into rows of 8-bit RGBA, and each row is added into
-// the boxes of the smaller picture it covers: a pixel of the result is the average of
-// its box, weighted by alpha. Rows of a picture that is not interlaced fill one row of
+// the boxes of the smaller picture it covers (ScaledRows): a pixel of the result is the
+// average of its box, weighted by alpha. Rows of a picture that is not interlaced fill one row of
 // boxes at a time. An interlaced picture's seven passes each spread over the whole
 // picture, so its boxes are kept for the whole smaller picture until the last pass:
 // the result's size, never the source's. What a read holds (a source row, the boxes,

@@ -8,6 +8,7 @@
 #include "tests/personal/PersonalFixture.h"
 #include "tests/support/FakeCamera.h"
 #include "tests/support/PngWriter.h"
+#include "tests/support/RasterWriter.h"
 
 #include "platform/ui/views/DatePicker.h"
 
@@ -41,6 +42,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <functional>
 #include <iterator>
 
 #include <unistd.h>
@@ -401,7 +403,7 @@ private:
 // large as its tile and the avatar need: with the readers held to 16 MB it would not
 // decode whole. A photo turned by its orientation tag shows upright, a screenshot in a
 // subfolder shows, and a picture cut short or damaged, bytes that are no picture and a
-// BMP that would pass the limit whole are left out, quietly: the terminal is the
+// GIF that would pass the limit whole are left out, quietly: the terminal is the
 // client's own.
 TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTheyAreShown)
 {
@@ -439,11 +441,11 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
         }
     }
     putPicture(pictures + QStringLiteral("/Screenshots/junk.jpg"), QImage(), now, nullptr);
-    // A format read whole (BMP) that would pass the readers' limit is left out too.
-    QImage wide(2400, 2000, QImage::Format_RGB32);
-    wide.fill(QColor(40, 160, 90));
-    putPicture(pictures + QStringLiteral("/scan.bmp"), wide, now, "BMP");
-    wide = QImage();
+    // A format read whole (GIF) that would pass the readers' limit is left out too.
+    testsupport::PngPattern plain;
+    plain.pixel = [](int, int) { return qRgb(40, 160, 90); };
+    ASSERT_TRUE(
+        testsupport::writeGif(pictures + QStringLiteral("/poster.gif"), 2400, 2000, {qRgb(40, 160, 90)}, plain));
 
     const ReaderLimit limit(16);
     Info* page = openInfo();
@@ -472,36 +474,68 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
     EXPECT_NEAR(row(page, 0)->avatar()->image().pixelColor(150, 150).green(), 90, 4);
 }
 
-// PNGs of 48 megapixels (an 8000 x 6000 scan or export) of every kind show, read to
-// their colours at the tile's size, and read so at the avatar's: grey (of 8 bits and
-// of 1, as a scan), grey with alpha, RGB of 16 bits, a palette with and without alpha,
-// interlaced, and the RGB and RGBA that Qt's own reader scales as it reads. The
-// readers are held to 16 MB, a third of the smallest of them whole: each is read by
-// its rows. The terminal stays the client's own.
-TEST_F(KPProfileInfoViewControllerTest, BigPngsOfEveryKindShowAndArePickedInTheirColours)
+// Pictures of 48 megapixels (an 8000 x 6000 scan or export) of every kind read by
+// their rows show, read to their colours at the tile's size, and read so at the
+// avatar's. PNGs: grey (of 8 bits and of 1, as a scan), grey with alpha, RGB of 16
+// bits, a palette with and without alpha, interlaced, and the RGB and RGBA that Qt's
+// own reader scales as it reads. BMPs: 24 bits, run-length coded, and a scan of 1 bit
+// stored top-down. PPM, and a PBM scan. An icon holding a PNG, whose directory can say
+// no more than 256 pixels. The readers are held to 16 MB, a third of the smallest 24-
+// or 32-bit picture whole: each is read by its rows. The terminal stays the client's
+// own.
+TEST_F(KPProfileInfoViewControllerTest, BigPicturesOfEveryKindShowAndArePickedInTheirColours)
 {
+    using testsupport::BmpKind;
     using testsupport::PngKind;
+    using testsupport::PnmKind;
+    using Writer = std::function<bool(const QString&, int, int, const testsupport::PngPattern&)>;
+    auto png = [](const PngKind& kind) -> Writer {
+        return [kind](const QString& path, int w, int h, const testsupport::PngPattern& pattern) {
+            return testsupport::writePng(path, w, h, kind, pattern);
+        };
+    };
+    auto bmp = [](const BmpKind& kind) -> Writer {
+        return [kind](const QString& path, int w, int h, const testsupport::PngPattern& pattern) {
+            return testsupport::writeBmp(path, w, h, kind, pattern);
+        };
+    };
+    auto pnm = [](const PnmKind& kind) -> Writer {
+        return [kind](const QString& path, int w, int h, const testsupport::PngPattern& pattern) {
+            return testsupport::writePnm(path, w, h, kind, pattern);
+        };
+    };
     const QRgb top = qRgb(230, 230, 230), left = qRgb(40, 40, 40), right = qRgb(160, 160, 160);
     const QRgb red = qRgb(210, 40, 30), green = qRgb(30, 170, 70), blue = qRgb(40, 60, 220);
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
     const struct Kind {
         const char* name;
-        PngKind kind;
+        Writer write;
         // The top quarter, and the left and right halves below it.
         QRgb top, left, right;
     } kinds[] = {
-        {"grey", {PngKind::Grey, 8}, top, left, right},
-        {"scan", {PngKind::Grey, 1}, qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 255)},
-        {"grey with alpha", {PngKind::GreyAlpha, 8}, top, qRgba(40, 40, 40, 128), right},
-        {"rgb 16 bits", {PngKind::Rgb, 16}, red, green, blue},
-        {"palette", {PngKind::Palette, 8, false, {red, green, blue}}, red, green, blue},
-        {"palette with alpha",
-         {PngKind::Palette, 8, false, {red, qRgba(30, 170, 70, 100), blue}},
-         red,
-         qRgba(30, 170, 70, 100),
-         blue},
-        {"interlaced", {PngKind::Rgb, 8, true}, red, green, blue},
-        {"rgb", {PngKind::Rgb, 8}, red, green, blue},
-        {"rgba", {PngKind::Rgba, 8}, red, green, qRgba(40, 60, 220, 200)},
+        {"grey.png", png({PngKind::Grey, 8}), top, left, right},
+        {"scan.png", png({PngKind::Grey, 1}), white, black, white},
+        {"grey with alpha.png", png({PngKind::GreyAlpha, 8}), top, qRgba(40, 40, 40, 128), right},
+        {"rgb 16 bits.png", png({PngKind::Rgb, 16}), red, green, blue},
+        {"palette.png", png({PngKind::Palette, 8, false, {red, green, blue}}), red, green, blue},
+        {"palette with alpha.png", png({PngKind::Palette, 8, false, {red, qRgba(30, 170, 70, 100), blue}}), red,
+         qRgba(30, 170, 70, 100), blue},
+        {"interlaced.png", png({PngKind::Rgb, 8, true}), red, green, blue},
+        {"rgb.png", png({PngKind::Rgb, 8}), red, green, blue},
+        {"rgba.png", png({PngKind::Rgba, 8}), red, green, qRgba(40, 60, 220, 200)},
+        {"24 bits.bmp", bmp({24}), red, green, blue},
+        {"run-length.bmp", bmp({8, BmpKind::Rle8, {red, green, blue}}), red, green, blue},
+        {"scan top-down.bmp", bmp({1, BmpKind::Rgb, {black, white}, 40, true}), white, black, white},
+        {"colour.ppm", pnm({PnmKind::Colour}), red, green, blue},
+        {"scan.pbm", pnm({PnmKind::Bitmap}), white, black, white},
+        {"icon.ico",
+         [](const QString& path, int w, int h, const testsupport::PngPattern& pattern) {
+             const QString inside = path + QStringLiteral(".inside");
+             const bool written = testsupport::writePng(inside, w, h, {PngKind::Rgb, 8}, pattern)
+                                  && testsupport::writeIconOfPng(path, inside);
+             return QFile::remove(inside) && written;
+         },
+         red, green, blue},
     };
     constexpr int kWidth = 8000, kHeight = 6000;
     const QString pictures = testsupport::picturesFolder();
@@ -512,8 +546,8 @@ TEST_F(KPProfileInfoViewControllerTest, BigPngsOfEveryKindShowAndArePickedInThei
         testsupport::PngPattern pattern;
         pattern.pixel = [&k](int x, int y) { return y < kHeight / 4 ? k.top : x < kWidth / 2 ? k.left : k.right; };
         pattern.rowKind = [](int y) { return y < kHeight / 4 ? 0 : 1; };
-        const QString path = pictures + QStringLiteral("/%1.png").arg(QString::fromLatin1(k.name));
-        ASSERT_TRUE(testsupport::writePng(path, kWidth, kHeight, k.kind, pattern)) << k.name;
+        const QString path = pictures + QLatin1Char('/') + QString::fromLatin1(k.name);
+        ASSERT_TRUE(k.write(path, kWidth, kHeight, pattern)) << k.name;
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         // Newest first: the order of the table.
@@ -545,7 +579,7 @@ TEST_F(KPProfileInfoViewControllerTest, BigPngsOfEveryKindShowAndArePickedInThei
     // Each of them is inflated whole, a second or more on a busy machine.
     platform::ImagePickerController* picker = openAlbum(page, 180000);
     ASSERT_TRUE(picker);
-    ASSERT_EQ(picker->files(), files);
+    ASSERT_EQ(picker->files(), files) << picker->files().join(QLatin1Char('\n')).toStdString();
     for (int i = 0; i < int(std::size(kinds)); ++i) {
         EXPECT_LE(picker->thumbnailAt(i).width(), 200) << kinds[i].name;
         expectColours(picker->thumbnailAt(i), kinds[i], ", tile");

@@ -4,7 +4,9 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/image/PictureCheck.h"
+#include "platform/image/ScaledBmp.h"
 #include "platform/image/ScaledPng.h"
+#include "platform/image/ScaledPnm.h"
 #include "platform/photos/PhotoAlbum.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/lists/ScrollView.h"
@@ -15,9 +17,12 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -34,6 +39,45 @@ bool fitsTheLimit(const QSize& size, QImage::Format format)
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
     return limit <= 0 || qint64(size.width()) * size.height() * bits / 8 <= limit;
+}
+
+using ScaledRead = QImage (*)(QIODevice&, const QSize&);
+
+// The formats read here row by row at a smaller size, whatever the picture's size
+// or kind; null for the others.
+ScaledRead scaledReadOf(const QByteArray& format)
+{
+    if (format == "png")
+        return ScaledPng::read;
+    if (format == "bmp")
+        return ScaledBmp::read;
+    if (format == "pbm" || format == "pgm" || format == "ppm")
+        return ScaledPnm::read;
+    return nullptr;
+}
+
+// Where an icon's first picture (the one Qt's reader reads) is a whole PNG, which may be
+// of any size though the icon's directory says no more than 256: where it starts in the
+// file, and its size as its own header says; -1 otherwise.
+qint64 pngInIcon(const QString& path, QSize* size)
+{
+    QFile file(path);
+    uchar head[22];
+    if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char*>(head), 22) != 22)
+        return -1;
+    const int count = qFromLittleEndian<quint16>(head + 4);
+    const qint64 start = qFromLittleEndian<quint32>(head + 18);
+    uchar png[24];
+    if (count < 1 || !file.seek(start) || file.read(reinterpret_cast<char*>(png), 24) != 24
+        || std::memcmp(png, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(png + 12, "IHDR", 4) != 0)
+        return -1;
+    const quint32 width = qFromBigEndian<quint32>(png + 16);
+    const quint32 height = qFromBigEndian<quint32>(png + 20);
+    constexpr quint32 kMost = quint32(std::numeric_limits<int>::max());
+    if (width == 0 || height == 0 || width > kMost || height > kMost)
+        return -1;
+    *size = QSize(int(width), int(height));
+    return start;
 }
 
 }  // namespace
@@ -75,7 +119,15 @@ QImage ImagePickerController::readPicture(const QString& path, const QSize& cove
         return fail(QStringLiteral("无法读取该图片"));
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    const QSize size = reader.canRead() ? reader.size() : QSize();
+    // The format before the size: once the icon reader has read its header, it no
+    // longer knows its own bytes.
+    const bool readable = reader.canRead();
+    const QByteArray format = readable ? reader.format() : QByteArray();
+    QSize size = readable ? reader.size() : QSize();
+    // Qt's BMP reader gives the height of a picture stored top-down as negative.
+    if (format == "bmp" && size.height() < 0 && size.height() > std::numeric_limits<int>::min())
+        size.setHeight(-size.height());
+    const qint64 iconPng = format == "ico" || format == "cur" ? pngInIcon(path, &size) : -1;
     if (!size.isValid() || size.isEmpty())
         return fail(QStringLiteral("无法读取该图片"));
     // The size asked is upright; the file's pixels may lie on their side.
@@ -84,20 +136,23 @@ QImage ImagePickerController::readPicture(const QString& path, const QSize& cove
     QSize read = size;
     if (!wanted.isEmpty() && size.width() > wanted.width() && size.height() > wanted.height())
         read = size.scaled(wanted, Qt::KeepAspectRatioByExpanding).expandedTo(wanted).boundedTo(size);
-    const bool png = reader.format() == "png";
     // Qt's PNG reader scales as it reads only 8-bit RGB and RGBA that is not
-    // interlaced: every PNG is read scaled through libpng's rows here instead. Other
-    // formats read scaled when their reader can (JPEG's decoder scales as it decodes);
-    // the rest are read whole first, and one that would pass the readers' allocation
-    // limit is refused here, quietly, before Qt's reader says so in the terminal.
-    const bool scaledAsRead = read != size && (png || reader.supportsOption(QImageIOHandler::ScaledSize));
+    // interlaced, and its BMP and PNM readers never: every PNG (an icon's too), BMP and
+    // PNM is read scaled by its rows here instead. Other formats read scaled when their
+    // reader can (JPEG's decoder scales as it decodes); the rest (GIF, ICO, XBM, XPM)
+    // are read whole first, and one that would pass the readers' allocation limit is
+    // refused here, quietly, before Qt's reader says so in the terminal.
+    const ScaledRead ownRead = read == size   ? nullptr
+                               : iconPng >= 0 ? static_cast<ScaledRead>(ScaledPng::read)
+                                              : scaledReadOf(format);
+    const bool scaledAsRead = ownRead || (read != size && reader.supportsOption(QImageIOHandler::ScaledSize));
     if (!fitsTheLimit(scaledAsRead ? read : size, scaledAsRead ? QImage::Format_ARGB32 : reader.imageFormat()))
         return fail(QStringLiteral("图片过大，请选择其他图片"));
     QImage image;
-    if (png && read != size) {
+    if (ownRead) {
         QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            image = ScaledPng::read(file, read);
+        if (file.open(QIODevice::ReadOnly) && file.seek(std::max<qint64>(iconPng, 0)))
+            image = ownRead(file, read);
     } else {
         if (read != size)
             reader.setScaledSize(read);

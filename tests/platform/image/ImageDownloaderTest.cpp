@@ -2,11 +2,14 @@
 #include "platform/image/ImageDownloader.h"
 #include "platform/image/ImageLoadSlots.h"
 #include "platform/image/PictureCheck.h"
+#include "platform/image/ScaledBmp.h"
 #include "platform/image/ScaledPng.h"
+#include "platform/image/ScaledPnm.h"
 #include "platform/net/NetworkSession.h"
 #include "service/KPUtility.h"
 #include "tests/support/HostileServer.h"
 #include "tests/support/PngWriter.h"
+#include "tests/support/RasterWriter.h"
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -20,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -736,4 +740,371 @@ TEST(ScaledPngTest, AReadHoldsRowsWithinTheLimitAndRefusesWhatItCannotRead)
         buffer.open(QIODevice::ReadOnly);
         EXPECT_TRUE(platform::ScaledPng::read(buffer, QSize(200, 100)).isNull()) << c.name;
     }
+}
+
+// Qt's decode of a picture with fields narrower than 8 bits shifts them up without
+// filling the low bits (31 of 5 bits is 248): widened over the full range instead, as
+// the streamed reader widens them. bits: red, green, blue and alpha, 8 where whole.
+QImage widened(const QImage& whole, const std::array<int, 4>& bits)
+{
+    QImage out = whole.convertToFormat(QImage::Format_ARGB32);
+    auto widen = [](int value, int n) {
+        const int top = (1 << n) - 1;
+        return n >= 8 ? value : ((value >> (8 - n)) * 255 + top / 2) / top;
+    };
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(widen(qRed(p), bits[0]), widen(qGreen(p), bits[1]), widen(qBlue(p), bits[2]),
+                            widen(qAlpha(p), bits[3]));
+        }
+    }
+    return out;
+}
+
+// Each kind of BMP Qt's reader takes, read scaled as its rows or runs come, is the
+// average of Qt's whole picture's boxes: 1, 4 and 8 bits with a palette (the oldest
+// header's too, and a palette shorter than the depth), 16 bits plain and with bit
+// fields, 24, 32 plain (its fourth byte unused) and with bit fields with and without
+// alpha, bottom-up and top-down, each size of header Qt knows, and run-length coded
+// at 4 and 8 bits with runs and indices as they are.
+TEST(ScaledBmpTest, EveryKindReadScaledIsTheAverageOfTheWholePicturesBoxes)
+{
+    using testsupport::BmpKind;
+    const QList<QRgb> colours{qRgb(200, 30, 40),   qRgba(20, 160, 60, 128), qRgb(30, 40, 220),
+                              qRgb(250, 250, 120), qRgba(0, 0, 0, 0),       qRgb(255, 255, 255)};
+    QList<QRgb> opaque;
+    for (const QRgb c : colours)
+        opaque << (c | 0xff000000);
+    const std::array<int, 4> whole{8, 8, 8, 8};
+    auto masked = [](BmpKind kind, std::array<quint32, 4> masks) {
+        kind.masks = masks;
+        return kind;
+    };
+    const struct Kind {
+        const char* name;
+        BmpKind kind;
+        // The colours drawn, and the widths of Qt's fields (8 where whole).
+        QList<QRgb> colours;
+        std::array<int, 4> bits;
+    } kinds[] = {
+        {"1 bit", {1, BmpKind::Rgb, opaque.mid(0, 2)}, opaque.mid(0, 2), whole},
+        {"1 bit, oldest header", {1, BmpKind::Rgb, opaque.mid(0, 2), 12}, opaque.mid(0, 2), whole},
+        {"4 bits", {4, BmpKind::Rgb, opaque}, opaque, whole},
+        {"8 bits", {8, BmpKind::Rgb, opaque}, opaque, whole},
+        {"8 bits, oldest header", {8, BmpKind::Rgb, opaque, 12}, opaque, whole},
+        {"8 bits, top-down", {8, BmpKind::Rgb, opaque, 40, true}, opaque, whole},
+        {"16 bits", {16}, opaque, {5, 5, 5, 8}},
+        {"16 bits, 5-6-5 fields", masked({16, BmpKind::Bitfields}, {0xf800, 0x07e0, 0x001f, 0}), opaque, {5, 6, 5, 8}},
+        {"16 bits, 4-4-4-4 fields",
+         masked({16, BmpKind::Bitfields, {}, 108}, {0x0f00, 0x00f0, 0x000f, 0xf000}),
+         colours,
+         {4, 4, 4, 4}},
+        {"24 bits", {24}, opaque, whole},
+        {"24 bits, top-down", {24, BmpKind::Rgb, {}, 40, true}, opaque, whole},
+        {"24 bits, oldest header", {24, BmpKind::Rgb, {}, 12}, opaque, whole},
+        {"24 bits, OS/2 header", {24, BmpKind::Rgb, {}, 64}, opaque, whole},
+        {"24 bits, fourth header", {24, BmpKind::Rgb, {}, 108}, opaque, whole},
+        {"24 bits, fifth header", {24, BmpKind::Rgb, {}, 124}, opaque, whole},
+        {"32 bits, fourth byte unused", {32}, colours, whole},
+        {"32 bits, fields in blue-green-red order", masked({32, BmpKind::Bitfields}, {0x0000ff, 0x00ff00, 0xff0000, 0}),
+         colours, whole},
+        {"32 bits, fields with alpha",
+         masked({32, BmpKind::Bitfields, {}, 124, true}, {0xff0000, 0xff00, 0xff, 0xff000000}), colours, whole},
+        {"32 bits, plain with an alpha mask", masked({32, BmpKind::Rgb, {}, 108}, {0xff0000, 0xff00, 0xff, 0xff000000}),
+         colours, whole},
+        {"run-length, 8 bits", {8, BmpKind::Rle8, opaque}, opaque, whole},
+        {"run-length, 8 bits, top-down", {8, BmpKind::Rle8, opaque, 124, true}, opaque, whole},
+        {"run-length, 4 bits", {4, BmpKind::Rle4, opaque}, opaque, whole},
+    };
+    const struct Size {
+        QSize from, to;
+    } sizes[] = {{{1, 1}, {1, 1}}, {{3, 2}, {1, 1}}, {{9, 9}, {4, 4}}, {{17, 11}, {5, 3}},
+                 {{8, 1}, {3, 1}}, {{1, 9}, {1, 2}}, {{5, 5}, {5, 5}}, {{64, 48}, {15, 11}}};
+    QTemporaryDir folder;
+    for (const Kind& k : kinds) {
+        const QList<QRgb> palette = k.colours;
+        // Runs of four of one colour between three that vary.
+        testsupport::PngPattern pattern;
+        pattern.pixel = [&palette](int x, int y) {
+            const int n = int(palette.size());
+            return x % 7 < 3 ? palette.at((x * 3 + y * 5 + (x * y) % 7) % n) : palette.at((y + x / 7) % n);
+        };
+        for (const Size& size : sizes) {
+            const std::string what = std::string(k.name) + ", " + std::to_string(size.from.width()) + "x"
+                                     + std::to_string(size.from.height());
+            const QString path = folder.filePath(QStringLiteral("picture.bmp"));
+            ASSERT_TRUE(testsupport::writeBmp(path, size.from.width(), size.from.height(), k.kind, pattern)) << what;
+            const QImage whole(path);
+            ASSERT_FALSE(whole.isNull()) << what;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QImage scaled = platform::ScaledBmp::read(file, size.to);
+            ASSERT_EQ(scaled.size(), size.to) << what;
+            EXPECT_EQ(scaled.hasAlphaChannel(), whole.hasAlphaChannel()) << what;
+            EXPECT_LE(largestDifference(scaled, boxAverage(widened(whole, k.bits), size.to)), 1) << what;
+        }
+    }
+}
+
+// Run-length codes as writers use them, read at the picture's own size: a move right
+// and down, the picture's end before its last rows, runs and indices as they are that
+// pass the row's end, and a row without its end code. Whatever the codes do not reach
+// is the palette's first colour; what passes a row's end is dropped.
+TEST(ScaledBmpTest, RunLengthCodesFillWhatTheySkipWithTheFirstColour)
+{
+    using testsupport::BmpKind;
+    const QList<QRgb> palette{qRgb(10, 10, 10), qRgb(200, 30, 40), qRgb(20, 160, 60), qRgb(30, 40, 220)};
+    const auto hex = [](const char* codes) { return QByteArray::fromHex(codes); };
+    const struct Case {
+        const char* name;
+        bool four;
+        QByteArray codes;
+        // The rows from the top, each a digit an index.
+        QList<QByteArray> rows;
+    } cases[] = {
+        {"a run a row", false, hex("0501 0000 0502 0000 0503 0001"), {"33333", "22222", "11111"}},
+        {"the end before the last rows", false, hex("0201 0001"), {"00000", "00000", "11000"}},
+        {"a move right and down", false, hex("0101 00020201 0203 0001"), {"00000", "00033", "10000"}},
+        {"a move right in the row", false, hex("0101 00020200 0203 0001"), {"00000", "00000", "10033"}},
+        {"a move past the last row", false, hex("0101 00020009 0203"), {"00000", "00000", "10000"}},
+        {"a run past the row's end", false, hex("0701 0000 0502 0000 0503 0001"), {"33333", "22222", "11111"}},
+        {"indices past the end", false, hex("0007 0102030102030300 0000 0000 0503 0001"), {"33333", "00000", "12312"}},
+        {"a row without its end", false, hex("0501 0502 0000 0503 0000 0001"), {"00000", "33333", "11111"}},
+        {"no end after the last row", false, hex("0501 0000 0502 0000 0503 0000"), {"33333", "22222", "11111"}},
+        {"an index past the palette", false, hex("0509 0000 0000 0000 0001"), {"00000", "00000", "99999"}},
+        {"4 bits, alternating runs", true, hex("0512 0000 0523 0000 0531 0001"), {"31313", "23232", "12121"}},
+        {"4 bits, indices as they are", true, hex("0005 12301000 0000 0000 0001"), {"00000", "00000", "12301"}},
+    };
+    for (const Case& c : cases) {
+        const BmpKind kind(c.four ? 4 : 8, c.four ? BmpKind::Rle4 : BmpKind::Rle8, palette);
+        QByteArray bytes = testsupport::bmpHeaders(5, 3, kind, quint32(c.codes.size())) + c.codes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage read = platform::ScaledBmp::read(buffer, QSize(5, 3));
+        ASSERT_EQ(read.size(), QSize(5, 3)) << c.name;
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                const int index = c.rows.at(y).at(x) - '0';
+                const QRgb expected = palette.value(index, qRgb(0, 0, 0));
+                EXPECT_EQ(read.pixel(x, y), expected) << c.name << " at " << x << "," << y;
+            }
+        }
+    }
+    // A picture of 900 megapixels that its codes leave to its first colour after one
+    // pixel reads at once, box by box.
+    const QByteArray codes = QByteArray::fromHex("0101 0001");
+    QByteArray vast =
+        testsupport::bmpHeaders(30000, 30000, BmpKind(8, BmpKind::Rle8, palette), quint32(codes.size())) + codes;
+    QBuffer buffer(&vast);
+    buffer.open(QIODevice::ReadOnly);
+    const QImage read = platform::ScaledBmp::read(buffer, QSize(157, 157));
+    ASSERT_EQ(read.size(), QSize(157, 157));
+    EXPECT_EQ(read.pixel(0, 156), palette.at(0));
+    EXPECT_EQ(read.pixel(100, 100), palette.at(0));
+}
+
+// A BMP whose bytes are cut short or damaged, or whose header lies (a size its bytes
+// cannot hold, a size no reader would take, an offset past its end, a palette longer
+// than its depth, a kind Qt's reader does not take), gives nothing, and so does a read
+// at a size larger than the picture.
+TEST(ScaledBmpTest, DamagedOrLyingHeadersGiveNothing)
+{
+    using testsupport::BmpKind;
+    const QList<QRgb> palette{qRgb(10, 10, 10), qRgb(200, 30, 40), qRgb(20, 160, 60), qRgb(30, 40, 220)};
+    testsupport::PngPattern pattern;
+    pattern.pixel = [&palette](int x, int y) { return palette.at((x / 3 + y) % 4); };
+    QTemporaryDir folder;
+    auto bytesOf = [&](const BmpKind& kind) {
+        const QString path = folder.filePath(QStringLiteral("picture.bmp"));
+        EXPECT_TRUE(testsupport::writeBmp(path, 40, 30, kind, pattern));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray plain = bytesOf(BmpKind(24));
+    const QByteArray indexed = bytesOf(BmpKind(8, BmpKind::Rgb, palette));
+    const QByteArray rle = bytesOf(BmpKind(8, BmpKind::Rle8, palette));
+    auto with = [](QByteArray bytes, int at, quint32 value, int size = 4) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + i] = char(value >> (8 * i));
+        return bytes;
+    };
+    // Sanity: each reads whole.
+    for (const QByteArray& bytes : {plain, indexed, rle}) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(platform::ScaledBmp::read(buffer, QSize(20, 15)).size(), QSize(20, 15));
+    }
+    // The info header starts at 14: width at 18, height at 22, planes at 26, bits at
+    // 28, compression at 30, colours used at 46; the pixels' offset is at 10.
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize size = QSize(20, 15);
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"no picture", QByteArray("GIF89a and some bytes")},
+        {"cut in its header", plain.left(30)},
+        {"cut in its palette", indexed.left(14 + 40 + 8)},
+        {"cut in its rows", plain.left(plain.size() - 1)},
+        {"run-length cut before its last rows", rle.left(rle.size() / 2)},
+        {"wider than its bytes", with(plain, 18, 100000)},
+        {"taller than its bytes", with(plain, 22, 0x7fffffff)},
+        {"as wide as an int can say", with(with(plain, 18, 0x7fffffff), 22, 0x7fffffff)},
+        {"run-length, larger than a gigapixel", with(with(rle, 18, 0x7fffffff), 22, 0x7fffffff)},
+        {"no width", with(plain, 18, 0)},
+        {"a negative width", with(plain, 18, quint32(-40))},
+        {"no height", with(plain, 22, 0)},
+        {"the least height", with(plain, 22, 0x80000000u)},
+        {"two planes", with(plain, 26, 2, 2)},
+        {"2 bits", with(plain, 28, 2, 2)},
+        {"64 bits", with(plain, 28, 64, 2)},
+        {"compressed as a JPEG", with(plain, 30, 4)},
+        {"run-length at 24 bits", with(plain, 30, 1)},
+        {"bit fields at 24 bits", with(plain, 30, 3)},
+        {"4-bit run-length at 8 bits", with(rle, 30, 2)},
+        {"a header of 41 bytes", with(plain, 14, 41)},
+        {"its pixels past its end", with(plain, 10, quint32(plain.size()) + 10)},
+        {"its pixels' offset at the end", with(plain, 10, quint32(plain.size()))},
+        {"more colours than its depth has", with(indexed, 46, 300)},
+        {"larger than the picture", plain, QSize(41, 30)},
+    };
+    for (const Case& c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(platform::ScaledBmp::read(buffer, c.size).isNull()) << c.name;
+    }
+    // Fields whose bits are not one run.
+    testsupport::BmpKind scattered(32, BmpKind::Bitfields, {}, 124);
+    scattered.masks = {0xf0f000, 0xff00, 0xff, 0};
+    QBuffer buffer;
+    buffer.setData(bytesOf(scattered));
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(platform::ScaledBmp::read(buffer, QSize(20, 15)).isNull());
+}
+
+// Each kind of PBM, PGM and PPM, binary and plain text, of 8 and 16 bits and of other
+// largest values, read scaled as its rows come, is the average of Qt's whole picture's
+// boxes; a plain bitmap's digits may stand without spaces, and a header may hold
+// comments.
+TEST(ScaledPnmTest, EveryKindReadScaledIsTheAverageOfTheWholePicturesBoxes)
+{
+    using testsupport::PnmKind;
+    const QList<QRgb> colours{qRgb(200, 30, 40),   qRgb(20, 160, 60), qRgb(30, 40, 220),
+                              qRgb(250, 250, 120), qRgb(0, 0, 0),     qRgb(255, 255, 255)};
+    const struct Kind {
+        const char* name;
+        PnmKind kind;
+    } kinds[] = {
+        {"bitmap", {PnmKind::Bitmap}},
+        {"plain bitmap", {PnmKind::Bitmap, true}},
+        {"grey", {PnmKind::Grey}},
+        {"grey of 16 bits", {PnmKind::Grey, false, 65535}},
+        {"grey up to 1000", {PnmKind::Grey, false, 1000}},
+        {"grey up to 15", {PnmKind::Grey, false, 15}},
+        {"plain grey", {PnmKind::Grey, true}},
+        {"plain grey of 16 bits", {PnmKind::Grey, true, 65535}},
+        {"colour", {PnmKind::Colour}},
+        {"colour of 16 bits", {PnmKind::Colour, false, 65535}},
+        {"colour up to 100", {PnmKind::Colour, false, 100}},
+        {"plain colour", {PnmKind::Colour, true}},
+        {"plain colour up to 4000", {PnmKind::Colour, true, 4000}},
+    };
+    const struct Size {
+        QSize from, to;
+    } sizes[] = {{{1, 1}, {1, 1}}, {{3, 2}, {1, 1}}, {{9, 9}, {4, 4}}, {{17, 11}, {5, 3}},
+                 {{8, 1}, {3, 1}}, {{1, 9}, {1, 2}}, {{5, 5}, {5, 5}}, {{64, 48}, {15, 11}}};
+    testsupport::PngPattern pattern;
+    pattern.pixel = [&colours](int x, int y) { return colours.at((x * 3 + y * 5 + (x * y) % 7) % 6); };
+    QTemporaryDir folder;
+    for (const Kind& k : kinds) {
+        for (const Size& size : sizes) {
+            const std::string what = std::string(k.name) + ", " + std::to_string(size.from.width()) + "x"
+                                     + std::to_string(size.from.height());
+            const QString path = folder.filePath(QStringLiteral("picture.pnm"));
+            ASSERT_TRUE(testsupport::writePnm(path, size.from.width(), size.from.height(), k.kind, pattern)) << what;
+            const QImage whole(path);
+            ASSERT_FALSE(whole.isNull()) << what;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QImage scaled = platform::ScaledPnm::read(file, size.to);
+            ASSERT_EQ(scaled.size(), size.to) << what;
+            EXPECT_EQ(scaled.format(), QImage::Format_RGB32) << what;
+            EXPECT_LE(largestDifference(scaled, boxAverage(whole, size.to)), 1) << what;
+        }
+    }
+    const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+    const struct Text {
+        const char* name;
+        QByteArray bytes;
+        QList<QRgb> pixels;
+    } texts[] = {
+        {"digits without spaces", "P1\n3 2\n101\n010", {black, white, black, white, black, white}},
+        {"comments",
+         "P3 # made by hand\n2 # wide\n1\n# largest\n255\n255 0 0 # red\n0 0 255",
+         {0xffff0000, 0xff0000ff}},
+        {"a comment after the header", QByteArray("P6\n1 1\n255#\n") + QByteArray::fromHex("ff8000"), {0xffff8000}},
+        {"samples above the largest", "P2\n2 1\n100\n100 999", {0xffffffff, 0xffffffff}},
+    };
+    for (const Text& t : texts) {
+        QBuffer buffer;
+        buffer.setData(t.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.size();
+        buffer.seek(0);
+        const QImage read = platform::ScaledPnm::read(buffer, size);
+        ASSERT_EQ(read.width() * read.height(), t.pixels.size()) << t.name;
+        for (int i = 0; i < int(t.pixels.size()); ++i)
+            EXPECT_EQ(read.pixel(i % read.width(), i / read.width()), t.pixels.at(i)) << t.name << " " << i;
+    }
+}
+
+// A PNM whose bytes are cut short or damaged, or whose header lies (a size its bytes
+// cannot hold, a number no reader would take), gives nothing, and so does a read at a
+// size larger than the picture.
+TEST(ScaledPnmTest, DamagedOrLyingHeadersGiveNothing)
+{
+    const QByteArray colour = QByteArray("P6\n4 2\n255\n") + QByteArray(24, '\x80');
+    const QByteArray wide = QByteArray("P6\n2 2\n65535\n") + QByteArray(24, '\x80');
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize size = QSize(2, 1);
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"no picture", QByteArray("GIF89a and some bytes")},
+        {"an unknown kind", QByteArray("P7\nWIDTH 4\nHEIGHT 2\nDEPTH 3\nMAXVAL 255\nENDHDR\n") + QByteArray(24, 'x')},
+        {"cut in its header", colour.left(6)},
+        {"cut after its header", colour.left(11)},
+        {"cut in its rows", colour.left(colour.size() - 1)},
+        {"16 bits cut in its rows", wide.left(wide.size() - 1)},
+        {"plain text cut short", QByteArray("P2\n4 2\n255\n1 2 3 4 5 6 7")},
+        {"plain bitmap cut short", QByteArray("P1\n4 2\n1010 101")},
+        {"wider than its bytes", QByteArray("P6\n400000 2\n255\n") + QByteArray(24, 'x')},
+        {"taller than an int", QByteArray("P5\n4 99999999999\n255\n") + QByteArray(24, 'x')},
+        {"no width", QByteArray("P6\n0 2\n255\n") + QByteArray(24, 'x')},
+        {"a negative height", QByteArray("P6\n4 -2\n255\n") + QByteArray(24, 'x')},
+        {"a largest value of 0", QByteArray("P6\n4 2\n0\n") + QByteArray(24, 'x')},
+        {"a largest value over 16 bits", QByteArray("P6\n4 2\n70000\n") + QByteArray(48, 'x')},
+        {"no space after the header", QByteArray("P6\n4 2\n255") + QByteArray(24, '\x20')},
+        {"a letter in plain text", QByteArray("P2\n4 2\n255\n1 2 3 4 5 x 7 8")},
+        {"a 2 in a plain bitmap", QByteArray("P1\n4 2\n1 0 1 0 1 2 1 0")},
+        {"a sign in plain text", QByteArray("P2\n4 2\n255\n1 2 3 4 5 -6 7 8")},
+        {"larger than the picture", colour, QSize(5, 2)},
+    };
+    for (const Case& c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(platform::ScaledPnm::read(buffer, c.size).isNull()) << c.name;
+    }
+    QBuffer buffer;
+    buffer.setData(colour);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(platform::ScaledPnm::read(buffer, QSize(2, 1)).pixel(0, 0), qRgb(128, 128, 128));
 }
