@@ -403,7 +403,7 @@ private:
 // large as its tile and the avatar need: with the readers held to 16 MB it would not
 // decode whole. A photo turned by its orientation tag shows upright, a screenshot in a
 // subfolder shows, and a picture cut short or damaged, bytes that are no picture and a
-// GIF that would pass the limit whole are left out, quietly: the terminal is the
+// GIF or XPM that would pass the limit whole are left out, quietly: the terminal is the
 // client's own.
 TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTheyAreShown)
 {
@@ -441,7 +441,9 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
         }
     }
     putPicture(pictures + QStringLiteral("/Screenshots/junk.jpg"), QImage(), now, nullptr);
-    // A format read whole (GIF) that would pass the readers' limit is left out too.
+    // Formats read whole (GIF, and XPM, a byte a pixel that Qt's readers count as four)
+    // that would pass the readers' limit are left out too.
+    putPicture(pictures + QStringLiteral("/drawing.xpm"), small.scaled(2400, 2000), now, "XPM");
     testsupport::PngPattern plain;
     plain.pixel = [](int, int) { return qRgb(40, 160, 90); };
     ASSERT_TRUE(

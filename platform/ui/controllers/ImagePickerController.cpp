@@ -32,13 +32,13 @@ constexpr double kBarHeight = 64;
 constexpr int kColumns = 4;
 constexpr double kGap = 2;
 
-// Whether a picture of that size and format stays within the readers' allocation
-// limit (none when it is 0); a format not known is taken at four bytes a pixel.
-bool fitsTheLimit(const QSize& size, QImage::Format format)
+// Whether a picture of that size stays within the readers' allocation limit (none when
+// it is 0). Qt's readers count four bytes a pixel whatever the format (a bitmap or a
+// palette picture too), and so does this.
+bool fitsTheLimit(const QSize& size)
 {
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    return limit <= 0 || qint64(size.width()) * size.height() * bits / 8 <= limit;
+    return limit <= 0 || qint64(size.width()) * size.height() * 4 <= limit;
 }
 
 using ScaledRead = QImage (*)(QIODevice&, const QSize&);
@@ -146,7 +146,7 @@ QImage ImagePickerController::readPicture(const QString& path, const QSize& cove
                                : iconPng >= 0 ? static_cast<ScaledRead>(ScaledPng::read)
                                               : scaledReadOf(format);
     const bool scaledAsRead = ownRead || (read != size && reader.supportsOption(QImageIOHandler::ScaledSize));
-    if (!fitsTheLimit(scaledAsRead ? read : size, scaledAsRead ? QImage::Format_ARGB32 : reader.imageFormat()))
+    if (!fitsTheLimit(scaledAsRead ? read : size))
         return fail(QStringLiteral("图片过大，请选择其他图片"));
     QImage image;
     if (ownRead) {
