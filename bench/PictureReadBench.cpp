@@ -5,12 +5,16 @@
 // (8000 x 6000), and a grey one of 30, is read by the picker's road
 // (ImagePickerController::readPicture) and by Qt's reader asked for the same size, as
 // the picker read them before ("qt"; a read Qt refuses at its allocation limit counts
-// "failed"); JPEGs of 48 megapixels, baseline and progressive, and a BMP of 24 show
-// what the other formats cost on the picker's road.
+// "failed"). BMPs of 48 megapixels (24 bits, and run-length coded) and PNMs of 48
+// (PPM, PGM of 16 bits, PBM) are read by the picker's rows and by Qt's reader too; a
+// BMP of 24 megapixels as before. JPEGs of 48 megapixels, baseline and progressive,
+// and a GIF of 25 (a format Qt reads whole, within its limit) show what the formats
+// the picker leaves to Qt's readers cost.
 
 #include "BenchSupport.h"
 
 #include "tests/support/PngWriter.h"
+#include "tests/support/RasterWriter.h"
 
 #include "platform/ui/controllers/ImagePickerController.h"
 
@@ -108,6 +112,35 @@ private:
                 std::fprintf(stderr, "cannot write %s\n", name.c_str());
             return path;
         }
+        using testsupport::BmpKind;
+        using testsupport::PnmKind;
+        const QRgb opaqueGreen = qRgb(30, 170, 70);
+        testsupport::PngPattern opaque = pattern;
+        opaque.pixel = [=](int x, int y) { return y < height / 4 ? red : x < width / 2 ? opaqueGreen : blue; };
+        const std::map<std::string, BmpKind> bmps{
+            {"bmp24.bmp", {24}},
+            {"rle8.bmp", {8, BmpKind::Rle8, {red, opaqueGreen, blue}}},
+        };
+        const std::map<std::string, PnmKind> pnms{
+            {"colour.ppm", {PnmKind::Colour}},
+            {"grey16.pgm", {PnmKind::Grey, false, 65535}},
+            {"scan.pbm", {PnmKind::Bitmap}},
+        };
+        auto written = [&name, &path](bool done) {
+            if (!done)
+                std::fprintf(stderr, "cannot write %s\n", name.c_str());
+            return path;
+        };
+        if (const auto kind = bmps.find(name); kind != bmps.end())
+            return written(testsupport::writeBmp(path, width, height, kind->second, opaque));
+        if (const auto kind = pnms.find(name); kind != pnms.end())
+            return written(testsupport::writePnm(path, width, height, kind->second, opaque));
+        if (name == "picture.gif") {
+            testsupport::PngPattern square = opaque;
+            square.pixel = [=](int x, int y) { return y < 1250 ? red : x < 2500 ? opaqueGreen : blue; };
+            square.rowKind = [](int y) { return y < 1250 ? 0 : 1; };
+            return written(testsupport::writeGif(path, 5000, 5000, {red, opaqueGreen, blue}, square));
+        }
         // The other formats from a picture drawn whole, once.
         const bool bmp = name == "picture.bmp";
         QImage picture(bmp ? 6000 : width, bmp ? 4000 : height, QImage::Format_RGB888);
@@ -194,3 +227,14 @@ BENCHMARK_CAPTURE(BM_PictureRead, rgba_qt, "rgba.png", Road::Qt)->Apply(sides);
 BENCHMARK_CAPTURE(BM_PictureRead, jpeg_picker, "baseline.jpg", Road::Picker)->Apply(sides);
 BENCHMARK_CAPTURE(BM_PictureRead, jpeg_progressive_picker, "progressive.jpg", Road::Picker)->Apply(sides);
 BENCHMARK_CAPTURE(BM_PictureRead, bmp_24mp_picker, "picture.bmp", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, bmp_picker, "bmp24.bmp", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, bmp_qt, "bmp24.bmp", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, bmp_rle8_picker, "rle8.bmp", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, bmp_rle8_qt, "rle8.bmp", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, ppm_picker, "colour.ppm", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, ppm_qt, "colour.ppm", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, pgm16_picker, "grey16.pgm", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, pgm16_qt, "grey16.pgm", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, pbm_picker, "scan.pbm", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, pbm_qt, "scan.pbm", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, gif_25mp_picker, "picture.gif", Road::Picker)->Apply(sides);
