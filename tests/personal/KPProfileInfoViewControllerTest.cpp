@@ -423,11 +423,12 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
     QImage small(200, 120, QImage::Format_RGB32);
     small.fill(QColor(40, 160, 90));
     const QString shot = putPicture(pictures + QStringLiteral("/Screenshots/shot.png"), small, now.addSecs(-180));
-    // Cut short (a JPEG's decoder would hand it back grey where its bytes end), or
-    // damaged inside.
-    for (const char* name : {"/cut.png", "/cut.jpg", "/damaged.png"}) {
+    // Cut short (a JPEG's decoder would hand it back grey where its bytes end, a BMP's
+    // with what its memory held), or damaged inside.
+    for (const char* name : {"/cut.png", "/cut.jpg", "/cut.bmp", "/damaged.png"}) {
         const QString path = pictures + QString::fromLatin1(name);
-        putPicture(path, small, now, path.endsWith(QLatin1String(".png")) ? "PNG" : "JPG");
+        const QString suffix = QFileInfo(path).suffix().toUpper();
+        putPicture(path, small, now, suffix == QLatin1String("JPG") ? "JPG" : qPrintable(suffix));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         if (path.contains(QLatin1String("damaged"))) {

@@ -43,12 +43,14 @@ bool fitsTheLimit(const QSize& size)
 
 using ScaledRead = QImage (*)(QIODevice&, const QSize&);
 
-// The formats read here row by row at a smaller size, whatever the picture's size
-// or kind; null for the others.
-ScaledRead scaledReadOf(const QByteArray& format)
+// The formats read here row by row, whatever the picture's size or kind; null for the
+// others. A PNG read whole is left to Qt's reader, its bytes checked first
+// (PictureCheck); a BMP or PNM is always read here, as nothing checks their bytes
+// before and Qt's BMP reader hands back whatever its memory held where the bytes end.
+ScaledRead ownReadOf(const QByteArray& format, bool scaled)
 {
     if (format == "png")
-        return ScaledPng::read;
+        return scaled ? ScaledPng::read : nullptr;
     if (format == "bmp")
         return ScaledBmp::read;
     if (format == "pbm" || format == "pgm" || format == "ppm")
@@ -137,14 +139,12 @@ QImage ImagePickerController::readPicture(const QString& path, const QSize& cove
     if (!wanted.isEmpty() && size.width() > wanted.width() && size.height() > wanted.height())
         read = size.scaled(wanted, Qt::KeepAspectRatioByExpanding).expandedTo(wanted).boundedTo(size);
     // Qt's PNG reader scales as it reads only 8-bit RGB and RGBA that is not
-    // interlaced, and its BMP and PNM readers never: every PNG (an icon's too), BMP and
-    // PNM is read scaled by its rows here instead. Other formats read scaled when their
-    // reader can (JPEG's decoder scales as it decodes); the rest (GIF, ICO, XBM, XPM)
-    // are read whole first, and one that would pass the readers' allocation limit is
+    // interlaced, and its BMP and PNM readers never: every PNG (an icon's too) is read
+    // scaled by its rows here instead, and every BMP and PNM at any size. Other formats
+    // read scaled when their reader can (JPEG's decoder scales as it decodes); the rest
+    // (GIF, ICO, XBM, XPM) are read whole first, and one that would pass the readers' allocation limit is
     // refused here, quietly, before Qt's reader says so in the terminal.
-    const ScaledRead ownRead = read == size   ? nullptr
-                               : iconPng >= 0 ? static_cast<ScaledRead>(ScaledPng::read)
-                                              : scaledReadOf(format);
+    const ScaledRead ownRead = ownReadOf(iconPng >= 0 ? QByteArray("png") : format, read != size);
     const bool scaledAsRead = ownRead || (read != size && reader.supportsOption(QImageIOHandler::ScaledSize));
     if (!fitsTheLimit(scaledAsRead ? read : size))
         return fail(QStringLiteral("图片过大，请选择其他图片"));
