@@ -12,10 +12,27 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <variant>
+
+// A wire enum declared as the protocol's are.
+namespace platform::webhost {
+WEBHOST_WIRE_ENUM(Shade, Light, Dark, Darker);
+}  // namespace platform::webhost
 
 namespace {
 
 namespace wh = platform::webhost;
+
+// The compiler holds the protocol: a wire enum's bound is the last value it declares, and
+// two messages of one side with one kind (a title given the pong's) are caught.
+struct Title {
+    static constexpr wh::EventKind kKind = wh::EventKind::Pong;
+};
+static_assert(wh::WireEnum<wh::Shade>::kLast == wh::Shade::Darker);
+static_assert(wh::WireEnum<wh::Navigation>::kLast == wh::Navigation::Other);
+static_assert(wh::kKindsUnique<wh::Command> && wh::kKindsUnique<wh::Event>);
+static_assert(!wh::kKindsUnique<std::variant<wh::Ready, Title, wh::Pong>>);
+static_assert(wh::kKindsUnique<std::variant<wh::Ready, Title>>);
 
 // Bytes as the wire has them.
 struct Bytes {
