@@ -4,6 +4,7 @@
 
 #include "platform/net/Error.h"
 #include "webhost/HostChannel.h"
+#include "webhost/HostLog.h"
 
 #include <QApplication>
 #include <QImage>
@@ -135,8 +136,6 @@ void checkWithClientTrust(QWebEngineCertificateError error, QObject* context)
     socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
 }
 
-qint64 g_lastAsk = 0;
-
 }  // namespace
 
 // Navigations go to the client; a page asking for a new window gets this one.
@@ -193,7 +192,7 @@ protected:
             m_plainRedirect.clear();
             return true;
         }
-        const qint64 ask = ++g_lastAsk;
+        const qint64 ask = input().newAsk();
         send(wh::Ask{m_id, ask, url, navigation(type), isMainFrame});
         if (!input().waitForAnswer(ask))
             return false;
@@ -217,6 +216,11 @@ protected:
         return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return m_detached ? nullptr : this; }
+    // The terminal is the client's: a page's lines show only when asked for, and harmless.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override
+    {
+        writePageLine(message);
+    }
 
 private:
     struct Headed {

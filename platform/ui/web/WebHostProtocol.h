@@ -95,6 +95,12 @@ inline constexpr int kMaxPageSide = 4096;
 inline constexpr qsizetype kMaxSnapshotBytes = qsizetype(kMaxPageSide) * kMaxPageSide * 4;
 inline constexpr quint32 kMaxFrameBytes = quint32(kMaxSnapshotBytes) + 1024;
 
+// The longest address the engine loads, as encoded: a longer one is refused on the wire,
+// and written as none (an empty address, which loads nothing, as the engine would do).
+inline constexpr qsizetype kMaxUrlBytes = 2 * 1024 * 1024;
+// The most items of a list (a load's header fields and endpoints, a handful each).
+inline constexpr quint32 kMaxListItems = 256;
+
 // The host's exit code when it refused what the client sent.
 inline constexpr int kExitRefused = 3;
 
@@ -335,7 +341,8 @@ static_assert(kKindsUnique<Event>, "two events share a kind");
 [[nodiscard]] std::optional<Event> decodeEvent(QByteArrayView body, QString* fault = nullptr);
 
 // Cuts a byte stream into frames and reads each as a Message (Command or Event). Holds
-// at most one frame and what came after it.
+// at most one frame and what came after it: its owner, appending what it reads in pieces
+// and taking the messages after each, holds a few times a frame whatever the peer sends.
 template <class Message>
 class Reader {
 public:
@@ -350,6 +357,10 @@ public:
     [[nodiscard]] bool broken() const { return m_broken; }
     // Why it broke.
     [[nodiscard]] QString fault() const { return m_fault; }
+    // The bytes of the last message's frame, as a queue of messages counts them.
+    [[nodiscard]] qsizetype lastFrameBytes() const { return m_lastFrameBytes; }
+    // The bytes it holds (read, and room for more).
+    [[nodiscard]] qsizetype heldBytes() const { return m_buffer.capacity(); }
 
 private:
     // The next whole frame's body, if any (empty view: none yet, or broken()).
@@ -357,6 +368,7 @@ private:
 
     QByteArray m_buffer;
     qsizetype m_offset = 0;
+    qsizetype m_lastFrameBytes = 0;
     bool m_broken = false;
     QString m_fault;
 };
