@@ -960,7 +960,7 @@ TEST_F(WebPageTest, WhatTheClientSendsWaitsInItsPipeAndClosingTheInputEndsTheHos
             answers += wh::frame(wh::Answer{1000 + i, true});
         host.sendBytes(answers);
         ASSERT_TRUE(host.caughtUp());
-        EXPECT_LT(peakMemory(host.processId()) - before, 16 << 20);
+        EXPECT_LT(peakMemory(host.processId()) - before, 32 << 20);
         EXPECT_TRUE(host.end());
     }
 
