@@ -275,8 +275,12 @@ HostPage::HostPage(QWebEngineProfile* profile, int id) : m_id(id)
     m_view->setPage(m_page);
     QObject::connect(m_page, &QWebEnginePage::certificateError, m_view,
                      [view = m_view](const QWebEngineCertificateError& error) { checkWithClientTrust(error, view); });
-    QObject::connect(m_page, &QWebEnginePage::urlChanged, m_view, [this] { sendState(); });
+    QObject::connect(m_page, &QWebEnginePage::urlChanged, m_view, [this] {
+        changed();
+        sendState();
+    });
     QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_view, [this](const QWebEngineLoadingInfo& info) {
+        changed();
         using Status = wh::LoadStatus;
         Status status = Status::Started;
         int code = 0;
@@ -342,7 +346,16 @@ void HostPage::handle(const wh::Reload&)
 
 void HostPage::handle(const wh::Stop&)
 {
+    // The engine keeps something of every stop it is given: one after another, with
+    // nothing between, it is given once.
+    if (std::exchange(m_stopped, true))
+        return;
     m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+void HostPage::changed()
+{
+    m_stopped = false;
 }
 
 void HostPage::handle(const wh::RunScript& m)

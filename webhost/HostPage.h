@@ -49,6 +49,9 @@ public:
     void handle(const platform::webhost::Place& m);
     void handle(const platform::webhost::Mouse& m);
     void handle(const platform::webhost::TakeSnapshot& m);
+    // Anything but a stop happened to the page (a command, news of a load): a stop after
+    // it is given to the engine again.
+    void changed();
 
 private:
     void sendState();
@@ -65,6 +68,7 @@ private:
     QWindow* m_parent = nullptr;      // the client's window, foreign
     WId m_parentId = 0;
     FocusOnClick m_focus;
+    bool m_stopped = false;  // stopped, and nothing happened since
 };
 
 }  // namespace webhost

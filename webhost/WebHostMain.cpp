@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -58,8 +59,11 @@ public:
                        [](const wh::Ping&) {},
                        [this](const auto& m) {
                            const auto it = m_pages.find(m.page);
-                           if (it != m_pages.end())
-                               it->second->handle(m);
+                           if (it == m_pages.end())
+                               return;
+                           if constexpr (!std::is_same_v<std::decay_t<decltype(m)>, wh::Stop>)
+                               it->second->changed();
+                           it->second->handle(m);
                        },
                    },
                    command);

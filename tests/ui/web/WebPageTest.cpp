@@ -944,8 +944,8 @@ TEST_F(WebPageTest, APagesConsoleReachesTheTerminalOnlyWhenAskedEscapedAndLimite
 }
 
 // What the client sends waits in its pipe, not in the host: answers to asks never made
-// are dropped (a million of them took 62 MB), and while the host waits for an answer it
-// takes a bounded part of a flood of commands (a million stops took 800 MB). Closing its
+// are dropped (a million of them took 62 MB), a million stops took 800 MB, and while the
+// host waits for an answer it takes a bounded part of a flood of commands. Closing its
 // input then ends it at once, with its home, whatever it was doing.
 TEST_F(WebPageTest, WhatTheClientSendsWaitsInItsPipeAndClosingTheInputEndsTheHostAndItsHome)
 {
@@ -961,6 +961,21 @@ TEST_F(WebPageTest, WhatTheClientSendsWaitsInItsPipeAndClosingTheInputEndsTheHos
         host.sendBytes(answers);
         ASSERT_TRUE(host.caughtUp());
         EXPECT_LT(peakMemory(host.processId()) - before, 32 << 20);
+
+        // Stops one after another reach the engine once (it kept 500 MB of a million).
+        host.send(wh::LoadHtml{1, QStringLiteral("<p>page</p>"), QUrl("http://127.0.0.1/")});
+        ASSERT_TRUE(host.waitFor([](const wh::Event& event) {
+            const auto* loading = std::get_if<wh::Loading>(&event);
+            return loading && loading->status == wh::LoadStatus::Succeeded;
+        }));
+        ASSERT_TRUE(host.caughtUp());
+        const qint64 loaded = peakMemory(host.processId());
+        QByteArray stops;
+        for (int i = 0; i < 1000000; ++i)
+            stops += wh::frame(wh::Stop{1});
+        host.sendBytes(stops);
+        ASSERT_TRUE(host.caughtUp());
+        EXPECT_LT(peakMemory(host.processId()) - loaded, 32 << 20);
         EXPECT_TRUE(host.end());
     }
 
