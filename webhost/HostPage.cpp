@@ -273,6 +273,9 @@ HostPage::HostPage(QWebEngineProfile* profile, int id) : m_id(id)
     // A page that fails shows the client's own failure view, never the engine's page.
     m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     m_view->setPage(m_page);
+    m_moveTimer = new QTimer(m_view);
+    m_moveTimer->setSingleShot(true);
+    QObject::connect(m_moveTimer, &QTimer::timeout, m_view, [this] { deliverMove(); });
     QObject::connect(m_page, &QWebEnginePage::certificateError, m_view,
                      [view = m_view](const QWebEngineCertificateError& error) { checkWithClientTrust(error, view); });
     QObject::connect(m_page, &QWebEnginePage::urlChanged, m_view, [this] {
@@ -382,7 +385,32 @@ void HostPage::handle(const wh::Place& m)
 
 void HostPage::handle(const wh::Mouse& m)
 {
-    mouse(m.action, m.at);
+    if (m.action != wh::MouseAction::Move) {
+        deliverMove();
+        mouse(m.action, m.at);
+        return;
+    }
+    // The engine keeps something of every event it is given, faster than it can take them
+    // too: moves reach it at most each kMoveMs, the latest of them, and a press or release
+    // after the move before it.
+    m_pendingMove = m.at;
+    if (m_moveTimer->isActive())
+        return;
+    const qint64 sinceMs = m_lastMove.isValid() ? m_lastMove.elapsed() : kMoveMs;
+    if (sinceMs >= kMoveMs)
+        deliverMove();
+    else
+        m_moveTimer->start(int(kMoveMs - sinceMs));
+}
+
+void HostPage::deliverMove()
+{
+    m_moveTimer->stop();
+    if (!m_pendingMove)
+        return;
+    const QPointF at = *std::exchange(m_pendingMove, std::nullopt);
+    m_lastMove.start();
+    mouse(wh::MouseAction::Move, at);
 }
 
 void HostPage::handle(const wh::TakeSnapshot& m)

@@ -6,11 +6,15 @@
 #include "platform/ui/web/WebHostProtocol.h"
 
 #include <qwindowdefs.h>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
 #include <QSize>
 
+#include <optional>
+
+class QTimer;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWindow;
@@ -61,6 +65,8 @@ private:
     // Whether the view's native window lies in the client's window on the display.
     bool inClientWindow() const;
     void mouse(platform::webhost::MouseAction action, QPointF local);
+    // The move waiting, if any.
+    void deliverMove();
 
     int m_id;
     QPointer<QWebEngineView> m_view;  // owned
@@ -69,6 +75,12 @@ private:
     WId m_parentId = 0;
     FocusOnClick m_focus;
     bool m_stopped = false;  // stopped, and nothing happened since
+    std::optional<QPointF> m_pendingMove;
+    QElapsedTimer m_lastMove;       // since the last move given to the engine
+    QTimer* m_moveTimer = nullptr;  // owned by m_view
 };
+
+// How often moves reach the engine at most: a display's frame, or less.
+inline constexpr int kMoveMs = 8;
 
 }  // namespace webhost

@@ -944,8 +944,9 @@ TEST_F(WebPageTest, APagesConsoleReachesTheTerminalOnlyWhenAskedEscapedAndLimite
 }
 
 // What the client sends waits in its pipe, not in the host: answers to asks never made
-// are dropped (a million of them took 62 MB), a million stops took 800 MB, and while the
-// host waits for an answer it takes a bounded part of a flood of commands. Closing its
+// are dropped (a million of them took 62 MB), stops and moves reach the engine no more
+// often than it takes them, and while the host waits for an answer it takes a bounded
+// part of a flood of commands. Closing its
 // input then ends it at once, with its home, whatever it was doing.
 TEST_F(WebPageTest, WhatTheClientSendsWaitsInItsPipeAndClosingTheInputEndsTheHostAndItsHome)
 {
@@ -974,6 +975,13 @@ TEST_F(WebPageTest, WhatTheClientSendsWaitsInItsPipeAndClosingTheInputEndsTheHos
         for (int i = 0; i < 1000000; ++i)
             stops += wh::frame(wh::Stop{1});
         host.sendBytes(stops);
+        ASSERT_TRUE(host.caughtUp());
+        EXPECT_LT(peakMemory(host.processId()) - loaded, 32 << 20);
+        // And moves as the display would show them (it kept 1 GB of a million).
+        QByteArray moves;
+        for (int i = 0; i < 1000000; ++i)
+            moves += wh::frame(wh::Mouse{1, wh::MouseAction::Move, QPointF(i % 300, 10)});
+        host.sendBytes(moves);
         ASSERT_TRUE(host.caughtUp());
         EXPECT_LT(peakMemory(host.processId()) - loaded, 32 << 20);
         EXPECT_TRUE(host.end());
