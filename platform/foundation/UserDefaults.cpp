@@ -91,7 +91,11 @@ UserDefaults::UserDefaults() : m_path(Paths::preferencesFolder() + QStringLitera
         return;
     }
     m_unkept = Paths::temporaryFolder() + QStringLiteral("/defaults-%1.ini").arg(QCoreApplication::applicationPid());
-    QFile::remove(m_unkept);
+    QFile unkept(m_unkept);
+    if (unkept.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Paths::makePrivate(unkept);
+        unkept.close();
+    }
     m_settings = std::make_unique<QSettings>(m_unkept, QSettings::IniFormat);
 }
 

@@ -405,6 +405,13 @@ TEST_F(FoundationTest, UserDefaultsThatCannotBeReadAreSaidAndLeftAsTheyAre)
             platform::UserDefaults& defaults = platform::UserDefaults::standard();
             EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
             defaults.setValue(QStringLiteral("written"), QStringLiteral("meanwhile"));
+            EXPECT_EQ(defaults.stringForKey(QStringLiteral("written")), QStringLiteral("meanwhile"));
+            // This run's values are the owner's alone too.
+            const QStringList unkept =
+                QDir(platform::Paths::temporaryFolder()).entryList({QStringLiteral("defaults-*.ini")}, QDir::Files);
+            ASSERT_EQ(unkept.size(), 1);
+            EXPECT_EQ(modeOf(platform::Paths::temporaryFolder() + QLatin1Char('/') + unkept.first()),
+                      QFile::ReadOwner | QFile::WriteOwner);
         }
         EXPECT_EQ(modeOf(closed), QFile::Permissions());
         ASSERT_TRUE(QFile::setPermissions(closed, mode));
@@ -414,6 +421,10 @@ TEST_F(FoundationTest, UserDefaultsThatCannotBeReadAreSaidAndLeftAsTheyAre)
         relaunch();
         EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId")),
                   QStringLiteral("13800000000"));
+        EXPECT_FALSE(platform::UserDefaults::standard().contains(QStringLiteral("written")));
+        EXPECT_TRUE(QDir(platform::Paths::temporaryFolder())
+                        .entryList({QStringLiteral("defaults-*.ini")}, QDir::Files)
+                        .isEmpty());
     }
 }
 
