@@ -258,21 +258,29 @@ TEST_F(SessionTest, DamagedArchiveStartsABlankSessionAndIsSetAside)
     launch();
     EXPECT_TRUE(user().isLogin());
 
-    // A sound record that cannot be opened is said and left whole for a later start.
+    // A sound record that cannot be opened, itself or through its user's folder, is said
+    // and left whole for a later start, which finds the session again.
     const QByteArray sound = fileBytes(path);
-    relaunch();
-    QFile::setPermissions(path, {});
-    {
-        testsupport::FileModesBind modes;
-        testsupport::LogCapture log;
-        user().initializeUserInfo();
-        EXPECT_FALSE(user().isLogin());
-        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+    const QString userFolder = QFileInfo(path).path();
+    const QString lastUser = platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId"));
+    for (const QString& closed : {path, userFolder}) {
+        SCOPED_TRACE(closed.toStdString());
+        const QFile::Permissions mode = QFileInfo(closed).permissions();
+        relaunch();
+        ASSERT_TRUE(QFile::setPermissions(closed, {}));
+        {
+            testsupport::FileModesBind modes;
+            testsupport::LogCapture log;
+            user().initializeUserInfo();
+            EXPECT_FALSE(user().isLogin());
+            EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+        }
+        ASSERT_TRUE(QFile::setPermissions(closed, mode));
+        EXPECT_EQ(fileBytes(path), sound);
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId")), lastUser);
+        launch();
+        EXPECT_TRUE(user().isLogin());
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_EQ(fileBytes(path), sound);
-    launch();
-    EXPECT_TRUE(user().isLogin());
 }
 
 // "lastUserId" lives in the preferences: a damaged preferences file is set aside and
