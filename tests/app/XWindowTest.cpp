@@ -192,8 +192,9 @@ TEST_F(XWindowTest, AnOrdinaryStopEndsTheClientAsClosingItsWindowDoes)
 
 // The session's renewal at a start never answered: the start ended right after the service
 // renewed (its answer still on the way), or the answer was lost. The user stays signed in:
-// the next start renews with the token kept, which the service honours until the new one is
-// first used; from then on the old one no longer works.
+// the next start renews with the token kept, which the service honours for a few minutes
+// until the new one is first used, and is given the same new token again; from its first
+// use on the old one no longer works.
 TEST_F(XWindowTest, ARenewalWhoseAnswerNeverCameLeavesTheUserSignedIn)
 {
     const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
@@ -262,31 +263,28 @@ TEST_F(XWindowTest, ARenewalWhoseAnswerNeverCameLeavesTheUserSignedIn)
         EXPECT_EQ(sessionTool(environment, {QStringLiteral("start")}),
                   QStringLiteral("signed-in %1 %2").arg(passport, kept));
 
-        // The next start renews with the token it kept, and keeps what it is given.
+        // The next start renews with the token it kept, is given the answer it lost, and
+        // keeps it.
+        QString now;
+        for (const QString& token : given) {
+            if (token != kept)
+                now = token;
+        }
+        ASSERT_FALSE(now.isEmpty());
         const int renewals = standIn().requestCount(renewal);
         QProcess second;
         second.setProcessEnvironment(environment);
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(client, {});
         ASSERT_TRUE(second.waitForStarted(10000));
-        QString now;
-        const bool again = testsupport::waitUntil(
-            [&] {
-                for (const QString& token : standIn().sessions(passport)) {
-                    if (!given.contains(token))
-                        now = token;
-                }
-                return !now.isEmpty();
-            },
-            60000);
         const QString signedIn = QStringLiteral("signed-in %1 %2").arg(passport, now);
-        const bool stored = again
-                            && testsupport::waitUntil(
-                                [&] { return sessionTool(environment, {QStringLiteral("start")}) == signedIn; }, 30000);
+        const bool stored = testsupport::waitUntil(
+            [&] { return sessionTool(environment, {QStringLiteral("start")}) == signedIn; }, 60000);
         EXPECT_TRUE(end(second, SIGTERM));
         const QByteArray log = second.readAll();
-        ASSERT_TRUE(again) << log.toStdString();
-        EXPECT_TRUE(stored) << log.toStdString();
+        ASSERT_TRUE(stored) << log.toStdString();
+        for (const QString& token : standIn().sessions(passport))
+            EXPECT_TRUE(given.contains(token)) << "a second new token was given";
         ASSERT_EQ(standIn().requestCount(renewal), renewals + 1) << log.toStdString();
         EXPECT_EQ(standIn()
                       .lastRequest(renewal)
