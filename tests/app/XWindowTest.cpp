@@ -2,8 +2,8 @@
 // launch picture and then the home page, saves a screenshot of its window and quits; its
 // start loads nothing of the desktop's programs; the signals of an ordinary stop end it in order; a start whose session
 // renewal never got its answer leaves the user signed in. The player turns a real window scaled to its desktop and
-// turns it back, and a desktop without a camera or a dialler says so where a person clicks, each in a child of this
-// program on an X display of its own.
+// turns it back, and a desktop without a camera or a dialler says so where a person clicks (one with a dialler
+// gets the number), each in a child of this program on an X display of its own.
 
 #include "BuildPaths.h"
 
@@ -445,7 +445,7 @@ TEST_F(RealWindowDevicesTest, WithoutACameraOrADiallerTheScreensSaySo)
     if (platform::media::hasCamera())
         noCamera.emplace(testsupport::FakeCameraDesktop::Kind::None);
     platform::camera::FrameSource::shared().stopFeeding();
-    testsupport::DesktopPrograms noDialler(false);
+    std::optional<testsupport::DesktopPrograms> noDialler(std::in_place, false);
     ASSERT_NO_FATAL_FAILURE(signInBuyer());
     ASSERT_TRUE(showOnDisplay(scale));
     KPRouter::openProfile(screen());
@@ -490,6 +490,17 @@ TEST_F(RealWindowDevicesTest, WithoutACameraOrADiallerTheScreensSaySo)
     EXPECT_TRUE(testsupport::handedToDesktop().isEmpty());
     click(button(platform::AlertView::topAlert(), QStringLiteral("确定")));
     EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+
+    // A dialler installed: the number reaches it, started by the desktop's library, with
+    // no opener (xdg-open, a browser) on PATH.
+    noDialler.reset();
+    const testsupport::DesktopPrograms dialler(true);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QDir::temp().filePath(QStringLiteral("no-programs-here"))));
+    click(vip->contactBtn());
+    qputenv("PATH", path);
+    EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+    EXPECT_EQ(testsupport::handedToDesktop(), QList<QUrl>{QUrl(QStringLiteral("tel:400-600-8080"))});
 }
 
 // Run by RealWindowRunTest in a child on an X display of its own, scaled as that test says:
@@ -724,7 +735,8 @@ TEST(RealWindowRunTest, ThePlayerTurnsTheScaledWindowAndBack)
         runInRealWindow(xvfb, "RealWindowTest.ThePlayerTurnsTheWindowAtItsScaleAndBack", c.screen, c.scale);
 }
 
-// A desktop without a camera or a dialler, clicked in a real window at 1.5.
+// A desktop without a camera or a dialler, clicked in a real window at 1.5; then one with a
+// dialler.
 TEST(RealWindowRunTest, WithoutACameraOrADiallerTheScreensSaySo)
 {
     const QString xvfb = findXvfbRun();
