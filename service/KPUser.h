@@ -95,7 +95,10 @@ public:
     // (keeping the review-stage store passport), then installs it and answers YES (NO,
     // the old record kept, when it cannot be stored); another status answers NO, or
     // without a block signs out. A transport failure changes nothing and answers
-    // nothing: the service honours the old token until the new one is first used.
+    // nothing: the service honours the old token until the new one is first used or a
+    // few minutes have passed, and a renewal asked again with it meanwhile (the next
+    // start's) is answered with that same new token, the lost answer sent again. Past
+    // that time the old token is refused, and that renewal signs out as any refusal.
     void refreshTokenForServerWithBlock(std::function<void(bool)> block = {});
     // Whether the session is being checked (the review stage asked, then the token
     // renewed) or renewed: a request sent now with the session's token may reach the
