@@ -2,8 +2,8 @@
 // launch picture and then the home page, saves a screenshot of its window and quits; its
 // start loads nothing of the desktop's programs; the signals of an ordinary stop end it in order; a start whose session
 // renewal never got its answer leaves the user signed in. The player turns a real window scaled to its desktop and
-// turns it back, and a desktop without a camera or a dialler says so where a person clicks, each in a child of this
-// program on an X display of its own.
+// turns it back, and a desktop without a camera or a dialler says so where a person clicks (one with a dialler
+// gets the number), each in a child of this program on an X display of its own.
 
 #include "BuildPaths.h"
 
@@ -193,8 +193,9 @@ TEST_F(XWindowTest, AnOrdinaryStopEndsTheClientAsClosingItsWindowDoes)
 
 // The session's renewal at a start never answered: the start ended right after the service
 // renewed (its answer still on the way), or the answer was lost. The user stays signed in:
-// the next start renews with the token kept, which the service honours until the new one is
-// first used; from then on the old one no longer works.
+// the next start renews with the token kept, which the service honours for a few minutes
+// until the new one is first used, and is given the same new token again; from its first
+// use on the old one no longer works.
 TEST_F(XWindowTest, ARenewalWhoseAnswerNeverCameLeavesTheUserSignedIn)
 {
     const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
@@ -263,31 +264,28 @@ TEST_F(XWindowTest, ARenewalWhoseAnswerNeverCameLeavesTheUserSignedIn)
         EXPECT_EQ(sessionTool(environment, {QStringLiteral("start")}),
                   QStringLiteral("signed-in %1 %2").arg(passport, kept));
 
-        // The next start renews with the token it kept, and keeps what it is given.
+        // The next start renews with the token it kept, is given the answer it lost, and
+        // keeps it.
+        QString now;
+        for (const QString& token : given) {
+            if (token != kept)
+                now = token;
+        }
+        ASSERT_FALSE(now.isEmpty());
         const int renewals = standIn().requestCount(renewal);
         QProcess second;
         second.setProcessEnvironment(environment);
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(client, {});
         ASSERT_TRUE(second.waitForStarted(10000));
-        QString now;
-        const bool again = testsupport::waitUntil(
-            [&] {
-                for (const QString& token : standIn().sessions(passport)) {
-                    if (!given.contains(token))
-                        now = token;
-                }
-                return !now.isEmpty();
-            },
-            60000);
         const QString signedIn = QStringLiteral("signed-in %1 %2").arg(passport, now);
-        const bool stored = again
-                            && testsupport::waitUntil(
-                                [&] { return sessionTool(environment, {QStringLiteral("start")}) == signedIn; }, 30000);
+        const bool stored = testsupport::waitUntil(
+            [&] { return sessionTool(environment, {QStringLiteral("start")}) == signedIn; }, 60000);
         EXPECT_TRUE(end(second, SIGTERM));
         const QByteArray log = second.readAll();
-        ASSERT_TRUE(again) << log.toStdString();
-        EXPECT_TRUE(stored) << log.toStdString();
+        ASSERT_TRUE(stored) << log.toStdString();
+        for (const QString& token : standIn().sessions(passport))
+            EXPECT_TRUE(given.contains(token)) << "a second new token was given";
         ASSERT_EQ(standIn().requestCount(renewal), renewals + 1) << log.toStdString();
         EXPECT_EQ(standIn()
                       .lastRequest(renewal)
@@ -448,7 +446,7 @@ TEST_F(RealWindowDevicesTest, WithoutACameraOrADiallerTheScreensSaySo)
     if (platform::media::hasCamera())
         noCamera.emplace(testsupport::FakeCameraDesktop::Kind::None);
     platform::camera::FrameSource::shared().stopFeeding();
-    testsupport::DesktopPrograms noDialler(false);
+    std::optional<testsupport::DesktopPrograms> noDialler(std::in_place, false);
     ASSERT_NO_FATAL_FAILURE(signInBuyer());
     ASSERT_TRUE(showOnDisplay(scale));
     KPRouter::openProfile(screen());
@@ -493,6 +491,17 @@ TEST_F(RealWindowDevicesTest, WithoutACameraOrADiallerTheScreensSaySo)
     EXPECT_TRUE(testsupport::handedToDesktop().isEmpty());
     click(button(platform::AlertView::topAlert(), QStringLiteral("确定")));
     EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+
+    // A dialler installed: the number reaches it, started by the desktop's library, with
+    // no opener (xdg-open, a browser) on PATH.
+    noDialler.reset();
+    const testsupport::DesktopPrograms dialler(true);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QDir::temp().filePath(QStringLiteral("no-programs-here"))));
+    click(vip->contactBtn());
+    qputenv("PATH", path);
+    EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+    EXPECT_EQ(testsupport::handedToDesktop(), QList<QUrl>{QUrl(QStringLiteral("tel:400-600-8080"))});
 }
 
 // Run by RealWindowRunTest in a child on an X display of its own, scaled as that test says:
@@ -727,7 +736,8 @@ TEST(RealWindowRunTest, ThePlayerTurnsTheScaledWindowAndBack)
         runInRealWindow(xvfb, "RealWindowTest.ThePlayerTurnsTheWindowAtItsScaleAndBack", c.screen, c.scale);
 }
 
-// A desktop without a camera or a dialler, clicked in a real window at 1.5.
+// A desktop without a camera or a dialler, clicked in a real window at 1.5; then one with a
+// dialler.
 TEST(RealWindowRunTest, WithoutACameraOrADiallerTheScreensSaySo)
 {
     const QString xvfb = findXvfbRun();
