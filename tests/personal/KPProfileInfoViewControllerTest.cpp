@@ -279,13 +279,15 @@ TEST_F(KPProfileInfoViewControllerTest, TheCameraTakesTheFrameOnScreenOrSaysItCa
 // Writes a picture file with the given modification time; without a format the file
 // holds bytes that are no picture.
 QString putPicture(const QString& path, const QImage& picture, const QDateTime& modified, const char* format = "PNG",
-                   QImageIOHandler::Transformations turned = QImageIOHandler::TransformationNone)
+                   QImageIOHandler::Transformations turned = QImageIOHandler::TransformationNone,
+                   bool progressive = false)
 {
     EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     if (format) {
         QImageWriter writer(path, format);
         writer.setQuality(10);
         writer.setTransformation(turned);
+        writer.setProgressiveScanWrite(progressive);
         EXPECT_TRUE(writer.write(picture)) << writer.errorString().toStdString();
     } else {
         QFile junk(path);
@@ -404,7 +406,9 @@ private:
 // decode whole. A photo turned by its orientation tag shows upright, a screenshot in a
 // subfolder shows, and a picture cut short or damaged, bytes that are no picture and a
 // GIF or XPM that would pass the limit whole are left out, quietly: the terminal is the
-// client's own.
+// client's own. So is a progressive JPEG whose decoder would hold more than a few
+// limits (it keeps the whole picture's coefficients whatever size is asked), one whose
+// few bytes claim 30000 x 30000 too; a small progressive one shows.
 TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTheyAreShown)
 {
     const QString pictures = testsupport::picturesFolder();
@@ -450,13 +454,33 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
     ASSERT_TRUE(
         testsupport::writeGif(pictures + QStringLiteral("/poster.gif"), 2400, 2000, {qRgb(40, 160, 90)}, plain));
 
+    const QString layered = putPicture(pictures + QStringLiteral("/layered.jpg"), small, now.addSecs(-240), "JPG",
+                                       QImageIOHandler::TransformationNone, true);
+    const QString wide = putPicture(pictures + QStringLiteral("/wide.jpg"), small.scaled(8000, 6000), now, "JPG",
+                                    QImageIOHandler::TransformationNone, true);
+    {
+        QFile copy(layered);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        QByteArray bytes = copy.readAll();
+        const qsizetype frame = bytes.indexOf("\xff\xc2");
+        ASSERT_GT(frame, 0);
+        for (int at : {5, 7})
+            bytes[frame + at] = char(0x75), bytes[frame + at + 1] = char(0x30);
+        QFile claimed(pictures + QStringLiteral("/claimed.jpg"));
+        ASSERT_TRUE(claimed.open(QIODevice::WriteOnly));
+        claimed.write(bytes);
+    }
+
     const ReaderLimit limit(16);
+    QString error;
+    EXPECT_TRUE(platform::ImagePickerController::readPicture(wide, QSize(300, 300), &error).isNull());
+    EXPECT_EQ(error, QStringLiteral("图片过大，请选择其他图片"));
     Info* page = openInfo();
     ASSERT_TRUE(page);
     StandardErrorCapture terminal;
     platform::ImagePickerController* picker = openAlbum(page);
     ASSERT_TRUE(picker);
-    ASSERT_EQ(picker->files(), (QStringList{big, turned, shot}));
+    ASSERT_EQ(picker->files(), (QStringList{big, turned, shot, layered}));
     const QString printed = terminal.text();
     EXPECT_FALSE(printed.contains(QLatin1String("libpng"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QLatin1String("JPEG"))) << printed.toStdString();

@@ -32,13 +32,24 @@ constexpr double kBarHeight = 64;
 constexpr int kColumns = 4;
 constexpr double kGap = 2;
 
-// Whether a picture of that size stays within the readers' allocation limit (none when
-// it is 0). Qt's readers count four bytes a pixel whatever the format (a bitmap or a
-// palette picture too), and so does this.
+// Whether that many bytes stay within the readers' allocation limit, or a multiple of it
+// (none when it is 0).
+bool fitsTheLimit(qint64 bytes, int times = 1)
+{
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024 * times;
+    return limit <= 0 || bytes <= limit;
+}
+
+// What a decoder may hold of its own before its first row, in readers' limits: a
+// progressive JPEG's coefficients of 48 MP at 4:4:4 (275 MiB) or about 170 MP at 4:2:0
+// fit at Qt's default limit, a few bytes claiming gigabytes do not.
+constexpr int kDecoderLimits = 4;
+
+// Qt's readers count four bytes a pixel whatever the format (a bitmap or a palette
+// picture too), and so does this.
 bool fitsTheLimit(const QSize& size)
 {
-    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    return limit <= 0 || qint64(size.width()) * size.height() * 4 <= limit;
+    return fitsTheLimit(qint64(size.width()) * size.height() * 4);
 }
 
 using ScaledRead = QImage (*)(QIODevice&, const QSize&);
@@ -117,8 +128,13 @@ QImage ImagePickerController::readPicture(const QString& path, const QSize& cove
     };
     // A file cut short or damaged is refused before its decoder prints to the terminal
     // or hands back a picture grey where the bytes end.
-    if (!PictureCheck::isWholeFile(path))
+    qint64 decoderBytes = 0;
+    if (!PictureCheck::isWholeFile(path, &decoderBytes))
         return fail(QStringLiteral("无法读取该图片"));
+    // A progressive JPEG's decoder holds the whole picture's coefficients whatever size
+    // is asked, outside the readers' limit, as much as its frame claims.
+    if (!fitsTheLimit(decoderBytes, kDecoderLimits))
+        return fail(QStringLiteral("图片过大，请选择其他图片"));
     QImageReader reader(path);
     reader.setAutoTransform(true);
     // The format before the size: once the icon reader has read its header, it no
