@@ -1,0 +1,235 @@
+#include "webhost/HostChannel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <utility>
+
+namespace webhost {
+
+namespace wh = platform::webhost;
+
+namespace {
+
+// The client's end of the protocol: fd 1 as the program started.
+int g_out = -1;
+
+Input g_input;
+
+}  // namespace
+
+void takeOutput()
+{
+    // The engine's own processes get neither end.
+    g_out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    ::dup2(2, 1);
+}
+
+void send(const wh::Event& event)
+{
+    const QByteArray bytes = wh::frame(event);
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(g_out, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            std::_Exit(0);  // the client is gone
+        data += written;
+        left -= written;
+    }
+}
+
+Input& input()
+{
+    return g_input;
+}
+
+void Input::start(std::function<void()> atClose)
+{
+    m_atClose = std::move(atClose);
+    std::thread([this] { read(); }).detach();
+    std::thread([this] { watch(); }).detach();
+}
+
+qint64 Input::newAsk()
+{
+    std::lock_guard lock(m_mutex);
+    m_awaited = ++m_lastAsk;
+    m_answer.reset();
+    return m_awaited;
+}
+
+bool Input::waitForAnswer(qint64 id)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [&] { return m_closed || m_answer || m_ping != 0; });
+        if (m_closed || m_answer)
+            break;
+        lock.unlock();
+        answerPing();
+        lock.lock();
+    }
+    const std::optional<bool> answer = m_awaited == id ? m_answer : std::nullopt;
+    m_awaited = 0;
+    m_answer.reset();
+    return answer.value_or(false);
+}
+
+void Input::answerPing()
+{
+    qint64 ping = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        ping = std::exchange(m_ping, 0);
+    }
+    if (ping != 0)
+        send(wh::Pong{ping});
+}
+
+void Input::read()
+{
+    wh::CommandReader reader;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        reader.append(QByteArrayView(buffer, got));
+        while (std::optional<wh::Command> command = reader.next()) {
+            if (const auto* answer = std::get_if<wh::Answer>(&*command)) {
+                std::lock_guard lock(m_mutex);
+                // An answer to no ask waited for (one never made, or answered) is dropped.
+                if (answer->ask == m_awaited && !m_answer) {
+                    m_answer = answer->accept;
+                    m_changed.notify_all();
+                }
+                continue;
+            }
+            if (const auto* ping = std::get_if<wh::Ping>(&*command)) {
+                bool post = false;
+                {
+                    std::lock_guard lock(m_mutex);
+                    post = m_ping == 0;
+                    m_ping = ping->id;
+                    m_changed.notify_all();
+                }
+                // One answer waits in the event loop at most: it answers every ping before it.
+                if (post)
+                    QMetaObject::invokeMethod(
+                        qApp, [this] { answerPing(); }, Qt::QueuedConnection);
+                continue;
+            }
+            if (!queue(std::move(*command), reader.lastFrameBytes()))
+                return;
+        }
+        if (reader.broken()) {
+            std::fprintf(stderr, "web host: the client sent %s, ending\n", qPrintable(reader.fault()));
+            close(wh::kExitRefused);
+            return;
+        }
+    }
+    close(0);
+}
+
+void Input::watch()
+{
+    // The pipe says when the client closed its end, whatever is left unread in it: the
+    // reading thread may be waiting for room in the queue, or have much still to read.
+    pollfd fd{0, POLLRDHUP, 0};
+    for (;;) {
+        if (::poll(&fd, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fd.revents != 0) {
+            close(0);
+            return;
+        }
+    }
+}
+
+bool Input::queue(wh::Command command, qsizetype bytes)
+{
+    bool post = false;
+    {
+        std::unique_lock lock(m_mutex);
+        // A frame larger than the bound is taken alone.
+        m_room.wait(lock, [&] {
+            return m_closed || m_queue.empty()
+                   || (qsizetype(m_queue.size()) < kMaxQueued && m_queuedBytes + bytes <= kMaxQueuedBytes);
+        });
+        if (m_closed)
+            return false;
+        m_queue.emplace_back(std::move(command), bytes);
+        m_queuedBytes += bytes;
+        post = !std::exchange(m_drainPosted, true);
+    }
+    if (post)
+        QMetaObject::invokeMethod(
+            qApp, [this] { drain(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void Input::drain()
+{
+    // The commands queued by now, and the rest in a later turn of the event loop, after
+    // the pings that came meanwhile.
+    qsizetype count = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        m_drainPosted = false;
+        count = qsizetype(m_queue.size());
+    }
+    for (; count > 0; --count) {
+        std::optional<wh::Command> command;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closed || m_queue.empty())
+                return;
+            command = std::move(m_queue.front().first);
+            m_queuedBytes -= m_queue.front().second;
+            m_queue.pop_front();
+            m_room.notify_all();
+        }
+        handle(*command);
+    }
+}
+
+void Input::close(int status)
+{
+    if (m_closing.exchange(true))
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_queue.clear();
+        m_queuedBytes = 0;
+        m_changed.notify_all();
+        m_room.notify_all();
+    }
+    if (m_atClose)
+        m_atClose();
+    QMetaObject::invokeMethod(
+        qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+    // However long the engine takes to end.
+    std::thread([status] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::_Exit(status);
+    }).detach();
+}
+
+}  // namespace webhost

@@ -1,0 +1,86 @@
+#pragma once
+// One of the client's web pages in the host: its view and engine page, driven by the
+// client's commands for it, its news (address, history, loads, navigations to allow)
+// sent to the client as events. Owned by the host's table of pages; main thread.
+
+#include "platform/ui/web/WebHostProtocol.h"
+
+#include <qwindowdefs.h>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QSize>
+
+#include <optional>
+
+class QTimer;
+class QWebEngineProfile;
+class QWebEngineView;
+class QWindow;
+
+namespace webhost {
+
+class ClientPage;
+
+// Clicked, the page's window takes the keyboard. Qt asks for it with the click's time,
+// which the X server ignores once a window manager has moved the focus later in the
+// same click (to the client's window, which it frames): asked at once, and again at the
+// release, after anything the client did about the press.
+class FocusOnClick final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+class HostPage {
+public:
+    HostPage(QWebEngineProfile* profile, int id);
+    ~HostPage();
+    HostPage(const HostPage&) = delete;
+    HostPage& operator=(const HostPage&) = delete;
+
+    void handle(const platform::webhost::Load& m);
+    void handle(const platform::webhost::LoadHtml& m);
+    void handle(const platform::webhost::GoBack&);
+    void handle(const platform::webhost::GoForward&);
+    void handle(const platform::webhost::Reload&);
+    void handle(const platform::webhost::Stop&);
+    void handle(const platform::webhost::RunScript& m);
+    void handle(const platform::webhost::SetZoom& m);
+    void handle(const platform::webhost::Place& m);
+    void handle(const platform::webhost::Mouse& m);
+    void handle(const platform::webhost::TakeSnapshot& m);
+    // Anything but a stop happened to the page (a command, news of a load): a stop after
+    // it is given to the engine again.
+    void changed();
+
+private:
+    void sendState();
+    // In the client's window (parent, a native window of the client's) or, without one,
+    // drawn for snapshots only.
+    void place(WId parent, QSize size, bool visible);
+    // Whether the view's native window lies in the client's window on the display.
+    bool inClientWindow() const;
+    void mouse(platform::webhost::MouseAction action, QPointF local);
+    // The move waiting, if any.
+    void deliverMove();
+
+    int m_id;
+    QPointer<QWebEngineView> m_view;  // owned
+    QPointer<ClientPage> m_page;      // owned by m_view
+    QWindow* m_parent = nullptr;      // the client's window, foreign
+    WId m_parentId = 0;
+    FocusOnClick m_focus;
+    bool m_stopped = false;  // stopped, and nothing happened since
+    std::optional<QPointF> m_pendingMove;
+    QElapsedTimer m_lastMove;       // since the last move given to the engine
+    QTimer* m_moveTimer = nullptr;  // owned by m_view
+};
+
+// How often moves reach the engine at most: a display's frame, or less.
+inline constexpr int kMoveMs = 8;
+
+}  // namespace webhost
