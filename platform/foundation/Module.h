@@ -6,7 +6,8 @@
 // (libcinema-scanner.so, the first decode), the crypto (libcinema-crypto.so, the first
 // cipher, as a rule on the start's worker before the application object exists), the
 // keyring (libcinema-keyring.so, the keychain's first use where a session bus exists)
-// and the desktop's handlers (libcinema-desktop.so, the telephone's first question).
+// and the desktop's handlers (libcinema-desktop.so, the first address handed to the
+// desktop: a telephone's or the system browser's).
 // Each exports one entry function, which its user resolves here and calls once.
 // Modules are loaded with the ordinary symbol lookup (so a library preloaded into the
 // process sees their calls too) and, once loaded, stay until the process ends: what
