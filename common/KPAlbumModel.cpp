@@ -34,10 +34,11 @@ void readDirectors(KPAlbumModel& album, const QJsonValue& value)
 // Read in this order. The first kind is checked wherever an album is read (the fields
 // the home page's rows show); the page kind, where the album's own page reads it from
 // its reply (the fields its title, details and introduction show, and the ids its
-// requests carry). Whatever else a field holds is read by its rule.
+// requests carry; its name, introduction and backdrop only as texts that came as
+// texts). Whatever else a field holds is read by its rule.
 constexpr KPJson::Field<KPAlbumModel> kFields[] = {
     {"album_id", Kind::Number, KPJson::asText<&KPAlbumModel::album_id>},
-    {"name", Kind::Text, KPJson::asText<&KPAlbumModel::name>},
+    {"name", Kind::Text, KPJson::asText<&KPAlbumModel::name>, Kind::String},
     {"alias_name", Kind::Any, KPJson::asText<&KPAlbumModel::alias_name>},
     {"english_name", Kind::Any, KPJson::asText<&KPAlbumModel::english_name>},
     {"sub_name", Kind::Any, KPJson::asText<&KPAlbumModel::sub_name>},
@@ -95,8 +96,8 @@ constexpr KPJson::Field<KPAlbumModel> kFields[] = {
     {"score", Kind::Any, KPJson::asScore<&KPAlbumModel::score>},
     {"series_id", Kind::Any, KPJson::asText<&KPAlbumModel::series_id>, Kind::Text},
     {"background_image_vertical_640x1136", Kind::Any, KPJson::asText<&KPAlbumModel::background_image_vertical_640x1136>,
-     Kind::Text},
-    {"intro", Kind::Any, readIntro, Kind::Text},
+     Kind::String},
+    {"intro", Kind::Any, readIntro, Kind::String},
     {"pay_type", Kind::Any, KPJson::asArray<&KPAlbumModel::pay_type>},
     {"categories", Kind::Any, KPJson::asRecords<&KPAlbumModel::categories>, Kind::List},
     {"stars", Kind::Any, KPJson::asRecords<&KPAlbumModel::stars>, Kind::List},

@@ -69,6 +69,7 @@ public:
     // every kind.
     enum class Kind {
         Text,    // a string, or a number (read as its decimal text)
+        String,  // a string alone, for a page that shows a text as it came
         Number,  // a number, or a string that is one (" 12", "-7.5"); "" reads as 0
         Flag,    // a boolean, a number, or a string that is a number or a truth word
                  // ("true", "No", "y"); "" reads as no

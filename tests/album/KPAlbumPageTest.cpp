@@ -171,7 +171,6 @@ TEST_F(AlbumPageTest, AnAlbumThatCannotBeReadIsAFailureWithARetry)
         const char* name;
         const char* raw;
         QString title;  // of the status view; empty when the album is readable
-        const char* shown = "雾港疑云";  // the page's title when it is
     } const cases[] = {
         {"an error envelope", R"({"status": 500, "statusText": "服务繁忙，请稍后再试"})",
          QStringLiteral("服务繁忙，请稍后再试")},
@@ -180,8 +179,8 @@ TEST_F(AlbumPageTest, AnAlbumThatCannotBeReadIsAFailureWithARetry)
         {"no data", R"({"status": 200, "statusText": ""})", noData},
         {"data null", R"({"status": 200, "data": null})", noData},
         {"an empty album", R"({"status": 200, "data": {}})", noData},
-        // Numbers are read as their text, as wherever an album is read.
-        {"a name that is a number", R"({"status": 200, "data": {"album_id": "1002", "name": 12}})", QString(), "12"},
+        {"a name that is a number", R"({"status": 200, "data": {"album_id": "1002", "name": 12}})", noData},
+        // An id is read as its text, as wherever an album is read.
         {"an id that is a number", R"({"status": 200, "data": {"album_id": 1002, "name": "雾港疑云"}})", QString()},
         {"an id that is no number", R"({"status": 200, "data": {"album_id": "abc", "name": "雾港疑云"}})", noData},
         {"a running time that is no number",
@@ -206,7 +205,7 @@ TEST_F(AlbumPageTest, AnAlbumThatCannotBeReadIsAFailureWithARetry)
         KPAlbumViewController* album = openId(QStringLiteral("1002"));
         if (c.title.isEmpty()) {
             ASSERT_TRUE(testsupport::waitUntil([&] { return album->control()->albumModel().has_value(); }));
-            EXPECT_EQ(album->detailsView()->titleView()->titleLabel()->text(), QString::fromUtf8(c.shown));
+            EXPECT_EQ(album->detailsView()->titleView()->titleLabel()->text(), QStringLiteral("雾港疑云"));
             EXPECT_EQ(album->statusView(), nullptr);
             m_navigation->popViewController(false);
             continue;

@@ -175,8 +175,8 @@ TEST(KPAlbumModelTest, ListsOfTheWrongShapeAreEmpty)
 }
 
 // The album's one table decides for both of its readers: the home page's rows and the
-// album's own page, which is never looser and is stricter only in the fields it shows
-// that a row leaves unread (their page kinds).
+// album's own page, which is never looser and is stricter only by its page kinds: the
+// fields it shows that a row leaves unread, and texts it shows as they came.
 TEST(KPAlbumModelTest, TheRowsAndTheAlbumPageReadAnAlbumByItsOneTable)
 {
     struct Case {
@@ -184,13 +184,12 @@ TEST(KPAlbumModelTest, TheRowsAndTheAlbumPageReadAnAlbumByItsOneTable)
         const char* fields;  // over a sound album's
         bool row;            // kept among the row's posters
         bool page;           // shown by the album page
-        const char* shownName = "星海远航";
     } const cases[] = {
         {"a sound album", "", true, true},
         {"an id given as a number", R"("album_id": 1003)", true, true},
         {"an id that is no number", R"("album_id": "abc")", false, false},
-        {"a name given as a number", R"("name": 2046)", true, true, "2046"},
-        {"an introduction given as a number", R"("intro": 5)", true, true},
+        {"a name given as a number", R"("name": 2046)", true, false},
+        {"an introduction given as a number", R"("intro": 5)", true, false},
         {"a running time that is no number", R"("runtime_sec": "long")", true, false},
         {"stars that are a text", R"("stars": "none")", true, false},
         {"a score that is no number", R"("imdb_score": "高分")", false, false},
@@ -216,7 +215,7 @@ TEST(KPAlbumModelTest, TheRowsAndTheAlbumPageReadAnAlbumByItsOneTable)
         EXPECT_EQ(shown.has_value(), c.page);
         if (shown) {
             EXPECT_EQ(shown->album_id, QStringLiteral("1003"));
-            EXPECT_EQ(shown->name, QString::fromUtf8(c.shownName));
+            EXPECT_EQ(shown->name, QStringLiteral("星海远航"));
         }
     }
 }
