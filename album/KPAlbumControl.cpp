@@ -58,73 +58,6 @@ QString statusTextOf(const QJsonValue& reply)
     return KPJson::text(reply.toObject(), QLatin1StringView("statusText"));
 }
 
-enum class FieldKind { Text, Number, TextOrNumber, List };
-
-// A number may come as its text; an empty text is no number yet, as a missing one.
-bool fitsKind(const QJsonValue& value, FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::Text:
-        return value.isString();
-    case FieldKind::Number: {
-        if (value.isDouble())
-            return true;
-        bool number = false;
-        const QString text = value.toString().trimmed();
-        (void)text.toDouble(&number);
-        return value.isString() && (number || text.isEmpty());
-    }
-    case FieldKind::TextOrNumber:
-        return value.isString() || value.isDouble();
-    case FieldKind::List:
-        return value.isArray();
-    }
-    return false;
-}
-
-// Whether the "data" of an album reply is an album the page can show: an object whose
-// id and name are texts that are not blank, and whose other fields the page shows are
-// of their kind when they are there (the Conventions' reading of a wrong kind would
-// show a film named by a number, or a score of 0.0 for a score that is no number).
-bool isReadableAlbum(const QJsonValue& data)
-{
-    if (!data.isObject())
-        return false;
-    const QJsonObject album = data.toObject();
-    for (const char* key : {"album_id", "name"}) {
-        const QJsonValue value = album.value(QLatin1String(key));
-        if (!value.isString() || value.toString().trimmed().isEmpty())
-            return false;
-    }
-    struct Field {
-        const char* key;
-        FieldKind kind;
-    };
-    static constexpr Field kShown[] = {
-        {"intro", FieldKind::Text},
-        {"background_image_vertical_640x1136", FieldKind::Text},
-        {"imdb_score", FieldKind::Number},
-        {"runtime_sec", FieldKind::Number},
-        {"top_category_id", FieldKind::Number},
-        {"latest_video_count", FieldKind::Number},
-        {"year", FieldKind::TextOrNumber},
-        {"series_id", FieldKind::TextOrNumber},
-        {"categories", FieldKind::List},
-        {"stars", FieldKind::List},
-        {"directors", FieldKind::List},
-        {"companies", FieldKind::List},
-        {"editor_recommends", FieldKind::List},
-    };
-    for (const Field& field : kShown) {
-        const QJsonValue value = album.value(QLatin1String(field.key));
-        if (value.isUndefined() || value.isNull())
-            continue;
-        if (!fitsKind(value, field.kind))
-            return false;
-    }
-    return true;
-}
-
 // The blurred copies of the last pictures, by address (in KiB): a page opened again
 // does not blur its picture again. Main thread.
 // Blurred backdrops by picture, up to 16 MiB, for the launch.
@@ -190,12 +123,14 @@ void KPAlbumControl::sendRequest()
             // A refusal, an empty body or an album that cannot be read leaves the page
             // with nothing to show: it says so where it stays, with the retry (a tip
             // alone goes, and at launch shows under the launch picture).
-            const QJsonValue data = reply.toObject().value(QLatin1String("data"));
-            if (!KPAFDataSource::statusIsNormal(reply) || !isReadableAlbum(data)) {
+            std::optional<KPAlbumModel> album;
+            if (KPAFDataSource::statusIsNormal(reply))
+                album = KPAlbumModel::readForPage(reply.toObject().value(QLatin1String("data")));
+            if (!album) {
                 self->showAlbumFailure(KPError::errorWithCode(6, QString()), statusTextOf(reply));
                 return;
             }
-            self->m_albumModel = KPAlbumModel(data.toObject());
+            self->m_albumModel = std::move(album);
             self->loadMainRequest();
         },
         [self](RequestOperation*, const platform::Error& error) {

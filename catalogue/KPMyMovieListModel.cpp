@@ -1,6 +1,7 @@
 #include "catalogue/KPMyMovieListModel.h"
 
 #include "common/KPCatalogueLook.h"
+#include "service/KPAFDataSource.h"
 #include "service/KPJson.h"
 
 #include <QJsonArray>
@@ -70,10 +71,9 @@ const QList<KPMyMovieModel>* KPMyMovieListModel::group(const QString& key) const
 
 std::optional<KPMyMovieListModel> KPMyMovieListModel::read(const QJsonValue& reply)
 {
-    const QJsonObject envelope = reply.toObject();
-    if (!reply.isObject() || !KPJson::isKind(envelope.value(QLatin1StringView("status")), KPJson::Kind::Number)
-        || KPJson::integer(envelope, QLatin1StringView("status")) != 200)
+    if (!KPAFDataSource::statusIs200(reply))
         return std::nullopt;
+    const QJsonObject envelope = reply.toObject();
     const QJsonValue data = envelope.value(QLatin1StringView("data"));
     if (!data.isObject())
         return std::nullopt;

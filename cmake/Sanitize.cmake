@@ -3,7 +3,9 @@
 # scripts/test-sanitized configures, builds and runs the suite this way.
 #
 # gcc 12 reports false -Wmaybe-uninitialized from <regex> and std::function once the
-# sanitizers are on: those stay warnings, every other warning of ours stays an error.
+# sanitizers are on: those stay warnings, every other warning of ours stays an error
+# (listed in docs/ARCHITECTURE.md, "What the code knows of Qt": look again on an
+# upgrade of the compiler).
 
 option(CINEMA_SANITIZE "build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 

@@ -31,11 +31,14 @@ void readDirectors(KPAlbumModel& album, const QJsonValue& value)
     album.directors = asDirectors(KPJson::records<KPCelebrity>(value.isArray() ? value.toArray() : QJsonArray()));
 }
 
-// Read in this order. The fields the home page's rows show have their kinds checked
-// there; the others are read whatever they hold.
+// Read in this order. The first kind is checked wherever an album is read (the fields
+// the home page's rows show); the page kind, where the album's own page reads it from
+// its reply (the fields its title, details and introduction show, and the ids its
+// requests carry; its name, introduction and backdrop only as texts that came as
+// texts). Whatever else a field holds is read by its rule.
 constexpr KPJson::Field<KPAlbumModel> kFields[] = {
     {"album_id", Kind::Number, KPJson::asText<&KPAlbumModel::album_id>},
-    {"name", Kind::Text, KPJson::asText<&KPAlbumModel::name>},
+    {"name", Kind::Text, KPJson::asText<&KPAlbumModel::name>, Kind::String},
     {"alias_name", Kind::Any, KPJson::asText<&KPAlbumModel::alias_name>},
     {"english_name", Kind::Any, KPJson::asText<&KPAlbumModel::english_name>},
     {"sub_name", Kind::Any, KPJson::asText<&KPAlbumModel::sub_name>},
@@ -75,7 +78,7 @@ constexpr KPJson::Field<KPAlbumModel> kFields[] = {
     {"season", Kind::Any, KPJson::asText<&KPAlbumModel::season>},
     {"episode_count", Kind::Any, KPJson::asText<&KPAlbumModel::episode_count>},
     {"latest_update_tip", Kind::Any, KPJson::asText<&KPAlbumModel::latest_update_tip>},
-    {"latest_video_count", Kind::Any, KPJson::asText<&KPAlbumModel::latest_video_count>},
+    {"latest_video_count", Kind::Any, KPJson::asText<&KPAlbumModel::latest_video_count>, Kind::Number},
     {"ip_limit", Kind::Any, KPJson::asFlag<&KPAlbumModel::ip_limit>},
     {"is_download", Kind::Any, KPJson::asText<&KPAlbumModel::is_download>},
     {"copyright_start_time", Kind::Any, KPJson::asText<&KPAlbumModel::copyright_start_time>},
@@ -87,20 +90,20 @@ constexpr KPJson::Field<KPAlbumModel> kFields[] = {
     {"update_notification", Kind::Any, KPJson::asText<&KPAlbumModel::update_notification>},
     {"suitable_age", Kind::Any, KPJson::asText<&KPAlbumModel::suitable_age>},
     {"type", Kind::Number, KPJson::asText<&KPAlbumModel::type>},
-    {"year", Kind::Any, KPJson::asText<&KPAlbumModel::year>},
-    {"top_category_id", Kind::Any, KPJson::asInteger<&KPAlbumModel::top_category_id>},
-    {"runtime_sec", Kind::Any, KPJson::asText<&KPAlbumModel::runtime_sec>},
+    {"year", Kind::Any, KPJson::asText<&KPAlbumModel::year>, Kind::Text},
+    {"top_category_id", Kind::Any, KPJson::asInteger<&KPAlbumModel::top_category_id>, Kind::Number},
+    {"runtime_sec", Kind::Any, KPJson::asText<&KPAlbumModel::runtime_sec>, Kind::Number},
     {"score", Kind::Any, KPJson::asScore<&KPAlbumModel::score>},
-    {"series_id", Kind::Any, KPJson::asText<&KPAlbumModel::series_id>},
-    {"background_image_vertical_640x1136", Kind::Any,
-     KPJson::asText<&KPAlbumModel::background_image_vertical_640x1136>},
-    {"intro", Kind::Any, readIntro},
+    {"series_id", Kind::Any, KPJson::asText<&KPAlbumModel::series_id>, Kind::Text},
+    {"background_image_vertical_640x1136", Kind::Any, KPJson::asText<&KPAlbumModel::background_image_vertical_640x1136>,
+     Kind::String},
+    {"intro", Kind::Any, readIntro, Kind::String},
     {"pay_type", Kind::Any, KPJson::asArray<&KPAlbumModel::pay_type>},
-    {"categories", Kind::Any, KPJson::asRecords<&KPAlbumModel::categories>},
-    {"stars", Kind::Any, KPJson::asRecords<&KPAlbumModel::stars>},
-    {"directors", Kind::Any, readDirectors},
-    {"companies", Kind::Any, KPJson::asRecords<&KPAlbumModel::companies>},
-    {"editor_recommends", Kind::Any, KPJson::asRecords<&KPAlbumModel::editor_recommends>},
+    {"categories", Kind::Any, KPJson::asRecords<&KPAlbumModel::categories>, Kind::List},
+    {"stars", Kind::Any, KPJson::asRecords<&KPAlbumModel::stars>, Kind::List},
+    {"directors", Kind::Any, readDirectors, Kind::List},
+    {"companies", Kind::Any, KPJson::asRecords<&KPAlbumModel::companies>, Kind::List},
+    {"editor_recommends", Kind::Any, KPJson::asRecords<&KPAlbumModel::editor_recommends>, Kind::List},
 };
 
 }  // namespace
@@ -113,6 +116,17 @@ KPAlbumModel::KPAlbumModel(const QJsonObject& parameters)
 std::span<const KPJson::Field<KPAlbumModel>> KPAlbumModel::fields()
 {
     return kFields;
+}
+
+std::optional<KPAlbumModel> KPAlbumModel::readForPage(const QJsonValue& data)
+{
+    if (!data.isObject() || !KPJson::hasPageKinds(data.toObject(), fields()))
+        return std::nullopt;
+    KPAlbumModel album(data.toObject());
+    // A title of blanks, or no id for the page's requests, is no album to show.
+    if (album.album_id.trimmed().isEmpty() || album.name.trimmed().isEmpty())
+        return std::nullopt;
+    return album;
 }
 
 QString KPAlbumModel::serializeCategorysWithSpacing(const QString& separator) const

@@ -90,8 +90,13 @@ struct KPAlbumModel final {
 
     KPAlbumModel() = default;
     explicit KPAlbumModel(const QJsonObject& parameters);
-    // What the constructor reads, key by key, and the kind each value must be.
+    // What the constructor reads, key by key, the kind each value must be wherever an
+    // album is read, and what the album's own page needs besides (KPJson::Field).
     [[nodiscard]] static std::span<const KPJson::Field<KPAlbumModel>> fields();
+    // The album of an album reply's "data" as its own page reads it: the fields of
+    // their kinds and page kinds, an id and a name that are not blank; nothing for any
+    // other value.
+    [[nodiscard]] static std::optional<KPAlbumModel> readForPage(const QJsonValue& data);
 
     // The names of categories joined by separator ("" without categories).
     [[nodiscard]] QString serializeCategorysWithSpacing(const QString& separator) const;

@@ -1,6 +1,7 @@
 #include "search/KPRetrievalTableModel.h"
 
 #include "common/KPCatalogueLook.h"
+#include "service/KPAFDataSource.h"
 #include "service/KPJson.h"
 
 namespace {
@@ -64,11 +65,9 @@ KPRetrievalTableModel::KPRetrievalTableModel(const QJsonObject& data)
 
 std::optional<KPRetrievalTableModel> KPRetrievalTableModel::read(const QJsonValue& reply)
 {
-    const QJsonObject envelope = reply.toObject();
-    if (!reply.isObject() || !KPJson::isKind(envelope.value(QLatin1StringView("status")), Kind::Number)
-        || KPJson::int32(envelope, QLatin1StringView("status")) != 200)
+    if (!KPAFDataSource::statusIs200(reply))
         return std::nullopt;
-    const QJsonValue data = envelope.value(QLatin1StringView("data"));
+    const QJsonValue data = reply.toObject().value(QLatin1StringView("data"));
     const QJsonValue results = data.toObject().value(QLatin1StringView("results"));
     if (!data.isObject() || !results.isArray() || !KPJson::hasKinds(data.toObject(), kPageFields))
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "search/KPSearchListModel.h"
 
 #include "common/KPCatalogueLook.h"
+#include "service/KPAFDataSource.h"
 #include "service/KPJson.h"
 
 #include <QJsonArray>
@@ -176,11 +177,9 @@ KPSearchListModel::KPSearchListModel(const QJsonObject& data)
 
 std::optional<KPSearchListModel> KPSearchListModel::read(const QJsonValue& reply)
 {
-    const QJsonObject envelope = reply.toObject();
-    if (!reply.isObject() || !KPJson::isKind(envelope.value(QLatin1StringView("status")), Kind::Number)
-        || KPJson::integer(envelope, QLatin1StringView("status")) != 200)
+    if (!KPAFDataSource::statusIs200(reply))
         return std::nullopt;
-    const QJsonValue data = envelope.value(QLatin1StringView("data"));
+    const QJsonValue data = reply.toObject().value(QLatin1StringView("data"));
     if (!data.isObject() || !KPJson::hasKinds(data.toObject(), kPageFields))
         return std::nullopt;
     QJsonObject sound = data.toObject();

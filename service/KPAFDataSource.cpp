@@ -6,6 +6,7 @@
 #include "platform/net/NetworkActivityIndicator.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/ResponseCache.h"
+#include "service/KPJson.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
 #include "service/UIDeviceHardware.h"
@@ -235,6 +236,13 @@ bool KPAFDataSource::statusIsNormal(const QJsonValue& reply)
         break;
     }
     return value >= 200 && value <= 299;
+}
+
+bool KPAFDataSource::statusIs200(const QJsonValue& reply)
+{
+    const QJsonObject envelope = reply.toObject();
+    return reply.isObject() && KPJson::isKind(envelope.value(QLatin1StringView("status")), KPJson::Kind::Number)
+           && KPJson::integer(envelope, QLatin1StringView("status")) == 200;
 }
 
 bool KPAFDataSource::authErrorCode(const platform::Error& error)

@@ -76,6 +76,10 @@ public:
     // The envelope test: the reply is an object whose "status" (a number or a
     // numeric text) reads as an integer from 200 to 299.
     [[nodiscard]] static bool statusIsNormal(const QJsonValue& reply);
+    // The stricter test of the replies whose "data" a list reads and keeps (search
+    // results, the filtered list, the my-films shelf): the reply is an object whose
+    // "status" is a number, or a text that is one, that reads as the integer 200.
+    [[nodiscard]] static bool statusIs200(const QJsonValue& reply);
     // False only for the "cancelled" error (-999).
     [[nodiscard]] static bool authErrorCode(const platform::Error& error);
 };

@@ -218,6 +218,8 @@ bool KPJson::isKind(const QJsonValue& value, Kind kind)
     switch (kind) {
     case Kind::Text:
         return value.isString() || value.isDouble();
+    case Kind::String:
+        return value.isString();
     case Kind::Number:
         return value.isDouble() || (value.isString() && isNumberText(value.toString()));
     case Kind::Flag:

@@ -69,6 +69,7 @@ public:
     // every kind.
     enum class Kind {
         Text,    // a string, or a number (read as its decimal text)
+        String,  // a string alone, for a page that shows a text as it came
         Number,  // a number, or a string that is one (" 12", "-7.5"); "" reads as 0
         Flag,    // a boolean, a number, or a string that is a number or a truth word
                  // ("true", "No", "y"); "" reads as no
@@ -78,14 +79,18 @@ public:
     };
     [[nodiscard]] static bool isKind(const QJsonValue& value, Kind kind);
 
-    // One field of a record R: its key, the kind its value must be, and how it is read
-    // into the record. A record's one table of them both checks a reply and reads it,
-    // so the two cannot drift apart.
+    // One field of a record R: its key, the kind its value must be wherever the record
+    // is read, and how it is read into the record. A record's one table of them both
+    // checks a reply and reads it, so the two cannot drift apart. A record with a page
+    // of its own, which shows fields that the lists of such records leave unread, names
+    // in pageKind what that page needs of a field besides kind (Any: nothing more), so
+    // the page is never looser than a list.
     template <class R>
     struct Field {
         const char* key;
         Kind kind;
         void (*read)(R& record, const QJsonValue& value);
+        Kind pageKind = Kind::Any;
     };
     // Whether each field is of its kind in object.
     template <class R>
@@ -101,6 +106,17 @@ public:
     [[nodiscard]] static bool hasKinds(const QJsonObject& object, const Field<R> (&fields)[N])
     {
         return hasKinds(object, std::span<const Field<R>>(fields));
+    }
+    // Whether each field is of its kind and of its page kind in object.
+    template <class R>
+    [[nodiscard]] static bool hasPageKinds(const QJsonObject& object, std::span<const Field<R>> fields)
+    {
+        for (const Field<R>& field : fields) {
+            const QJsonValue value = object.value(QLatin1StringView(field.key));
+            if (!isKind(value, field.kind) || !isKind(value, field.pageKind))
+                return false;
+        }
+        return true;
     }
     // Reads every field of object into record, in the table's order.
     template <class R>

@@ -69,7 +69,8 @@ void chooseBackend()
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     // GStreamer's libsoup source (1.22 on libsoup 3) now and then crashes in its own
     // thread when a pipeline goes while it downloads; the libcurl source does not. Read
-    // once, when GStreamer starts.
+    // once, when GStreamer starts. Both notes are listed in docs/ARCHITECTURE.md ("What
+    // the code knows of Qt").
     if (qEnvironmentVariableIsEmpty("GST_PLUGIN_FEATURE_RANK"))
         qputenv("GST_PLUGIN_FEATURE_RANK", "curlhttpsrc:MAX");
 }

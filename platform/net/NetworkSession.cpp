@@ -175,14 +175,15 @@ void NetworkSession::dropConnections()
 
 QNetworkRequest NetworkSession::requestWithHeaders(const HeaderList& headers)
 {
-    // Qt parses every field as it is set: requests of an unchanged list (most of them)
-    // copy the parsed request instead.
+    // Qt 6.4 parses every field as it is set: requests of an unchanged list (most of
+    // them) copy the parsed request instead. This and the two notes below are listed in
+    // docs/ARCHITECTURE.md ("What the code knows of Qt").
     if (!m_prototype || headers != m_prototypeHeaders) {
         QNetworkRequest request;
         for (const auto& [field, value] : headers)
             request.setRawHeader(field, value);
-        // Asked for here, Qt leaves the body as it came: the caller decodes it within its
-        // limits (Qt would decode the whole of it first).
+        // Asked for here, Qt 6.4 leaves the body as it came: the caller decodes it within
+        // its limits (asked for by Qt, the whole body is decoded first).
         if (!request.hasRawHeader("Accept-Encoding"))
             request.setRawHeader("Accept-Encoding", kAcceptedContentCodings);
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

@@ -98,7 +98,7 @@ bool isGeneralField(const QByteArray& field)
 
 // The framing Qt 6.4 reads without complaint but a careful client does not: a length and
 // chunks both declared, a length that is no single count, a transfer coding other than
-// chunked.
+// chunked. Listed in docs/ARCHITECTURE.md ("What the code knows of Qt").
 bool hasSoundFraming(const QNetworkReply& reply)
 {
     const QByteArray coding = reply.rawHeader("Transfer-Encoding").trimmed().toLower();
@@ -120,7 +120,8 @@ bool hasSoundFraming(const QNetworkReply& reply)
 
 // A request body that can be read once. When a connection closes before its reply,
 // Qt 6.4 sends the request again, reading the body anew; refused here, it fails the request
-// with ContentReSendError instead. Read on Qt's thread through its own wrapper.
+// with ContentReSendError instead. Read on Qt's thread through its own wrapper. Listed in
+// docs/ARCHITECTURE.md ("What the code knows of Qt").
 class OneShotBody final : public QIODevice {
 public:
     explicit OneShotBody(QByteArray data) : m_data(std::move(data))
@@ -403,7 +404,7 @@ void RequestOperation::sendHopWith(const QSslConfiguration* configuration)
         m_reply = manager.sendCustomRequest(request, method, m_hop.body);
 
     // Unbounded, Qt's thread takes a reply in as fast as it comes while this thread is
-    // busy, whatever this operation's limit.
+    // busy, whatever this operation's limit (kReadBufferSize).
     m_reply->setReadBufferSize(kReadBufferSize);
     m_body.clear();
     m_redirecting = false;

@@ -63,7 +63,9 @@ public:
     static constexpr qint64 kDefaultMaximumResponseLength = 16LL * 1024 * 1024;
     static constexpr int kMaximumRedirects = 50;
     // Bytes of a reply Qt's network thread may hold that this thread has not read: a
-    // loopback transfer runs as fast with it as with several times more.
+    // loopback transfer runs as fast with it as with several times more. Qt 6.4 keeps
+    // to it over HTTP/1.1 only, which NetworkSession asks for; listed in
+    // docs/ARCHITECTURE.md ("What the code knows of Qt").
     static constexpr qint64 kReadBufferSize = 256 * 1024;
 
     explicit RequestOperation(URLRequest request, QObject* parent = nullptr);

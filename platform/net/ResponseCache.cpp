@@ -36,8 +36,10 @@ void keepPrivate(const QString& folder)
         QFile::setPermissions(folders.next(), kOwnerOnly);
 }
 
-// Where the disk cache keeps the entry of key: its data folder, a subfolder by the
+// Where Qt 6.4's disk cache keeps the entry of key: its data folder, a subfolder by the
 // name's last character, and a name from the start of the key's SHA-1 in base 36.
+// This and the cache's refusals noted below and in the header are listed in
+// docs/ARCHITECTURE.md ("What the code knows of Qt").
 QString entryFile(const QString& folder, const QUrl& key)
 {
     QUrl clean = key;
@@ -297,8 +299,8 @@ void ResponseCache::writeToDisk(const QUrl& key, const Entry& entry)
     QMutexLocker lock(&m_diskMutex);
     QNetworkCacheMetaData meta;
     meta.setUrl(key);
-    // The disk cache refuses a reply whose declared length is over three quarters
-    // of its size; the length is known from the data anyway.
+    // Qt 6.4's disk cache refuses a reply whose declared length is over three
+    // quarters of its size; the length is known from the data anyway.
     QNetworkCacheMetaData::RawHeaderList headers;
     for (const auto& header : entry.response.headers) {
         if (header.first.compare("Content-Length", Qt::CaseInsensitive) != 0 &&

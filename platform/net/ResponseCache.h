@@ -1,8 +1,10 @@
 #pragma once
 // The process-wide URL response cache: a memory tier (4 MiB by default) over a
 // disk cache (100 MiB by default, under the caches folder). Every reply stored is
-// written to disk whatever its own cache headers say, so a cache-only request can
-// read back any stored GET reply, also after a restart. Keys leave out the
+// written to disk whatever its own cache headers say, and read back from it here, so a
+// cache-only request can read back any stored GET reply, also after a restart (Qt 6.4's
+// manager would refuse one that says no-cache; listed in docs/ARCHITECTURE.md, "What
+// the code knows of Qt"). Keys leave out the
 // "auth_token" query item, so no session token is written to disk; every folder of
 // the disk tier is the user's alone (0700). Thread-safe.
 // The disk is touched by one writer thread, in the order of the calls: the main

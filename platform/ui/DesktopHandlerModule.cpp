@@ -17,8 +17,10 @@ struct Unref {
 using Program = std::unique_ptr<GAppInfo, Unref>;
 
 // Whether the desktop could start the program: its entry is not one the desktop deletes
-// (Hidden) and names a program to run. GIO itself leaves out an entry whose program is
-// not installed.
+// (Hidden) and names a program to run. GLib 2.74's GIO finds a scheme's handler from the
+// associations and mimeinfo.cache and answers such entries too, though it leaves out one
+// whose program is not installed (listed in docs/ARCHITECTURE.md, "What the code knows
+// of Qt").
 bool isUsable(GAppInfo* info)
 {
     if (G_IS_DESKTOP_APP_INFO(info) && g_desktop_app_info_get_is_hidden(G_DESKTOP_APP_INFO(info)))

@@ -180,7 +180,11 @@ TEST_F(AlbumPageTest, AnAlbumThatCannotBeReadIsAFailureWithARetry)
         {"data null", R"({"status": 200, "data": null})", noData},
         {"an empty album", R"({"status": 200, "data": {}})", noData},
         {"a name that is a number", R"({"status": 200, "data": {"album_id": "1002", "name": 12}})", noData},
-        {"an id that is a number", R"({"status": 200, "data": {"album_id": 1002, "name": "雾港疑云"}})", noData},
+        // An id is read as its text, as wherever an album is read.
+        {"an id that is a number", R"({"status": 200, "data": {"album_id": 1002, "name": "雾港疑云"}})", QString()},
+        {"an id that is no number", R"({"status": 200, "data": {"album_id": "abc", "name": "雾港疑云"}})", noData},
+        {"a running time that is no number",
+         R"({"status": 200, "data": {"album_id": "1002", "name": "雾港疑云", "runtime_sec": "long"}})", noData},
         {"a blank name", R"({"status": 200, "data": {"album_id": "1002", "name": " "}})", noData},
         {"a score that is no number",
          R"({"status": 200, "data": {"album_id": "1002", "name": "雾港疑云", "imdb_score": "高分"}})", noData},

@@ -3,8 +3,10 @@
 #include "album/KPSeriesModel.h"
 #include "album/KPStagephotoListModel.h"
 #include "album/KPStagephotoModel.h"
+#include "catalogue/KPSectionModel.h"
 #include "common/KPAlbumModel.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -169,6 +171,52 @@ TEST(KPAlbumModelTest, ListsOfTheWrongShapeAreEmpty)
             << value;
         EXPECT_EQ(album.pay_type.isEmpty(), QByteArray(value).front() != '[' || QByteArray(value) == "[]")
             << value;
+    }
+}
+
+// The album's one table decides for both of its readers: the home page's rows and the
+// album's own page, which is never looser and is stricter only by its page kinds: the
+// fields it shows that a row leaves unread, and texts it shows as they came.
+TEST(KPAlbumModelTest, TheRowsAndTheAlbumPageReadAnAlbumByItsOneTable)
+{
+    struct Case {
+        const char* name;
+        const char* fields;  // over a sound album's
+        bool row;            // kept among the row's posters
+        bool page;           // shown by the album page
+    } const cases[] = {
+        {"a sound album", "", true, true},
+        {"an id given as a number", R"("album_id": 1003)", true, true},
+        {"an id that is no number", R"("album_id": "abc")", false, false},
+        {"a name given as a number", R"("name": 2046)", true, false},
+        {"an introduction given as a number", R"("intro": 5)", true, false},
+        {"a running time that is no number", R"("runtime_sec": "long")", true, false},
+        {"stars that are a text", R"("stars": "none")", true, false},
+        {"a score that is no number", R"("imdb_score": "高分")", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject album = parse(R"({"type": 1, "album_id": "1003", "name": "星海远航", "imdb_score": "8.1",
+            "vert_image_240x330": "http://p.example/v.jpg", "intro": "远航", "runtime_sec": 5400,
+            "stars": [{"name": "S", "is_chief": 1}]})");
+        const QJsonObject changed = parse((QByteArray("{") + c.fields + "}").constData());
+        for (auto field = changed.begin(); field != changed.end(); ++field)
+            album.insert(field.key(), field.value());
+        const QJsonObject row{
+            {"template_type", 3},
+            {"name", "热映"},
+            {"contents", QJsonArray{parse(R"({"type": 1, "album_id": "1001", "name": "长河落日"})"), album}}};
+        const QJsonObject channel{{"status", 200}, {"data", QJsonObject{{"sections", QJsonArray{row}}}}};
+
+        const std::optional<KPRecommendModel> home = KPRecommendModel::read(channel);
+        const bool kept = home && home->sectionArray->size() == 1 && home->sectionArray->first().contents.size() == 2;
+        EXPECT_EQ(kept, c.row);
+        const std::optional<KPAlbumModel> shown = KPAlbumModel::readForPage(album);
+        EXPECT_EQ(shown.has_value(), c.page);
+        if (shown) {
+            EXPECT_EQ(shown->album_id, QStringLiteral("1003"));
+            EXPECT_EQ(shown->name, QStringLiteral("星海远航"));
+        }
     }
 }
 

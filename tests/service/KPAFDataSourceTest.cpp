@@ -322,13 +322,16 @@ TEST_F(KPAFDataSourceTest, EnvelopeStatusIsNormalFrom200To299)
     struct Case {
         const char* reply;  // JSON text; "" for no object
         bool normal;
+        bool exactly200 = false;  // statusIs200, the lists' stricter test
     };
     const Case cases[] = {
-        {R"({"status":200})", true},
-        {R"({"status":"200"})", true},
+        {R"({"status":200})", true, true},
+        {R"({"status":"200"})", true, true},
         {R"({"status":299})", true},
         {R"({"status":250.7})", true},
         {R"({"status":" 201"})", true},
+        {R"({"status":" 200 "})", true, true},
+        {R"({"status":"200abc"})", true, false},
         {R"({"status":"204 No Content"})", true},
         {R"({"status":300})", false},
         {R"({"status":199})", false},
@@ -354,9 +357,11 @@ TEST_F(KPAFDataSourceTest, EnvelopeStatusIsNormalFrom200To299)
                                  : document.isArray() ? QJsonValue(document.array())
                                                       : QJsonValue(QJsonValue::Undefined);
         EXPECT_EQ(KPAFDataSource::statusIsNormal(reply), c.normal);
+        EXPECT_EQ(KPAFDataSource::statusIs200(reply), c.exactly200);
     }
     EXPECT_FALSE(KPAFDataSource::statusIsNormal(QJsonValue(200)));
     EXPECT_FALSE(KPAFDataSource::statusIsNormal(QJsonValue()));
+    EXPECT_FALSE(KPAFDataSource::statusIs200(QJsonValue(200)));
 }
 
 TEST_F(KPAFDataSourceTest, FailedRepliesReachTheFailureBlockWithTheirErrorCodes)

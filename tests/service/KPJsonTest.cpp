@@ -144,21 +144,22 @@ TEST(KPJsonTest, KindsOfFields)
         "num":8,"t":true,"yes":"YES","no":"n","word":"maybe","n":null,"a":[1],"o":{}})");
     struct Case {
         const char* key;
-        bool text, number, flag, object, list;
+        bool text, string, number, flag, object, list;
     };
     const Case cases[] = {
-        {"s", true, false, false, false, false},   {"e", true, true, true, false, false},
-        {"sp", true, true, true, false, false},    {"int", true, true, true, false, false},
-        {"neg", true, true, true, false, false},   {"mixed", true, false, false, false, false},
-        {"dot", true, false, false, false, false}, {"num", true, true, true, false, false},
-        {"t", false, false, true, false, false},   {"yes", true, false, true, false, false},
-        {"no", true, false, true, false, false},   {"word", true, false, false, false, false},
-        {"n", true, true, true, true, true},       {"missing", true, true, true, true, true},
-        {"a", false, false, false, false, true},   {"o", false, false, false, true, false},
+        {"s", true, true, false, false, false, false},   {"e", true, true, true, true, false, false},
+        {"sp", true, true, true, true, false, false},    {"int", true, true, true, true, false, false},
+        {"neg", true, true, true, true, false, false},   {"mixed", true, true, false, false, false, false},
+        {"dot", true, true, false, false, false, false}, {"num", true, false, true, true, false, false},
+        {"t", false, false, false, true, false, false},  {"yes", true, true, false, true, false, false},
+        {"no", true, true, false, true, false, false},   {"word", true, true, false, false, false, false},
+        {"n", true, true, true, true, true, true},       {"missing", true, true, true, true, true, true},
+        {"a", false, false, false, false, false, true},  {"o", false, false, false, false, true, false},
     };
     for (const Case& c : cases) {
         const QJsonValue value = o.value(QLatin1StringView(c.key));
         EXPECT_EQ(KPJson::isKind(value, Kind::Text), c.text) << c.key;
+        EXPECT_EQ(KPJson::isKind(value, Kind::String), c.string) << c.key;
         EXPECT_EQ(KPJson::isKind(value, Kind::Number), c.number) << c.key;
         EXPECT_EQ(KPJson::isKind(value, Kind::Flag), c.flag) << c.key;
         EXPECT_EQ(KPJson::isKind(value, Kind::Object), c.object) << c.key;

@@ -176,10 +176,11 @@ SCREENS_SET(album)
     shots.shoot(QStringLiteral("album_bar_exchanged_refresh_failed"), refreshFailedOn(QStringLiteral("1004"), {}));
     shots.shoot(QStringLiteral("album_unreadable"), [&](platform::Window*, KPNavigationController* navigation) {
         signIn({});
-        control(
-            QStringLiteral("album/fault"),
-            {{QStringLiteral("path"), QStringLiteral("album/1002")},
-             {QStringLiteral("raw"), QStringLiteral(R"({"status": 200, "data": {"album_id": "1002", "name": 12}})")}});
+        control(QStringLiteral("album/fault"),
+                {{QStringLiteral("path"), QStringLiteral("album/1002")},
+                 {QStringLiteral("raw"),
+                  QStringLiteral(
+                      R"({"status": 200, "data": {"album_id": "1002", "name": "雾港疑云", "imdb_score": "高分"}})")}});
         auto* page = new KPAlbumViewController(QStringLiteral("1002"));
         navigation->pushViewController(page, false);
         waitFor([page] { return page->statusView() != nullptr; }, 8000);

@@ -1,8 +1,9 @@
 #pragma once
 // The system font of a size. Sizes are in points (one point is one scene unit); the
 // CJK family "WenQuanYi Micro Hei" is used when installed, so Chinese text measures
-// and draws alike everywhere. A phone rounds nothing; Qt keeps pixel sizes whole, so
-// a fractional size is rounded to the nearest point. Fonts are found and drawn as the
+// and draws alike everywhere. A phone rounds nothing; Qt 6.4 keeps pixel sizes whole,
+// so a fractional size is rounded to the nearest point (listed in docs/ARCHITECTURE.md,
+// "What the code knows of Qt"). Fonts are found and drawn as the
 // desktop's own font configuration says, as in any desktop application.
 
 #include <QFont>

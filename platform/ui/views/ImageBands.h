@@ -3,8 +3,9 @@
 // many device rows to the global thread pool in pieces and waits for them all; on a
 // busy machine the frame then waits for pool threads to be woken and scheduled. Drawn
 // band by band (each a clip of fewer rows, bandRows() of FillBands.h, where the Qt
-// version whose threshold they mirror is named) it is drawn on the calling thread
-// alone, pixel for pixel the same. Any thread that paints.
+// version whose threshold they mirror is named, and listed in docs/ARCHITECTURE.md,
+// "What the code knows of Qt") it is drawn on the calling thread alone, pixel for
+// pixel the same. Any thread that paints.
 
 #include <QImage>
 #include <QRectF>

@@ -276,7 +276,8 @@ namespace {
 // it from the left edge to the right edge of pixels. Qt 6.4.2's smooth scaling steps
 // along a row from where the row's drawing starts, and its last pixels take another path
 // than the rest, so a row cut on either side (by a clip or the device's edge) may differ
-// in its last bit from a copy of the whole piece.
+// in its last bit from a copy of the whole piece. Listed in docs/ARCHITECTURE.md ("What
+// the code knows of Qt").
 bool drawnWhole(QPainter* painter, const QRect& pixels)
 {
     const QPaintDevice* device = painter->device();

@@ -337,6 +337,7 @@ void Label::drawTextInRect(QPainter* painter, const QRectF& rect)
     painter->save();
     // The painter's opacity sends every glyph through Qt 6.4.2's slow span path (tens
     // of times the cost of a glyph); a solid pen carrying that opacity draws the same.
+    // Listed in docs/ARCHITECTURE.md ("What the code knows of Qt").
     const double opacity = painter->opacity();
     painter->setOpacity(1.0);
     const auto faded = [opacity](QColor c) {

@@ -29,8 +29,9 @@ QSet<const View*>& covered()
     return views;
 }
 
-// Device pixels: a coordinate this close to a whole one is taken as it (the raster
-// engine's fixed point cannot tell them apart).
+// Device pixels: a coordinate this close to a whole one is taken as it (Qt 6.4.2's
+// raster engine cannot tell them apart in its fixed point; listed in
+// docs/ARCHITECTURE.md, "What the code knows of Qt").
 constexpr double kWhole = 1e-6;
 
 QRect innerPixels(const QRectF& r)
