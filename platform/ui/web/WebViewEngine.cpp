@@ -209,6 +209,9 @@ public:
     {
         return !m_dead && !m_retired && silence() <= (m_heardReady ? kPromptMs : kStartMs);
     }
+    // Ready, and has left a ping unanswered longer than a moment: what its pages' windows
+    // hold may no longer be drawn again.
+    [[nodiscard]] bool silent() const { return m_silent; }
     // A page just given to this running host: it must answer a ping sent now within
     // kPromptMs, or the page goes to a new host (RemotePage::moveToNewHost).
     void probe(int page)
@@ -314,6 +317,7 @@ private:
     {
         while (!m_unansweredPings.empty() && m_unansweredPings.front().first <= id)
             m_unansweredPings.pop_front();
+        judgeSilence();
         for (auto it = m_trials.begin(); it != m_trials.end();) {
             if (it->second <= id) {
                 const auto page = m_pages.find(it->first);
@@ -326,6 +330,8 @@ private:
         }
     }
     void admitted(RemotePage* page);
+    // Tells the pages when the host falls silent or answers again.
+    void judgeSilence();
     // How long the oldest ping has waited for its answer (0: none waits).
     [[nodiscard]] qint64 silence() const
     {
@@ -352,6 +358,7 @@ private:
     {
         if (!drain())
             return;
+        judgeSilence();
         if (silence() > (m_heardReady ? kAnswerMs : kStartMs)) {
             qWarning("The web host %s: it is ended, its pages fail",
                      m_heardReady ? "stopped answering" : "did not start");
@@ -391,6 +398,7 @@ private:
     std::deque<std::pair<qint64, qint64>> m_unansweredPings;  // number, when sent (m_clock)
     std::map<int, qint64> m_trials;                           // page, the ping it waits for
     bool m_heardReady = false;
+    bool m_silent = false;
     bool m_unanswered = false;
     bool m_started = false;
     bool m_openGL = false;
@@ -603,10 +611,14 @@ public:
         m_canGoForward = state.canGoForward;
         m_zoom = state.zoom;
     }
+    void handle(const wh::Drawn& drawn)
+    {
+        if (drawn.place != m_places || std::exchange(m_drawnPlace, drawn.place) == drawn.place)
+            return;
+        drawnChanged();
+    }
     void handle(const wh::Loading& news)
     {
-        if (news.status != wh::LoadStatus::Started)
-            m_drawn = true;
         Loading loading;
         loading.status = news.status;
         loading.url = news.url;
@@ -634,7 +646,15 @@ public:
             return false;
         return m_client.acceptNavigation(url, type, isMainFrame);
     }
-    bool hasDrawn() const override { return m_drawn; }
+    bool hasDrawn() const override
+    {
+        return live() && m_places > 0 && m_drawnPlace == m_places && m_visible && m_parent != 0 && !m_host->silent();
+    }
+    void drawnChanged()
+    {
+        if (!m_detached && m_client.drawnChanged)
+            m_client.drawnChanged();
+    }
     // The host it was given to answered in time.
     void admitted()
     {
@@ -661,7 +681,8 @@ public:
     void hostDied(bool stoppedAnswering)
     {
         m_host = nullptr;
-        m_drawn = false;
+        m_places = m_drawnPlace = 0;
+        drawnChanged();
         m_onTrial = false;
         m_replay.reset();
         m_scripts.clear();
@@ -691,7 +712,9 @@ private:
         bool fresh = false;
         m_host = engine().host(&fresh);
         m_id = m_host->attach(this);
-        m_drawn = false;
+        // Its Places are counted anew in this host.
+        m_places = m_drawnPlace = 0;
+        drawnChanged();
         m_host->send(wh::NewPage{m_id});
         // A host running before the page must show now that it still answers.
         m_onTrial = !fresh;
@@ -731,7 +754,11 @@ private:
             m_host->send(command);
     }
     void sendZoom() { m_host->send(wh::SetZoom{m_id, m_wantedZoom}); }
-    void sendPlace() { m_host->send(wh::Place{m_id, quint64(m_parent), m_size, m_visible}); }
+    void sendPlace()
+    {
+        ++m_places;
+        m_host->send(wh::Place{m_id, quint64(m_parent), m_size, m_visible});
+    }
 
     int m_id = 0;  // in m_host
     Client m_client;
@@ -747,7 +774,8 @@ private:
     bool m_visible = false;
     bool m_pending = false;  // a load asked for that has not ended
     QUrl m_pendingUrl;
-    bool m_drawn = false;
+    qint64 m_places = 0;                  // Places sent to the host, which counts them too
+    qint64 m_drawnPlace = 0;              // the last the host said it has drawn
     bool m_onTrial = false;               // given to a running host that has not answered since
     std::optional<wh::Command> m_replay;  // the load sent meanwhile
     qint64 m_lastRequest = 0;
@@ -796,6 +824,21 @@ void HostProcess::answer(const wh::Ask& ask)
 void HostProcess::admitted(RemotePage* page)
 {
     page->admitted();
+}
+
+void HostProcess::judgeSilence()
+{
+    const bool silent = m_heardReady && !m_dead && silence() > kPromptMs;
+    if (silent == std::exchange(m_silent, silent))
+        return;
+    QPointer<HostProcess> self(this);
+    const std::map<int, RemotePage*> pages = m_pages;
+    for (const auto& [id, page] : pages) {
+        if (!self)
+            return;
+        if (m_pages.count(id) != 0)
+            page->drawnChanged();
+    }
 }
 
 void HostProcess::judgeTrials()
