@@ -3,7 +3,8 @@
 // against a bare Qt Graphics View window (Qt Widgets only) drawing as many items as the
 // client's window has views; the resident memory of each at that moment is reported as
 // a counter. The frame a person sees at a start has the launch picture over the home
-// page; a second figure draws the home page itself. All run in one invocation:
+// page; a second figure draws the home page itself (bench-client, the client started and
+// linked as it is, with the benchmarks' drivers). All run in one invocation:
 //   cinema-bench --benchmark_filter='CachedHome|GraphicsViewWindow' --benchmark_enable_random_interleaving=true \
 //                --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 // Left out of both: the exit (each prints its line and ends at once).
@@ -157,7 +158,8 @@ void report(benchmark::State& state, const QString& program, const QStringList& 
     state.counters["views"] = views;
 }
 
-void startClient(benchmark::State& state, const QString& option)
+// program: beside the benchmark's program.
+void startClient(benchmark::State& state, const QString& program, const QString& option)
 {
     bench::application();
     ClientSetup& setup = client();
@@ -165,19 +167,19 @@ void startClient(benchmark::State& state, const QString& option)
         state.SkipWithError("the client or the stand-in did not start");
         return;
     }
-    report(state, sibling(QStringLiteral("../app/cinema-client")), {option}, setup.environment);
+    report(state, sibling(program), {option}, setup.environment);
 }
 
 void BM_StartClientToCachedHome(benchmark::State& state)
 {
-    startClient(state, QStringLiteral("--measure-start"));
+    startClient(state, QStringLiteral("../app/cinema-client"), QStringLiteral("--measure-start"));
 }
 
 // The same start, with the frame drawing the home page itself rather than the launch
-// picture that covers it at a real start.
+// picture that covers it at a real start: the driver program's option.
 void BM_StartClientToCachedHomeDrawn(benchmark::State& state)
 {
-    startClient(state, QStringLiteral("--measure-start-home"));
+    startClient(state, QStringLiteral("bench-client"), QStringLiteral("--measure-start-home"));
 }
 
 void BM_StartBareGraphicsViewWindow(benchmark::State& state)

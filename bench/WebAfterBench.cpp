@@ -1,5 +1,6 @@
 // What a web page costs in a window, on the display DISPLAY names (an Xvfb:
-// Xvfb :N -screen 0 1280x1024x24).
+// Xvfb :N -screen 0 1280x1024x24). The client is bench-client: started and linked as the
+// shipped client is, with the drivers that open and leave the page (bench/client/).
 //
 // What it leaves behind: the client idle on its home page before and after the feedback
 // page was opened and closed once (as 设置 → 意见反馈 and back), in one process:
@@ -17,7 +18,8 @@
 // 5 s or 30 s after it was left, with the host kept for it (50 s) or a new host (kept 0 s),
 // all interleaved; and the floor the engine's own start sets: the host program alone,
 // started and shown the page in a bare window (KP_BENCH_BASELINE_CLIENT=PATH adds the
-// same taps, and the same idle figures, of another build's client):
+// same taps, and the same idle figures, of another build's bench-client, or of an older
+// build's cinema-client, which took the same options itself):
 //   DISPLAY=:N cinema-bench --benchmark_filter='WebPageTapToDrawn|WebHostAloneToDrawn' \
 //       --benchmark_enable_random_interleaving=true --benchmark_repetitions=9 \
 //       --benchmark_report_aggregates_only=true
@@ -252,7 +254,7 @@ void idleAroundWebPage(benchmark::State& state, const QString& client)
 void BM_WindowIdleAroundWebPage(benchmark::State& state)
 {
     bench::application();
-    idleAroundWebPage(state, QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client"));
+    idleAroundWebPage(state, QCoreApplication::applicationDirPath() + QStringLiteral("/bench-client"));
 }
 
 BENCHMARK(BM_WindowIdleAroundWebPage)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
@@ -413,7 +415,7 @@ void tapToDrawn(benchmark::State& state, const QString& client)
 void BM_WebPageTapToDrawn(benchmark::State& state)
 {
     bench::application();
-    tapToDrawn(state, QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client"));
+    tapToDrawn(state, QCoreApplication::applicationDirPath() + QStringLiteral("/bench-client"));
 }
 
 void tapCases(benchmark::internal::Benchmark* cases)

@@ -4,6 +4,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/views/Label.h"
 
 KPImagePickerDelegate::KPImagePickerDelegate(QObject* parent) : QObject(parent) {}
 
@@ -54,6 +55,20 @@ void KPImagePickerDelegate::imagePickerDidFail(platform::ImagePickerController*,
 {
     if (m_failure)
         m_failure(message);
+}
+
+platform::View* KPImagePickerDelegate::viewForEmptyLibrary(platform::ImagePickerController*, const QRectF& frame)
+{
+    auto* empty = new KPStatusView(frame, 6);
+    empty->labTitle()->setText(QString::fromUtf8(kEmptyAlbumText));
+    empty->setDelegate(this);
+    return empty;
+}
+
+void KPImagePickerDelegate::reloadRequestData(KPStatusView*)
+{
+    if (m_imagePicker)
+        m_imagePicker->reloadLibrary();
 }
 
 #include "moc_KPImagePickerDelegate.cpp"

@@ -4,9 +4,12 @@
 // style for its light bar, which the screen sets back when it shows again, and hands
 // the picked picture (the edited one, else the original) to its completion block once
 // the picker is gone. A picture the picker could not read reaches the failure block
-// with its message. Owned by the screen that uses it; main thread.
+// with its message. An album with no picture shows the kit's empty view, whose reload
+// button walks the folders again. Owned by the screen that uses it; main thread.
 
 #include "platform/ui/controllers/ImagePickerController.h"
+
+#include "ui/KPStatusView.h"
 
 #include <QImage>
 #include <QObject>
@@ -19,7 +22,9 @@ namespace platform {
 class ViewController;
 }  // namespace platform
 
-class KPImagePickerDelegate final : public QObject, public platform::ImagePickerControllerDelegate {
+class KPImagePickerDelegate final : public QObject,
+                                    public platform::ImagePickerControllerDelegate,
+                                    public KPStatusViewDelegate {
     Q_OBJECT
 public:
     explicit KPImagePickerDelegate(QObject* parent = nullptr);
@@ -40,6 +45,11 @@ public:
                                           const QImage& edited) override;
     void imagePickerDidCancel(platform::ImagePickerController* picker) override;
     void imagePickerDidFail(platform::ImagePickerController* picker, const QString& message) override;
+    platform::View* viewForEmptyLibrary(platform::ImagePickerController* picker, const QRectF& frame) override;
+    void reloadRequestData(KPStatusView* statusView) override;
+
+    // What the empty album says.
+    static constexpr char kEmptyAlbumText[] = "相册中暂无照片";
 
 private:
     QPointer<platform::ImagePickerController> m_imagePicker;

@@ -8,6 +8,7 @@
 #include "service/KPError.h"
 #include "service/KPJson.h"
 #include "service/KPProxyProtocol.h"
+#include "service/KPReplyRecords.h"
 #include "service/KPUser.h"
 #include "ui/KPViewController.h"
 
@@ -215,8 +216,10 @@ void KPPurchaseManager::requestWithLoading(KPViewController* vc, const QString& 
     QPointer<KPViewController> screen(vc);
     if (vc)
         vc->showLoadingView(QStringLiteral("加载中..."));
+    // Only a reply read as an answer is stored.
     clientFor(vc)->GET(
-        url,
+        url, {}, platform::CachePolicy::ReloadIgnoringLocalCacheData,
+        [](const QJsonValue& reply) { return statusOf(reply) == 200; },
         [screen, onData, failure](platform::RequestOperation*, const QJsonValue& reply) {
             if (screen)
                 screen->hideLoadingView();
@@ -610,17 +613,19 @@ void KPPurchaseManager::findBoughtFilm(bool sandbox, const QString& passport, co
 void KPPurchaseManager::requestCommodities(KPAFDataSource* client, const QString& url, CommoditiesBlock success,
                                            CodeFailureBlock failure)
 {
+    // Read once, on the worker that decides whether the reply is stored: one the reader
+    // refuses never replaces offers stored before.
+    const KPReplyRecords<KPVideoCommoditiesReturnModel> read(&KPVideoCommoditiesReturnModel::read);
     client->GET(
-        url,
-        [success, failure](platform::RequestOperation*, const QJsonValue& reply) {
+        url, {}, platform::CachePolicy::ReloadIgnoringLocalCacheData, read.admission(),
+        [read, success, failure](platform::RequestOperation*, const QJsonValue& reply) {
             const int status = statusOf(reply);
             if (status != 200)
                 call(failure, status, statusTextOf(reply));
-            else if (const QJsonValue data = reply.toObject().value(QLatin1String("data"));
-                     !KPVideoCommoditiesReturnModel::isReadable(data))
-                call(failure, -1, unreadableText());
+            else if (const std::optional<KPVideoCommoditiesReturnModel> offers = read.take(reply))
+                call(success, *offers);
             else
-                call(success, KPVideoCommoditiesReturnModel(data.toObject()));
+                call(failure, -1, unreadableText());
         },
         [failure](platform::RequestOperation*, const platform::Error& error) { call(failure, -1, errorText(error)); });
 }

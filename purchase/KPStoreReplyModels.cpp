@@ -204,6 +204,15 @@ bool KPVideoCommoditiesReturnModel::isReadable(const QJsonValue& data)
     return isOfferListReadable(dic.value(key("cate_comodities"))) && isOfferListReadable(dic.value(key("comidities")));
 }
 
+std::optional<KPVideoCommoditiesReturnModel> KPVideoCommoditiesReturnModel::read(const QJsonValue& reply)
+{
+    const QJsonObject envelope = reply.toObject();
+    const QJsonValue data = envelope.value(key("data"));
+    if (KPJson::integer(envelope, key("status")) != 200 || !isReadable(data))
+        return std::nullopt;
+    return KPVideoCommoditiesReturnModel(data.toObject());
+}
+
 QString KPVideoCommoditiesReturnModel::priceForVIP() const
 {
     std::optional<qint64> lowest;

@@ -94,6 +94,9 @@ struct KPVideoCommoditiesReturnModel final {
     // it would decide the bar wrongly (a film as free, a stranger as a lapsed member, an
     // unknown standing as a right to play).
     [[nodiscard]] static bool isReadable(const QJsonValue& data);
+    // The offers of a whole reply: one whose "status" is 200 and whose "data" is
+    // readable; nothing otherwise. Any thread.
+    [[nodiscard]] static std::optional<KPVideoCommoditiesReturnModel> read(const QJsonValue& reply);
 
     // The lowest monthly price of the VIP offers (buy_type 3) in yuan with two
     // decimals, by the rule of KPVIPCommodityModel::priceForVIP; "" without one.

@@ -174,7 +174,17 @@ QString KPAppSetting::appStoreURL()
     return QString::fromUtf8(kpconfig::kAppStoreWeb) + QStringLiteral("/app/id") + QString::fromUtf8(kpconfig::kAppStoreId);
 }
 
-void KPAppSetting::openAppStore()
+bool KPAppSetting::openAppStore()
 {
-    platform::SystemBrowser::shared().openURL(QUrl(appStoreURL()));
+    const QUrl url(appStoreURL());
+    if (platform::SystemBrowser::shared().openURL(url))
+        return true;
+    // As the hotline gives its number: the address, to open elsewhere.
+    auto* alert = new platform::AlertView(QStringLiteral("提示信息"),
+                                          QString::fromUtf8(kNoBrowserText) + QLatin1Char('\n') + url.toString(),
+                                          nullptr, QStringLiteral("确定"));
+    alert->show();
+    if (!alert->isVisible())
+        delete alert;
+    return false;
 }

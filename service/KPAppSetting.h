@@ -37,7 +37,10 @@ public:
     static void setNewVersion(const QJsonValue& version);
     [[nodiscard]] static QString ignoreVersion();
     static void recordIgnoreVersion();
-    // Opens the application's page of the store's web site.
-    static void openAppStore();
+    // Opens the application's page of the store's web site in the desktop's browser;
+    // where nothing can open it, an alert says so and gives the address (kNoBrowserText),
+    // and the answer is NO.
+    static bool openAppStore();
+    static constexpr char kNoBrowserText[] = "此设备没有可以打开网页的浏览器";
     [[nodiscard]] static QString appStoreURL();
 };

@@ -400,7 +400,9 @@ QString KPProxyProtocol::push()
 
 QString KPProxyProtocol::feedbackURL(const QString& passport)
 {
-    return QStringLiteral("https://") + KPConfig::webHost() + QStringLiteral("/feedback?passport=") + v(passport);
+    // A page, not a request: nobody signed in is no passport, never the text "(null)".
+    return QStringLiteral("https://") + KPConfig::webHost() + QStringLiteral("/feedback?passport=")
+           + (passport.isNull() ? QString() : v(passport));
 }
 
 QString KPProxyProtocol::shareType(quint64 type, const QString& toWhich, const QString& albumId)

@@ -102,7 +102,8 @@ public:
     [[nodiscard]] static QString lanucherImageURL(const QString& resolution);
     [[nodiscard]] static QString isReviewStageWithVersion(const QString& version);
     [[nodiscard]] static QString push();
-    // The web host's feedback page, over https: its address carries the passport.
+    // The web host's feedback page, over https: its address carries the passport, empty
+    // for a nil one (nobody signed in).
     [[nodiscard]] static QString feedbackURL(const QString& passport);
     [[nodiscard]] static QString shareType(quint64 type, const QString& toWhich, const QString& albumId);
     // Arguments are strings or numbers; the page size is always "20", whatever is passed.

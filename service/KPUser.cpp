@@ -9,6 +9,7 @@
 #include "service/UIDeviceHardware.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
@@ -380,6 +381,11 @@ void KPUser::renewalEnded()
 
 void KPUser::refreshTokenForServerWithBlock(std::function<void(bool)> block)
 {
+    renewSession(std::move(block), 0);
+}
+
+void KPUser::renewSession(std::function<void(bool)> block, int attempt)
+{
     if (!isLogin())
         return;
     const std::shared_ptr<KPUserInfo> sent = m_userInfo;
@@ -424,7 +430,25 @@ void KPUser::refreshTokenForServerWithBlock(std::function<void(bool)> block)
                 block(stored);
             renewalEnded();
         },
-        [this](platform::RequestOperation*, const platform::Error&) { renewalEnded(); });
+        [this, sent, retry = !block, attempt](platform::RequestOperation*, const platform::Error&) {
+            if (retry)
+                retryLostRenewal(sent, attempt);
+            renewalEnded();
+        });
+}
+
+void KPUser::retryLostRenewal(const std::shared_ptr<KPUserInfo>& sent, int attempt)
+{
+    // The answer may have been lost after the service renewed: it resends that answer
+    // only for a few minutes, so the renewal is asked again well within them rather than
+    // at the next start, which may come too late and sign the user out.
+    static constexpr double kRetrySeconds[] = {10, 30, 60};
+    if (attempt >= int(std::size(kRetrySeconds)))
+        return;
+    platform::Dispatch::after(kRetrySeconds[attempt], this, [this, sent, attempt] {
+        if (m_userInfo == sent)
+            renewSession({}, attempt + 1);
+    });
 }
 
 // --- push

@@ -95,7 +95,12 @@ public:
     // (keeping the review-stage store passport), then installs it and answers YES (NO,
     // the old record kept, when it cannot be stored); another status answers NO, or
     // without a block signs out. A transport failure changes nothing and answers
-    // nothing: the service honours the old token until the new one is first used.
+    // nothing: the service honours the old token until the new one is first used or a
+    // few minutes have passed, and a renewal asked again with it meanwhile is answered
+    // with that same new token, the lost answer sent again. So a renewal without a block
+    // whose answer was lost is asked again within those minutes (10, 40 and 100 s
+    // later), and again at the next start. Past that time the old token is refused,
+    // and that renewal signs out as any refusal.
     void refreshTokenForServerWithBlock(std::function<void(bool)> block = {});
     // Whether the session is being checked (the review stage asked, then the token
     // renewed) or renewed: a request sent now with the session's token may reach the
@@ -143,6 +148,9 @@ private:
     // Where the session last saved is kept when "lastUserId" is gone; empty without one.
     [[nodiscard]] QString lostSessionPath();
     void renewalEnded();
+    // attempt: how many renewals of this record were lost before this one.
+    void renewSession(std::function<void(bool)> block, int attempt);
+    void retryLostRenewal(const std::shared_ptr<KPUserInfo>& sent, int attempt);
 
     QString m_deviceUUID;
     QString m_deviceToken;

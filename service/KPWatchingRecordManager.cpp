@@ -51,6 +51,21 @@ Age ageAgainst(const KPWatchingRecordModel& queued, const KPWatchingRecordModel&
     return ours == theirs ? Age::Same : Age::Older;
 }
 
+// Whether a was saved after b; false unless both say when.
+bool savedLater(const KPWatchingRecordModel& a, const KPWatchingRecordModel& b)
+{
+    const qint64 at = KPJson::integerValue(a.updatedAt);
+    const qint64 bt = KPJson::integerValue(b.updatedAt);
+    return at > 0 && bt > 0 && at > bt;
+}
+
+const KPWatchingRecordModel* findKey(const QList<KPWatchingRecordModel>& list, const KPWatchingRecordModel& record)
+{
+    const auto found =
+        std::find_if(list.cbegin(), list.cend(), [&](const KPWatchingRecordModel& r) { return r.sameKey(record); });
+    return found == list.cend() ? nullptr : &*found;
+}
+
 // The session's passport and token; empty ones before any session was installed.
 std::pair<QString, QString> credentials()
 {
@@ -121,12 +136,20 @@ QString KPWatchingRecordManager::pathOf(const char* fileName) const
     return m_folder + QLatin1Char('/') + QLatin1String(fileName);
 }
 
-QList<KPWatchingRecordModel> KPWatchingRecordManager::readListAt(const QString& path, bool* unreadable)
+QList<KPWatchingRecordModel> KPWatchingRecordManager::readListAt(const QString& path, Found* found)
 {
-    *unreadable = false;
     const platform::KeyedArchive::Stored stored = platform::KeyedArchive::load(path);
-    if (stored.state == platform::StoredFile::Unreadable)
-        *unreadable = true;
+    switch (stored.state) {
+    case platform::StoredFile::Missing:
+        *found = Found::Missing;
+        return {};
+    case platform::StoredFile::Unreadable:
+        *found = Found::Unreadable;
+        return {};
+    case platform::StoredFile::Open:
+        break;
+    }
+    *found = Found::Damaged;
     if (!stored.root)
         return {};
     const auto root = stored.root->constFind(kRootKey);
@@ -134,6 +157,7 @@ QList<KPWatchingRecordModel> KPWatchingRecordManager::readListAt(const QString& 
         platform::Paths::setAside(path, QStringLiteral("no list of watch records"));
         return {};
     }
+    *found = Found::Sound;
     QList<KPWatchingRecordModel> list;
     for (const QVariant& element : root->toList()) {
         if (element.typeId() == QMetaType::QVariantMap)
@@ -142,13 +166,15 @@ QList<KPWatchingRecordModel> KPWatchingRecordManager::readListAt(const QString& 
     return list;
 }
 
-QList<KPWatchingRecordModel> KPWatchingRecordManager::readList(const char* fileName)
+QList<KPWatchingRecordModel> KPWatchingRecordManager::readList(const char* fileName, Found* found)
 {
     const QString path = pathOf(fileName);
-    bool unreadable = false;
-    QList<KPWatchingRecordModel> list = readListAt(path, &unreadable);
-    if (unreadable)
+    Found state = Found::Missing;
+    QList<KPWatchingRecordModel> list = readListAt(path, &state);
+    if (state == Found::Unreadable)
         m_unreadable.insert(path);
+    if (found)
+        *found = state;
     return list;
 }
 
@@ -179,40 +205,79 @@ void KPWatchingRecordManager::resumeRecords()
     QDir folder(m_folder);
     for (const QString& stale : folder.entryList({QStringLiteral("*.tmp")}, QDir::Files))
         folder.remove(stale);
-    m_watchingArray = readList(kRecordsFileName);
+    m_watchingArray = readList(kRecordsFileName, &m_listFound);
 }
 
 void KPWatchingRecordManager::resumeSyncRecords()
 {
     m_syncDeleteArray = readList(kSyncDeleteFileName);
-    m_syncAddArray = readList(kSyncAddFileName);
+    Found queueFound = Found::Missing;
+    m_syncAddArray = readList(kSyncAddFileName, &queueFound);
     m_syncAddDirty = m_syncDeleteDirty = false;
     const QString keptPath = keptAddPath();
-    if (!QFileInfo::exists(keptPath) && !QFileInfo(keptPath).isSymLink())
-        return;
-    bool keptUnreadable = false;
-    const QList<KPWatchingRecordModel> kept = readListAt(keptPath, &keptUnreadable);
-    if (keptUnreadable) {
+    Found keptFound = Found::Missing;
+    const QList<KPWatchingRecordModel> kept = readListAt(keptPath, &keptFound);
+    // Every list is written with the queue's file beside it (or, while that cannot be
+    // opened, the file kept instead): without one that reads, nothing tells which of the
+    // list's positions the service took.
+    const bool queueLost = queueFound == Found::Damaged
+                           || (queueFound == Found::Unreadable && keptFound != Found::Sound)
+                           || (queueFound == Found::Missing && m_listFound == Found::Sound);
+    if (keptFound == Found::Unreadable) {
         m_unreadable.insert(keptPath);
-        return;
-    }
-    if (m_unreadable.contains(pathOf(kSyncAddFileName))) {
+    } else if (keptFound != Found::Missing && m_unreadable.contains(pathOf(kSyncAddFileName))) {
         m_syncAddArray = kept;
-        return;
+    } else if (keptFound != Found::Missing) {
+        // The queue's file reads again. What was kept beside it is newer than what it
+        // holds, unless saved earlier, and so is a delete queued meanwhile of a film it holds.
+        for (const KPWatchingRecordModel& deleted : m_syncDeleteArray)
+            removeKey(m_syncAddArray, deleted);
+        for (const KPWatchingRecordModel& record : kept) {
+            const KPWatchingRecordModel* there = findKey(m_syncAddArray, record);
+            if (there && savedLater(*there, record))
+                continue;
+            removeKey(m_syncAddArray, record);
+            m_syncAddArray.append(record);
+        }
+        if (KPWatchingRecordArchive::write(pathOf(kSyncAddFileName), KPWatchingRecordArchive::encode(m_syncAddArray)))
+            QFile::remove(keptPath);
     }
-    // The queue's file reads again. What was kept beside it is newer than what it holds,
-    // and so is a delete queued meanwhile of a film it holds.
-    for (const KPWatchingRecordModel& record : kept)
-        removeKey(m_syncAddArray, record);
-    for (const KPWatchingRecordModel& deleted : m_syncDeleteArray)
-        removeKey(m_syncAddArray, deleted);
-    m_syncAddArray.append(kept);
-    if (KPWatchingRecordArchive::write(pathOf(kSyncAddFileName), KPWatchingRecordArchive::encode(m_syncAddArray)))
-        QFile::remove(keptPath);
+    queueListedPositions(queueLost);
+    saveSyncRecords();
+}
+
+void KPWatchingRecordManager::queueListedPositions(bool queueLost)
+{
+    for (const KPWatchingRecordModel& listed : m_watchingArray) {
+        // Without its time nothing says which position is the newer.
+        if (KPJson::integerValue(listed.updatedAt) <= 0 || findKey(m_syncDeleteArray, listed))
+            continue;
+        const KPWatchingRecordModel* queued = findKey(m_syncAddArray, listed);
+        if (queued ? savedLater(listed, *queued) : queueLost)
+            queueBySavedTime(listed);
+    }
+}
+
+void KPWatchingRecordManager::queueBySavedTime(const KPWatchingRecordModel& record)
+{
+    removeKey(m_syncAddArray, record);
+    qsizetype at = 0;
+    while (at < m_syncAddArray.size() && !savedLater(m_syncAddArray.at(at), record))
+        ++at;
+    m_syncAddArray.insert(at, record);
+    m_syncAddDirty = true;
 }
 
 void KPWatchingRecordManager::saveRecords()
 {
+    // A list never stands without the queue's file: a start that finds none knows the
+    // queue was lost.
+    const QString queue = pathOf(kSyncAddFileName);
+    if (!m_watchingArray.isEmpty() && !m_unreadable.contains(queue) && !QFileInfo::exists(queue)
+        && !QFileInfo(queue).isSymLink()) {
+        m_syncAddDirty = true;
+        saveSyncRecords();
+    }
     // An empty list is written too, so a removed record never comes back.
     writeList(kRecordsFileName, m_watchingArray);
 }
@@ -403,11 +468,11 @@ void KPWatchingRecordManager::forgetDeleted(const QString& folder, const KPWatch
     for (const QString& name : {QString::fromLatin1(kRecordsFileName), QString::fromLatin1(kSyncAddFileName),
                                 QString::fromLatin1(kSyncDeleteFileName), keptAdd}) {
         const QString path = folder + QLatin1Char('/') + name;
-        bool unreadable = false;
-        QList<KPWatchingRecordModel> list = readListAt(path, &unreadable);
+        Found found = Found::Missing;
+        QList<KPWatchingRecordModel> list = readListAt(path, &found);
         const qsizetype before = list.size();
         removeKey(list, key);
-        if (!unreadable && list.size() != before)
+        if (found == Found::Sound && list.size() != before)
             KPWatchingRecordArchive::write(path, KPWatchingRecordArchive::encode(list));
     }
 }
@@ -463,6 +528,14 @@ void KPWatchingRecordManager::updateWatchingRecordsFromServer()
             // the service has that was saved later.
             for (const KPWatchingRecordModel& deleted : m_syncDeleteArray)
                 removeKey(list, deleted);
+            // A position here saved after the service's of the same film is the newer,
+            // whatever became of the queue.
+            for (const KPWatchingRecordModel& listed : m_watchingArray) {
+                const KPWatchingRecordModel* theirs = findKey(list, listed);
+                const KPWatchingRecordModel* queued = findKey(m_syncAddArray, listed);
+                if (theirs && savedLater(listed, *theirs) && (!queued || savedLater(listed, *queued)))
+                    queueBySavedTime(listed);
+            }
             QList<KPWatchingRecordModel> laid = std::exchange(m_sync.confirmed, {});
             const QList<KPWatchingRecordModel> queued = m_syncAddArray;
             for (const KPWatchingRecordModel& added : queued) {

@@ -13,7 +13,10 @@
 // cannot be opened counts as empty too but stays as it is, never replaced while the
 // folder is in use. While the add queue's file cannot be opened, the queue is kept in
 // "syncAddRecord.plist.kept" beside it instead, read by the next starts and merged into
-// the queue's file (and removed) once that file opens again.
+// the queue's file (and removed) once that file opens again. The add queue's file
+// stands beside every list written; when it is missing, damaged or cannot be opened,
+// every position of the list with a time may be one the service never took, and joins
+// the queue. Between two positions of one film, the one saved later wins.
 
 #include "service/KPWatchingRecordModel.h"
 
@@ -82,9 +85,10 @@ public:
     // Start-up: the first page of the service's records replaces the list, with the
     // positions and deletes not yet confirmed laid over it, but for a film whose position
     // on the service was saved at or after the one waiting here (which then goes no
-    // more); then the queues are sent again. A failure changes nothing; a sync refused for a token renewed meanwhile is
-    // asked again with the new one, and one that failed for the network when the
-    // network is next reported reachable.
+    // more), and with a position of the list saved after the service's of the same film
+    // (which then waits too); then the queues are sent again. A failure changes nothing;
+    // a sync refused for a token renewed meanwhile is asked again with the new one, and
+    // one that failed for the network when the network is next reported reachable.
     void updateWatchingRecordsFromServer();
     // Cancels the requests requester started (a cancelled request calls nothing).
     void cancelNetworkRequestOperation(QObject* requester);
@@ -111,9 +115,14 @@ private:
 
     [[nodiscard]] QString pathOf(const char* fileName) const;
     [[nodiscard]] QString keptAddPath() const;
-    // unreadable: set when the file is there but cannot be opened.
-    [[nodiscard]] static QList<KPWatchingRecordModel> readListAt(const QString& path, bool* unreadable);
-    [[nodiscard]] QList<KPWatchingRecordModel> readList(const char* fileName);
+    // How a list's file was found.
+    enum class Found { Missing, Sound, Damaged, Unreadable };
+    [[nodiscard]] static QList<KPWatchingRecordModel> readListAt(const QString& path, Found* found);
+    [[nodiscard]] QList<KPWatchingRecordModel> readList(const char* fileName, Found* found = nullptr);
+    // The list's positions the add queue may have lost, or holds older, join it.
+    void queueListedPositions(bool queueLost);
+    // Puts record in the add queue in the order of when positions were saved.
+    void queueBySavedTime(const KPWatchingRecordModel& record);
     void writeList(const char* fileName, const QList<KPWatchingRecordModel>& list) const;
     [[nodiscard]] static QString currentFolder();
 
@@ -122,6 +131,8 @@ private:
     QList<KPWatchingRecordModel> m_syncDeleteArray;
     // Files of the folder that could not be opened when it was read.
     QSet<QString> m_unreadable;
+    // How the list's file was found when the folder was read.
+    Found m_listFound = Found::Missing;
     bool m_syncAddDirty = false;
     bool m_syncDeleteDirty = false;
     QString m_folder;

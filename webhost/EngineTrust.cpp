@@ -170,4 +170,9 @@ EngineTrust::EngineTrust()
 
 EngineTrust::~EngineTrust() = default;
 
+QString EngineTrust::home() const
+{
+    return m_home ? m_home->path() : QString();
+}
+
 }  // namespace webhost

@@ -6,8 +6,8 @@
 // database is never touched; the desktop's configuration, fonts and caches stay where
 // the XDG variables (set here when unset) and XAUTHORITY say. Without an extra CA
 // nothing changes. One per run of the host, made in main() before the application
-// object, while the program has one thread; the folder goes with it, and folders left
-// by hosts that were killed go at the next start.
+// object, while the program has one thread; the folder goes with it (or before, as the
+// host's input closes), and folders left by hosts that were killed go at the next start.
 
 #include <QString>
 
@@ -27,6 +27,9 @@ public:
     // Empty when the engine trusts the extra CAs as the client does; else why not (the
     // host then checks their certificates page by page).
     [[nodiscard]] QString failure() const { return m_failure; }
+    // The engine's home, empty when it has none of its own: a plain path, which any thread
+    // may remove when the host ends.
+    [[nodiscard]] QString home() const;
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;

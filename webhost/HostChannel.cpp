@@ -1,6 +1,7 @@
 #include "webhost/HostChannel.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <thread>
 #include <utility>
 
@@ -54,28 +54,36 @@ Input& input()
     return g_input;
 }
 
-void Input::start()
+void Input::start(std::function<void()> atClose)
 {
-    std::thread([this] { run(); }).detach();
+    m_atClose = std::move(atClose);
+    std::thread([this] { read(); }).detach();
+    std::thread([this] { watch(); }).detach();
+}
+
+qint64 Input::newAsk()
+{
+    std::lock_guard lock(m_mutex);
+    m_awaited = ++m_lastAsk;
+    m_answer.reset();
+    return m_awaited;
 }
 
 bool Input::waitForAnswer(qint64 id)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [&] { return m_closed || m_answers.count(id) != 0 || m_ping != 0; });
-        if (m_ping == 0 || m_closed || m_answers.count(id) != 0)
+        m_changed.wait(lock, [&] { return m_closed || m_answer || m_ping != 0; });
+        if (m_closed || m_answer)
             break;
         lock.unlock();
         answerPing();
         lock.lock();
     }
-    const auto it = m_answers.find(id);
-    if (it == m_answers.end())
-        return false;
-    const bool accept = it->second;
-    m_answers.erase(it);
-    return accept;
+    const std::optional<bool> answer = m_awaited == id ? m_answer : std::nullopt;
+    m_awaited = 0;
+    m_answer.reset();
+    return answer.value_or(false);
 }
 
 void Input::answerPing()
@@ -89,11 +97,10 @@ void Input::answerPing()
         send(wh::Pong{ping});
 }
 
-void Input::run()
+void Input::read()
 {
     wh::CommandReader reader;
     char buffer[65536];
-    int status = 0;
     for (;;) {
         const ssize_t got = ::read(0, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
@@ -104,39 +111,125 @@ void Input::run()
         while (std::optional<wh::Command> command = reader.next()) {
             if (const auto* answer = std::get_if<wh::Answer>(&*command)) {
                 std::lock_guard lock(m_mutex);
-                m_answers[answer->ask] = answer->accept;
-                m_changed.notify_all();
+                // An answer to no ask waited for (one never made, or answered) is dropped.
+                if (answer->ask == m_awaited && !m_answer) {
+                    m_answer = answer->accept;
+                    m_changed.notify_all();
+                }
                 continue;
             }
             if (const auto* ping = std::get_if<wh::Ping>(&*command)) {
+                bool post = false;
                 {
                     std::lock_guard lock(m_mutex);
+                    post = m_ping == 0;
                     m_ping = ping->id;
                     m_changed.notify_all();
                 }
-                QMetaObject::invokeMethod(
-                    qApp, [this] { answerPing(); }, Qt::QueuedConnection);
+                // One answer waits in the event loop at most: it answers every ping before it.
+                if (post)
+                    QMetaObject::invokeMethod(
+                        qApp, [this] { answerPing(); }, Qt::QueuedConnection);
                 continue;
             }
-            QMetaObject::invokeMethod(
-                qApp, [this, c = std::move(*command)] { handle(c); }, Qt::QueuedConnection);
+            if (!queue(std::move(*command), reader.lastFrameBytes()))
+                return;
         }
         if (reader.broken()) {
             std::fprintf(stderr, "web host: the client sent %s, ending\n", qPrintable(reader.fault()));
-            status = wh::kExitRefused;
-            break;
+            close(wh::kExitRefused);
+            return;
         }
     }
-    // The client closed its end, died or broke the protocol: end at once.
+    close(0);
+}
+
+void Input::watch()
+{
+    // The pipe says when the client closed its end, whatever is left unread in it: the
+    // reading thread may be waiting for room in the queue, or have much still to read.
+    pollfd fd{0, POLLRDHUP, 0};
+    for (;;) {
+        if (::poll(&fd, 1, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fd.revents != 0) {
+            close(0);
+            return;
+        }
+    }
+}
+
+bool Input::queue(wh::Command command, qsizetype bytes)
+{
+    bool post = false;
+    {
+        std::unique_lock lock(m_mutex);
+        // A frame larger than the bound is taken alone.
+        m_room.wait(lock, [&] {
+            return m_closed || m_queue.empty()
+                   || (qsizetype(m_queue.size()) < kMaxQueued && m_queuedBytes + bytes <= kMaxQueuedBytes);
+        });
+        if (m_closed)
+            return false;
+        m_queue.emplace_back(std::move(command), bytes);
+        m_queuedBytes += bytes;
+        post = !std::exchange(m_drainPosted, true);
+    }
+    if (post)
+        QMetaObject::invokeMethod(
+            qApp, [this] { drain(); }, Qt::QueuedConnection);
+    return true;
+}
+
+void Input::drain()
+{
+    // The commands queued by now, and the rest in a later turn of the event loop, after
+    // the pings that came meanwhile.
+    qsizetype count = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        m_drainPosted = false;
+        count = qsizetype(m_queue.size());
+    }
+    for (; count > 0; --count) {
+        std::optional<wh::Command> command;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closed || m_queue.empty())
+                return;
+            command = std::move(m_queue.front().first);
+            m_queuedBytes -= m_queue.front().second;
+            m_queue.pop_front();
+            m_room.notify_all();
+        }
+        handle(*command);
+    }
+}
+
+void Input::close(int status)
+{
+    if (m_closing.exchange(true))
+        return;
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;
+        m_queue.clear();
+        m_queuedBytes = 0;
         m_changed.notify_all();
+        m_room.notify_all();
     }
+    if (m_atClose)
+        m_atClose();
     QMetaObject::invokeMethod(
         qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    std::_Exit(status);
+    // However long the engine takes to end.
+    std::thread([status] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::_Exit(status);
+    }).detach();
 }
 
 }  // namespace webhost

@@ -4,13 +4,22 @@
 // input. One of each for the program's run: takeOutput() once at the start, while the
 // program has one thread; send() on the main thread; the input started once, each of its
 // methods saying from where it is called.
+//
+// What the client sends waits in its pipe rather than in the host: the input holds at
+// most kMaxQueued commands (kMaxQueuedBytes of their frames, or one larger frame alone)
+// for the main thread, keeps the answer to the one ask the main thread waits for and
+// drops any other, and keeps the last ping only. A client that fills the queue while the
+// host waits for its answer is not read on: the host then answers no ping, and the
+// client ends it as any host that stops answering.
 
 #include "platform/ui/web/WebHostProtocol.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
-#include <map>
 #include <mutex>
+#include <optional>
 
 namespace webhost {
 
@@ -25,10 +34,17 @@ void send(const platform::webhost::Event& event);
 // reach the main thread while it waits in the engine's call; everything else is queued
 // to the main thread in order. Pings are answered by the main thread, from its event
 // loop or while it waits for an answer, so that the client hears whether it still turns.
+// The input closing (the client ends the host so, or is gone) ends the program at once,
+// whatever it was doing or had queued: atClose runs first, on another thread.
 class Input {
 public:
-    void start();
-    // The client's answer to ask `id`; false once the client is gone.
+    static constexpr qsizetype kMaxQueued = 1024;
+    static constexpr qsizetype kMaxQueuedBytes = 8 * 1024 * 1024;
+
+    void start(std::function<void()> atClose);
+    // Main thread: the number of a new ask, whose answer is kept until waitForAnswer.
+    qint64 newAsk();
+    // Main thread: the client's answer to ask `id` (newAsk's); false once the client is gone.
     bool waitForAnswer(qint64 id);
     // Main thread.
     void answerPing();
@@ -37,11 +53,26 @@ public:
     std::function<void(const platform::webhost::Command&)> handle;
 
 private:
-    void run();
+    void read();
+    void watch();
+    // Input thread: waits for room; false once closed.
+    bool queue(platform::webhost::Command command, qsizetype bytes);
+    void drain();
+    // Once, from whichever thread sees the end first: the program ends with status.
+    void close(int status);
 
+    std::function<void()> m_atClose;
+    std::atomic<bool> m_closing = false;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::map<qint64, bool> m_answers;
+    std::condition_variable m_changed;  // an answer, a ping, the end
+    std::condition_variable m_room;     // room in the queue, the end
+    // Each command with its frame's bytes.
+    std::deque<std::pair<platform::webhost::Command, qsizetype>> m_queue;
+    qsizetype m_queuedBytes = 0;
+    bool m_drainPosted = false;
+    qint64 m_lastAsk = 0;
+    qint64 m_awaited = 0;  // the ask the main thread waits for
+    std::optional<bool> m_answer;
     qint64 m_ping = 0;  // the last ping not yet answered
     bool m_closed = false;
 };

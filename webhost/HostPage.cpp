@@ -4,6 +4,7 @@
 
 #include "platform/net/Error.h"
 #include "webhost/HostChannel.h"
+#include "webhost/HostLog.h"
 
 #include <QApplication>
 #include <QImage>
@@ -135,8 +136,6 @@ void checkWithClientTrust(QWebEngineCertificateError error, QObject* context)
     socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
 }
 
-qint64 g_lastAsk = 0;
-
 }  // namespace
 
 // Navigations go to the client; a page asking for a new window gets this one.
@@ -193,7 +192,7 @@ protected:
             m_plainRedirect.clear();
             return true;
         }
-        const qint64 ask = ++g_lastAsk;
+        const qint64 ask = input().newAsk();
         send(wh::Ask{m_id, ask, url, navigation(type), isMainFrame});
         if (!input().waitForAnswer(ask))
             return false;
@@ -217,6 +216,11 @@ protected:
         return false;
     }
     QWebEnginePage* createWindow(WebWindowType) override { return m_detached ? nullptr : this; }
+    // The terminal is the client's: a page's lines show only when asked for, and harmless.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int, const QString&) override
+    {
+        writePageLine(message);
+    }
 
 private:
     struct Headed {
@@ -313,10 +317,17 @@ HostPage::HostPage(QWebEngineProfile* profile, int id) : m_id(id), m_paints([thi
     // A page that fails shows the client's own failure view, never the engine's page.
     m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     m_view->setPage(m_page);
+    m_moveTimer = new QTimer(m_view);
+    m_moveTimer->setSingleShot(true);
+    QObject::connect(m_moveTimer, &QTimer::timeout, m_view, [this] { deliverMove(); });
     QObject::connect(m_page, &QWebEnginePage::certificateError, m_view,
                      [view = m_view](const QWebEngineCertificateError& error) { checkWithClientTrust(error, view); });
-    QObject::connect(m_page, &QWebEnginePage::urlChanged, m_view, [this] { sendState(); });
+    QObject::connect(m_page, &QWebEnginePage::urlChanged, m_view, [this] {
+        changed();
+        sendState();
+    });
     QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_view, [this](const QWebEngineLoadingInfo& info) {
+        changed();
         using Status = wh::LoadStatus;
         Status status = Status::Started;
         int code = 0;
@@ -387,7 +398,16 @@ void HostPage::handle(const wh::Reload&)
 
 void HostPage::handle(const wh::Stop&)
 {
+    // The engine keeps something of every stop it is given: one after another, with
+    // nothing between, it is given once.
+    if (std::exchange(m_stopped, true))
+        return;
     m_page->triggerAction(QWebEnginePage::Stop);
+}
+
+void HostPage::changed()
+{
+    m_stopped = false;
 }
 
 void HostPage::handle(const wh::RunScript& m)
@@ -416,7 +436,32 @@ void HostPage::handle(const wh::Place& m)
 
 void HostPage::handle(const wh::Mouse& m)
 {
-    mouse(m.action, m.at);
+    if (m.action != wh::MouseAction::Move) {
+        deliverMove();
+        mouse(m.action, m.at);
+        return;
+    }
+    // The engine keeps something of every event it is given, faster than it can take them
+    // too: moves reach it at most each kMoveMs, the latest of them, and a press or release
+    // after the move before it.
+    m_pendingMove = m.at;
+    if (m_moveTimer->isActive())
+        return;
+    const qint64 sinceMs = m_lastMove.isValid() ? m_lastMove.elapsed() : kMoveMs;
+    if (sinceMs >= kMoveMs)
+        deliverMove();
+    else
+        m_moveTimer->start(int(kMoveMs - sinceMs));
+}
+
+void HostPage::deliverMove()
+{
+    m_moveTimer->stop();
+    if (!m_pendingMove)
+        return;
+    const QPointF at = *std::exchange(m_pendingMove, std::nullopt);
+    m_lastMove.start();
+    mouse(wh::MouseAction::Move, at);
 }
 
 void HostPage::handle(const wh::TakeSnapshot& m)

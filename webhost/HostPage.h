@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QWebEngineProfile;
 class QWebEngineView;
@@ -67,6 +68,9 @@ public:
     void handle(const platform::webhost::Place& m);
     void handle(const platform::webhost::Mouse& m);
     void handle(const platform::webhost::TakeSnapshot& m);
+    // Anything but a stop happened to the page (a command, news of a load): a stop after
+    // it is given to the engine again.
+    void changed();
 
 private:
     void sendState();
@@ -84,6 +88,8 @@ private:
     // colour or wider than the view.
     void watchDrawn();
     void checkDrawn(bool painted);
+    // The move waiting, if any.
+    void deliverMove();
 
     int m_id;
     qint64 m_places = 0;      // Place commands taken
@@ -99,6 +105,13 @@ private:
     QWindow* m_parent = nullptr;      // the client's window, foreign
     WId m_parentId = 0;
     FocusOnClick m_focus;
+    bool m_stopped = false;  // stopped, and nothing happened since
+    std::optional<QPointF> m_pendingMove;
+    QElapsedTimer m_lastMove;       // since the last move given to the engine
+    QTimer* m_moveTimer = nullptr;  // owned by m_view
 };
+
+// How often moves reach the engine at most: a display's frame, or less.
+inline constexpr int kMoveMs = 8;
 
 }  // namespace webhost

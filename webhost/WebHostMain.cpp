@@ -16,9 +16,11 @@
 #include "platform/ui/web/WebHostProtocol.h"
 #include "webhost/EngineTrust.h"
 #include "webhost/HostChannel.h"
+#include "webhost/HostLog.h"
 #include "webhost/HostPage.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QOpenGLContext>
 #include <QWebEngineProfile>
 
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -56,8 +59,11 @@ public:
                        [](const wh::Ping&) {},
                        [this](const auto& m) {
                            const auto it = m_pages.find(m.page);
-                           if (it != m_pages.end())
-                               it->second->handle(m);
+                           if (it == m_pages.end())
+                               return;
+                           if constexpr (!std::is_same_v<std::decay_t<decltype(m)>, wh::Stop>)
+                               it->second->changed();
+                           it->second->handle(m);
                        },
                    },
                    command);
@@ -83,7 +89,7 @@ private:
 void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "web host: %s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        webhost::writeLine(qFormatLogMessage(type, context, message));
 }
 
 }  // namespace
@@ -101,7 +107,7 @@ int main(int argc, char** argv)
     // The terminal is the client's: the engine's own lines (its set-up, the sandbox, the
     // GPU's and the network's notices) show only with KP_WEBHOST_LOG=1. The client
     // reports a host that fails in its own words.
-    const bool engineLog = qEnvironmentVariable("KP_WEBHOST_LOG") == QLatin1String("1");
+    const bool engineLog = webhost::verboseLog();
     if (!engineLog) {
         qInstallMessageHandler(quietMessages);
         // A switch of the developer's own in QTWEBENGINE_CHROMIUM_FLAGS comes later and wins.
@@ -120,7 +126,11 @@ int main(int argc, char** argv)
     {
         Host host;
         webhost::input().handle = [&host](const wh::Command& command) { host.handle(command); };
-        webhost::input().start();
+        // The home goes as soon as the client ends the host, who may not wait for the engine's end.
+        webhost::input().start([home = trust.home()] {
+            if (!home.isEmpty())
+                QDir(home).removeRecursively();
+        });
         const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
         send(wh::Ready{shared && shared->isValid()});
         status = QApplication::exec();

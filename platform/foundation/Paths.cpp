@@ -1,11 +1,16 @@
 #include "platform/foundation/Paths.h"
 
+#include <sys/stat.h>
+
 #include "platform/foundation/Clock.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -105,9 +110,17 @@ bool Paths::isPlainFileName(const QString& name)
 
 StoredFile Paths::openStored(QFile& file)
 {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(file.fileName()).constData(), &status) != 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return StoredFile::Missing;
+        // A folder on the way that may not be searched hides a file that may be there.
+        qWarning("stored file %s cannot be read (%s); it is left as it is", qPrintable(file.fileName()),
+                 std::strerror(error));
+        return StoredFile::Unreadable;
+    }
     const QFileInfo info(file.fileName());
-    if (!info.exists() && !info.isSymLink())
-        return StoredFile::Missing;
     if (info.isFile() && file.open(QIODevice::ReadOnly))
         return StoredFile::Open;
     const QString why = info.isFile() ? file.errorString() : QStringLiteral("not a plain file");

@@ -37,9 +37,10 @@ public:
     // separator and no control character.
     [[nodiscard]] static bool isPlainFileName(const QString& name);
     // Opens a file stored earlier (named, not yet open) for reading. A missing file is
-    // no event. One that is there but cannot be opened (its mode, its owner) is said
-    // in the log and left where it is: it may be whole and read by a later start, so
-    // the caller must not replace it either.
+    // no event. One that is there but cannot be opened (its mode, its owner), or that a
+    // folder on its way which may not be searched hides, is said in the log and left
+    // where it is: it may be whole and read by a later start, so the caller must not
+    // replace it either.
     static StoredFile openStored(QFile& file);
     // Moves a damaged file aside, beside it, under a name no earlier set-aside file has
     // ("<name>.damaged-<UTC time>", then "-2", "-3" ...), and says in the log which file

@@ -3,6 +3,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 
@@ -32,8 +33,7 @@ QString privateSettingsFile()
 }
 
 // Every section is read at once, so a damaged file is found before anything is written
-// over it. Such a file is set aside and what could be read of it goes on in a new one;
-// one that cannot be read is left as it is (the settings then refuse to write to it).
+// over it. Such a file is set aside and what could be read of it goes on in a new one.
 std::unique_ptr<QSettings> openSettings()
 {
     const QString path = privateSettingsFile();
@@ -80,9 +80,31 @@ bool holds(const QVariant& current, const QVariant& value)
 }
 }  // namespace
 
-UserDefaults::UserDefaults() : m_settings(openSettings()) {}
+UserDefaults::UserDefaults() : m_path(Paths::preferencesFolder() + QStringLiteral("/defaults.ini"))
+{
+    // One that cannot be read is left as it is, its mode too: the settings would write
+    // this run's values over it once it opens again, and every key it holds would go.
+    QFile stored(m_path);
+    if (Paths::openStored(stored) != StoredFile::Unreadable) {
+        stored.close();
+        m_settings = openSettings();
+        return;
+    }
+    m_unkept = Paths::temporaryFolder() + QStringLiteral("/defaults-%1.ini").arg(QCoreApplication::applicationPid());
+    QFile unkept(m_unkept);
+    if (unkept.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Paths::makePrivate(unkept);
+        unkept.close();
+    }
+    m_settings = std::make_unique<QSettings>(m_unkept, QSettings::IniFormat);
+}
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults()
+{
+    m_settings.reset();
+    if (!m_unkept.isEmpty())
+        QFile::remove(m_unkept);
+}
 
 UserDefaults& UserDefaults::standard()
 {
@@ -118,7 +140,5 @@ void UserDefaults::removeObject(const QString& key)
 }
 
 void UserDefaults::synchronize() { m_settings->sync(); }
-
-QString UserDefaults::filePath() const { return m_settings->fileName(); }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // The user defaults: a flat key-value store kept in an INI file under the
 // preferences folder, readable by the owner only. Values are written through at once.
 // A damaged file is set aside when the defaults are made (platform::Paths::setAside),
-// and the keys that could still be read are kept. Main thread.
+// and the keys that could still be read are kept. One that cannot be read
+// (platform::Paths::openStored) is left as it is: that run's values are kept in a file
+// of the temporary folder instead, removed with the defaults. Main thread.
 
 #include <QString>
 #include <QVariant>
@@ -31,9 +33,13 @@ public:
     void removeObject(const QString& key);
     void synchronize();
 
-    [[nodiscard]] QString filePath() const;
+    // The stored file, also while this run's values are not kept in it.
+    [[nodiscard]] QString filePath() const { return m_path; }
 
 private:
+    QString m_path;
+    // Where this run's values are while the stored file cannot be read; else empty.
+    QString m_unkept;
     std::unique_ptr<QSettings> m_settings;
 };
 

@@ -1,9 +1,7 @@
 #include "platform/ui/SystemBrowser.h"
 
 #include "platform/foundation/Services.h"
-#include "platform/ui/Window.h"
-
-#include <QDesktopServices>
+#include "platform/ui/DesktopOpener.h"
 
 namespace platform {
 
@@ -24,11 +22,9 @@ bool SystemBrowser::canOpenURL(const QUrl& url)
 
 bool SystemBrowser::openURL(const QUrl& url)
 {
-    if (!canOpenURL(url))
+    if (!canOpenURL(url) || !openOnDesktop(url))
         return false;
     m_opened.append(url);
-    if (Window::hasDisplay())
-        QDesktopServices::openUrl(url);
     return true;
 }
 

@@ -249,7 +249,9 @@ TEST_F(RunScriptTest, TheRoadLeavesTheWindowsStateAlone)
 // other window, or give this run a data folder of its own.
 TEST_F(RunScriptTest, AStandInThatRefusesToStartEndsTheRunWithItsMessage)
 {
-    const QByteArray refusal = "service-standin: the state file x/state.json is in use by another stand-in (pid 42)";
+    const QByteArray refusal =
+        "service-standin: the state file x/state.json is in use by another stand-in (pid 42); "
+        "not starting a second one on it";
     ASSERT_TRUE(writeFile(path("build/tools/service-standin/service-standin"),
                           "#!/bin/sh\necho '" + refusal + "' >&2\nexit 3\n", true));
     const QString home = path("data");
@@ -710,9 +712,13 @@ TEST_F(StandInStateTest, ASecondStandInOnAStateFileInUseRefusesUntilTheFirstEnds
     StandInRun second(m_stateFile, m_folder.filePath(QStringLiteral("second")));
     EXPECT_FALSE(second.started());
     EXPECT_EQ(second.exitCode(), 3);
-    EXPECT_TRUE(second.messages().contains(
-        QStringLiteral("%1 is in use by another stand-in (pid %2)").arg(m_stateFile).arg(first->pid())))
-        << second.messages().toStdString();
+    // The fact alone: what a person does about it is said once, by whoever started it
+    // (scripts/run: close the other window, or give this run a data folder of its own).
+    EXPECT_EQ(second.messages(),
+              QStringLiteral("service-standin: the state file %1 is in use by another stand-in (pid %2); not starting "
+                             "a second one on it\n")
+                  .arg(m_stateFile)
+                  .arg(first->pid()));
     EXPECT_EQ(readFile(m_stateFile), kept);
     // The first one serves on and keeps what its users do.
     first->control("POST", QStringLiteral("store/coins"),
@@ -952,8 +958,10 @@ TEST_F(StandInStateTest, TheFeedbackPageTakesAText)
     } cases[] = {
         {"a viewer's", QStringLiteral("13900000014"), QStringLiteral("片子很好看"),
          QStringLiteral("feedback from 13900000014: 片子很好看\n")},
-        {"a guest's on lines", QStringLiteral("(null)"), QStringLiteral("第一行\n\x1b[31m第二行"),
+        {"a guest's on lines", QString(), QStringLiteral("第一行\n\x1b[31m第二行"),
          QStringLiteral("feedback from a guest: 第一行  [31m第二行\n")},
+        {"a guest of an earlier client", QStringLiteral("(null)"), QStringLiteral("好"),
+         QStringLiteral("feedback from a guest: 好\n")},
         {"blank", QStringLiteral("13900000014"), QStringLiteral("  \n "), QString()},
     };
     for (const auto& c : cases) {
@@ -969,6 +977,119 @@ TEST_F(StandInStateTest, TheFeedbackPageTakesAText)
         EXPECT_TRUE(testsupport::waitUntil([&] { return run->messages().mid(before).contains(c.printed); }, kWaitMs))
             << c.name << ": " << run->messages().mid(before).toStdString();
     }
+}
+
+// A renewal rotates the token once: asked again with the token it replaced, it answers
+// the same new token (a lost answer sent again), so whoever holds an old token can
+// neither renew from it forever nor end the rightful user's new one. The replaced token
+// ends at the new one's first use or after a few minutes on the stand-in's clock; a
+// sign-out ends both; a state kept before that time ran still loads.
+TEST_F(StandInStateTest, AReplacedTokenIsRenewedOnceNotForever)
+{
+    auto run = start();
+    const QString passport = QStringLiteral("13900000015");
+    const QString first = account(*run, passport);
+    ASSERT_FALSE(first.isEmpty());
+    // The renewal's status and the token it gave.
+    auto renew = [&](StandInRun& on, const QString& token, const QString& who = {}) {
+        const QJsonObject reply =
+            on.json("POST", QStringLiteral("/api/user/login/token") + query(who.isEmpty() ? passport : who, token));
+        return std::make_pair(
+            reply.value(QStringLiteral("status")).toInt(),
+            reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("auth_token")).toString());
+    };
+    auto works = [&](StandInRun& on, const QString& token, const QString& who = {}) {
+        return on.json("GET", QStringLiteral("/api/film/myrecords")
+                                  + query(who.isEmpty() ? passport : who, token,
+                                          QStringLiteral("&catalog=1&page=1&page_size=10")))
+                   .value(QStringLiteral("status"))
+                   .toInt()
+               == 200;
+    };
+    auto sessions = [&](StandInRun& on, const QString& who = {}) {
+        QStringList tokens;
+        const QJsonObject account =
+            on.control("GET", QStringLiteral("account/state?passport=") + (who.isEmpty() ? passport : who));
+        for (const QJsonValue& token : account.value(QStringLiteral("sessions")).toArray())
+            tokens << token.toString();
+        tokens.sort();
+        return tokens;
+    };
+    auto both = [](QString a, QString b) {
+        QStringList tokens{a, b};
+        tokens.sort();
+        return tokens;
+    };
+
+    // The rightful user renews; someone who kept the old token renews from it a hundred
+    // times, and is given the user's own new token each time, never another.
+    const auto [status, renewed] = renew(*run, first);
+    ASSERT_EQ(status, 200);
+    ASSERT_FALSE(renewed.isEmpty());
+    ASSERT_NE(renewed, first);
+    for (int i = 0; i < 100; ++i) {
+        const auto [again, token] = renew(*run, first);
+        ASSERT_EQ(again, 200) << i;
+        ASSERT_EQ(token, renewed) << i;
+    }
+    EXPECT_EQ(sessions(*run), both(first, renewed));
+    // The user's token works, and its first use ends the old one for good.
+    EXPECT_TRUE(works(*run, renewed));
+    EXPECT_EQ(renew(*run, first).first, 401);
+    EXPECT_FALSE(works(*run, first));
+    EXPECT_EQ(sessions(*run), QStringList{renewed});
+
+    // Unused, the replacement leaves the replaced token a few minutes on the stand-in's
+    // clock, no more.
+    const auto [later, next] = renew(*run, renewed);
+    ASSERT_EQ(later, 200);
+    run->control("POST", QStringLiteral("clock"), {{QStringLiteral("advance"), 10 * 1000}});
+    EXPECT_EQ(renew(*run, renewed), std::make_pair(200, next));
+    EXPECT_TRUE(works(*run, renewed));
+    run->control("POST", QStringLiteral("clock"), {{QStringLiteral("advance"), 3600 * 1000}});
+    EXPECT_FALSE(works(*run, renewed));
+    EXPECT_EQ(renew(*run, renewed).first, 401);
+    EXPECT_EQ(sessions(*run), QStringList{next});
+    EXPECT_TRUE(works(*run, next));
+
+    // A sign-out with either token of a renewal ends both.
+    for (const bool withReplaced : {true, false}) {
+        SCOPED_TRACE(withReplaced ? "signed out with the replaced token" : "signed out with the new token");
+        const QString who = withReplaced ? QStringLiteral("13900000016") : QStringLiteral("13900000017");
+        const QString signedIn = account(*run, who);
+        const QString replacement = renew(*run, signedIn, who).second;
+        ASSERT_FALSE(replacement.isEmpty());
+        EXPECT_EQ(sessions(*run, who), both(signedIn, replacement));
+        const QJsonObject out =
+            run->json("POST", QStringLiteral("/api/user/logout") + query(who, withReplaced ? signedIn : replacement));
+        EXPECT_EQ(out.value(QStringLiteral("data")).toObject().value(QStringLiteral("status")).toInt(), 0);
+        EXPECT_TRUE(sessions(*run, who).isEmpty());
+        EXPECT_EQ(renew(*run, signedIn, who).first, 401);
+        EXPECT_FALSE(works(*run, replacement, who));
+    }
+
+    // A state file of the earlier shape ("renewals": the new token -> the replaced one)
+    // still loads: the replaced token works, is answered the same new token, and has its
+    // few minutes from this start.
+    const QString other = QStringLiteral("13900000018");
+    const QString kept = account(*run, other);
+    const QString given = renew(*run, kept, other).second;
+    run->stop();
+    QJsonObject root = QJsonDocument::fromJson(readFile(m_stateFile)).object();
+    QJsonObject areas = root.value(QStringLiteral("areas")).toObject();
+    QJsonObject accountArea = areas.value(QStringLiteral("account")).toObject();
+    ASSERT_TRUE(accountArea.value(QStringLiteral("renewals")).toObject().contains(given));
+    accountArea.insert(QStringLiteral("renewals"), QJsonObject{{given, kept}});
+    areas.insert(QStringLiteral("account"), accountArea);
+    root.insert(QStringLiteral("areas"), areas);
+    ASSERT_TRUE(writeFile(m_stateFile, QJsonDocument(root).toJson()));
+    auto second = start();
+    EXPECT_FALSE(second->messages().contains(QStringLiteral("set aside"))) << second->messages().toStdString();
+    EXPECT_EQ(sessions(*second, other), both(kept, given));
+    EXPECT_EQ(renew(*second, kept, other), std::make_pair(200, given));
+    second->control("POST", QStringLiteral("clock"), {{QStringLiteral("advance"), 3600 * 1000}});
+    EXPECT_EQ(renew(*second, kept, other).first, 401);
+    EXPECT_TRUE(works(*second, given, other));
 }
 
 }  // namespace

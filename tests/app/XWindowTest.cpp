@@ -2,8 +2,8 @@
 // launch picture and then the home page, saves a screenshot of its window and quits; its
 // start loads nothing of the desktop's programs; the signals of an ordinary stop end it in order; a start whose session
 // renewal never got its answer leaves the user signed in. The player turns a real window scaled to its desktop and
-// turns it back, and a desktop without a camera or a dialler says so where a person clicks, each in a child of this
-// program on an X display of its own.
+// turns it back, and a desktop without a camera or a dialler says so where a person clicks (one with a dialler
+// gets the number), each in a child of this program on an X display of its own.
 
 #include "BuildPaths.h"
 
@@ -33,6 +33,7 @@
 #include "ui/KPWebViewController.h"
 
 #include "platform/application/DesktopWindow.h"
+#include "platform/application/UrlHandBack.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/media/MediaBackend.h"
@@ -201,8 +202,9 @@ TEST_F(XWindowTest, AnOrdinaryStopEndsTheClientAsClosingItsWindowDoes)
 
 // The session's renewal at a start never answered: the start ended right after the service
 // renewed (its answer still on the way), or the answer was lost. The user stays signed in:
-// the next start renews with the token kept, which the service honours until the new one is
-// first used; from then on the old one no longer works.
+// the next start renews with the token kept, which the service honours for a few minutes
+// until the new one is first used, and is given the same new token again; from its first
+// use on the old one no longer works.
 TEST_F(XWindowTest, ARenewalWhoseAnswerNeverCameLeavesTheUserSignedIn)
 {
     const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
@@ -271,31 +273,28 @@ TEST_F(XWindowTest, ARenewalWhoseAnswerNeverCameLeavesTheUserSignedIn)
         EXPECT_EQ(sessionTool(environment, {QStringLiteral("start")}),
                   QStringLiteral("signed-in %1 %2").arg(passport, kept));
 
-        // The next start renews with the token it kept, and keeps what it is given.
+        // The next start renews with the token it kept, is given the answer it lost, and
+        // keeps it.
+        QString now;
+        for (const QString& token : given) {
+            if (token != kept)
+                now = token;
+        }
+        ASSERT_FALSE(now.isEmpty());
         const int renewals = standIn().requestCount(renewal);
         QProcess second;
         second.setProcessEnvironment(environment);
         second.setProcessChannelMode(QProcess::MergedChannels);
         second.start(client, {});
         ASSERT_TRUE(second.waitForStarted(10000));
-        QString now;
-        const bool again = testsupport::waitUntil(
-            [&] {
-                for (const QString& token : standIn().sessions(passport)) {
-                    if (!given.contains(token))
-                        now = token;
-                }
-                return !now.isEmpty();
-            },
-            60000);
         const QString signedIn = QStringLiteral("signed-in %1 %2").arg(passport, now);
-        const bool stored = again
-                            && testsupport::waitUntil(
-                                [&] { return sessionTool(environment, {QStringLiteral("start")}) == signedIn; }, 30000);
+        const bool stored = testsupport::waitUntil(
+            [&] { return sessionTool(environment, {QStringLiteral("start")}) == signedIn; }, 60000);
         EXPECT_TRUE(end(second, SIGTERM));
         const QByteArray log = second.readAll();
-        ASSERT_TRUE(again) << log.toStdString();
-        EXPECT_TRUE(stored) << log.toStdString();
+        ASSERT_TRUE(stored) << log.toStdString();
+        for (const QString& token : standIn().sessions(passport))
+            EXPECT_TRUE(given.contains(token)) << "a second new token was given";
         ASSERT_EQ(standIn().requestCount(renewal), renewals + 1) << log.toStdString();
         EXPECT_EQ(standIn()
                       .lastRequest(renewal)
@@ -456,7 +455,7 @@ TEST_F(RealWindowDevicesTest, WithoutACameraOrADiallerTheScreensSaySo)
     if (platform::media::hasCamera())
         noCamera.emplace(testsupport::FakeCameraDesktop::Kind::None);
     platform::camera::FrameSource::shared().stopFeeding();
-    testsupport::DesktopPrograms noDialler(false);
+    std::optional<testsupport::DesktopPrograms> noDialler(std::in_place, false);
     ASSERT_NO_FATAL_FAILURE(signInBuyer());
     ASSERT_TRUE(showOnDisplay(scale));
     KPRouter::openProfile(screen());
@@ -501,6 +500,17 @@ TEST_F(RealWindowDevicesTest, WithoutACameraOrADiallerTheScreensSaySo)
     EXPECT_TRUE(testsupport::handedToDesktop().isEmpty());
     click(button(platform::AlertView::topAlert(), QStringLiteral("确定")));
     EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+
+    // A dialler installed: the number reaches it, started by the desktop's library, with
+    // no opener (xdg-open, a browser) on PATH.
+    noDialler.reset();
+    const testsupport::DesktopPrograms dialler(true);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QDir::temp().filePath(QStringLiteral("no-programs-here"))));
+    click(vip->contactBtn());
+    qputenv("PATH", path);
+    EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+    EXPECT_EQ(testsupport::handedToDesktop(), QList<QUrl>{QUrl(QStringLiteral("tel:400-600-8080"))});
 }
 
 // Run by RealWindowRunTest in a child on an X display of its own, scaled as that test says:
@@ -986,7 +996,8 @@ TEST(RealWindowRunTest, ThePlayerTurnsTheScaledWindowAndBack)
         runInRealWindow(xvfb, "RealWindowTest.ThePlayerTurnsTheWindowAtItsScaleAndBack", c.screen, c.scale);
 }
 
-// A desktop without a camera or a dialler, clicked in a real window at 1.5.
+// A desktop without a camera or a dialler, clicked in a real window at 1.5; then one with a
+// dialler.
 TEST(RealWindowRunTest, WithoutACameraOrADiallerTheScreensSaySo)
 {
     const QString xvfb = findXvfbRun();
@@ -1056,6 +1067,125 @@ TEST(ClientCommandLineTest, HelpAndAWrongOptionEndCleanly)
                 EXPECT_TRUE(output.simplified().contains(text)) << output.toStdString();
             EXPECT_FALSE(output.contains("libcinema-")) << c.option;
         }
+    }
+}
+
+// A display number no X server of this machine has taken: no lock file, no socket.
+QString displayNobodyAnswers()
+{
+    for (int number = 4901; number < 5000; ++number) {
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))
+            && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+            return QStringLiteral(":%1").arg(number);
+    }
+    return {};
+}
+
+// Without a display (an SSH session, a server), with a display nobody answers at and with
+// a platform plugin that is not there: help and a wrong option are answered as with a
+// display, a URL goes to the running client as with one, and a start says in one line why
+// no window opens and what to do instead. Each ends with its own status, never by a signal
+// (Qt's abort with a core dump).
+TEST(ClientCommandLineTest, WithoutADisplayTheClientAnswersOrSaysWhatToDo)
+{
+    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/cinema-client");
+    ASSERT_TRUE(QFileInfo::exists(client)) << "build the cinema-client target first";
+    const QString silent = displayNobodyAnswers();
+    ASSERT_FALSE(silent.isEmpty());
+    const QString url = QStringLiteral("wx5c1e8a9d3b7f2064://oauth?code=without-a-display");
+    enum class Display { None, NobodyAnswers, PluginMissing };
+    const struct {
+        const char* name;
+        Display display;
+        QStringList arguments;
+        bool clientRuns;  // a client of this user listens for handed-back URLs
+        int exitCode;
+        QList<QByteArray> says;
+    } cases[] = {
+        {"help", Display::None, {QStringLiteral("--help")}, false, 0, {"--road", "--measure-start", "KP_START_TRACE"}},
+        {"a wrong option", Display::None, {QStringLiteral("--no-such-option")}, false, 1, {"no-such-option"}},
+        {"a start",
+         Display::None,
+         {},
+         false,
+         1,
+         {"DISPLAY and WAYLAND_DISPLAY are not set", "scripts/run --road", "QT_QPA_PLATFORM=offscreen"}},
+        {"a screenshot",
+         Display::None,
+         {QStringLiteral("--screenshot"), QStringLiteral("home.png")},
+         false,
+         1,
+         {"scripts/run --road"}},
+        {"a URL for the running client", Display::None, {url}, true, 0, {"handed to the running client"}},
+        {"a URL and no client runs", Display::None, {url}, false, 1, {"scripts/run --road"}},
+        {"help, nobody answers", Display::NobodyAnswers, {QStringLiteral("--help")}, false, 0, {"--road"}},
+        {"a wrong option, nobody answers",
+         Display::NobodyAnswers,
+         {QStringLiteral("--no-such-option")},
+         false,
+         1,
+         {"no-such-option"}},
+        {"a start, nobody answers",
+         Display::NobodyAnswers,
+         {},
+         false,
+         1,
+         {"DISPLAY=" + silent.toUtf8(), "scripts/run --road", "QT_QPA_PLATFORM=offscreen"}},
+        {"help, no plugin", Display::PluginMissing, {QStringLiteral("-h")}, false, 0, {"--road"}},
+        {"a start, no plugin",
+         Display::PluginMissing,
+         {},
+         false,
+         1,
+         {"\"no-such-platform\"", "scripts/run --road", "QT_QPA_PLATFORM=offscreen"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home, runtime;
+        ASSERT_TRUE(home.isValid() && runtime.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_DEBUG_PLUGINS", "QT_FATAL_WARNINGS"})
+            environment.remove(QString::fromLatin1(name));
+        if (c.display == Display::NobodyAnswers)
+            environment.insert(QStringLiteral("DISPLAY"), silent);
+        if (c.display == Display::PluginMissing)
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+        environment.insert(QStringLiteral("KP_HOME"), home.path());
+        // The hand-back's socket in a folder of this case's own: never a client of this machine's.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        QUrl handed;
+        const auto take = [&handed](const QUrl& given) {
+            handed = given;
+            return true;
+        };
+        platform::UrlHandBack running;
+        if (c.clientRuns) {
+            ASSERT_TRUE(running.listen(platform::UrlHandBack::serverPath(runtime.path(), QDir::tempPath()), take));
+        }
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(home.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(client, c.arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+        // The events run meanwhile: the running client here answers.
+        const bool ended = testsupport::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
+        const QByteArray output = process.readAll();
+        if (!ended) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << output.toStdString();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(process.exitCode(), c.exitCode) << output.toStdString();
+        for (const QByteArray& text : c.says)
+            EXPECT_TRUE(output.simplified().contains(text)) << text.toStdString() << "\n" << output.toStdString();
+        if (c.exitCode != 0) {
+            EXPECT_EQ(output.trimmed().count('\n'), 0) << output.toStdString();
+        }
+        EXPECT_FALSE(output.contains("feedback-page")) << output.toStdString();
+        EXPECT_EQ(handed, c.clientRuns ? QUrl(url) : QUrl());
     }
 }
 

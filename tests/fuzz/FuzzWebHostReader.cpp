@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the readers of the web host's protocol, as the client reads
 // the host's output and the host the client's: all at once, and again a few bytes at a
 // time, which must read the same messages. A message read frames again into bytes that
-// read back to the same frame, and a snapshot's pixels are exactly its size.
+// read back to the same frame, a snapshot's pixels are exactly its size, and a load's
+// lists and address keep within their bounds.
 
 #include "platform/ui/web/WebHostProtocol.h"
 
@@ -17,7 +18,16 @@ namespace {
 
 namespace wh = platform::webhost;
 
-void check(const wh::Command&) {}
+// Nothing read holds more than the protocol's bounds allow.
+void check(const wh::Command& command)
+{
+    if (const auto* load = std::get_if<wh::Load>(&command)) {
+        if (load->headers.size() > qsizetype(wh::kMaxListItems)
+            || load->headerEndpoints.size() > qsizetype(wh::kMaxListItems)
+            || load->url.toEncoded().size() > wh::kMaxUrlBytes * 3)
+            __builtin_trap();
+    }
+}
 void check(const wh::Event& event)
 {
     if (const auto* snapshot = std::get_if<wh::Snapshot>(&event)) {

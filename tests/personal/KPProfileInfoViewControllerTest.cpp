@@ -7,6 +7,7 @@
 
 #include "tests/personal/PersonalFixture.h"
 #include "tests/support/FakeCamera.h"
+#include "tests/support/PngWriter.h"
 
 #include "platform/ui/views/DatePicker.h"
 
@@ -19,6 +20,7 @@
 #include "purchase/KPPurchaseManager_SandBox.h"
 #include "service/KPUser.h"
 #include "ui/KPDataPickerView.h"
+#include "ui/KPStatusView.h"
 
 #include "platform/camera/Capture.h"
 #include "platform/foundation/Pasteboard.h"
@@ -27,6 +29,7 @@
 #include "platform/ui/controllers/ImagePickerController.h"
 #include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/views/Label.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -38,6 +41,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -293,7 +297,7 @@ QString putPicture(const QString& path, const QImage& picture, const QDateTime& 
 }
 
 // Opens the album from the avatar row and waits until it has read every picture.
-platform::ImagePickerController* openAlbum(Info* page)
+platform::ImagePickerController* openAlbum(Info* page, int timeoutMs = 15000)
 {
     page->selectedPhotoWithCell(nullptr);
     platform::ActionSheet* sheet = platform::ActionSheet::topSheet();
@@ -302,7 +306,7 @@ platform::ImagePickerController* openAlbum(Info* page)
     sheet->tapButtonAtIndex(int(sheet->buttonTitles().indexOf(QStringLiteral("手机相册"))));
     platform::TestDriver::settle();
     platform::ImagePickerController* picker = page->imagePicker()->imagePicker();
-    if (!picker || !testsupport::waitUntil([&] { return picker->isLibraryRead(); }, 15000))
+    if (!picker || !testsupport::waitUntil([&] { return picker->isLibraryRead(); }, timeoutMs))
         return nullptr;
     return picker;
 }
@@ -396,8 +400,9 @@ private:
 // A camera's photo far over 40 megapixels shows and becomes the avatar, read only as
 // large as its tile and the avatar need: with the readers held to 16 MB it would not
 // decode whole. A photo turned by its orientation tag shows upright, a screenshot in a
-// subfolder shows, and a picture cut short or damaged or bytes that are no picture are
-// left out, quietly: the terminal is the client's own.
+// subfolder shows, and a picture cut short or damaged, bytes that are no picture and a
+// BMP that would pass the limit whole are left out, quietly: the terminal is the
+// client's own.
 TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTheyAreShown)
 {
     const QString pictures = testsupport::picturesFolder();
@@ -434,6 +439,11 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
         }
     }
     putPicture(pictures + QStringLiteral("/Screenshots/junk.jpg"), QImage(), now, nullptr);
+    // A format read whole (BMP) that would pass the readers' limit is left out too.
+    QImage wide(2400, 2000, QImage::Format_RGB32);
+    wide.fill(QColor(40, 160, 90));
+    putPicture(pictures + QStringLiteral("/scan.bmp"), wide, now, "BMP");
+    wide = QImage();
 
     const ReaderLimit limit(16);
     Info* page = openInfo();
@@ -445,6 +455,7 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
     const QString printed = terminal.text();
     EXPECT_FALSE(printed.contains(QLatin1String("libpng"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QLatin1String("JPEG"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QLatin1String("allocation limit"))) << printed.toStdString();
     // The big one at the tile's pixels, not its own.
     EXPECT_LE(picker->thumbnailAt(0).width(), 200);
     EXPECT_EQ(picker->thumbnailAt(0).width(), picker->thumbnailAt(0).height());
@@ -459,6 +470,130 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
     EXPECT_FALSE(page->presentedViewController());
     EXPECT_EQ(row(page, 0)->avatar()->image().size(), QSize(300, 300));
     EXPECT_NEAR(row(page, 0)->avatar()->image().pixelColor(150, 150).green(), 90, 4);
+}
+
+// PNGs of 48 megapixels (an 8000 x 6000 scan or export) of every kind show, read to
+// their colours at the tile's size, and read so at the avatar's: grey (of 8 bits and
+// of 1, as a scan), grey with alpha, RGB of 16 bits, a palette with and without alpha,
+// interlaced, and the RGB and RGBA that Qt's own reader scales as it reads. The
+// readers are held to 16 MB, a third of the smallest of them whole: each is read by
+// its rows. The terminal stays the client's own.
+TEST_F(KPProfileInfoViewControllerTest, BigPngsOfEveryKindShowAndArePickedInTheirColours)
+{
+    using testsupport::PngKind;
+    const QRgb top = qRgb(230, 230, 230), left = qRgb(40, 40, 40), right = qRgb(160, 160, 160);
+    const QRgb red = qRgb(210, 40, 30), green = qRgb(30, 170, 70), blue = qRgb(40, 60, 220);
+    const struct Kind {
+        const char* name;
+        PngKind kind;
+        // The top quarter, and the left and right halves below it.
+        QRgb top, left, right;
+    } kinds[] = {
+        {"grey", {PngKind::Grey, 8}, top, left, right},
+        {"scan", {PngKind::Grey, 1}, qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 255)},
+        {"grey with alpha", {PngKind::GreyAlpha, 8}, top, qRgba(40, 40, 40, 128), right},
+        {"rgb 16 bits", {PngKind::Rgb, 16}, red, green, blue},
+        {"palette", {PngKind::Palette, 8, false, {red, green, blue}}, red, green, blue},
+        {"palette with alpha",
+         {PngKind::Palette, 8, false, {red, qRgba(30, 170, 70, 100), blue}},
+         red,
+         qRgba(30, 170, 70, 100),
+         blue},
+        {"interlaced", {PngKind::Rgb, 8, true}, red, green, blue},
+        {"rgb", {PngKind::Rgb, 8}, red, green, blue},
+        {"rgba", {PngKind::Rgba, 8}, red, green, qRgba(40, 60, 220, 200)},
+    };
+    constexpr int kWidth = 8000, kHeight = 6000;
+    const QString pictures = testsupport::picturesFolder();
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList files;
+    for (const Kind& k : kinds) {
+        testsupport::PngPattern pattern;
+        pattern.pixel = [&k](int x, int y) { return y < kHeight / 4 ? k.top : x < kWidth / 2 ? k.left : k.right; };
+        pattern.rowKind = [](int y) { return y < kHeight / 4 ? 0 : 1; };
+        const QString path = pictures + QStringLiteral("/%1.png").arg(QString::fromLatin1(k.name));
+        ASSERT_TRUE(testsupport::writePng(path, kWidth, kHeight, k.kind, pattern)) << k.name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        // Newest first: the order of the table.
+        file.setFileTime(now.addSecs(-60 * files.size()), QFileDevice::FileModificationTime);
+        files << path;
+    }
+    // The colours a picture shows at three places: its top quarter, and the left and
+    // right of the rest, away from where they meet.
+    auto expectColours = [](const QImage& image, const Kind& k, const char* where) {
+        ASSERT_FALSE(image.isNull()) << k.name << where;
+        const int w = image.width(), h = image.height();
+        const struct {
+            QPoint at;
+            QRgb colour;
+        } spots[] = {{{w / 2, h / 8}, k.top}, {{w / 8, h * 7 / 8}, k.left}, {{w * 7 / 8, h * 7 / 8}, k.right}};
+        for (const auto& spot : spots) {
+            const QColor seen = image.pixelColor(spot.at);
+            EXPECT_NEAR(seen.alpha(), qAlpha(spot.colour), 2) << k.name << where;
+            EXPECT_NEAR(seen.red(), qRed(spot.colour), 3) << k.name << where;
+            EXPECT_NEAR(seen.green(), qGreen(spot.colour), 3) << k.name << where;
+            EXPECT_NEAR(seen.blue(), qBlue(spot.colour), 3) << k.name << where;
+        }
+    };
+
+    const ReaderLimit limit(16);
+    Info* page = openInfo();
+    ASSERT_TRUE(page);
+    StandardErrorCapture terminal;
+    // Each of them is inflated whole, a second or more on a busy machine.
+    platform::ImagePickerController* picker = openAlbum(page, 180000);
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->files(), files);
+    for (int i = 0; i < int(std::size(kinds)); ++i) {
+        EXPECT_LE(picker->thumbnailAt(i).width(), 200) << kinds[i].name;
+        expectColours(picker->thumbnailAt(i), kinds[i], ", tile");
+        // The avatar's read: the square of it that the picker hands over is sent.
+        const QImage avatar = platform::ImagePickerController::readPicture(files.at(i), QSize(300, 300));
+        EXPECT_EQ(avatar.size(), QSize(400, 300)) << kinds[i].name;
+        expectColours(avatar, kinds[i], ", avatar");
+    }
+    picker->pickFile(files.first());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return standIn().requestCount(QStringLiteral("/api/avatar/upload")) >= 1; }, 60000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !isLoading(page); }, 8000));
+    EXPECT_FALSE(page->presentedViewController());
+    expectColours(row(page, 0)->avatar()->image(), kinds[0], ", sent");
+    EXPECT_EQ(row(page, 0)->avatar()->image().size(), QSize(300, 300));
+    const QString printed = terminal.text();
+    EXPECT_FALSE(printed.contains(QLatin1String("libpng"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QLatin1String("allocation limit"))) << printed.toStdString();
+}
+
+// An album with no picture shows the kit's empty view below the bar, saying so; its
+// reload button walks the folders again, and a picture put there meanwhile shows in
+// its place.
+TEST_F(KPProfileInfoViewControllerTest, AnEmptyAlbumSaysSoAndItsReloadFindsPicturesAddedSince)
+{
+    Info* page = openInfo();
+    ASSERT_TRUE(page);
+    platform::ImagePickerController* picker = openAlbum(page);
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->files().isEmpty());
+    auto* empty = qobject_cast<KPStatusView*>(picker->emptyLibraryView());
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->superview(), picker->view());
+    EXPECT_FALSE(empty->isHidden());
+    EXPECT_EQ(empty->frame().top(), 64);
+    EXPECT_EQ(empty->frame().bottom(), picker->view()->bounds().bottom());
+    EXPECT_EQ(empty->labTitle()->text(), QString::fromUtf8(KPImagePickerDelegate::kEmptyAlbumText));
+
+    QImage picture(80, 60, QImage::Format_RGB32);
+    picture.fill(QColor(40, 160, 90));
+    const QString added =
+        putPicture(testsupport::picturesFolder() + QStringLiteral("/added.png"), picture, QDateTime::currentDateTime());
+    empty->reloadButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_FALSE(picker->emptyLibraryView());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker->isLibraryRead(); }, 15000));
+    EXPECT_EQ(picker->files(), QStringList{added});
+    EXPECT_FALSE(picker->emptyLibraryView());
+    EXPECT_EQ(picker->thumbnailAt(0).pixelColor(10, 10), QColor(40, 160, 90));
 }
 
 TEST_F(KPProfileInfoViewControllerTest, AccountGoesToThePasteboardOnlyOnCopy)

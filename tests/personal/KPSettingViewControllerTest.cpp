@@ -14,7 +14,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/image/ImageDownloader.h"
 #include "platform/net/ResponseCache.h"
+#include "platform/ui/DesktopHandlers.h"
+#include "platform/ui/DesktopOpener.h"
 #include "platform/ui/SystemBrowser.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/views/Switch.h"
 
 #include <QDir>
@@ -188,18 +191,95 @@ TEST_F(KPSettingViewControllerTest, VersionRatingAndFeedbackLeadOut)
     ASSERT_TRUE(page);
     ASSERT_TRUE(tapRow(page->tableView(), 2, 0));  // no newer version: nothing
     EXPECT_TRUE(platform::SystemBrowser::shared().openedURLs().isEmpty());
+    // The store's page reaches the program the desktop names for web addresses.
     ASSERT_TRUE(tapRow(page->tableView(), 2, 1));
     ASSERT_EQ(platform::SystemBrowser::shared().openedURLs().size(), 1);
     EXPECT_EQ(platform::SystemBrowser::shared().openedURLs().first(), QUrl(KPAppSetting::appStoreURL()));
+    EXPECT_EQ(testsupport::handedToDesktop(), QList<QUrl>{QUrl(KPAppSetting::appStoreURL())});
+    EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
 
     ASSERT_TRUE(tapRow(page->tableView(), 2, 2));
     auto* web = top<KPWebViewController>();
     ASSERT_TRUE(web);
     EXPECT_EQ(web->title(), QStringLiteral("意见反馈"));
-    const QUrl feedback = S::feedbackUrl(storetest::kBuyer);
+    const QUrl feedback = web->httpReqeust().url();
+    EXPECT_EQ(feedback, S::feedbackUrl(storetest::kBuyer));
     EXPECT_EQ(feedback.scheme(), QStringLiteral("https"));
     EXPECT_EQ(QUrlQuery(feedback).queryItemValue(QStringLiteral("passport"), QUrl::FullyDecoded), storetest::kBuyer);
     EXPECT_EQ(feedback.path(), QStringLiteral("/feedback"));
+}
+
+// Where nothing can open the store's page (no browser, the desktop's library out of
+// reach, a browser the desktop could not start) the person is told, with the address to
+// open elsewhere, as the hotline gives its number; nothing reaches any program.
+TEST_F(KPSettingViewControllerTest, RatingWhereNothingOpensWebPagesSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    S* page = openSettings();
+    ASSERT_TRUE(page);
+    const QString message =
+        QString::fromUtf8(KPAppSetting::kNoBrowserText) + QLatin1Char('\n') + KPAppSetting::appStoreURL();
+    class Refusing final : public platform::DesktopHandlers {
+    public:
+        bool hasProgramFor(const char*) const override { return true; }
+        bool open(const char*, std::string& error) const override
+        {
+            error = "browser.desktop could not be started: gone";
+            return false;
+        }
+    } refusing;
+    const struct {
+        const char* name;
+        bool browser;
+        bool exchanged;  // the desktop's library replaced by handlers
+        const platform::DesktopHandlers* handlers;
+        bool logged;
+    } cases[] = {
+        {"no browser", false, false, nullptr, false},
+        {"the desktop's library out of reach", true, true, nullptr, false},
+        {"a browser that could not be started", true, true, &refusing, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::DesktopPrograms desktop(false, c.browser);
+        const platform::DesktopHandlers* module = nullptr;
+        if (c.exchanged)
+            module = platform::exchangeDesktopHandlersForTesting(c.handlers);
+        testsupport::LogCapture log;
+        const bool tapped = tapRow(page->tableView(), 2, 1);
+        if (c.exchanged)
+            platform::exchangeDesktopHandlersForTesting(module);
+        ASSERT_TRUE(tapped);
+        platform::AlertView* alert = platform::AlertView::topAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), QStringLiteral("提示信息"));
+        EXPECT_EQ(alert->message(), message);
+        EXPECT_EQ(alert->buttonTitles(), QStringList{QStringLiteral("确定")});
+        alert->tapButtonAtIndex(0);
+        EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+        EXPECT_TRUE(platform::SystemBrowser::shared().openedURLs().isEmpty());
+        EXPECT_TRUE(testsupport::handedToDesktop().isEmpty());
+        // Only a program that would not start is the terminal's business too.
+        EXPECT_EQ(log.text().contains(QStringLiteral("desktop: browser.desktop could not be started")), c.logged)
+            << log.text().toStdString();
+    }
+}
+
+// Nobody signed in: the feedback page's address carries an empty passport, never a
+// placeholder text.
+TEST_F(KPSettingViewControllerTest, FeedbackWithNobodySignedInSendsNoPassport)
+{
+    ASSERT_FALSE(KPUser::shareInstance().isLogin());
+    S* page = openSettings();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(tapRow(page->tableView(), 2, 2));
+    auto* web = top<KPWebViewController>();
+    ASSERT_TRUE(web);
+    const QUrl feedback = web->httpReqeust().url();
+    EXPECT_EQ(feedback.path(), QStringLiteral("/feedback"));
+    const QUrlQuery query(feedback);
+    EXPECT_TRUE(query.hasQueryItem(QStringLiteral("passport"))) << feedback.toString().toStdString();
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("passport")), QString()) << feedback.toString().toStdString();
 }
 
 }  // namespace

@@ -172,38 +172,63 @@ TEST_F(KPWatchingRecordStoreTest, ADamagedFileReadsAsEmptyAndEveryDamagedCopyIsK
     EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/=9.5"}));
 }
 
-// A sound file the process cannot open (a wrong mode) may hold positions the service
-// has not seen: it is said, left where it is and never written over, so a later start
-// that can read it sends them.
+// A sound file the process cannot open (a wrong mode, its own or its folder's) may hold
+// positions the service has not seen: it is said, left where it is and never written
+// over, so a later start that can read it sends them.
 TEST_F(KPWatchingRecordStoreTest, AFileThatCannotBeOpenedKeepsWhatItHolds)
 {
-    store().addOneRecord(Record("1001", "2001", "61.000000"));
-    store().saveRecords();
-    const QString folder = store().folder();
-    const char* const files[] = {"watchingRecord.plist", "syncAddRecord.plist"};
-    for (const char* name : files)
-        QFile::setPermissions(folder + QLatin1Char('/') + QLatin1String(name), {});
-    {
-        testsupport::FileModesBind modes;
-        testsupport::LogCapture log;
-        relaunch();
-        EXPECT_TRUE(store().syncAddArray().isEmpty());
-        for (const char* name : files) {
-            const QString path = folder + QLatin1Char('/') + QLatin1String(name);
-            EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
-        }
-        // This run's changes live in memory.
-        store().addOneRecord(Record("1002", "2002", "12.000000"));
+    const struct {
+        const char* name;
+        bool folderClosed;  // else the list's and the queue's files
+        QStringList said;
+        QStringList queued;  // after the next start that can read them
+    } cases[] = {
+        {"the files closed",
+         false,
+         {"watchingRecord.plist", "syncAddRecord.plist"},
+         // The position queued meanwhile was kept beside the queue's file, and joins it.
+         {"1001/2001=61.000000", "1002/2002=12.000000"}},
+        {"the folder closed",
+         true,
+         {"watchingRecord.plist", "syncAddRecord.plist", "syncDeleteRecord.plist"},
+         // Nothing could be written beside it.
+         {"1001/2001=61.000000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store().removeAllRecords();
+        store().addOneRecord(Record("1001", "2001", "61.000000"));
         store().saveRecords();
-        EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1002/2002=12.000000"}));
+        const QString folder = store().folder();
+        const QStringList closed = c.folderClosed ? QStringList{folder}
+                                                  : QStringList{folder + QStringLiteral("/watchingRecord.plist"),
+                                                                folder + QStringLiteral("/syncAddRecord.plist")};
+        QList<QFile::Permissions> modes;
+        for (const QString& path : closed) {
+            modes.append(QFileInfo(path).permissions());
+            ASSERT_TRUE(QFile::setPermissions(path, {}));
+        }
+        {
+            testsupport::FileModesBind bind;
+            testsupport::LogCapture log;
+            relaunch();
+            EXPECT_TRUE(store().watchingArray().isEmpty() && store().syncAddArray().isEmpty());
+            for (const QString& name : c.said) {
+                const QString path = folder + QLatin1Char('/') + name;
+                EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+            }
+            // This run's changes live in memory.
+            store().addOneRecord(Record("1002", "2002", "12.000000"));
+            store().saveRecords();
+            EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1002/2002=12.000000"}));
+        }
+        for (qsizetype i = 0; i < closed.size(); ++i)
+            ASSERT_TRUE(QFile::setPermissions(closed.at(i), modes.at(i)));
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.damaged-*")}, QDir::Files).isEmpty());
+        relaunch();
+        EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/2001=61.000000"}));
+        EXPECT_EQ(keysOf(store().syncAddArray()), c.queued);
     }
-    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.damaged-*")}, QDir::Files).isEmpty());
-    for (const char* name : files)
-        QFile::setPermissions(folder + QLatin1Char('/') + QLatin1String(name), QFile::ReadOwner | QFile::WriteOwner);
-    relaunch();
-    EXPECT_EQ(keysOf(store().watchingArray()), QStringList({"1001/2001=61.000000"}));
-    // The position queued meanwhile was kept beside the queue's file, and joins it now.
-    EXPECT_EQ(keysOf(store().syncAddArray()), QStringList({"1001/2001=61.000000", "1002/2002=12.000000"}));
 }
 
 // The add queue's file cannot be opened, however that came about: a position saved
@@ -617,6 +642,122 @@ TEST_F(KPWatchingRecordStoreTest, AStartNeverSendsAnOlderPositionOverANewerOne)
         }
         relaunchWithSession();
         EXPECT_EQ(keysOf(store().watchingArray()).filter(QStringLiteral("1003/100301=")).value(0), film);
+        signOut();
+    }
+}
+
+// A position saved here and never sent (4.15 s, its upload refused) against the send
+// queue's every state and the service's: the newest by when it was saved wins, here and
+// at the service, whatever became of the queue. A film the service lacks stays while the
+// queue cannot tell that the service took it; with a sound queue that does not hold it,
+// the service took it and has deleted it since, and it goes.
+TEST_F(KPWatchingRecordStoreTest, ALostOrDamagedQueueCostsNoPosition)
+{
+    const QString saved = QStringLiteral("1718000002000");
+    enum class Queue { Missing, Empty, Damaged, Unreadable, OlderEntry };
+    enum class Service { Older, Newer, Missing };
+    struct Case {
+        Queue queue;
+        Service service;
+        const char* listed;  // the film's position after the sync; nullptr: not listed
+        bool sent;           // the 4.15 s sent, saved at its own time
+    };
+    std::vector<Case> cases;
+    for (Queue queue : {Queue::Missing, Queue::Empty, Queue::Damaged, Queue::Unreadable, Queue::OlderEntry}) {
+        cases.push_back({queue, Service::Older, "4.150000", true});
+        cases.push_back({queue, Service::Newer, "6", false});
+        const bool kept = queue != Queue::Empty;
+        cases.push_back({queue, Service::Missing, kept ? "4.150000" : nullptr, kept});
+    }
+    const char* const queueNames[] = {"queue missing", "queue empty", "queue damaged", "queue unreadable",
+                                      "queue holding an older entry"};
+    const char* const serviceNames[] = {"the service's older", "the service's newer", "none on the service"};
+    const QString add = QStringLiteral("/api/film/history/add");
+    const QString sync = QStringLiteral("/api/film/myrecords");
+    const QString film = QStringLiteral("1003/100301=");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(queueNames[int(c.queue)]) + ", " + serviceNames[int(c.service)]);
+        ASSERT_TRUE(standIn().reset());
+        relaunch();
+        const QString passport = QStringLiteral("1380000%1").arg(int(&c - cases.data()) + 60, 4, 10, QLatin1Char('0'));
+        signIn(passport);
+        store().addOneRecord(Record("1003", "100301", "4.150000", saved));
+        store().saveRecords();
+        // Another film, which shows when the sync has landed.
+        QJsonArray service{serviceRecord("1002", "2002", "20")};
+        if (c.service != Service::Missing) {
+            QJsonObject record = serviceRecord("1003", "100301", "6");
+            const qint64 at = saved.toLongLong() + (c.service == Service::Older ? -1000 : 1000);
+            record.insert(QStringLiteral("update_time"), QString::number(at));
+            service.prepend(record);
+        }
+        setServiceRecords(passport, service);
+
+        const QString path = store().folder() + QStringLiteral("/syncAddRecord.plist");
+        QByteArray damaged;
+        switch (c.queue) {
+        case Queue::Missing:
+            ASSERT_TRUE(QFile::remove(path));
+            break;
+        case Queue::Empty:
+            ASSERT_TRUE(KPWatchingRecordArchive::write(path, KPWatchingRecordArchive::encode({})));
+            break;
+        case Queue::Damaged: {
+            damaged.resize(96);
+            for (char& byte : damaged)
+                byte = char(QRandomGenerator::global()->bounded(256));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(damaged);
+            break;
+        }
+        case Queue::Unreadable:
+            ASSERT_TRUE(QFile::setPermissions(path, {}));
+            break;
+        case Queue::OlderEntry:
+            ASSERT_TRUE(KPWatchingRecordArchive::write(
+                path, KPWatchingRecordArchive::encode(
+                          {Record("1003", "100301", "3.000000", QString::number(saved.toLongLong() - 2000))})));
+            break;
+        }
+        {
+            testsupport::FileModesBind modes;
+            // Two starts, as the user met them: the second finds what the first left.
+            for (int start = 1; start <= 2; ++start) {
+                SCOPED_TRACE(start);
+                relaunchWithSession();
+                store().updateWatchingRecordsFromServer();
+                ASSERT_TRUE(testsupport::waitUntil(
+                    [&] {
+                        return standIn().requestCount(sync) == start && store().syncAddArray().isEmpty()
+                               && keysOf(store().watchingArray()).filter(QStringLiteral("1002/2002=")).size() == 1;
+                    },
+                    8000));
+                testsupport::spin(200);
+                const QString listed = keysOf(store().watchingArray()).filter(film).value(0);
+                const QList<QJsonObject> sent = forms(add);
+                ASSERT_EQ(sent.size(), c.sent ? 1 : 0);
+                if (c.sent) {
+                    EXPECT_EQ(sent.first().value("time").toString(), QStringLiteral("4"));
+                    EXPECT_EQ(sent.first().value("update_time").toString(), saved);
+                }
+                if (!c.listed)
+                    EXPECT_TRUE(listed.isEmpty()) << listed.toStdString();
+                else if (start == 1)
+                    EXPECT_EQ(listed, film + QString::fromLatin1(c.listed));
+                else  // as the service now has it, at the same time
+                    EXPECT_EQ(int(listed.mid(film.size()).toDouble()), int(QByteArray(c.listed).toDouble()));
+            }
+        }
+        if (c.queue == Queue::Damaged) {
+            const QDir folder = QFileInfo(path).dir();
+            const QStringList aside = folder.entryList({QStringLiteral("syncAddRecord.plist.damaged-*")}, QDir::Files);
+            ASSERT_EQ(aside.size(), 1);
+            QFile copy(folder.filePath(aside.first()));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), damaged);
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         signOut();
     }
 }

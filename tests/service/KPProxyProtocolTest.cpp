@@ -124,6 +124,8 @@ const Row kArgumentRows[] = {
      S "orders/all?passport=p1&cursor=(null)&page_size=20&refresh=1.5&auth_token=t1"},
     {"e-mail passport stays readable", [] { return P::feedbackURL("a.b@mail.test"); },
      "https://web.test/feedback?passport=a.b@mail.test"},
+    {"nobody signed in gives the feedback page no passport", [] { return P::feedbackURL(QString()); },
+     "https://web.test/feedback?passport="},
 };
 
 // Outside values (push payloads, passports, replies) cannot reshape the request.

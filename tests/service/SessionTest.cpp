@@ -10,6 +10,7 @@
 #include "tests/support/KeyringSession.h"
 #include "tests/support/ScriptedKeyring.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
@@ -209,6 +210,35 @@ TEST_F(SessionTest, RenewalThatArrivesAfterALogOutDoesNotSignInAgain)
     EXPECT_FALSE(QFileInfo::exists(archivePath(kPassport)));
 }
 
+// The service resends a lost renewal's answer only for a few minutes: the client asks
+// again while they last, not only at its next start.
+TEST_F(SessionTest, ARenewalWhoseAnswerWasLostIsAskedAgainAndGetsTheSameNewToken)
+{
+    const QString renewal = QStringLiteral("/api/user/login/token");
+    createAccount(kPassport, kPassword);
+    ASSERT_TRUE(signIn(kPassport, kPassword));
+    const QString old = user().userInfo()->authToken;
+    ASSERT_TRUE(standIn().replaceReply(renewal, {{QStringLiteral("drop"), true}, {QStringLiteral("acted"), true}}));
+    user().refreshTokenForServerWithBlock();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return standIn().sessions(kPassport).size() == 2; }, 8000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !user().isRenewingSession(); }, 8000));
+    EXPECT_EQ(user().userInfo()->authToken, old);
+    const QStringList given = standIn().sessions(kPassport);
+
+    platform::Clock::advance(10000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return user().userInfo()->authToken != old; }, 8000));
+    EXPECT_TRUE(user().isLogin());
+    EXPECT_EQ(standIn().requestCount(renewal), 2);
+    EXPECT_TRUE(given.contains(user().userInfo()->authToken)) << "a second new token was given";
+    launch();
+    EXPECT_NE(user().userInfo()->authToken, old);
+
+    // Renewed: nothing more is asked.
+    platform::Clock::advance(120000);
+    testsupport::spin(200);
+    EXPECT_EQ(standIn().requestCount(renewal), 2);
+}
+
 TEST_F(SessionTest, RenewalReplyWithoutARecordKeepsTheSession)
 {
     createAccount(kPassport, kPassword);
@@ -258,21 +288,29 @@ TEST_F(SessionTest, DamagedArchiveStartsABlankSessionAndIsSetAside)
     launch();
     EXPECT_TRUE(user().isLogin());
 
-    // A sound record that cannot be opened is said and left whole for a later start.
+    // A sound record that cannot be opened, itself or through its user's folder, is said
+    // and left whole for a later start, which finds the session again.
     const QByteArray sound = fileBytes(path);
-    relaunch();
-    QFile::setPermissions(path, {});
-    {
-        testsupport::FileModesBind modes;
-        testsupport::LogCapture log;
-        user().initializeUserInfo();
-        EXPECT_FALSE(user().isLogin());
-        EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+    const QString userFolder = QFileInfo(path).path();
+    const QString lastUser = platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId"));
+    for (const QString& closed : {path, userFolder}) {
+        SCOPED_TRACE(closed.toStdString());
+        const QFile::Permissions mode = QFileInfo(closed).permissions();
+        relaunch();
+        ASSERT_TRUE(QFile::setPermissions(closed, {}));
+        {
+            testsupport::FileModesBind modes;
+            testsupport::LogCapture log;
+            user().initializeUserInfo();
+            EXPECT_FALSE(user().isLogin());
+            EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+        }
+        ASSERT_TRUE(QFile::setPermissions(closed, mode));
+        EXPECT_EQ(fileBytes(path), sound);
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId")), lastUser);
+        launch();
+        EXPECT_TRUE(user().isLogin());
     }
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    EXPECT_EQ(fileBytes(path), sound);
-    launch();
-    EXPECT_TRUE(user().isLogin());
 }
 
 // "lastUserId" lives in the preferences: a damaged preferences file is set aside and

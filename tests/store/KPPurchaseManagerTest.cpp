@@ -9,6 +9,7 @@
 #include "service/KPError.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/net/ResponseCache.h"
 
 #include <QSignalSpy>
 
@@ -149,6 +150,65 @@ TEST_F(KPPurchaseManagerTest, FilmOffersByAlbum)
     const auto refused = filmOffers(QStringLiteral("1001"));
     EXPECT_EQ(refused.code, 40400);
     EXPECT_EQ(refused.message, QStringLiteral("影片不存在"));
+}
+
+// A film's offers the reader refuses are no answer: never stored, neither where nothing
+// was stored nor over the offers stored before.
+TEST_F(KPPurchaseManagerTest, FilmOffersTheReaderRefusesAreNeverStored)
+{
+    ASSERT_NO_FATAL_FAILURE(signInBuyer());
+    auto& cache = platform::ResponseCache::shared();
+    const auto stored = [&](const QUrl& url) {
+        cache.flush();
+        const std::optional<platform::ResponseCache::Entry> entry = cache.cachedResponse(url);
+        return entry ? entry->data : QByteArray();
+    };
+    const auto offer = [](const char* json) { return QJsonDocument::fromJson(json).object(); };
+    const struct {
+        const char* name;
+        QJsonValue data;
+    } cases[] = {
+        {"data a number", 5},
+        {"data a list", QJsonArray{1, 2}},
+        {"a standing in words", offer(R"({"user_info": "held"})")},
+        {"an unknown standing", offer(R"({"user_info": {"buy_status": 7, "buy_type": 1}})")},
+        {"offers not a list", offer(R"({"cate_comodities": {"id": 101001, "buy_type": 1}})")},
+        {"an offer without its id", offer(R"({"cate_comodities": [{"buy_type": 1, "price": 500}]})")},
+        {"an offer of no known kind", offer(R"({"cate_comodities": [{"id": 101001, "buy_type": 2}]})")},
+        {"a price in words", offer(R"({"comidities": [{"id": 3, "buy_type": 3, "price": "fifteen"}]})")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache.removeAllCachedResponses();
+        fault(QStringLiteral("film/commodities"), 200, QString(), c.data);
+        const auto refused = filmOffers(QStringLiteral("1001"));
+        ASSERT_EQ(refused.calls, 1);
+        EXPECT_FALSE(refused.model.has_value());
+        EXPECT_EQ(refused.code, -1);
+        const QUrl url = testsupport::StandIn::urlOf(standIn().lastRequest(QStringLiteral("/api/film/commodities")));
+        EXPECT_TRUE(stored(url).isEmpty());
+
+        // A good answer is stored, and stays so through a refused one.
+        ASSERT_TRUE(filmOffers(QStringLiteral("1001")).model.has_value());
+        const QByteArray good = stored(url);
+        EXPECT_TRUE(good.contains("cate_comodities"));
+        fault(QStringLiteral("film/commodities"), 200, QString(), c.data);
+        EXPECT_FALSE(filmOffers(QStringLiteral("1001")).model.has_value());
+        EXPECT_EQ(stored(url), good);
+    }
+
+    // The packages' offers are an answer only with a status of 200.
+    cache.removeAllCachedResponses();
+    fault(QStringLiteral("commodities"), 201, QStringLiteral("稍后再试"),
+          QJsonObject{{QStringLiteral("commodities"), QJsonArray()}});
+    QStringList failures;
+    store().requestVIPListWithWithVC(
+        nullptr, [&](const KPVIPListPurchaseReturnModel&) { ADD_FAILURE(); },
+        [&](const QString& message) { failures << message; });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !failures.isEmpty(); }, 8000));
+    EXPECT_EQ(failures, QStringList{QStringLiteral("稍后再试")});
+    EXPECT_TRUE(
+        stored(testsupport::StandIn::urlOf(standIn().lastRequest(QStringLiteral("/api/commodities")))).isEmpty());
 }
 
 TEST_F(KPPurchaseManagerTest, FilmExchangeTakesCoinsOnceAndShowsItsLockOnTheAskingScreen)

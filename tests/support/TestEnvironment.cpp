@@ -5,10 +5,11 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/Services.h"
+#include "platform/ui/PhoneDialer.h"
+#include "platform/ui/SystemBrowser.h"
 #include "ui/KPRouter.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -34,20 +35,17 @@ QString g_pictures;
 QString g_applications;
 QString g_associations;
 int g_settled = 0;
+// The program the desktop's entries start in place of a dialler or a browser: it writes
+// the address it is given as a line of the file its environment names, the test's own.
+QString g_recorder;
+QString g_handedFolder;
+int g_tests = 0;
+constexpr char kHandedFile[] = "KP_TEST_HANDED_FILE";
 
-// Takes the tel addresses the desktop is handed, in place of a real program.
-class TelRecorder final : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
-TelRecorder& telRecorder()
+QByteArray recorderEntry(const char* name, const char* kinds)
 {
-    static TelRecorder recorder;
-    return recorder;
+    return QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + QFile::encodeName(g_recorder)
+           + " %u\nMimeType=" + kinds + "\n";
 }
 
 }  // namespace
@@ -89,12 +87,21 @@ void ProcessEnvironment::SetUp()
         shown << mirror;
     }
     qputenv("XDG_DATA_DIRS", QFile::encodeName(shown.join(QLatin1Char(':'))));
-    QDesktopServices::setUrlHandler(QStringLiteral("tel"), &telRecorder(), "open");
+    g_handedFolder = m_root->path() + QStringLiteral("/desktop/handed");
+    g_recorder = m_root->path() + QStringLiteral("/desktop/bin/record-address");
+    ASSERT_TRUE(QDir().mkpath(g_handedFolder) && QDir().mkpath(QFileInfo(g_recorder).path()));
+    QFile recorder(g_recorder);
+    ASSERT_TRUE(recorder.open(QIODevice::WriteOnly));
+    recorder.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$" + QByteArray(kHandedFile) + "\"\n");
+    recorder.close();
+    ASSERT_TRUE(recorder.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv(kHandedFile, QFile::encodeName(g_handedFolder + QStringLiteral("/outside-tests")));
+    // As each test's desktop starts: a browser, as most have, and no dialler.
+    const DesktopPrograms desktop(false);
 }
 
 void ProcessEnvironment::TearDown()
 {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("tel"));
     platform::Services::reset();
     m_root.reset();
 }
@@ -104,9 +111,40 @@ QString picturesFolder()
     return g_pictures;
 }
 
+namespace {
+
+QList<QUrl> readHanded()
+{
+    QList<QUrl> urls;
+    QFile file(qEnvironmentVariable(kHandedFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return urls;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.isEmpty())
+            urls.append(QUrl::fromEncoded(line));
+    }
+    return urls;
+}
+
+}  // namespace
+
+QString recordingProgram()
+{
+    return g_recorder;
+}
+
 QList<QUrl> handedToDesktop()
 {
-    return telRecorder().urls;
+    // The programs run on their own: waited for until each address the client handed
+    // over has come.
+    const qsizetype handed =
+        platform::PhoneDialer::shared().dialledURLs().size() + platform::SystemBrowser::shared().openedURLs().size();
+    QList<QUrl> urls;
+    waitUntil([&] {
+        urls = readHanded();
+        return urls.size() >= handed;
+    });
+    return urls;
 }
 
 namespace {
@@ -137,22 +175,29 @@ bool handles(const QByteArray& scheme, const char* id)
 
 }  // namespace
 
-DesktopPrograms::DesktopPrograms(bool dialer)
+DesktopPrograms::DesktopPrograms(bool dialer, bool browser)
 {
     emptyApplications();
+    if (browser)
+        installBrowser();
     if (dialer)
-        install(QStringLiteral("test-softphone.desktop"),
-                "[Desktop Entry]\nType=Application\nName=Softphone\nExec=true %u\n"
-                "MimeType=x-scheme-handler/tel;x-scheme-handler/sip;\n");
-    else
-        settle();
+        write(g_applications + QStringLiteral("/test-softphone.desktop"),
+              recorderEntry("Softphone", "x-scheme-handler/tel;x-scheme-handler/sip;"));
+    settle();
 }
 
 DesktopPrograms::~DesktopPrograms()
 {
     emptyApplications();
+    installBrowser();
     m_associations.clear();
     settle();
+}
+
+void DesktopPrograms::installBrowser()
+{
+    write(g_applications + QStringLiteral("/test-browser.desktop"),
+          recorderEntry("Browser", "text/html;x-scheme-handler/http;x-scheme-handler/https;"));
 }
 
 void DesktopPrograms::install(const QString& path, const QByteArray& entry)
@@ -221,7 +266,7 @@ void Test::SetUp()
     QDir(root).removeRecursively();
     QDir().mkpath(root);
     QDir(g_pictures).removeRecursively();
-    telRecorder().urls.clear();
+    qputenv(kHandedFile, QFile::encodeName(g_handedFolder + QStringLiteral("/test-%1").arg(++g_tests)));
     platform::camera::FrameSource::shared().feed(QImage());
     platform::Clock::setVirtual(true);
     platform::Testing::setInstantAnimations(true);
@@ -309,5 +354,3 @@ void spin(int ms)
 }
 
 }  // namespace testsupport
-
-#include "TestEnvironment.moc"

@@ -1,7 +1,7 @@
 #pragma once
 // Shared test set-up: a temporary root folder per test executable, a fresh services
 // container per test, a desktop of the run's own (its Pictures folder, its programs for
-// tel addresses), and helpers that spin the event loop.
+// tel and web addresses), and helpers that spin the event loop.
 
 #include <QHash>
 #include <QList>
@@ -46,12 +46,15 @@ protected:
 
 // The programs of the desktop while it lives: the run's own applications folder and
 // mime associations (the machine's applications are hidden for the whole run), emptied
-// as it starts and ends; with a dialer, a program that says it opens tel addresses.
-// Every change is made as the desktop's installers make it (an application's entry and
-// the folder's mimeinfo.cache) and waited for until the desktop's library has read it.
+// as it starts; with a dialler, a program that says it opens tel addresses, with a
+// browser one for http and https addresses. As it ends the desktop is as every test
+// starts with it: a browser, no dialler. Those programs record the address they are
+// started on (handedToDesktop). Every change is made as the desktop's installers make it
+// (an application's entry and the folder's mimeinfo.cache) and waited for until the
+// desktop's library has read it.
 class DesktopPrograms final {
 public:
-    explicit DesktopPrograms(bool dialer);
+    explicit DesktopPrograms(bool dialer, bool browser = true);
     ~DesktopPrograms();
     DesktopPrograms(const DesktopPrograms&) = delete;
     DesktopPrograms& operator=(const DesktopPrograms&) = delete;
@@ -63,14 +66,20 @@ public:
     void setAssociations(const QByteArray& text);
 
 private:
+    static void installBrowser();
     // Writes the folder's cache and the associations, and waits for the library.
     void settle();
 
     QByteArray m_associations;
 };
 
-// The tel addresses the desktop was handed in this test; no test reaches a real program.
+// The addresses (tel, http, https) the desktop's programs were started on in this test,
+// in order, each waited for until it has come from the program that took it. The
+// client's own records (PhoneDialer, SystemBrowser) say what it handed over; this is
+// what reached the programs.
 [[nodiscard]] QList<QUrl> handedToDesktop();
+// The program those entries start ("Exec=PROGRAM %u"), for entries a test writes itself.
+[[nodiscard]] QString recordingProgram();
 
 // What is logged, from any thread, while it lives (kept out of the test's output).
 class LogCapture final {

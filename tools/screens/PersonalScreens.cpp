@@ -279,13 +279,6 @@ SCREENS_SET(personal)
         return;
     }
 
-    const QString portrait = fillPhotoLibrary();
-    shots.shoot(QStringLiteral("personal_avatar_sheet"), [](platform::Window*, KPNavigationController* n) {
-        openProfile(n)->actionLogin();
-        if (auto* info = shown<KPProfileInfoViewController>(n))
-            info->selectedPhotoWithCell(nullptr);
-        platform::TestDriver::settle();
-    });
     auto pickFromAlbum = [](KPNavigationController* n) -> platform::ImagePickerController* {
         openProfile(n)->actionLogin();
         auto* info = shown<KPProfileInfoViewController>(n);
@@ -302,6 +295,16 @@ SCREENS_SET(personal)
         settlePictures(300);
         return picker;
     };
+    // Before the folders are filled: the album has no picture.
+    shots.shoot(QStringLiteral("personal_avatar_album_empty"),
+                [pickFromAlbum](platform::Window*, KPNavigationController* n) { pickFromAlbum(n); });
+    const QString portrait = fillPhotoLibrary();
+    shots.shoot(QStringLiteral("personal_avatar_sheet"), [](platform::Window*, KPNavigationController* n) {
+        openProfile(n)->actionLogin();
+        if (auto* info = shown<KPProfileInfoViewController>(n))
+            info->selectedPhotoWithCell(nullptr);
+        platform::TestDriver::settle();
+    });
     auto openCamera = [](KPNavigationController* n) {
         openProfile(n)->actionLogin();
         auto* info = shown<KPProfileInfoViewController>(n);

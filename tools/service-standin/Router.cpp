@@ -4,6 +4,7 @@
 #include "StateFile.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,6 +99,26 @@ void waitFor(int ms)
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::clamp(ms, 0, kMaxDelayMs));
     while (std::chrono::steady_clock::now() < end && !Router::stopping())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+namespace {
+std::atomic<qint64> g_clockAhead{0};
+}  // namespace
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch() + g_clockAhead.load();
+}
+
+void advanceClock(qint64 ms)
+{
+    if (ms > 0)
+        g_clockAhead += ms;
+}
+
+void resetClock()
+{
+    g_clockAhead = 0;
 }
 
 std::atomic<bool>& Router::stopping()
@@ -329,6 +350,7 @@ void Router::reset()
         m_holds.clear();
         m_replacements.clear();
     }
+    resetClock();
     std::lock_guard lock(m_handlerMutex);
     for (const auto& reset : m_resets)
         reset();

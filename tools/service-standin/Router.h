@@ -135,6 +135,15 @@ private:
     std::atomic<long long> m_serial{0};
 };
 
+// The stand-in's clock, in ms since 1970: the wall clock, moved on by POST
+// /_control/clock (what ends with time can be tested without waiting for it) and back to
+// the wall clock at a reset. Every time the service keeps or compares is read here. Any
+// thread.
+qint64 nowMs();
+// Moves the clock on by ms (not back: a negative ms moves nothing).
+void advanceClock(qint64 ms);
+void resetClock();
+
 // The longest delay any control of the stand-in gives a reply: past the client's 60 s
 // time-out, so that a test can reach it.
 constexpr int kMaxDelayMs = 120000;

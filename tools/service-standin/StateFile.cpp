@@ -63,8 +63,9 @@ bool StateFile::lock()
             return true;
         }
         const QString pid = QString::fromLatin1(holder, length > 0 ? length : 0).trimmed();
-        report(QStringLiteral("the state file %1 is in use by another stand-in%2; not starting a second one on it "
-                              "(stop the other one first, or start this one on another state file)")
+        // What to do about it is the starter's to say: scripts/run names the window to close
+        // and the data folder to give instead.
+        report(QStringLiteral("the state file %1 is in use by another stand-in%2; not starting a second one on it")
                    .arg(m_path, pid.isEmpty() ? QString() : QStringLiteral(" (pid %1)").arg(pid)));
         return false;
     }

@@ -4,6 +4,7 @@
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/image/PictureCheck.h"
+#include "platform/image/ScaledPng.h"
 #include "platform/photos/PhotoAlbum.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/lists/ScrollView.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 
+#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
@@ -25,6 +27,15 @@ constexpr double kBarHeight = 64;
 constexpr int kColumns = 4;
 constexpr double kGap = 2;
 
+// Whether a picture of that size and format stays within the readers' allocation
+// limit (none when it is 0); a format not known is taken at four bytes a pixel.
+bool fitsTheLimit(const QSize& size, QImage::Format format)
+{
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    return limit <= 0 || qint64(size.width()) * size.height() * bits / 8 <= limit;
+}
+
 }  // namespace
 
 void ImagePickerControllerDelegate::imagePickerDidCancel(ImagePickerController* picker)
@@ -33,6 +44,11 @@ void ImagePickerControllerDelegate::imagePickerDidCancel(ImagePickerController* 
 }
 
 void ImagePickerControllerDelegate::imagePickerDidFail(ImagePickerController*, const QString&) {}
+
+View* ImagePickerControllerDelegate::viewForEmptyLibrary(ImagePickerController*, const QRectF&)
+{
+    return nullptr;
+}
 
 ImagePickerController::ImagePickerController(QObject* parent) : ViewController(parent) {}
 
@@ -53,6 +69,10 @@ QImage ImagePickerController::readPicture(const QString& path, const QSize& cove
             *error = text;
         return QImage();
     };
+    // A file cut short or damaged is refused before its decoder prints to the terminal
+    // or hands back a picture grey where the bytes end.
+    if (!PictureCheck::isWholeFile(path))
+        return fail(QStringLiteral("无法读取该图片"));
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.canRead() ? reader.size() : QSize();
@@ -63,17 +83,26 @@ QImage ImagePickerController::readPicture(const QString& path, const QSize& cove
     const QSize wanted = onItsSide ? cover.transposed() : cover;
     QSize read = size;
     if (!wanted.isEmpty() && size.width() > wanted.width() && size.height() > wanted.height())
-        read = size.scaled(wanted, Qt::KeepAspectRatioByExpanding).expandedTo(wanted);
-    // A format read whole before it is scaled would hold all of a huge picture.
-    if (!reader.supportsOption(QImageIOHandler::ScaledSize) && qint64(size.width()) * size.height() > kMaxPixels)
+        read = size.scaled(wanted, Qt::KeepAspectRatioByExpanding).expandedTo(wanted).boundedTo(size);
+    const bool png = reader.format() == "png";
+    // Qt's PNG reader scales as it reads only 8-bit RGB and RGBA that is not
+    // interlaced: every PNG is read scaled through libpng's rows here instead. Other
+    // formats read scaled when their reader can (JPEG's decoder scales as it decodes);
+    // the rest are read whole first, and one that would pass the readers' allocation
+    // limit is refused here, quietly, before Qt's reader says so in the terminal.
+    const bool scaledAsRead = read != size && (png || reader.supportsOption(QImageIOHandler::ScaledSize));
+    if (!fitsTheLimit(scaledAsRead ? read : size, scaledAsRead ? QImage::Format_ARGB32 : reader.imageFormat()))
         return fail(QStringLiteral("图片过大，请选择其他图片"));
-    if (read != size)
-        reader.setScaledSize(read);
-    // A file cut short or damaged is refused before its decoder prints to the terminal
-    // or hands back a picture grey where the bytes end.
-    if (!PictureCheck::isWholeFile(path))
-        return fail(QStringLiteral("无法读取该图片"));
-    const QImage image = reader.read();
+    QImage image;
+    if (png && read != size) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            image = ScaledPng::read(file, read);
+    } else {
+        if (read != size)
+            reader.setScaledSize(read);
+        image = reader.read();
+    }
     if (image.isNull())
         return fail(QStringLiteral("无法读取该图片"));
     return image;
@@ -227,9 +256,49 @@ void ImagePickerController::loadLibrary()
         }
         Dispatch::mainAsync(nullptr, [self] {
             if (self)
-                self->m_libraryRead = true;
+                self->libraryDidRead();
         });
     });
+}
+
+void ImagePickerController::libraryDidRead()
+{
+    m_libraryRead = true;
+    if (!m_files.isEmpty() || !m_grid || !m_delegate)
+        return;
+    View* empty = m_delegate->viewForEmptyLibrary(this, m_grid->frame());
+    if (!empty)
+        return;
+    view()->insertSubviewAbove(empty, m_grid);
+    m_emptyView = empty;
+}
+
+void ImagePickerController::reloadLibrary()
+{
+    if (!m_libraryRead || !m_grid)
+        return;
+    m_libraryRead = false;
+    if (m_emptyView) {
+        // The tap that asked may still be running inside it.
+        m_emptyView->removeFromSuperview();
+        m_emptyView->deleteLater();
+        m_emptyView = nullptr;
+    }
+    for (const QPointer<ImageView>& tile : std::as_const(m_tiles)) {
+        if (tile) {
+            tile->removeFromSuperview();
+            tile->deleteLater();
+        }
+    }
+    m_tiles.clear();
+    m_files.clear();
+    m_grid->setContentSize(QSizeF(m_grid->bounds().width(), 0));
+    loadLibrary();
+}
+
+View* ImagePickerController::emptyLibraryView() const
+{
+    return m_emptyView;
 }
 
 void ImagePickerController::addTile(const QString& path, const QImage& thumbnail)

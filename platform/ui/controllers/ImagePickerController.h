@@ -7,15 +7,17 @@
 // once its thumbnail is read, so a file that cannot be read as a picture never shows.
 // A tap picks one: the file is read again on a worker, at pictureCoverSize() when one
 // is set. Pictures are read at the size asked while decoding where their format allows
-// (JPEG); one whose format is read whole passing kMaxPixels is left out. The camera is
-// the desktop's (camera::FrameSource): a live picture while the picker shows and a
-// shutter that takes the frame on screen; a camera that cannot be opened is told to
-// the delegate as a failure, and the shutter takes nothing. Tests pick through
-// pickImage() / pickFile() and cancel(). With editing on, the edited picture is the
-// original's centred square, as the phone's crop box starts. A file that does not
-// decode as a picture, or whose bytes are cut short or damaged (PictureCheck), is left
-// out of the library quietly, and refused when picked: the delegate hears the failure
-// with a message.
+// (JPEG by its decoder, every PNG row by row through ScaledPng), so a tile or a cover
+// costs little whatever the picture's size; a picture of a format read whole that
+// would pass the readers' allocation limit is left out. A library with no picture
+// shows the delegate's view for it. The camera is the desktop's (camera::FrameSource):
+// a live picture while the picker shows and a shutter that takes the frame on screen;
+// a camera that cannot be opened is told to the delegate as a failure, and the
+// shutter takes nothing. Tests pick through pickImage() / pickFile() and cancel().
+// With editing on, the edited picture is the original's centred square, as the
+// phone's crop box starts. A file that does not decode as a picture, or whose bytes
+// are cut short or damaged (PictureCheck), is left out of the library quietly, and
+// refused when picked: the delegate hears the failure with a message.
 // Presented by its owner; main thread.
 
 #include "platform/ui/controllers/ViewController.h"
@@ -49,15 +51,16 @@ public:
     virtual void imagePickerDidCancel(ImagePickerController* picker);
     // A picture that could not be read; the default does nothing (the picker stays).
     virtual void imagePickerDidFail(ImagePickerController* picker, const QString& message);
+    // The view shown in the grid's place, at frame, once the library is read and has
+    // no picture; the picker takes it and drops it when the library is read again.
+    // The default shows none.
+    virtual View* viewForEmptyLibrary(ImagePickerController* picker, const QRectF& frame);
 };
 
 class ImagePickerController final : public ViewController {
     Q_OBJECT
 public:
     enum class SourceType { PhotoLibrary = 0, Camera = 1 };
-    // A picture bigger than this many pixels is not decoded whole.
-    static constexpr qint64 kMaxPixels = 40LL * 1000 * 1000;
-
     explicit ImagePickerController(QObject* parent = nullptr);
     ~ImagePickerController() override;
 
@@ -98,6 +101,11 @@ public:
     [[nodiscard]] const QStringList& files() const { return m_files; }
     [[nodiscard]] QImage thumbnailAt(int index) const;
     [[nodiscard]] bool isLibraryRead() const { return m_libraryRead; }
+    // Walks the folders again, the tiles shown so far dropped (pictures added since);
+    // nothing while a walk is under way.
+    void reloadLibrary();
+    // What the picker shows over an empty library (viewForEmptyLibrary's), or null.
+    [[nodiscard]] View* emptyLibraryView() const;
     // The camera's session (null for the library).
     [[nodiscard]] camera::CaptureSession* captureSession() const;
     [[nodiscard]] Button* shutterButton() const;
@@ -110,6 +118,7 @@ public:
 private:
     void loadLibrary();
     void addTile(const QString& path, const QImage& thumbnail);
+    void libraryDidRead();
 
     ImagePickerControllerDelegate* m_delegate = nullptr;
     SourceType m_sourceType = SourceType::PhotoLibrary;
@@ -121,6 +130,7 @@ private:
     QPointer<ScrollView> m_grid;
     double m_tileSide = 0;
     bool m_libraryRead = false;
+    QPointer<View> m_emptyView;
     // Set when the picker goes: the worker reading thumbnails stops.
     std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
     QPointer<camera::CaptureSession> m_session;

@@ -61,7 +61,8 @@ void put(QByteArray& out, const QString& text)
 }
 void put(QByteArray& out, const QUrl& url)
 {
-    put(out, QByteArrayView(url.toEncoded()));
+    const QByteArray encoded = url.toEncoded();
+    put(out, encoded.size() > kMaxUrlBytes ? QByteArrayView() : QByteArrayView(encoded));
 }
 void put(QByteArray& out, QSize size)
 {
@@ -146,10 +147,12 @@ void get(Cursor& in, double& value)
     get(in, bits);
     std::memcpy(&value, &bits, sizeof value);
 }
-QByteArrayView getBytes(Cursor& in)
+QByteArrayView getBytes(Cursor& in, qsizetype maxLength = kMaxFrameBytes)
 {
     quint32 length = 0;
     get(in, length);
+    if (qsizetype(length) > maxLength)
+        in.fail();
     const char* bytes = in.ok() ? in.take(qsizetype(length)) : nullptr;
     return bytes ? QByteArrayView(bytes, qsizetype(length)) : QByteArrayView();
 }
@@ -171,7 +174,7 @@ void get(Cursor& in, QString& text)
 }
 void get(Cursor& in, QUrl& url)
 {
-    const QByteArrayView bytes = getBytes(in);
+    const QByteArrayView bytes = getBytes(in, kMaxUrlBytes);
     if (in.ok())
         url = QUrl::fromEncoded(bytes.toByteArray());
 }
@@ -222,7 +225,7 @@ void get(Cursor& in, QList<T>& list)
     get(in, count);
     if (!in.ok())
         return;
-    if (qsizetype(count) > in.left() / leastBytes<T>()) {
+    if (count > kMaxListItems || qsizetype(count) > in.left() / leastBytes<T>()) {
         in.fail();
         return;
     }
@@ -405,6 +408,7 @@ std::optional<QByteArrayView> Reader<Message>::nextBody()
         return std::nullopt;
     const QByteArrayView body(m_buffer.constData() + m_offset + 4, qsizetype(length));
     m_offset += 4 + qsizetype(length);
+    m_lastFrameBytes = 4 + qsizetype(length);
     return body;
 }
 

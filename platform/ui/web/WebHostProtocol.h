@@ -14,9 +14,11 @@
 // declares here, and a list holds plain records only.
 //
 // A new message is a struct with its kind (a new enum value) and its fields, added to
-// Command or Event; a new field is one more member named in its WEBHOST_FIELDS. Both
-// programs are built together, so the frames carry no version: a host of another build
-// is refused as any peer that breaks them.
+// Command or Event, whose kinds the compiler holds unique; a new field is one more
+// member named in its WEBHOST_FIELDS; a new enum on the wire is declared with
+// WEBHOST_WIRE_ENUM, which keeps its bound. Both programs are built together, so the
+// frames carry no version: a host of another build is refused as any peer that breaks
+// them.
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -63,34 +65,30 @@ enum class EventKind : quint8 {
     Drawn,
 };
 
-// What led the page to a navigation the host asks the client about.
-enum class Navigation : quint8 { LinkClicked, FormSubmitted, BackForward, Reload, Redirect, Other };
-// How a page's load went.
-enum class LoadStatus : quint8 { Started, Stopped, Succeeded, Failed };
-enum class MouseAction : quint8 { Press, Move, Release };
-// A script's result: nothing (undefined, null), a boolean (number is 0 or 1), a number,
-// or text (an array or object comes as its JSON text).
-enum class ScriptValueKind : quint8 { Nothing, Boolean, Number, Text };
-
-// The last value of each enum on the wire: a byte above it is refused.
+// The bound of each enum on the wire, its last value: a byte above it is refused.
 template <class E>
 struct WireEnum;
-template <>
-struct WireEnum<Navigation> {
-    static constexpr Navigation kLast = Navigation::Other;
-};
-template <>
-struct WireEnum<LoadStatus> {
-    static constexpr LoadStatus kLast = LoadStatus::Failed;
-};
-template <>
-struct WireEnum<MouseAction> {
-    static constexpr MouseAction kLast = MouseAction::Release;
-};
-template <>
-struct WireEnum<ScriptValueKind> {
-    static constexpr ScriptValueKind kLast = ScriptValueKind::Text;
-};
+
+// Declares an enum on the wire and its bound together, so that a new value moves the
+// bound: its values one byte each, numbered from 0 in their order (a value given a
+// number of its own does not compile).
+#define WEBHOST_WIRE_ENUM(Name, ...)                       \
+    enum class Name : quint8 { __VA_ARGS__ };              \
+    template <>                                            \
+    struct WireEnum<Name> {                                \
+        enum Values : quint8 { __VA_ARGS__, kCount };      \
+        static constexpr Values kValues[] = {__VA_ARGS__}; \
+        static constexpr Name kLast = Name(kCount - 1);    \
+    }
+
+// What led the page to a navigation the host asks the client about.
+WEBHOST_WIRE_ENUM(Navigation, LinkClicked, FormSubmitted, BackForward, Reload, Redirect, Other);
+// How a page's load went.
+WEBHOST_WIRE_ENUM(LoadStatus, Started, Stopped, Succeeded, Failed);
+WEBHOST_WIRE_ENUM(MouseAction, Press, Move, Release);
+// A script's result: nothing (undefined, null), a boolean (number is 0 or 1), a number,
+// or text (an array or object comes as its JSON text).
+WEBHOST_WIRE_ENUM(ScriptValueKind, Nothing, Boolean, Number, Text);
 
 // A page's size in pixels (a larger one is drawn at this size at most), and so the
 // largest snapshot; the frame's cap is that snapshot with room for its other fields.
@@ -98,8 +96,30 @@ inline constexpr int kMaxPageSide = 4096;
 inline constexpr qsizetype kMaxSnapshotBytes = qsizetype(kMaxPageSide) * kMaxPageSide * 4;
 inline constexpr quint32 kMaxFrameBytes = quint32(kMaxSnapshotBytes) + 1024;
 
+// The longest address the engine loads, as encoded: a longer one is refused on the wire,
+// and written as none (an empty address, which loads nothing, as the engine would do).
+inline constexpr qsizetype kMaxUrlBytes = 2 * 1024 * 1024;
+// The most items of a list (a load's header fields and endpoints, a handful each).
+inline constexpr quint32 kMaxListItems = 256;
+
 // The host's exit code when it refused what the client sent.
 inline constexpr int kExitRefused = 3;
+
+// Whether each message of a variant (Command, Event) has a kind of its own: a message
+// given another's kind would be read as the one declared first.
+template <class Variant>
+inline constexpr bool kKindsUnique = false;
+template <class... M>
+inline constexpr bool kKindsUnique<std::variant<M...>> = [] {
+    const quint8 kinds[] = {quint8(M::kKind)...};
+    for (std::size_t i = 0; i < sizeof...(M); ++i) {
+        for (std::size_t j = i + 1; j < sizeof...(M); ++j) {
+            if (kinds[i] == kinds[j])
+                return false;
+        }
+    }
+    return true;
+}();
 
 // The fields of a message, in their order on the wire.
 #define WEBHOST_FIELDS(...)           \
@@ -231,6 +251,7 @@ struct Ping {
 
 using Command = std::variant<NewPage, ClosePage, Load, LoadHtml, GoBack, GoForward, Reload, Stop, RunScript, SetZoom,
                              Place, Mouse, TakeSnapshot, Answer, Ping>;
+static_assert(kKindsUnique<Command>, "two commands share a kind");
 
 // Events, from the host.
 
@@ -319,6 +340,7 @@ struct Drawn {
 };
 
 using Event = std::variant<Ready, Ask, Closed, State, Loading, ScriptResult, Snapshot, Pong, Drawn>;
+static_assert(kKindsUnique<Event>, "two events share a kind");
 
 #undef WEBHOST_FIELDS
 
@@ -331,7 +353,8 @@ using Event = std::variant<Ready, Ask, Closed, State, Loading, ScriptResult, Sna
 [[nodiscard]] std::optional<Event> decodeEvent(QByteArrayView body, QString* fault = nullptr);
 
 // Cuts a byte stream into frames and reads each as a Message (Command or Event). Holds
-// at most one frame and what came after it.
+// at most one frame and what came after it: its owner, appending what it reads in pieces
+// and taking the messages after each, holds a few times a frame whatever the peer sends.
 template <class Message>
 class Reader {
 public:
@@ -346,6 +369,10 @@ public:
     [[nodiscard]] bool broken() const { return m_broken; }
     // Why it broke.
     [[nodiscard]] QString fault() const { return m_fault; }
+    // The bytes of the last message's frame, as a queue of messages counts them.
+    [[nodiscard]] qsizetype lastFrameBytes() const { return m_lastFrameBytes; }
+    // The bytes it holds (read, and room for more).
+    [[nodiscard]] qsizetype heldBytes() const { return m_buffer.capacity(); }
 
 private:
     // The next whole frame's body, if any (empty view: none yet, or broken()).
@@ -353,6 +380,7 @@ private:
 
     QByteArray m_buffer;
     qsizetype m_offset = 0;
+    qsizetype m_lastFrameBytes = 0;
     bool m_broken = false;
     QString m_fault;
 };

@@ -383,6 +383,51 @@ TEST_F(FoundationTest, DamagedUserDefaultsAreSetAsideAndWhatCanBeReadIsKept)
     }
 }
 
+// A preferences file that cannot be read, through its own mode or its folder's, is said
+// and left as it is, its mode too: nothing is written over it, and a later start that can
+// read it finds every key.
+TEST_F(FoundationTest, UserDefaultsThatCannotBeReadAreSaidAndLeftAsTheyAre)
+{
+    platform::UserDefaults::standard().setValue(QStringLiteral("lastUserId"), QStringLiteral("13800000000"));
+    const QString path = platform::UserDefaults::standard().filePath();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    for (const QString& closed : {path, QFileInfo(path).path()}) {
+        SCOPED_TRACE(closed.toStdString());
+        relaunch();
+        const QFile::Permissions mode = modeOf(closed);
+        ASSERT_TRUE(QFile::setPermissions(closed, {}));
+        {
+            testsupport::FileModesBind modes;
+            testsupport::LogCapture log;
+            platform::UserDefaults& defaults = platform::UserDefaults::standard();
+            EXPECT_TRUE(log.text().contains(path + QStringLiteral(" cannot be read"))) << log.text().toStdString();
+            defaults.setValue(QStringLiteral("written"), QStringLiteral("meanwhile"));
+            EXPECT_EQ(defaults.stringForKey(QStringLiteral("written")), QStringLiteral("meanwhile"));
+            // This run's values are the owner's alone too.
+            const QStringList unkept =
+                QDir(platform::Paths::temporaryFolder()).entryList({QStringLiteral("defaults-*.ini")}, QDir::Files);
+            ASSERT_EQ(unkept.size(), 1);
+            EXPECT_EQ(modeOf(platform::Paths::temporaryFolder() + QLatin1Char('/') + unkept.first()),
+                      QFile::ReadOwner | QFile::WriteOwner);
+        }
+        EXPECT_EQ(modeOf(closed), QFile::Permissions());
+        ASSERT_TRUE(QFile::setPermissions(closed, mode));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        relaunch();
+        EXPECT_EQ(platform::UserDefaults::standard().stringForKey(QStringLiteral("lastUserId")),
+                  QStringLiteral("13800000000"));
+        EXPECT_FALSE(platform::UserDefaults::standard().contains(QStringLiteral("written")));
+        EXPECT_TRUE(QDir(platform::Paths::temporaryFolder())
+                        .entryList({QStringLiteral("defaults-*.ini")}, QDir::Files)
+                        .isEmpty());
+    }
+}
+
 TEST_F(FoundationTest, PreparedPicturesAreHandedOutOnceWithTheFilesPixels)
 {
     QStringList paths;

@@ -2,9 +2,11 @@
 #include "platform/image/ImageDownloader.h"
 #include "platform/image/ImageLoadSlots.h"
 #include "platform/image/PictureCheck.h"
+#include "platform/image/ScaledPng.h"
 #include "platform/net/NetworkSession.h"
 #include "service/KPUtility.h"
 #include "tests/support/HostileServer.h"
+#include "tests/support/PngWriter.h"
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -15,8 +17,12 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -550,3 +556,184 @@ TEST_F(ImageDownloaderTest, LoadSlotCancelsWhatItHeldAndTheOwnersEndCancelsEvery
 }
 
 }  // namespace
+
+// The reference a scaled PNG is held to: Qt's decoder reads the file whole, and each
+// pixel of the smaller picture is the average of the source pixels in its box,
+// weighted by alpha (premultiplied).
+QImage boxAverage(const QImage& whole, const QSize& size)
+{
+    const QImage source = whole.convertToFormat(QImage::Format_ARGB32);
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    for (int oy = 0; oy < size.height(); ++oy) {
+        for (int ox = 0; ox < size.width(); ++ox) {
+            double r = 0, g = 0, b = 0, a = 0, n = 0;
+            for (int y = 0; y < source.height(); ++y) {
+                if (qint64(y) * size.height() / source.height() != oy)
+                    continue;
+                for (int x = 0; x < source.width(); ++x) {
+                    if (qint64(x) * size.width() / source.width() != ox)
+                        continue;
+                    const QRgb p = source.pixel(x, y);
+                    r += qRed(p) * qAlpha(p) / 255.0;
+                    g += qGreen(p) * qAlpha(p) / 255.0;
+                    b += qBlue(p) * qAlpha(p) / 255.0;
+                    a += qAlpha(p);
+                    n += 1;
+                }
+            }
+            auto mean = [n](double sum) { return int(sum / n + 0.5); };
+            reinterpret_cast<QRgb*>(out.scanLine(oy))[ox] = qRgba(mean(r), mean(g), mean(b), mean(a));
+        }
+    }
+    return out;
+}
+
+// The largest difference of a channel between two pictures of one size, premultiplied.
+int largestDifference(const QImage& one, const QImage& other)
+{
+    const QImage a = one.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = other.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = reinterpret_cast<const QRgb*>(a.constScanLine(y))[x];
+            const QRgb q = reinterpret_cast<const QRgb*>(b.constScanLine(y))[x];
+            most = std::max({most, std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                             std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return most;
+}
+
+// Every kind of PNG, interlaced or not, read scaled as its rows come is the average of
+// the whole picture's boxes: grey of 1 to 16 bits, grey with alpha, RGB and RGBA of 8
+// and 16 bits, palettes of 1 to 8 bits, with alpha or without, and a transparent
+// colour; at sizes where some of the interlaced passes are empty.
+TEST(ScaledPngTest, EveryKindReadScaledIsTheAverageOfTheWholePicturesBoxes)
+{
+    using testsupport::PngKind;
+    const QList<QRgb> colours{qRgb(200, 30, 40),   qRgb(20, 160, 60), qRgb(30, 40, 220),
+                              qRgb(250, 250, 120), qRgb(0, 0, 0),     qRgb(255, 255, 255)};
+    auto greys = [](int depth) {
+        QList<QRgb> out;
+        const int levels = std::min(1 << depth, 6);
+        for (int i = 0; i < levels; ++i) {
+            const int v = (i * ((1 << depth) - 1) / (levels - 1)) * 255 / ((1 << depth) - 1);
+            out << qRgb(v, v, v);
+        }
+        return out;
+    };
+    QList<QRgb> translucent = colours;
+    translucent[1] = qRgba(20, 160, 60, 128);
+    translucent[3] = qRgba(250, 250, 120, 0);
+    QList<QRgb> greyAlpha = greys(8);
+    greyAlpha[2] = qRgba(qRed(greyAlpha[2]), qRed(greyAlpha[2]), qRed(greyAlpha[2]), 60);
+    greyAlpha[4] = qRgba(0, 0, 0, 0);
+    const struct Kind {
+        const char* name;
+        PngKind kind;
+        QList<QRgb> colours;
+        bool alpha;
+    } kinds[] = {
+        {"grey 1 bit", {PngKind::Grey, 1}, greys(1), false},
+        {"grey 2 bits", {PngKind::Grey, 2}, greys(2), false},
+        {"grey 4 bits", {PngKind::Grey, 4}, greys(4), false},
+        {"grey", {PngKind::Grey, 8}, greys(8), false},
+        {"grey 16 bits", {PngKind::Grey, 16}, greys(8), false},
+        {"grey with a transparent grey", {PngKind::Grey, 8, false, {}, greys(8).at(1)}, greys(8), true},
+        {"grey with alpha", {PngKind::GreyAlpha, 8}, greyAlpha, true},
+        {"grey with alpha 16 bits", {PngKind::GreyAlpha, 16}, greyAlpha, true},
+        {"rgb", {PngKind::Rgb, 8}, colours, false},
+        {"rgb 16 bits", {PngKind::Rgb, 16}, colours, false},
+        {"rgb with a transparent colour", {PngKind::Rgb, 8, false, {}, colours.at(2)}, colours, true},
+        {"rgba", {PngKind::Rgba, 8}, translucent, true},
+        {"rgba 16 bits", {PngKind::Rgba, 16}, translucent, true},
+        {"palette 1 bit", {PngKind::Palette, 1, false, colours.mid(0, 2)}, colours.mid(0, 2), false},
+        {"palette 2 bits", {PngKind::Palette, 2, false, colours.mid(0, 4)}, colours.mid(0, 4), false},
+        {"palette 4 bits", {PngKind::Palette, 4, false, colours}, colours, false},
+        {"palette", {PngKind::Palette, 8, false, colours}, colours, false},
+        {"palette with alpha", {PngKind::Palette, 8, false, translucent}, translucent, true},
+    };
+    const struct Size {
+        QSize from, to;
+    } sizes[] = {{{1, 1}, {1, 1}}, {{3, 2}, {1, 1}}, {{9, 9}, {4, 4}}, {{17, 11}, {5, 3}},
+                 {{8, 1}, {3, 1}}, {{1, 9}, {1, 2}}, {{5, 5}, {5, 5}}, {{64, 48}, {15, 11}}};
+    QTemporaryDir folder;
+    for (const Kind& k : kinds) {
+        for (const bool interlaced : {false, true}) {
+            PngKind kind = k.kind;
+            kind.interlaced = interlaced;
+            const QList<QRgb> palette = k.colours;
+            testsupport::PngPattern pattern;
+            pattern.pixel = [&palette](int x, int y) {
+                return palette.at((x * 3 + y * 5 + (x * y) % 7) % int(palette.size()));
+            };
+            for (const Size& size : sizes) {
+                const std::string what = std::string(k.name) + (interlaced ? ", interlaced, " : ", ")
+                                         + std::to_string(size.from.width()) + "x" + std::to_string(size.from.height());
+                const QString path = folder.filePath(QStringLiteral("picture.png"));
+                ASSERT_TRUE(testsupport::writePng(path, size.from.width(), size.from.height(), kind, pattern)) << what;
+                const QImage whole(path);
+                ASSERT_FALSE(whole.isNull()) << what;
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                const QImage scaled = platform::ScaledPng::read(file, size.to);
+                ASSERT_EQ(scaled.size(), size.to) << what;
+                EXPECT_EQ(scaled.format(), k.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32)
+                    << what;
+                EXPECT_LE(largestDifference(scaled, boxAverage(whole, size.to)), 1) << what;
+            }
+        }
+    }
+}
+
+// What a read would hold (a source row, the boxes and the result) is kept within the
+// readers' allocation limit: a picture far larger than the limit reads at a small
+// size, and a result that would pass the limit is refused. Bytes cut short or damaged,
+// bytes that are no PNG and a size larger than the picture give nothing.
+TEST(ScaledPngTest, AReadHoldsRowsWithinTheLimitAndRefusesWhatItCannotRead)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("big.png"));
+    testsupport::PngKind interlaced{testsupport::PngKind::Rgba, 16, true};
+    testsupport::PngPattern pattern;
+    pattern.pixel = [](int x, int) { return x < 2000 ? qRgb(200, 30, 40) : qRgb(30, 40, 220); };
+    pattern.rowKind = [](int) { return 0; };
+    // 32 megabytes as 8-bit RGBA, 64 as it is stored.
+    ASSERT_TRUE(testsupport::writePng(path, 4000, 2000, interlaced, pattern));
+    const int was = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(2);
+    auto read = [&](const QString& file, const QSize& size) {
+        QFile device(file);
+        EXPECT_TRUE(device.open(QIODevice::ReadOnly));
+        return platform::ScaledPng::read(device, size);
+    };
+    const QImage small = read(path, QSize(200, 100));
+    EXPECT_TRUE(read(path, QSize(1000, 500)).isNull()) << "4 megabytes of result over a limit of 2";
+    QImageReader::setAllocationLimit(was);
+    ASSERT_EQ(small.size(), QSize(200, 100));
+    EXPECT_EQ(small.pixel(50, 50), qRgba(200, 30, 40, 255));
+    EXPECT_EQ(small.pixel(150, 50), qRgba(30, 40, 220, 255));
+    EXPECT_TRUE(read(path, QSize(4001, 2000)).isNull());
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QByteArray damaged = bytes;
+    const qsizetype data = bytes.indexOf("IDAT") + 30;
+    damaged[data] = char(damaged.at(data) ^ 0x10);
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"cut in its header", bytes.left(20)},
+                 {"cut in its data", bytes.left(bytes.size() / 2)},
+                 {"damaged in its data", damaged},
+                 {"no picture", QByteArray("GIF89a and some bytes")},
+                 {"empty", QByteArray()}};
+    for (const Case& c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(platform::ScaledPng::read(buffer, QSize(200, 100)).isNull()) << c.name;
+    }
+}

@@ -1,8 +1,11 @@
 // Progress overlays, alerts and action sheets as screens use them, the flow layout of
-// collection views, and the telephone that hands tel addresses to the desktop's program.
+// collection views, and the telephone and the system browser that hand addresses to the
+// desktop's programs.
 
 #include "platform/foundation/Clock.h"
+#include "platform/ui/DesktopHandlers.h"
 #include "platform/ui/PhoneDialer.h"
+#include "platform/ui/SystemBrowser.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/lists/CollectionView.h"
@@ -21,6 +24,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -254,13 +259,14 @@ TEST_F(OverlayTest, VerticalFlowLayoutWrapsItemsIntoRows)
 using PhoneDialerTest = testsupport::Test;
 
 // The desktop dials where its mime associations or an installed application name a
-// program for tel addresses that it can start, and only there.
+// program for tel addresses that it can start, and only there: that very program is
+// started on the address.
 TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
 {
-    const QByteArray telEntry =
-        "[Desktop Entry]\nType=Application\nName=Phone\nExec=true %u\n"
-        "MimeType=text/plain;x-scheme-handler/tel;\n";
-    const QByteArray plainEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=true %u\n";
+    const QByteArray program = QFile::encodeName(testsupport::recordingProgram());
+    const QByteArray telEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=" + program
+                                + " %u\nMimeType=text/plain;x-scheme-handler/tel;\n";
+    const QByteArray plainEntry = "[Desktop Entry]\nType=Application\nName=Phone\nExec=" + program + " %u\n";
     const struct {
         const char* name;
         const char* file;  // under the applications folder; null: none
@@ -297,6 +303,7 @@ TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
          "[Default Applications]\nx-scheme-handler/sip=phone.desktop\n", false},
     };
     const QUrl number(QStringLiteral("tel:400-600-8080"));
+    QList<QUrl> reached;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::DesktopPrograms desktop(false);
@@ -305,9 +312,10 @@ TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
         if (!c.associations.isEmpty())
             desktop.setAssociations(c.associations);
         EXPECT_EQ(PhoneDialer::canDial(), c.dials);
-        const int handed = int(testsupport::handedToDesktop().size());
         EXPECT_EQ(PhoneDialer::shared().openURL(number), c.dials);
-        EXPECT_EQ(testsupport::handedToDesktop().size(), handed + (c.dials ? 1 : 0));
+        if (c.dials)
+            reached.append(number);
+        EXPECT_EQ(testsupport::handedToDesktop(), reached);
     }
 
     // Only tel addresses with a number are handed over, with or without the slashes.
@@ -318,11 +326,94 @@ TEST_F(PhoneDialerTest, TheDesktopDialsOnlyWithAProgramForTelAddresses)
     } addresses[] = {{"tel:+861060008080", true}, {"tel://4006008080", true}, {"tel:", false},
                      {"tel://", false},           {"sms:110", false},         {"https://example.test/tel:110", false}};
     for (const auto& a : addresses) {
-        const int before = int(testsupport::handedToDesktop().size());
         EXPECT_EQ(PhoneDialer::shared().openURL(QUrl(QString::fromLatin1(a.url))), a.handed) << a.url;
-        EXPECT_EQ(testsupport::handedToDesktop().size(), before + (a.handed ? 1 : 0)) << a.url;
+        if (a.handed)
+            reached.append(QUrl(QString::fromLatin1(a.url)));
+        EXPECT_EQ(testsupport::handedToDesktop(), reached) << a.url;
     }
-    EXPECT_EQ(PhoneDialer::shared().dialledURLs().size(), testsupport::handedToDesktop().size());
+    EXPECT_EQ(PhoneDialer::shared().dialledURLs(), reached);
+}
+
+// The address reaches the program the desktop's library names, started by that library:
+// with no opener on PATH (no xdg-open, no browser) and $BROWSER naming another program,
+// the telephone and the browser still reach theirs, and never the other one. Where no
+// program is named, or the one named cannot be started, nothing is handed over and the
+// answer says so.
+TEST_F(PhoneDialerTest, AddressesReachTheProgramTheDesktopNamesAndNoOther)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto script = [&](const QString& name, const QByteArray& text) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return file.fileName();
+    };
+    // What a generic opener would find: on PATH, and named by $BROWSER.
+    const QString bin = folder.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString wrong = folder.filePath(QStringLiteral("wrong"));
+    const QByteArray other = "#!/bin/sh\necho \"$1\" >> " + QFile::encodeName(wrong) + "\n";
+    for (const char* name : {"xdg-open", "firefox", "sensible-browser", "x-www-browser"})
+        script(QStringLiteral("bin/") + QLatin1String(name), other);
+    // The run's own desktop entries still name it.
+    ASSERT_TRUE(QFile::link(QStandardPaths::findExecutable(QStringLiteral("true")), bin + QStringLiteral("/true")));
+    const QString browserVariable = script(QStringLiteral("browser"), other);
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    const bool hadBrowser = qEnvironmentVariableIsSet("BROWSER");
+    qputenv("PATH", QFile::encodeName(bin));
+    qputenv("BROWSER", QFile::encodeName(browserVariable));
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        if (hadBrowser)
+            qputenv("BROWSER", browser);
+        else
+            qunsetenv("BROWSER");
+    });
+
+    const QUrl number(QStringLiteral("tel:400-600-8080"));
+    const QUrl page(QStringLiteral("https://127.0.0.1/app/id1?x=1&y=%E4%B8%AD"));
+    {
+        testsupport::DesktopPrograms desktop(true, true);
+        EXPECT_TRUE(PhoneDialer::shared().openURL(number));
+        EXPECT_EQ(testsupport::handedToDesktop(), QList<QUrl>{number});
+        EXPECT_TRUE(SystemBrowser::shared().openURL(page));
+        EXPECT_EQ(testsupport::handedToDesktop(), (QList<QUrl>{number, page}));
+        EXPECT_EQ(SystemBrowser::shared().openedURLs(), QList<QUrl>{page});
+    }
+    {
+        testsupport::DesktopPrograms desktop(false, false);
+        EXPECT_FALSE(PhoneDialer::canDial());
+        EXPECT_FALSE(PhoneDialer::shared().openURL(number));
+        EXPECT_FALSE(SystemBrowser::shared().openURL(page));
+    }
+    {
+        // Named, but the desktop could not start it: the log says why.
+        class Refusing final : public DesktopHandlers {
+        public:
+            bool hasProgramFor(const char*) const override { return true; }
+            bool open(const char*, std::string& error) const override
+            {
+                error = "phone.desktop could not be started: no such program";
+                return false;
+            }
+        } refusing;
+        const DesktopHandlers* module = exchangeDesktopHandlersForTesting(&refusing);
+        const auto back = qScopeGuard([module] { exchangeDesktopHandlersForTesting(module); });
+        EXPECT_TRUE(PhoneDialer::canDial());
+        testsupport::LogCapture log;
+        EXPECT_FALSE(PhoneDialer::shared().openURL(number));
+        EXPECT_FALSE(SystemBrowser::shared().openURL(page));
+        EXPECT_EQ(log.text().count(QStringLiteral("desktop: phone.desktop could not be started: no such program")), 2)
+            << log.text().toStdString();
+    }
+    EXPECT_EQ(PhoneDialer::shared().dialledURLs(), QList<QUrl>{number});
+    EXPECT_EQ(SystemBrowser::shared().openedURLs(), QList<QUrl>{page});
+    EXPECT_EQ(testsupport::handedToDesktop(), (QList<QUrl>{number, page}));
+    EXPECT_FALSE(QFileInfo::exists(wrong)) << "a generic opener was asked";
 }
 
 // Whether a file whose path ends in suffix is mapped into this process.
@@ -351,6 +442,7 @@ TEST_F(PhoneDialerTest, TheDesktopModuleAnswersAndWithoutItNothingIsDialled)
         const auto restore = qScopeGuard([module] { exchangeDesktopHandlersForTesting(module); });
         EXPECT_FALSE(PhoneDialer::canDial());
         EXPECT_FALSE(PhoneDialer::shared().openURL(QUrl(QStringLiteral("tel:400-600-8080"))));
+        EXPECT_FALSE(SystemBrowser::shared().openURL(QUrl(QStringLiteral("https://127.0.0.1/"))));
         EXPECT_TRUE(testsupport::handedToDesktop().isEmpty());
     }
     EXPECT_TRUE(PhoneDialer::canDial());

@@ -66,6 +66,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -788,6 +789,11 @@ TEST(WebHostProgramTest, ARefusedFrameEndsTheHostCleanly)
         {"an old map", QByteArray::fromHex("0000000c000000010000000400650076")},
         {"a frame over the cap", QByteArray("\xff\xff\xff\xff")},
         {"a page, then text claiming 2 GiB", wh::frame(wh::NewPage{1}) + hugeText},
+        {"an address longer than the engine loads",
+         wh::frame(wh::Load{1, QUrl("http://127.0.0.1/"), {}, {}})
+             .replace("http://127.0.0.1/", "http://127.0.0.1/" + QByteArray(wh::kMaxUrlBytes, 'a'))},
+        {"more header fields than a list holds",
+         wh::frame(wh::Load{1, QUrl("http://127.0.0.1/"), QList<wh::HeaderField>(wh::kMaxListItems + 1), {}})},
     };
     for (const Case& c : cases) {
         QProcess host;
@@ -832,6 +838,37 @@ public:
         }
         return std::nullopt;
     }
+    void send(const platform::webhost::Command& command) { sendBytes(platform::webhost::frame(command)); }
+    void sendBytes(const QByteArray& bytes) { m_host.write(bytes); }
+    // Reads events (allowing every navigation) until one meets `wanted`; false when none
+    // did within the time.
+    bool waitFor(const std::function<bool(const platform::webhost::Event&)>& wanted)
+    {
+        namespace wh = platform::webhost;
+        QDeadlineTimer deadline(kLoadMs);
+        while (!deadline.hasExpired() && m_host.state() == QProcess::Running) {
+            m_host.waitForReadyRead(50);
+            m_reader.append(m_host.readAllStandardOutput());
+            while (std::optional<wh::Event> event = m_reader.next()) {
+                if (const auto* ask = std::get_if<wh::Ask>(&*event))
+                    send(wh::Answer{ask->id, true});
+                if (wanted(*event))
+                    return true;
+            }
+        }
+        return false;
+    }
+    // Sends a ping and waits for its answer: the host has read all that came before.
+    bool caughtUp()
+    {
+        namespace wh = platform::webhost;
+        const qint64 id = ++m_lastPing;
+        send(wh::Ping{id});
+        return waitFor([id](const wh::Event& event) {
+            const auto* pong = std::get_if<wh::Pong>(&event);
+            return pong && pong->id >= id;
+        });
+    }
     // What it wrote to standard error since last asked.
     QByteArray errors() { return m_host.readAllStandardError(); }
     // Ends it as the client does, closing its input.
@@ -844,7 +881,169 @@ public:
 private:
     QProcess m_host;
     platform::webhost::EventReader m_reader;
+    qint64 m_lastPing = 0;
 };
+
+// The most memory the process has held, in bytes.
+qint64 peakMemory(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// A page's console reaches the terminal only with KP_WEBHOST_LOG=1, each message one
+// line of the page's text with its control characters escaped (a page set the terminal's
+// title, cleared it and coloured it), and a page writing 10 MB leaves a few lines.
+TEST_F(WebPageTest, APagesConsoleReachesTheTerminalOnlyWhenAskedEscapedAndLimited)
+{
+    namespace wh = platform::webhost;
+    const QString page = QStringLiteral(
+        "<title>t</title><script>"
+        "console.error('\\x1b]0;title\\x07\\x1b[2J\\x1b[31mred\\u009b1m\\nnext');"
+        "for (let i = 0; i < 5000; ++i) console.error('x'.repeat(2000));"
+        "</script>");
+    for (const bool engineLog : {false, true}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("KP_WEBHOST_LOG"));
+        if (engineLog)
+            environment.insert(QStringLiteral("KP_WEBHOST_LOG"), QStringLiteral("1"));
+        HostDriver host(environment);
+        host.send(wh::LoadHtml{1, page, QUrl("http://127.0.0.1/")});
+        ASSERT_TRUE(host.waitFor([](const wh::Event& event) {
+            const auto* loading = std::get_if<wh::Loading>(&event);
+            return loading && loading->status == wh::LoadStatus::Succeeded;
+        })) << engineLog;
+        // The lines the page wrote came before the script's result.
+        host.send(wh::RunScript{1, 1, QStringLiteral("document.title")});
+        ASSERT_TRUE(host.waitFor([](const wh::Event& event) {
+            return std::holds_alternative<wh::ScriptResult>(event);
+        })) << engineLog;
+        ASSERT_TRUE(host.end()) << engineLog;
+        const QByteArray lines = host.errors();
+        EXPECT_FALSE(lines.contains('\x1b')) << engineLog;
+        EXPECT_FALSE(lines.contains('\x07')) << engineLog;
+        EXPECT_FALSE(lines.contains("\xc2\x9b")) << engineLog;
+        const qsizetype pageLines = lines.count("web host: js: ");
+        if (!engineLog) {
+            EXPECT_EQ(pageLines, 0) << lines.left(2000).toStdString();
+            continue;
+        }
+        EXPECT_TRUE(lines.contains("web host: js: \\x1b]0;title\\x07\\x1b[2J\\x1b[31mred\\u009b1m\\nnext\n"))
+            << lines.left(2000).toStdString();
+        EXPECT_TRUE(lines.contains("left out")) << lines.left(2000).toStdString();
+        EXPECT_GT(pageLines, 2);
+        EXPECT_LT(pageLines, 1000);
+        EXPECT_LT(lines.size(), 1 << 20);
+    }
+}
+
+// What the client sends waits in its pipe, not in the host: answers to asks never made
+// are dropped (a million of them took 62 MB), stops and moves reach the engine no more
+// often than it takes them, and while the host waits for an answer it takes a bounded
+// part of a flood of commands. Closing its
+// input then ends it at once, with its home, whatever it was doing.
+TEST_F(WebPageTest, WhatTheClientSendsWaitsInItsPipeAndClosingTheInputEndsTheHostAndItsHome)
+{
+    namespace wh = platform::webhost;
+    const QDir homes(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    {
+        HostDriver host(QProcessEnvironment::systemEnvironment());
+        ASSERT_TRUE(host.caughtUp());
+        const qint64 before = peakMemory(host.processId());
+        QByteArray answers;
+        for (int i = 0; i < 1000000; ++i)
+            answers += wh::frame(wh::Answer{1000 + i, true});
+        host.sendBytes(answers);
+        ASSERT_TRUE(host.caughtUp());
+        EXPECT_LT(peakMemory(host.processId()) - before, 32 << 20);
+
+        // Stops one after another reach the engine once (it kept 500 MB of a million).
+        host.send(wh::LoadHtml{1, QStringLiteral("<p>page</p>"), QUrl("http://127.0.0.1/")});
+        ASSERT_TRUE(host.waitFor([](const wh::Event& event) {
+            const auto* loading = std::get_if<wh::Loading>(&event);
+            return loading && loading->status == wh::LoadStatus::Succeeded;
+        }));
+        ASSERT_TRUE(host.caughtUp());
+        const qint64 loaded = peakMemory(host.processId());
+        QByteArray stops;
+        for (int i = 0; i < 1000000; ++i)
+            stops += wh::frame(wh::Stop{1});
+        host.sendBytes(stops);
+        ASSERT_TRUE(host.caughtUp());
+        EXPECT_LT(peakMemory(host.processId()) - loaded, 32 << 20);
+        // And moves as the display would show them (it kept 1 GB of a million).
+        QByteArray moves;
+        for (int i = 0; i < 1000000; ++i)
+            moves += wh::frame(wh::Mouse{1, wh::MouseAction::Move, QPointF(i % 300, 10)});
+        host.sendBytes(moves);
+        ASSERT_TRUE(host.caughtUp());
+        EXPECT_LT(peakMemory(host.processId()) - loaded, 32 << 20);
+        EXPECT_TRUE(host.end());
+    }
+
+    // The host's input, a pipe of the test's own that it can close whatever is unread.
+    int input[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    QProcess host;
+    host.setChildProcessModifier([fd = input[0]] { ::dup2(fd, 0); });
+    host.start(QStringLiteral(CINEMA_WEBHOST_PROGRAM), {QString::number(QCoreApplication::applicationPid())});
+    ::close(input[0]);
+    ASSERT_TRUE(host.waitForStarted(kLoadMs));
+    const auto write = [&](const QByteArray& bytes) {
+        return ::write(input[1], bytes.constData(), size_t(bytes.size())) == bytes.size();
+    };
+    // A load the host asks about, left unanswered.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(
+        write(wh::frame(wh::NewPage{1})
+              + wh::frame(wh::Load{1, QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort())), {}, {}})));
+    wh::EventReader reader;
+    bool asked = false;
+    QDeadlineTimer deadline(kLoadMs);
+    while (!asked && !deadline.hasExpired() && host.state() == QProcess::Running) {
+        host.waitForReadyRead(50);
+        reader.append(host.readAllStandardOutput());
+        while (std::optional<wh::Event> event = reader.next())
+            asked = asked || std::holds_alternative<wh::Ask>(*event);
+    }
+    ASSERT_TRUE(asked);
+    const QList<QFileInfo> home =
+        homes.entryInfoList({QStringLiteral("cinema-webhost-%1-*").arg(host.processId())}, QDir::Dirs);
+    ASSERT_EQ(home.size(), 1);
+
+    // Stops until the pipe stays full (or 27 MB went).
+    ASSERT_EQ(::fcntl(input[1], F_SETFL, O_NONBLOCK), 0);
+    QByteArray stops;
+    for (int i = 0; i < 100000; ++i)
+        stops += wh::frame(wh::Stop{1});
+    qsizetype written = 0;
+    qsizetype at = 0;
+    while (written < 30 * stops.size()) {
+        const ssize_t n = ::write(input[1], stops.constData() + at, size_t(stops.size() - at));
+        if (n > 0) {
+            written += n;
+            at = (at + n) % stops.size();
+            continue;
+        }
+        pollfd room{input[1], POLLOUT, 0};
+        if (::poll(&room, 1, 2000) == 0)
+            break;
+    }
+    EXPECT_LT(written, 4 << 20);
+
+    ::close(input[1]);
+    ASSERT_TRUE(host.waitForFinished(kLoadMs));
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(home[0].filePath())) << home[0].filePath().toStdString();
+}
 
 // The engine itself trusts the extra CA for the host's run, so its pages load without a
 // failed handshake, while a certificate of a CA nobody trusts is still refused; and the

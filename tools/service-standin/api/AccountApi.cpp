@@ -31,10 +31,15 @@
 //   POST share         (JSON)           {"type", "id", "data"}: the "data" of the share
 //                                       text of that album (1) or topic (2)
 //
-// A renewal (user/login/token) rotates the token as services that rotate tokens do: the
-// token it replaced keeps working until the new one is first used, so a client whose
-// answer was lost, or that ended before it kept it, is still signed in with the old one;
-// a renewal asked again with the old token ends the new one it was given before.
+// A renewal (user/login/token) rotates the token as services that rotate tokens do, with
+// a narrow allowance for a lost answer: the token it replaced keeps working until the new
+// one is first used or kReplacedTokenLifeMs has passed on the stand-in's clock (which
+// POST /_control/clock moves), whichever comes first, so a client whose answer was lost,
+// or that ended before it kept it, is still signed in with the old one meanwhile. A
+// renewal asked again with the replaced token in that time gets the same new token again
+// (the lost answer, sent again), never another one: an old token renews once, not
+// forever, and never ends the new one. A sign-out ends every token of its session, the
+// replaced one and its replacement alike.
 //
 // Sign-on with an outside token (user/login/sso): the outside services' stand-in
 // (SignOnApi.cpp) issues the token "token-G" for the user "openid-G"; a pair that does
@@ -46,7 +51,6 @@
 #include "Store.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -79,6 +83,9 @@ QString qs(const std::string& text)
 // A new password's length, in characters.
 constexpr int kMinPassword = 6;
 constexpr int kMaxPassword = 20;
+// How long a token a renewal replaced keeps working while the new one is unused, on the
+// stand-in's clock: a client's time to ask again for an answer it lost.
+constexpr qint64 kReplacedTokenLifeMs = 2 * 60 * 1000;
 
 struct Account {
     QJsonObject profile;  // every field of the user record but the token
@@ -88,11 +95,18 @@ struct Account {
     std::map<int, QJsonArray> records;  // by catalog
 };
 
+// A renewal's token not used yet: the token it replaced, which works until then or until
+// `until` (ms on the stand-in's clock).
+struct Renewal {
+    QString replaced;
+    qint64 until = 0;
+};
+
 struct State {
     std::map<QString, Account> accounts;  // by passport
     std::map<QString, QString> smsCodes;  // by mobile
     std::map<QString, QString> tokens;    // token -> passport
-    std::map<QString, QString> renewals;  // a renewal's token, not used yet -> the one it replaced
+    std::map<QString, Renewal> renewals;  // by the renewal's token
     std::map<QString, QJsonArray> sandboxRights;
     std::map<QString, QJsonObject> qr;  // code -> {"first", "second"}
     std::map<QString, QJsonArray> cards;  // card number -> rights it grants
@@ -158,39 +172,52 @@ bool faulted(Call& call, const std::string& path)
     return true;
 }
 
+// Ends the replaced tokens whose time is over.
+void endOverdueReplacedTokens()
+{
+    const qint64 now = standin::nowMs();
+    std::erase_if(state().renewals, [now](const auto& renewal) {
+        if (renewal.second.until > now)
+            return false;
+        state().tokens.erase(renewal.second.replaced);
+        return true;
+    });
+}
+
 // The passport a valid token belongs to, when it matches the passport sent. The first
 // use of a renewal's token ends the token it replaced.
 std::optional<QString> signedIn(const QString& passport, const QString& token)
 {
+    endOverdueReplacedTokens();
     auto it = state().tokens.find(token);
     if (token.isEmpty() || it == state().tokens.end() || it->second != passport)
         return std::nullopt;
     if (!state().accounts.count(passport))
         return std::nullopt;
     if (auto renewal = state().renewals.find(token); renewal != state().renewals.end()) {
-        state().tokens.erase(renewal->second);
+        state().tokens.erase(renewal->second.replaced);
         state().renewals.erase(renewal);
     }
     return passport;
 }
 
-// The renewals whose tokens, the new or the old, are gone.
+// A renewal one of whose tokens has ended: the other ends with it, as the two are one
+// session.
 void forgetEndedRenewals()
 {
     std::erase_if(state().renewals, [](const auto& renewal) {
-        return !state().tokens.count(renewal.first) || !state().tokens.count(renewal.second);
+        if (state().tokens.count(renewal.first) && state().tokens.count(renewal.second.replaced))
+            return false;
+        state().tokens.erase(renewal.first);
+        state().tokens.erase(renewal.second.replaced);
+        return true;
     });
 }
 
-// Ends a session's token, and a renewal's token given for it and never used.
+// Ends a session: the token, and the one it replaced or the one that replaces it.
 void endSession(const QString& token)
 {
     state().tokens.erase(token);
-    std::erase_if(state().renewals, [&](const auto& renewal) {
-        if (renewal.second == token)
-            state().tokens.erase(renewal.first);
-        return renewal.second == token;
-    });
     forgetEndedRenewals();
 }
 
@@ -398,8 +425,9 @@ QJsonObject keptState()
     for (const auto& [token, passport] : state().tokens)
         tokens.insert(token, passport);
     QJsonObject renewals;
-    for (const auto& [renewed, replaced] : state().renewals)
-        renewals.insert(renewed, replaced);
+    for (const auto& [renewed, renewal] : state().renewals)
+        renewals.insert(renewed, QJsonObject{{QStringLiteral("replaced"), renewal.replaced},
+                                             {QStringLiteral("until"), renewal.until}});
     QJsonObject sandboxRights;
     for (const auto& [passport, rights] : state().sandboxRights)
         sandboxRights.insert(passport, rights);
@@ -436,10 +464,22 @@ void loadKept(const QJsonObject& kept)
     const QJsonObject tokens = kept.value(QStringLiteral("tokens")).toObject();
     for (auto it = tokens.begin(); it != tokens.end(); ++it)
         state().tokens[it.key()] = it.value().toString();
+    // A state written before the replaced tokens' time ran names the replaced token
+    // alone: its time starts now.
     const QJsonObject renewals = kept.value(QStringLiteral("renewals")).toObject();
-    for (auto it = renewals.begin(); it != renewals.end(); ++it)
-        state().renewals[it.key()] = it.value().toString();
+    for (auto it = renewals.begin(); it != renewals.end(); ++it) {
+        Renewal& renewal = state().renewals[it.key()];
+        if (it.value().isString()) {
+            renewal = Renewal{it.value().toString(), standin::nowMs() + kReplacedTokenLifeMs};
+            continue;
+        }
+        const QJsonObject entry = it.value().toObject();
+        renewal.replaced = entry.value(QStringLiteral("replaced")).toString();
+        renewal.until =
+            std::min(entry.value(QStringLiteral("until")).toInteger(), standin::nowMs() + kReplacedTokenLifeMs);
+    }
     forgetEndedRenewals();
+    endOverdueReplacedTokens();
     const QJsonObject sandboxRights = kept.value(QStringLiteral("sandboxRights")).toObject();
     for (auto it = sandboxRights.begin(); it != sandboxRights.end(); ++it)
         state().sandboxRights[it.key()] = it.value().toArray();
@@ -625,15 +665,16 @@ STANDIN_AREA(account)
             replyUnauthorized(call);
             return;
         }
-        // Asked again with the token a renewal replaced: that answer was lost, and its
-        // token, never used, ends. The token sent works on until the new one is used.
-        std::erase_if(state().renewals, [&](const auto& renewal) {
-            if (renewal.second == token)
-                state().tokens.erase(renewal.first);
-            return renewal.second == token;
-        });
+        // Asked again with the token a renewal replaced, while it still works: that
+        // answer was lost, and is sent again.
+        const auto given = std::find_if(state().renewals.begin(), state().renewals.end(),
+                                        [&](const auto& renewal) { return renewal.second.replaced == token; });
+        if (given != state().renewals.end()) {
+            standin::replyEnvelope(call.res, 200, QString(), userRecord(call, passport, given->first));
+            return;
+        }
         const QString renewed = startSession(passport);
-        state().renewals[renewed] = token;
+        state().renewals[renewed] = Renewal{token, standin::nowMs() + kReplacedTokenLifeMs};
         standin::replyEnvelope(call.res, 200, QString(), userRecord(call, passport, renewed));
     });
 
@@ -788,8 +829,7 @@ STANDIN_AREA(account)
         // When the client saved the position, as it says; else now.
         bool given = false;
         const qint64 updateTime = param(call, "update_time").toLongLong(&given);
-        records.prepend(historyEntry(call, aid, vid, time,
-                                     given && updateTime > 0 ? updateTime : QDateTime::currentMSecsSinceEpoch()));
+        records.prepend(historyEntry(call, aid, vid, time, given && updateTime > 0 ? updateTime : standin::nowMs()));
         standin::replyEnvelope(call.res, 200, QString(), QJsonObject());
     });
 
@@ -1112,6 +1152,7 @@ STANDIN_AREA(account)
         QJsonArray follows;
         for (const QString& id : it->second.follows)
             follows.append(id);
+        endOverdueReplacedTokens();
         QJsonArray sessions;
         for (const auto& [token, passport] : state().tokens) {
             if (passport == it->first)

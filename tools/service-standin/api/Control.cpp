@@ -1,5 +1,5 @@
-// Test control, under "/_control/": the recorded requests, held and replaced replies and
-// a reset of every area's state. Not recorded itself.
+// Test control, under "/_control/": the recorded requests, held and replaced replies, the
+// stand-in's clock and a reset of every area's state. Not recorded itself.
 
 #include "Router.h"
 
@@ -75,6 +75,18 @@ STANDIN_AREA(control)
             replacement.times = request.value(QStringLiteral("times")).toInt(1);
             router.replaceReplies(path, replacement);
             standin::replyEnvelope(call.res, 200, QString(), QJsonObject());
+        },
+        true);
+    // POST clock {"advance": ms}: the stand-in's clock moves on by ms (standin::nowMs);
+    // answers {"now": ms since 1970}. A reset sets it back to the wall clock.
+    router.add(
+        "POST", Root::Control, "clock/?",
+        [](Call& call) {
+            QJsonObject request = standin::jsonBodyOf(call.req).toObject();
+            if (request.isEmpty() && call.req.has_param("json"))
+                request = QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
+            standin::advanceClock(request.value(QStringLiteral("advance")).toInteger());
+            standin::replyJson(call.res, QJsonObject{{QStringLiteral("now"), standin::nowMs()}});
         },
         true);
     router.add(

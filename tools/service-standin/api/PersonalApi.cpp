@@ -23,7 +23,7 @@ QString escaped(const QString& text)
     return text.toHtmlEscaped();
 }
 
-// A client without a user sends its empty passport as "(null)".
+// A client without a user sends an empty passport; earlier ones sent "(null)".
 bool isGuest(const QString& passport)
 {
     return passport.isEmpty() || passport == QLatin1String("(null)");

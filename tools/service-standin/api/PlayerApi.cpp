@@ -43,7 +43,6 @@
 
 #include <QColor>
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -738,7 +737,7 @@ bool isMember(const QJsonArray& rights)
             continue;
         const QJsonValue end = r.value(QStringLiteral("time"));
         if (!end.isUndefined() && !end.isNull())
-            return end.toVariant().toLongLong() > QDateTime::currentMSecsSinceEpoch();
+            return end.toVariant().toLongLong() > standin::nowMs();
         return r.value(QStringLiteral("expire_in")).toVariant().toLongLong() >= 1;
     }
     return false;

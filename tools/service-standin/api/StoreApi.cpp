@@ -48,7 +48,6 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -93,10 +92,7 @@ QJsonObject body(const Call& call)
     return QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
 }
 
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
+using standin::nowMs;
 
 struct Order {
     QString orderSn;

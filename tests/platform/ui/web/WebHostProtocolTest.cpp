@@ -12,10 +12,27 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <variant>
+
+// A wire enum declared as the protocol's are.
+namespace platform::webhost {
+WEBHOST_WIRE_ENUM(Shade, Light, Dark, Darker);
+}  // namespace platform::webhost
 
 namespace {
 
 namespace wh = platform::webhost;
+
+// The compiler holds the protocol: a wire enum's bound is the last value it declares, and
+// two messages of one side with one kind (a title given the pong's) are caught.
+struct Title {
+    static constexpr wh::EventKind kKind = wh::EventKind::Pong;
+};
+static_assert(wh::WireEnum<wh::Shade>::kLast == wh::Shade::Darker);
+static_assert(wh::WireEnum<wh::Navigation>::kLast == wh::Navigation::Other);
+static_assert(wh::kKindsUnique<wh::Command> && wh::kKindsUnique<wh::Event>);
+static_assert(!wh::kKindsUnique<std::variant<wh::Ready, Title, wh::Pong>>);
+static_assert(wh::kKindsUnique<std::variant<wh::Ready, Title>>);
 
 // Bytes as the wire has them.
 struct Bytes {
@@ -255,6 +272,81 @@ TEST(WebHostProtocolTest, AScriptsResultKeepsItsKindAndAnArrayOrObjectComesAsIts
         EXPECT_EQ(value, c.read) << c.result.toString().toStdString();
         EXPECT_EQ(value.typeId(), c.read.typeId()) << c.result.toString().toStdString();
     }
+}
+
+// What a peer sends cannot make the reader hold more than a few frames: an address no
+// longer than the engine loads, lists of a few items (a load of 64 MiB of empty header
+// fields took 507 MB), and the stream's bytes let go as they are read. The writer never
+// sends an address the reader would refuse.
+TEST(WebHostProtocolTest, APeerCannotMakeTheReaderHoldMoreThanAFewFrames)
+{
+    const QByteArray page1 = Bytes().u32(1).data;
+    const QByteArray longest = "http://127.0.0.1/" + QByteArray(wh::kMaxUrlBytes - 17, 'a');
+    const auto load = [&](const QByteArray& url, quint32 headers) {
+        Bytes body;
+        body.u8(3).raw(page1).text(url).u32(headers);
+        for (quint32 i = 0; i < headers; ++i)
+            body.u32(0).u32(0);
+        return body.u32(0).framed();
+    };
+    const auto state = [&](const QByteArray& url) {
+        return Bytes().u8(4).raw(page1).text(url).u8(0).u8(0).f64(1).framed();
+    };
+    struct Case {
+        const char* name;
+        bool fromHost;
+        QByteArray frame;
+        bool read;
+    } const cases[] = {
+        {"the longest address the engine loads", false, load(longest, 0), true},
+        {"an address one byte longer", false, load(longest + 'a', 0), false},
+        {"an address claiming 60 MiB in a few bytes", true, Bytes().u8(4).raw(page1).u32(60u << 20).framed(), false},
+        {"the host's address one byte longer", true, state(longest + 'a'), false},
+        {"as many header fields as a list holds", false, load("http://127.0.0.1/", wh::kMaxListItems), true},
+        {"one more", false, load("http://127.0.0.1/", wh::kMaxListItems + 1), false},
+    };
+    for (const Case& c : cases) {
+        bool broken = false;
+        const std::size_t read = c.fromHost ? readAll<wh::Event>(c.frame, 1 << 16, &broken).size()
+                                            : readAll<wh::Command>(c.frame, 1 << 16, &broken).size();
+        EXPECT_EQ(read, c.read ? 1u : 0u) << c.name;
+        EXPECT_EQ(broken, !c.read) << c.name;
+    }
+
+    // Written, an address the reader would refuse goes as none.
+    const QUrl tooLong(QString::fromLatin1(longest + 'a'));
+    bool broken = true;
+    const std::vector<wh::Event> events =
+        readAll<wh::Event>(wh::frame(wh::State{1, tooLong, false, false, 1})
+                               + wh::frame(wh::Loading{1, wh::LoadStatus::Started, tooLong, 0, 0, {}}),
+                           1 << 16, &broken);
+    EXPECT_FALSE(broken);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(std::get<wh::State>(events[0]).url.isEmpty());
+    EXPECT_TRUE(std::get<wh::Loading>(events[1]).url.isEmpty());
+
+    // A million commands read as they come hold a piece of the stream, and a frame of
+    // 16 MiB goes once read.
+    QByteArray stops;
+    for (int i = 0; i < 1000000; ++i)
+        stops += wh::frame(wh::Stop{1});
+    const QByteArray big = wh::frame(wh::LoadHtml{1, QString(8 << 20, QLatin1Char('x')), QUrl()});
+    const QByteArray stream = stops + big + stops.left(1000 * 9);
+    wh::CommandReader reader;
+    qsizetype mostHeld = 0;
+    qsizetype read = 0;
+    constexpr qsizetype kPiece = 65536;
+    for (qsizetype at = 0; at < stream.size(); at += kPiece) {
+        reader.append(QByteArrayView(stream).sliced(at, qMin(kPiece, stream.size() - at)));
+        while (reader.next())
+            ++read;
+        if (at < stops.size())
+            mostHeld = qMax(mostHeld, reader.heldBytes());
+    }
+    EXPECT_FALSE(reader.broken());
+    EXPECT_EQ(read, 1000000 + 1 + 1000);
+    EXPECT_LE(mostHeld, 4 * kPiece);
+    EXPECT_LE(reader.heldBytes(), 4 * kPiece);
 }
 
 }  // namespace

@@ -1,0 +1,196 @@
+// The picture picker's reads of a big picture from the Pictures folder, at a tile's
+// pixels (157, four columns at scale 2) and at the avatar's (300): the time and the
+// memory a read takes at its peak above what the process held before ("peak_MiB", the
+// resident high-water mark reset before each read). Each kind of PNG of 48 megapixels
+// (8000 x 6000), and a grey one of 30, is read by the picker's road
+// (ImagePickerController::readPicture) and by Qt's reader asked for the same size, as
+// the picker read them before ("qt"; a read Qt refuses at its allocation limit counts
+// "failed"); JPEGs of 48 megapixels, baseline and progressive, and a BMP of 24 show
+// what the other formats cost on the picker's road.
+
+#include "BenchSupport.h"
+
+#include "tests/support/PngWriter.h"
+
+#include "platform/ui/controllers/ImagePickerController.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace {
+
+constexpr int kTile = 157;
+constexpr int kAvatar = 300;
+
+enum class Road { Picker, Qt };
+
+// A figure of this process's /proc status, in kilobytes.
+long statusKilobytes(const char* field)
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    long kilobytes = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, field, std::strlen(field)) == 0)
+            kilobytes = std::strtol(line + std::strlen(field), nullptr, 10);
+    std::fclose(status);
+    return kilobytes;
+}
+
+// The resident high-water mark made the resident size now, memory freed before given
+// back first; false where the kernel does not allow it.
+bool resetPeak()
+{
+    malloc_trim(0);
+    std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+    if (!clear)
+        return false;
+    const bool written = std::fputs("5", clear) >= 0;
+    return std::fclose(clear) == 0 && written;
+}
+
+// The pictures, written once for the run into a folder of their own.
+class Pictures {
+public:
+    static Pictures& shared()
+    {
+        static Pictures pictures;
+        return pictures;
+    }
+    QString path(const std::string& name)
+    {
+        const auto found = m_paths.find(name);
+        if (found != m_paths.end())
+            return found->second;
+        const QString path = make(name);
+        m_paths[name] = path;
+        return path;
+    }
+
+private:
+    QString make(const std::string& name)
+    {
+        using testsupport::PngKind;
+        const QString path = m_dir.filePath(QString::fromStdString(name));
+        const int width = name.find("30mp") != std::string::npos ? 6325 : 8000;
+        const int height = name.find("30mp") != std::string::npos ? 4743 : 6000;
+        const QRgb red = qRgb(210, 40, 30), green = qRgba(30, 170, 70, 160), blue = qRgb(40, 60, 220);
+        // A top quarter and two halves below it, as a simple photo has areas.
+        testsupport::PngPattern pattern;
+        pattern.pixel = [=](int x, int y) { return y < height / 4 ? red : x < width / 2 ? green : blue; };
+        pattern.rowKind = [=](int y) { return y < height / 4 ? 0 : 1; };
+        const std::map<std::string, PngKind> kinds{
+            {"grey.png", {PngKind::Grey, 8}},
+            {"grey-30mp.png", {PngKind::Grey, 8}},
+            {"grey-alpha.png", {PngKind::GreyAlpha, 8}},
+            {"rgb16.png", {PngKind::Rgb, 16}},
+            {"palette.png", {PngKind::Palette, 8, false, {red, qRgb(30, 170, 70), blue}}},
+            {"palette-alpha.png", {PngKind::Palette, 8, false, {red, green, blue}}},
+            {"interlaced.png", {PngKind::Rgb, 8, true}},
+            {"rgb.png", {PngKind::Rgb, 8}},
+            {"rgba.png", {PngKind::Rgba, 8}},
+        };
+        if (const auto kind = kinds.find(name); kind != kinds.end()) {
+            if (!testsupport::writePng(path, width, height, kind->second, pattern))
+                std::fprintf(stderr, "cannot write %s\n", name.c_str());
+            return path;
+        }
+        // The other formats from a picture drawn whole, once.
+        const bool bmp = name == "picture.bmp";
+        QImage picture(bmp ? 6000 : width, bmp ? 4000 : height, QImage::Format_RGB888);
+        {
+            QPainter painter(&picture);
+            painter.fillRect(picture.rect(), QColor(blue));
+            painter.fillRect(QRect(0, 0, picture.width(), picture.height() / 4), QColor(red));
+            painter.fillRect(QRect(0, picture.height() / 4, picture.width() / 2, picture.height()),
+                             QColor(30, 170, 70));
+        }
+        QImageWriter writer(path, bmp ? "bmp" : "jpeg");
+        writer.setProgressiveScanWrite(name == "progressive.jpg");
+        if (!writer.write(picture))
+            std::fprintf(stderr, "cannot write %s\n", name.c_str());
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    std::map<std::string, QString> m_paths;
+};
+
+QImage readByQt(const QString& path, int side)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    reader.setScaledSize(size.scaled(QSize(side, side), Qt::KeepAspectRatioByExpanding));
+    return reader.read();
+}
+
+void BM_PictureRead(benchmark::State& state, const char* name, Road road)
+{
+    bench::application();
+    const int side = int(state.range(0));
+    const QString path = Pictures::shared().path(name);
+    // Qt's readers and their plugins are loaded before the first figure.
+    (void)platform::ImagePickerController::readPicture(path, QSize(side, side));
+    double peak = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool peakKnown = resetPeak();
+        const long before = statusKilobytes("VmRSS:");
+        state.ResumeTiming();
+        const QImage image = road == Road::Picker
+                                 ? platform::ImagePickerController::readPicture(path, QSize(side, side))
+                                 : readByQt(path, side);
+        state.PauseTiming();
+        failed = failed || image.isNull();
+        if (peakKnown)
+            peak = std::max(peak, double(statusKilobytes("VmHWM:") - before) / 1024);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["failed"] = failed ? 1 : 0;
+}
+
+void sides(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("side")->Arg(kTile)->Arg(kAvatar)->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(BM_PictureRead, grey_picker, "grey.png", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, grey_qt, "grey.png", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, grey_30mp_picker, "grey-30mp.png", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, grey_30mp_qt, "grey-30mp.png", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, grey_alpha_picker, "grey-alpha.png", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, grey_alpha_qt, "grey-alpha.png", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, rgb16_picker, "rgb16.png", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, rgb16_qt, "rgb16.png", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, palette_picker, "palette.png", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, palette_qt, "palette.png", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, palette_alpha_picker, "palette-alpha.png", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, palette_alpha_qt, "palette-alpha.png", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, interlaced_picker, "interlaced.png", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, interlaced_qt, "interlaced.png", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, rgb_picker, "rgb.png", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, rgb_qt, "rgb.png", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, rgba_picker, "rgba.png", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, rgba_qt, "rgba.png", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, jpeg_picker, "baseline.jpg", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, jpeg_progressive_picker, "progressive.jpg", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, bmp_24mp_picker, "picture.bmp", Road::Picker)->Apply(sides);
