@@ -176,6 +176,15 @@ void WebView::loadRequest(const URLRequest& request)
 {
     if (m_delegate && !m_delegate->webViewShouldStartLoad(this, request, WebViewDelegate::NavigationType::Other))
         return;
+    // The engine loads no longer address, and its host would be sent none: the load fails
+    // here, told as the engine tells a failure, after this call.
+    if (request.url().toEncoded().size() > webhost::kMaxUrlBytes) {
+        const Error error = makeError(URLError::kBadURL, request.url(),
+                                      QStringLiteral("The address is longer than the browser engine loads (%1 bytes)")
+                                          .arg(webhost::kMaxUrlBytes));
+        QTimer::singleShot(0, this, [this, error] { failLoad(error); });
+        return;
+    }
     m_loadedRequest = request;
     m_approvedUrl = request.url();
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -334,22 +343,38 @@ void WebView::loadingChanged(int status, const QUrl& url, int urlErrorCode, int 
         failLoad(makeError(urlErrorCode, url, httpStatus > 0 ? QStringLiteral("HTTP %1").arg(httpStatus) : errorString,
                            httpStatus));
         return;
-    case Status::Succeeded: {
+    case Status::Succeeded:
         m_loading = false;
-        const quint64 serial = m_loadSerial;
-        QPointer<WebView> self(this);
-        m_page->runJavaScript(QStringLiteral("document.title"), [self, serial](const QVariant& value) {
-            if (!self || self->m_loadSerial != serial)
-                return;
+        m_titleWanted = m_loadSerial;
+        askTitle();
+        return;
+    }
+}
+
+void WebView::askTitle()
+{
+    if (!m_titleAsk.expired() || !m_titleWanted || !m_page)
+        return;
+    const quint64 serial = *std::exchange(m_titleWanted, std::nullopt);
+    // Held by the ask until it is answered, or dropped unanswered as its host goes.
+    auto asking = std::make_shared<char>();
+    m_titleAsk = asking;
+    QPointer<WebView> self(this);
+    m_page->runJavaScript(QStringLiteral("document.title"), [self, serial, asking](const QVariant& value) mutable {
+        asking.reset();
+        if (!self)
+            return;
+        if (self->m_loadSerial == serial) {
             QString title = value.toString();
             if (title.isNull())
                 title = QLatin1String("");
             self->m_documentTitle = title;
             self->finishLoad(serial);
-        });
-        return;
-    }
-    }
+        }
+        // A load that ended meanwhile.
+        if (self)
+            self->askTitle();
+    });
 }
 
 void WebView::finishLoad(quint64 serial)

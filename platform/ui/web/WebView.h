@@ -53,6 +53,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -144,6 +145,9 @@ private:
     bool acceptNavigation(const QUrl& url, int engineType, bool isMainFrame);
     void loadingChanged(int status, const QUrl& url, int urlErrorCode, int httpStatus, const QString& errorString);
     void finishLoad(quint64 serial);
+    // Asks the page's title for the load that last succeeded, one ask at a time: the engine
+    // may tell of loads faster than its host answers, and each unanswered ask is held.
+    void askTitle();
     void failLoad(const Error& error);
     [[nodiscard]] QRectF pageRect() const;
     void sendMouse(int type, const QPointF& viewPoint);
@@ -168,6 +172,8 @@ private:
     QUrl m_refusedUrl;                 // the engine still reports its start and stop
     bool m_loading = false;
     quint64 m_loadSerial = 0;
+    std::weak_ptr<void> m_titleAsk;        // the ask out, while it is
+    std::optional<quint64> m_titleWanted;  // the load whose title is to be asked
     QString m_documentTitle;
     bool m_scalesPageToFit = false;
     EdgeInsets m_pageInsets;

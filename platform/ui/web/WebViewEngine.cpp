@@ -27,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -50,7 +51,17 @@ constexpr int kAnswerMs = 5000;
 constexpr int kPromptMs = 1000;
 // A host that was asked to end and has not.
 constexpr int kEndMs = 5000;
+// A host left by the client as it ends: its input closed, it ends by itself and takes its
+// private home along; one that has not within this is killed.
+constexpr int kQuitMs = 3000;
 constexpr int kSnapshotMs = 5000;
+// What the client holds of the host's news while it waits for a snapshot, at most, beside
+// the snapshot itself: a frame's worth (a host never sends that much in the wait; one that
+// does is ended).
+constexpr qsizetype kMaxHeldBytes = wh::kMaxFrameBytes;
+// Answers the host has left unread, at most: it asks again only once it has read the
+// last one, so answers pile up only for a host that asks without reading.
+constexpr int kMaxUnreadAnswers = 1024;
 
 QString g_programForTesting;
 int g_keepMs = kKeepMs;
@@ -191,11 +202,14 @@ public:
                 delete window;
         }
         m_closing.clear();
-        // The client ends: the host ends with its input.
+        // The client ends: the host ends with its input (a moment later, having removed
+        // its private home), and is made to if it does not.
         if (m_process->state() != QProcess::NotRunning) {
             m_process->closeWriteChannel();
-            m_process->kill();
-            m_process->waitForFinished(1000);
+            if (!m_process->waitForFinished(kQuitMs)) {
+                m_process->kill();
+                m_process->waitForFinished(1000);
+            }
         }
     }
 
@@ -279,23 +293,42 @@ private:
             }
             if (std::holds_alternative<wh::Ready>(*event))
                 m_heardReady = true;
-            m_inbox.push_back(std::move(*event));
+            // Answers nobody waits for are not kept: a snapshot not (or no longer) waited
+            // for, a script's result no page awaits.
+            if (!awaited(*event))
+                continue;
+            // The snapshot waited for is held only until the wait takes it.
+            const qsizetype bytes = std::holds_alternative<wh::Snapshot>(*event) ? 0 : heldBytes(*event);
+            m_held += bytes;
+            m_inbox.push_back({std::move(*event), bytes});
+            if (m_held > kMaxHeldBytes) {
+                refuse(QStringLiteral("more news than the client holds while it waits"));
+                return;
+            }
         }
         // What came before the fault is handled; the host, no longer one to trust, is not
         // read again.
-        if (m_reader.broken()) {
-            m_refused = true;
-            qWarning("The web host sent %s: it is ended", qPrintable(m_reader.fault()));
-            m_process->kill();
-        }
+        if (m_reader.broken())
+            refuse(m_reader.fault());
     }
+    void refuse(const QString& why)
+    {
+        m_refused = true;
+        qWarning("The web host sent %s: it is ended", qPrintable(why));
+        m_process->kill();
+    }
+    // Whether an event answers something the client waits for (every news does).
+    [[nodiscard]] bool awaited(const wh::Event& event) const;
+    // About what a news event takes in memory: its texts.
+    [[nodiscard]] static qsizetype heldBytes(const wh::Event& event);
     // Hands each message on, one at a time: a handler may run an event loop that reads
     // and dispatches more.
     void dispatch()
     {
         QPointer<HostProcess> self(this);
         while (self && !m_inbox.empty()) {
-            wh::Event event = std::move(m_inbox.front());
+            wh::Event event = std::move(m_inbox.front().event);
+            m_held -= m_inbox.front().bytes;
             m_inbox.pop_front();
             handle(event);
         }
@@ -388,7 +421,14 @@ private:
 
     QProcess* m_process = nullptr;
     wh::EventReader m_reader;
-    std::deque<wh::Event> m_inbox;
+    struct Held {
+        wh::Event event;
+        qsizetype bytes = 0;
+    };
+    std::deque<Held> m_inbox;
+    qsizetype m_held = 0;                                // bytes in m_inbox
+    std::vector<std::pair<int, qint64>> m_awaitedShots;  // page and snapshot waited for
+    int m_unreadAnswers = 0;
     std::map<int, RemotePage*> m_pages;
     int m_lastPage = 0;
     std::map<int, QWindow*> m_closing;
@@ -646,6 +686,8 @@ public:
             return false;
         return m_client.acceptNavigation(url, type, isMainFrame);
     }
+    // Whether a script's result of that number is awaited.
+    [[nodiscard]] bool awaitsScript(qint64 id) const { return m_scripts.count(id) != 0; }
     bool hasDrawn() const override
     {
         return live() && m_places > 0 && m_drawnPlace == m_places && m_visible && m_parent != 0 && !m_host->silent();
@@ -816,9 +858,22 @@ void HostProcess::handle(const wh::Event& event)
 
 void HostProcess::answer(const wh::Ask& ask)
 {
+    // A host ended for what it sent is answered no more.
+    if (m_refused)
+        return;
+    // A host asks again only once it has read the last answer: answers left in the pipe's
+    // queue here are a host that asks without reading.
+    if (m_process->bytesToWrite() == 0)
+        m_unreadAnswers = 0;
+    if (++m_unreadAnswers > kMaxUnreadAnswers) {
+        refuse(QStringLiteral("asks without reading the answers"));
+        return;
+    }
+    QPointer<HostProcess> self(this);
     const auto it = m_pages.find(ask.page);
     const bool accept = it != m_pages.end() && it->second->acceptNavigation(ask.url, ask.type, ask.mainFrame);
-    send(wh::Answer{ask.id, accept});
+    if (self)
+        send(wh::Answer{ask.id, accept});
 }
 
 void HostProcess::admitted(RemotePage* page)
@@ -895,18 +950,21 @@ std::optional<wh::Snapshot> HostProcess::waitForSnapshot(int page, qint64 id, in
     const QDeadlineTimer deadline(timeoutMs);
     const bool outer = !m_waiting;
     m_waiting = true;
+    m_awaitedShots.emplace_back(page, id);
     std::optional<wh::Snapshot> reply;
     QPointer<HostProcess> self(this);
     while (self && !reply && !m_dead && !m_refused) {
         for (auto it = m_inbox.begin(); it != m_inbox.end();) {
-            if (auto* snapshot = std::get_if<wh::Snapshot>(&*it);
+            if (auto* snapshot = std::get_if<wh::Snapshot>(&it->event);
                 snapshot && snapshot->page == page && snapshot->id == id) {
                 reply = std::move(*snapshot);
+                m_held -= it->bytes;
                 it = m_inbox.erase(it);
                 break;
             }
-            if (const auto* ask = std::get_if<wh::Ask>(&*it)) {
+            if (const auto* ask = std::get_if<wh::Ask>(&it->event)) {
                 const wh::Ask asked = *ask;
+                m_held -= it->bytes;
                 it = m_inbox.erase(it);
                 answer(asked);
                 if (!self)
@@ -921,12 +979,43 @@ std::optional<wh::Snapshot> HostProcess::waitForSnapshot(int page, qint64 id, in
             break;
         m_process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
     }
-    if (self && outer) {
+    if (!self)
+        return std::nullopt;
+    m_awaitedShots.erase(std::find(m_awaitedShots.begin(), m_awaitedShots.end(), std::pair(page, id)));
+    if (outer) {
         m_waiting = false;
         if (!m_inbox.empty() || m_dead)
             QTimer::singleShot(0, this, [this] { dispatch(); });
     }
     return reply;
+}
+
+bool HostProcess::awaited(const wh::Event& event) const
+{
+    if (const auto* snapshot = std::get_if<wh::Snapshot>(&event)) {
+        return std::find(m_awaitedShots.cbegin(), m_awaitedShots.cend(), std::pair(int(snapshot->page), snapshot->id))
+               != m_awaitedShots.cend();
+    }
+    if (const auto* result = std::get_if<wh::ScriptResult>(&event)) {
+        const auto it = m_pages.find(result->page);
+        return it != m_pages.end() && it->second->awaitsScript(result->id);
+    }
+    return true;
+}
+
+qsizetype HostProcess::heldBytes(const wh::Event& event)
+{
+    constexpr qsizetype kFields = 64;
+    const auto url = [](const QUrl& address) { return qsizetype(address.toEncoded().size()); };
+    return kFields
+           + std::visit(wh::Overloaded{
+                            [&url](const wh::Ask& m) { return url(m.url); },
+                            [&url](const wh::State& m) { return url(m.url); },
+                            [&url](const wh::Loading& m) { return url(m.url) + m.errorString.size() * 2; },
+                            [](const wh::ScriptResult& m) { return m.value.text.size() * 2; },
+                            [](const auto&) { return qsizetype(0); },
+                        },
+                        event);
 }
 
 }  // namespace
