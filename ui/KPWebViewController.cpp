@@ -1,12 +1,12 @@
 #include "ui/KPWebViewController.h"
 
 #include "service/KPAFDataSource.h"
+#include "service/KPAppSetting.h"
 #include "service/KPConfig.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/net/NetworkActivityIndicator.h"
-#include "platform/ui/SystemBrowser.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -259,7 +259,7 @@ void KPWebViewController::actionButtonClicked(platform::BarButtonItem*)
     const QPointer<KPWebViewController> self(this);
     sheet->addButton(QStringLiteral("在Safari中打开"), [self] {
         if (self && self->m_webView)
-            platform::SystemBrowser::shared().openURL(self->m_webView->request().url());
+            KPAppSetting::openInBrowser(self->m_webView->request().url());
     });
     sheet->setCancelButton(QStringLiteral("取消"));
     sheet->showInView(webView());

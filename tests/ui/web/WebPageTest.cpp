@@ -12,6 +12,7 @@
 #include "ui/KPStatusView.h"
 #include "ui/KPWebViewController.h"
 
+#include "service/KPAppSetting.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
 #include "service/UIDeviceHardware.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/ProgressHUD.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/web/WebHostProtocol.h"
@@ -1840,6 +1842,22 @@ TEST_F(WebPageTest, ActionSheetOpensTheCurrentPageInTheSystemBrowser)
     ASSERT_NE(sheet, nullptr);
     sheet->tapButtonAtIndex(0);
     EXPECT_EQ(platform::SystemBrowser::shared().openedURLs(), QList<QUrl>{QUrl(pageUrl("/pages/third"))});
+    EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+
+    // Where nothing can open it, the person is told as 为我打分 tells, with the address.
+    platform::SystemBrowser::shared().clearRecord();
+    const testsupport::DesktopPrograms noBrowser(false, false);
+    m_screen->actionBarButtonItem()->trigger();
+    sheet = platform::ActionSheet::topSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->tapButtonAtIndex(0);
+    EXPECT_TRUE(platform::SystemBrowser::shared().openedURLs().isEmpty());
+    platform::AlertView* alert = platform::AlertView::topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("提示信息"));
+    EXPECT_EQ(alert->message(),
+              QString::fromUtf8(KPAppSetting::kNoBrowserText) + QLatin1Char('\n') + pageUrl("/pages/third"));
+    alert->tapButtonAtIndex(0);
 }
 
 TEST(SystemBrowserTest, OpensOnlyWebAddresses)
