@@ -152,12 +152,9 @@ WebView::WebView(const QRectF& frame, View* superview) : View(frame, superview)
 
     WebViewEnginePage::Client client;
     client.acceptNavigation = [this](const QUrl& url, WebViewEnginePage::Navigation type, bool isMainFrame) {
-        return acceptNavigation(url, int(type), isMainFrame);
+        return acceptNavigation(url, type, isMainFrame);
     };
-    client.loadingChanged = [this](const WebViewEnginePage::Loading& loading) {
-        loadingChanged(int(loading.status), loading.url, loading.urlErrorCode, loading.httpStatus,
-                       loading.errorString);
-    };
+    client.loadingChanged = [this](const WebViewEnginePage::Loading& loading) { loadingChanged(loading); };
     client.drawnChanged = [this] { scheduleWidgetSync(); };
     m_page = WebViewEngine::shared()->makePage(std::move(client));
     syncWidget();
@@ -264,7 +261,7 @@ void WebView::evaluateJavaScript(const QString& script, std::function<void(const
     });
 }
 
-bool WebView::acceptNavigation(const QUrl& url, int engineType, bool isMainFrame)
+bool WebView::acceptNavigation(const QUrl& url, webhost::Navigation engineType, bool isMainFrame)
 {
     if (!isMainFrame)
         return isEngineScheme(url.scheme());
@@ -279,7 +276,7 @@ bool WebView::acceptNavigation(const QUrl& url, int engineType, bool isMainFrame
     }
     m_approvedUrl = QUrl();
     m_approvedData = false;
-    const auto type = navigationType(WebViewEnginePage::Navigation(engineType));
+    const auto type = navigationType(engineType);
     if (m_delegate && !m_delegate->webViewShouldStartLoad(this, URLRequest(url), type)) {
         m_refusedUrl = url;
         return false;
@@ -300,14 +297,14 @@ void WebView::applyZoom()
         m_page->setZoomFactor(zoom);
 }
 
-void WebView::loadingChanged(int status, const QUrl& url, int urlErrorCode, int httpStatus,
-                             const QString& errorString)
+void WebView::loadingChanged(const webhost::Loading& loading)
 {
-    using Status = WebViewEnginePage::Loading::Status;
+    using Status = webhost::LoadStatus;
+    const QUrl& url = loading.url;
     applyZoom();
     // The page's window shows once the page has drawn in it (or no longer holds it).
     scheduleWidgetSync();
-    switch (Status(status)) {
+    switch (loading.status) {
     case Status::Started:
         if (!m_refusedUrl.isEmpty() && url == m_refusedUrl)
             return;
@@ -333,15 +330,17 @@ void WebView::loadingChanged(int status, const QUrl& url, int urlErrorCode, int 
         if (!m_loading || url != m_currentUrl)
             return;
         m_loading = false;
-        failLoad(makeError(URLError::kCancelled, url, errorString));
+        failLoad(makeError(URLError::kCancelled, url, loading.errorString));
         return;
     case Status::Failed:
         m_loading = false;
         // The failure shows, not what the page showed before.
         m_pictureKept = false;
         update();
-        failLoad(makeError(urlErrorCode, url, httpStatus > 0 ? QStringLiteral("HTTP %1").arg(httpStatus) : errorString,
-                           httpStatus));
+        failLoad(
+            makeError(loading.urlErrorCode, url,
+                      loading.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(loading.httpStatus) : loading.errorString,
+                      loading.httpStatus));
         return;
     case Status::Succeeded:
         m_loading = false;

@@ -59,6 +59,11 @@ class QWidget;
 
 namespace platform {
 
+namespace webhost {
+enum class Navigation : quint8;
+struct Loading;
+}  // namespace webhost
+
 class WebView;
 class WebViewEnginePage;
 
@@ -142,8 +147,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool acceptNavigation(const QUrl& url, int engineType, bool isMainFrame);
-    void loadingChanged(int status, const QUrl& url, int urlErrorCode, int httpStatus, const QString& errorString);
+    bool acceptNavigation(const QUrl& url, webhost::Navigation type, bool isMainFrame);
+    void loadingChanged(const webhost::Loading& loading);
     void finishLoad(quint64 serial);
     // Asks the page's title for the load that last succeeded, one ask at a time: the engine
     // may tell of loads faster than its host answers, and each unanswered ask is held.

@@ -657,15 +657,9 @@ public:
             return;
         drawnChanged();
     }
-    void handle(const wh::Loading& news)
+    void handle(const wh::Loading& loading)
     {
-        Loading loading;
-        loading.status = news.status;
-        loading.url = news.url;
-        loading.urlErrorCode = news.urlErrorCode;
-        loading.httpStatus = news.httpStatus;
-        loading.errorString = news.errorString;
-        if (loading.status != Loading::Status::Started)
+        if (loading.status != wh::LoadStatus::Started)
             m_pending = false;
         if (!m_detached && m_client.loadingChanged)
             m_client.loadingChanged(loading);
@@ -733,7 +727,7 @@ public:
         if (!showed || m_detached || !m_client.loadingChanged)
             return;
         Loading loading;
-        loading.status = Loading::Status::Failed;
+        loading.status = wh::LoadStatus::Failed;
         loading.url = m_pending || m_url.isEmpty() ? m_pendingUrl : m_url;
         loading.urlErrorCode = URLError::kResourceUnavailable;
         loading.errorString = stoppedAnswering ? QStringLiteral("The browser engine stopped answering")

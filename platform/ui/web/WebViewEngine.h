@@ -35,14 +35,8 @@ namespace platform {
 class WebViewEnginePage {
 public:
     using Navigation = webhost::Navigation;
-    struct Loading {
-        using Status = webhost::LoadStatus;
-        Status status = Status::Started;
-        QUrl url;
-        int urlErrorCode = 0;  // a URLError code, for Failed
-        int httpStatus = 0;    // for a failure by HTTP status
-        QString errorString;
-    };
+    // As the host tells it (its page number aside).
+    using Loading = webhost::Loading;
     // What the page tells its web view, from the event loop; nothing after detach().
     struct Client {
         std::function<bool(const QUrl& url, Navigation type, bool isMainFrame)> acceptNavigation;
