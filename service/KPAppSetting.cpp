@@ -176,7 +176,11 @@ QString KPAppSetting::appStoreURL()
 
 bool KPAppSetting::openAppStore()
 {
-    const QUrl url(appStoreURL());
+    return openInBrowser(QUrl(appStoreURL()));
+}
+
+bool KPAppSetting::openInBrowser(const QUrl& url)
+{
     if (platform::SystemBrowser::shared().openURL(url))
         return true;
     // As the hotline gives its number: the address, to open elsewhere.

@@ -7,6 +7,8 @@
 #include <QJsonValue>
 #include <QString>
 
+class QUrl;
+
 class KPAppSetting final {
 public:
     KPAppSetting() = delete;
@@ -41,6 +43,9 @@ public:
     // where nothing can open it, an alert says so and gives the address (kNoBrowserText),
     // and the answer is NO.
     static bool openAppStore();
+    // Opens url in the desktop's browser, as openAppStore does its page, the alert told
+    // where nothing can open it; the answer is whether it opened.
+    static bool openInBrowser(const QUrl& url);
     static constexpr char kNoBrowserText[] = "此设备没有可以打开网页的浏览器";
     [[nodiscard]] static QString appStoreURL();
 };

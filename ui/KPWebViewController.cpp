@@ -1,18 +1,19 @@
 #include "ui/KPWebViewController.h"
 
 #include "service/KPAFDataSource.h"
+#include "service/KPAppSetting.h"
 #include "service/KPConfig.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/net/NetworkActivityIndicator.h"
-#include "platform/ui/SystemBrowser.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/overlays/ProgressHUD.h"
 
 #include <algorithm>
 
@@ -258,7 +259,7 @@ void KPWebViewController::actionButtonClicked(platform::BarButtonItem*)
     const QPointer<KPWebViewController> self(this);
     sheet->addButton(QStringLiteral("在Safari中打开"), [self] {
         if (self && self->m_webView)
-            platform::SystemBrowser::shared().openURL(self->m_webView->request().url());
+            KPAppSetting::openInBrowser(self->m_webView->request().url());
     });
     sheet->setCancelButton(QStringLiteral("取消"));
     sheet->showInView(webView());
@@ -403,7 +404,10 @@ void KPWebViewController::webViewDidStartLoad(platform::WebView* webView)
 
 void KPWebViewController::webViewDidFinishLoad(platform::WebView* webView)
 {
-    hideLoadingView();
+    // With a display the loading view stays until the page's window shows the page drawn
+    // (webViewDidShowPage): until then the page has nothing to show in its place.
+    if (webView->showsPage())
+        hideLoadingOverPage();
     hideStatusView();
     setNetworkActivity(false);
     if (navigationItem()->title().isNull())
@@ -411,6 +415,23 @@ void KPWebViewController::webViewDidFinishLoad(platform::WebView* webView)
     updateToolbarItems();
     if (m_delegate)
         m_delegate->KPWebViewDidFinishLoad(webView);
+}
+
+void KPWebViewController::webViewDidShowPage(platform::WebView* webView)
+{
+    if (!webView->isLoading())
+        hideLoadingOverPage();
+}
+
+void KPWebViewController::hideLoadingOverPage()
+{
+    platform::ProgressHUD* hud = loadingProgressHUD();
+    // Over the page's window the box cannot fade out: it would show cut out of the page,
+    // on the view's own background, until it has gone.
+    if (hud && m_webView && m_webView->showsPageWindow())
+        hud->hide(false);
+    else
+        hideLoadingView();
 }
 
 void KPWebViewController::webViewDidFailLoad(platform::WebView* webView, const platform::Error& error)

@@ -98,12 +98,14 @@ public:
                                 NavigationType type) override;
     void webViewDidStartLoad(platform::WebView* webView) override;
     void webViewDidFinishLoad(platform::WebView* webView) override;
+    void webViewDidShowPage(platform::WebView* webView) override;
     void webViewDidFailLoad(platform::WebView* webView, const platform::Error& error) override;
 
 private:
     KPWebViewController(const platform::URLRequest& request, QObject* parent);
     void load(const platform::URLRequest& request);
     void setNetworkActivity(bool on);
+    void hideLoadingOverPage();
     // Keeps the page clear of the translucent bar and toolbar lying over the view.
     void updatePageInsets();
     void dropButtons();

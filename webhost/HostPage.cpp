@@ -260,7 +260,51 @@ bool FocusOnClick::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-HostPage::HostPage(QWebEngineProfile* profile, int id) : m_id(id)
+namespace {
+
+// How long the engine may take, after it has laid a page out at the view's size, to draw
+// more than one colour (a page of one colour), and in all (a page wider than the view).
+constexpr int kOneColourMs = 300;
+constexpr int kDrawnLimitMs = 1500;
+
+// Whether picture shows one colour only (the view's background, before the engine's first
+// frame), looked at on a grid.
+bool oneColour(const QImage& picture)
+{
+    if (picture.isNull())
+        return true;
+    const QRgb first = picture.pixel(0, 0);
+    const int stepX = std::max(1, picture.width() / 64);
+    const int stepY = std::max(1, picture.height() / 64);
+    for (int y = 0; y < picture.height(); y += stepY)
+        for (int x = 0; x < picture.width(); x += stepX)
+            if (picture.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+}  // namespace
+
+void PaintWatch::watch(QObject* widget)
+{
+    if (widget == m_widget)
+        return;
+    if (m_widget)
+        m_widget->removeEventFilter(this);
+    m_widget = widget;
+    if (widget)
+        widget->installEventFilter(this);
+}
+
+bool PaintWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    // After the paint and the window's flush that follows it.
+    if (event->type() == QEvent::Paint)
+        QTimer::singleShot(0, this, [this] { m_painted(); });
+    return QObject::eventFilter(watched, event);
+}
+
+HostPage::HostPage(QWebEngineProfile* profile, int id) : m_id(id), m_paints([this] { checkDrawn(true); })
 {
     m_view = new QWebEngineView();
     m_view->setAttribute(Qt::WA_DontShowOnScreen);
@@ -310,7 +354,12 @@ HostPage::HostPage(QWebEngineProfile* profile, int id) : m_id(id)
         // The client reads the history and address with the news.
         sendState();
         send(wh::Loading{m_id, status, info.url(), code, http, info.errorString()});
+        if (status != Status::Started && !std::exchange(m_loadEnded, true))
+            watchDrawn();
     });
+    QObject::connect(m_page, &QWebEnginePage::contentsSizeChanged, m_view, [this] { checkDrawn(false); });
+    m_drawnCheck.setInterval(50);
+    QObject::connect(&m_drawnCheck, &QTimer::timeout, m_view, [this] { checkDrawn(false); });
 }
 
 HostPage::~HostPage()
@@ -380,7 +429,9 @@ void HostPage::handle(const wh::SetZoom& m)
 
 void HostPage::handle(const wh::Place& m)
 {
+    ++m_places;
     place(WId(m.parent), m.size, m.visible);
+    watchDrawn();
 }
 
 void HostPage::handle(const wh::Mouse& m)
@@ -462,6 +513,41 @@ void HostPage::place(WId parent, QSize size, bool visible)
         m_view->show();
     else if (!visible && m_view->isVisible())
         m_view->hide();
+}
+
+void HostPage::watchDrawn()
+{
+    m_watched = m_parent && m_view->isVisible() && m_loadEnded && m_drawnPlace != m_places ? m_places : 0;
+    if (m_watched == 0) {
+        m_drawnCheck.stop();
+        m_paints.watch(nullptr);
+        return;
+    }
+    m_watchedFor.start();
+    m_fitsFor.invalidate();
+    m_drawnCheck.start();
+    checkDrawn(true);
+}
+
+void HostPage::checkDrawn(bool painted)
+{
+    if (m_watched == 0)
+        return;
+    // The engine's view draws in a widget of its own, made anew with the page's renderer.
+    QWidget* drawing = m_view->focusProxy() ? m_view->focusProxy() : m_view.data();
+    m_paints.watch(drawing);
+    const QSizeF contents = m_page->contentsSize();
+    const bool fits = qAbs(contents.width() - m_view->width()) <= 1.5 && contents.height() >= m_view->height() - 1.5;
+    if (fits && !m_fitsFor.isValid())
+        m_fitsFor.start();
+    const bool drawn =
+        fits && ((painted && !oneColour(drawing->grab().toImage())) || m_fitsFor.elapsed() > kOneColourMs);
+    if (!drawn && m_watchedFor.elapsed() <= kDrawnLimitMs)
+        return;
+    m_drawnPlace = std::exchange(m_watched, 0);
+    m_drawnCheck.stop();
+    m_paints.watch(nullptr);
+    send(wh::Drawn{m_id, m_drawnPlace});
 }
 
 bool HostPage::inClientWindow() const

@@ -11,10 +11,11 @@
 #include <QPointF>
 #include <QPointer>
 #include <QSize>
+#include <QTimer>
 
+#include <functional>
 #include <optional>
 
-class QTimer;
 class QWebEngineProfile;
 class QWebEngineView;
 class QWindow;
@@ -33,6 +34,20 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Calls back after each time the watched widget has painted (once its paint is done).
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> painted) : m_painted(std::move(painted)) {}
+    void watch(QObject* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<void()> m_painted;
+    QPointer<QObject> m_widget;
 };
 
 class HostPage {
@@ -65,10 +80,26 @@ private:
     // Whether the view's native window lies in the client's window on the display.
     bool inClientWindow() const;
     void mouse(platform::webhost::MouseAction action, QPointF local);
+    // Drawn: the client shows the view's window only once it holds the page drawn at the
+    // client's size. A load ends before the engine's first frame (the view shows its white
+    // background until then), and a frame of an older size may still show: Drawn goes
+    // once the view's contents have its width (a frame laid out at it has reached the view)
+    // and it has drawn more than one colour since, or a while after, for a page of one
+    // colour or wider than the view.
+    void watchDrawn();
+    void checkDrawn(bool painted);
     // The move waiting, if any.
     void deliverMove();
 
     int m_id;
+    qint64 m_places = 0;      // Place commands taken
+    qint64 m_drawnPlace = 0;  // the last Place told Drawn
+    qint64 m_watched = 0;     // the Place whose drawing is watched for (0: none)
+    bool m_loadEnded = false;
+    QElapsedTimer m_watchedFor;
+    QElapsedTimer m_fitsFor;
+    QTimer m_drawnCheck;
+    PaintWatch m_paints;
     QPointer<QWebEngineView> m_view;  // owned
     QPointer<ClientPage> m_page;      // owned by m_view
     QWindow* m_parent = nullptr;      // the client's window, foreign

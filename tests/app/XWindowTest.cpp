@@ -13,6 +13,7 @@
 #include "personal/KPImagePickerDelegate.h"
 #include "personal/KPProfileInfoViewController.h"
 #include "personal/KPProfileViewController.h"
+#include "personal/KPSettingViewController.h"
 #include "player/KPPlayerBottomView.h"
 #include "player/KPPlayerLayerView.h"
 #include "player/KPPlayerTitleView.h"
@@ -29,9 +30,11 @@
 #include "tests/support/StandInTest.h"
 #include "ui/KPRouter.h"
 #include "ui/KPUnderlinedButton.h"
+#include "ui/KPWebViewController.h"
 
 #include "platform/application/DesktopWindow.h"
 #include "platform/application/UrlHandBack.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/media/MediaBackend.h"
 #include "platform/ui/controllers/BarButtonItem.h"
@@ -40,16 +43,21 @@
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/Label.h"
+#include "platform/ui/web/WebView.h"
+#include "platform/ui/web/WebViewEngine.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImage>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,6 +66,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -676,12 +685,263 @@ TEST_F(RealWindowStillsTest, TheViewerIsLeftWhateverTheMomentOfTheClick)
     EXPECT_TRUE(albumShown(album));
 }
 
+// Run by RealWindowRunTest in a child on an X display of its own, scaled as that test says:
+// 设置 → 意见反馈 opened with a new web host and again with the host kept, the push held
+// halfway until the page has loaded, and the page's part of the display read through the X
+// server at every frame from the tap until the page shows.
+class RealWindowWebPageTest : public personaltest::PersonalFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PersonalFixture::SetUp());
+        // The feedback page is asked for over https, which the stand-in serves on its other port.
+        m_webHost = qgetenv("KP_WEB_HOST");
+        qputenv("KP_WEB_HOST", QStringLiteral("127.0.0.1:%1").arg(standIn().httpsPort()).toUtf8());
+    }
+    void TearDown() override
+    {
+        platform::WebViewEngine::setHostKeptFor(50000);
+        qputenv("KP_WEB_HOST", m_webHost);
+        delete m_desktop;
+        PersonalFixture::TearDown();
+    }
+    bool showOnDisplay(double scale)
+    {
+        platform::Window* phone = screen()->view()->window();
+        m_desktop = new platform::DesktopWindow(phone, QStringLiteral("web page"));
+        m_view = phone->graphicsView();
+        return m_view && m_desktop->scale() == scale && QTest::qWaitForWindowExposed(m_view);
+    }
+    // A tap where the view shows; the clock is left as it is.
+    void tap(platform::View* view)
+    {
+        ASSERT_NE(view, nullptr);
+        const QRectF inWindow = view->convertRectToView(view->bounds(), nullptr).intersected(view->window()->bounds());
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {},
+                          m_view->viewportTransform().mapRect(inWindow).center().toPoint());
+        QCoreApplication::processEvents();
+    }
+    // 意见反馈 tapped on the settings page: the page pushed.
+    KPWebViewController* openFeedback(KPSettingViewController* settings)
+    {
+        tap(settings->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(2, 2)));
+        return qobject_cast<KPWebViewController*>(settings->navigationController()->topViewController());
+    }
+    void leave(KPWebViewController* page)
+    {
+        const QPointer<KPWebViewController> gone(page);
+        page->navigationController()->popViewController(false);
+        platform::Clock::advance(1);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return gone.isNull();
+            },
+            10000));
+    }
+    // Where the page lies at rest, in the viewport's pixels (below the bar lying over it).
+    static QRect pageArea(QGraphicsView* view, platform::WebView* web)
+    {
+        const QRectF page = web->bounds().adjusted(0, web->pageInsets().top, 0, -web->pageInsets().bottom);
+        return view->viewportTransform().mapRect(web->mapRectToScene(page)).toAlignedRect();
+    }
+    QImage onDisplay(const QRect& area) const
+    {
+        const QPoint at = m_view->viewport()->mapToGlobal(area.topLeft());
+        return m_view->screen()
+            ->grabWindow(0, at.x(), at.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    QImage drawnByClient(const QRect& area) const
+    {
+        return m_view->viewport()->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    static bool alike(QRgb a, QRgb b)
+    {
+        return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) <= 24;
+    }
+    // The page's buttons and heading.
+    static bool gold(QRgb p) { return alike(p, qRgb(0xc3, 0xa0, 0x60)); }
+    static bool white(QRgb p) { return qRed(p) >= 250 && qGreen(p) >= 250 && qBlue(p) >= 250; }
+    // The page drawn: a row of its 提交 button's gold across all but its margins.
+    static bool showsWholePage(const QImage& shown, double scale)
+    {
+        const int wanted = int(shown.width() - 2 * 20 * scale) - 4;
+        for (int y = 0; y < shown.height(); ++y) {
+            int run = 0;
+            for (int x = 0; x < shown.width() && run < wanted; ++x)
+                run = gold(shown.pixel(x, y)) ? run + 1 : 0;
+            if (run >= wanted)
+                return true;
+        }
+        return false;
+    }
+
+    // What one frame showed of the page's part of the display.
+    struct Frame {
+        qsizetype foreign = 0;  // pixels neither the client's drawing nor the page's
+        qsizetype white = 0;    // of them, white
+        qsizetype gold = 0;     // of them, the page's gold: the page laid out elsewhere
+        qsizetype asPage = 0;   // pixels as the page at rest shows them
+    };
+    // Each pixel shows what the client draws there (or drew there last, until the page's
+    // window draws over it), or the page at rest moved `shift` pixels right (one either
+    // way for rounding).
+    static Frame judge(const QImage& shown, const QImage& drawn, const QImage& drawnBefore, const QImage& page,
+                       int shift)
+    {
+        Frame frame;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb p = shown.pixel(x, y);
+                bool likePage = false;
+                for (int dx = -1; dx <= 1 && !likePage; ++dx) {
+                    const int px = x - shift + dx;
+                    likePage = px >= 0 && px < page.width() && alike(p, page.pixel(px, y));
+                }
+                frame.asPage += shift == 0 && alike(p, page.pixel(x, y));
+                if (likePage || alike(p, drawn.pixel(x, y))
+                    || (!drawnBefore.isNull() && alike(p, drawnBefore.pixel(x, y))))
+                    continue;
+                ++frame.foreign;
+                frame.white += white(p);
+                frame.gold += gold(p);
+            }
+        }
+        return frame;
+    }
+
+    // Opens the page with a tap and reads the display at every frame until it shows, the
+    // push held halfway until the page has loaded and a second after.
+    void watchOpening(KPSettingViewController* settings, const QRect& area, const QImage& page, const char* name)
+    {
+        platform::Testing::setInstantAnimations(false);
+        const auto instant = qScopeGuard([] { platform::Testing::setInstantAnimations(true); });
+        KPWebViewController* screen = openFeedback(settings);
+        ASSERT_NE(screen, nullptr) << name;
+        platform::WebView* web = screen->webView();
+        const double restX = settings->view()->mapToScene(QPointF(0, 0)).x();
+        const double scale = m_view->transform().m11();
+        const qsizetype pixels = qsizetype(area.width()) * area.height();
+        QImage drawn = drawnByClient(area);
+        QImage drawnBefore;
+        bool changed = false;
+        const QMetaObject::Connection redrawn =
+            QObject::connect(m_view->scene(), &QGraphicsScene::changed, m_view, [&changed] { changed = true; });
+        const auto disconnectRedrawn = qScopeGuard([&] { QObject::disconnect(redrawn); });
+        int frames = 0;
+        int shownFrames = 0;
+        const auto sample = [&]() -> bool {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            if (std::exchange(changed, false)) {
+                QImage now = drawnByClient(area);
+                if (now != drawn)
+                    drawnBefore = std::exchange(drawn, now);
+            }
+            const int shift = int(std::lround((web->mapToScene(QPointF(0, 0)).x() - restX) * scale));
+            const QImage shown = onDisplay(area);
+            const Frame frame = judge(shown, drawn, drawnBefore, page, shift);
+            ++frames;
+            EXPECT_LE(frame.white, pixels / 100) << name << ", frame " << frames << ": a white frame";
+            EXPECT_LE(frame.gold, 50) << name << ", frame " << frames << ": the page laid out at another width";
+            EXPECT_LE(frame.foreign, pixels / 100) << name << ", frame " << frames << ": another picture";
+            // Once the page shows, it stays whole: no box left over it.
+            const bool whole = frame.asPage >= pixels * 99 / 100;
+            if (shownFrames > 0) {
+                EXPECT_TRUE(whole) << name << ", frame " << frames << ": " << pixels - frame.asPage
+                                   << " pixels unlike the page after it had shown";
+            }
+            shownFrames += whole || shownFrames > 0;
+            return !::testing::Test::HasFailure();
+        };
+        // Halfway through the push, held while the page loads.
+        for (int i = 0; i < 10; ++i) {
+            platform::Clock::advance(16);
+            ASSERT_TRUE(sample()) << name;
+        }
+        QDeadlineTimer loaded(60000);
+        while (web->isLoading() && !loaded.hasExpired())
+            ASSERT_TRUE(sample()) << name;
+        ASSERT_FALSE(web->isLoading()) << name << ": the page did not load";
+        for (QDeadlineTimer more(1000); !more.hasExpired();)
+            ASSERT_TRUE(sample()) << name;
+        // The rest of the push, and on until the page shows a while.
+        for (QDeadlineTimer limit(60000); shownFrames < 10 && !limit.hasExpired();) {
+            platform::Clock::advance(16);
+            ASSERT_TRUE(sample()) << name;
+        }
+        EXPECT_GE(shownFrames, 10) << name << ": the page never showed";
+    }
+
+    QByteArray m_webHost;
+    QPointer<platform::DesktopWindow> m_desktop;
+    QGraphicsView* m_view = nullptr;
+};
+
+// From the tap until the page has drawn at its size, the page's part of the display shows
+// the client's loading view: never the page laid out at the width that shows mid-push, a
+// white frame or another screen's pixels; then the page whole, with no box left over it.
+TEST_F(RealWindowWebPageTest, AWebPageOpensWithoutFlicker)
+{
+    const double scale = qEnvironmentVariable(kRealWindowScale).toDouble();
+    if (!platform::Window::hasDisplay() || scale <= 0)
+        GTEST_SKIP() << "runs in a child on a display of its own (RealWindowRunTest)";
+    ASSERT_TRUE(showOnDisplay(scale));
+    KPRouter::openProfile(screen());
+    auto* profile = top<KPProfileViewController>();
+    ASSERT_NE(profile, nullptr);
+    tap(profile->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(1, 2)));
+    platform::TestDriver::settle();
+    auto* settings = top<KPSettingViewController>();
+    ASSERT_NE(settings, nullptr);
+
+    // The page at rest as the display shows it once drawn: what the frames are held to.
+    KPWebViewController* first = openFeedback(settings);
+    ASSERT_NE(first, nullptr);
+    platform::TestDriver::settle();
+    const QRect area = pageArea(m_view, first->webView());
+    QImage page;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            platform::Clock::advance(16);
+            const QImage shown = onDisplay(area);
+            if (!first->loadingProgressHUD() && showsWholePage(shown, scale) && shown == page)
+                return true;
+            page = shown;
+            testsupport::spin(200);
+            return false;
+        },
+        60000))
+        << "the page never showed at rest";
+
+    // A new host.
+    platform::WebViewEngine::setHostKeptFor(0);
+    ASSERT_NO_FATAL_FAILURE(leave(first));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [] {
+            platform::Clock::advance(16);
+            return platform::WebViewEngine::hostProcessId() == 0;
+        },
+        20000));
+    ASSERT_NO_FATAL_FAILURE(watchOpening(settings, area, page, "a new host"));
+    const qint64 host = platform::WebViewEngine::hostProcessId();
+    ASSERT_GT(host, 0);
+
+    // The host kept.
+    platform::WebViewEngine::setHostKeptFor(50000);
+    ASSERT_NO_FATAL_FAILURE(
+        leave(qobject_cast<KPWebViewController*>(settings->navigationController()->topViewController())));
+    ASSERT_NO_FATAL_FAILURE(watchOpening(settings, area, page, "the host kept"));
+    EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host);
+}
 }  // namespace
 
 // Runs one test of this program in a child on an X display of its own (Xvfb) of the given
 // screen, where the desktop scales its windows by scale; the child must pass, not skip.
 static void runInRealWindow(const QString& xvfb, const char* test, const char* screen, const char* scale,
-                            int busyLoops = 0)
+                            int busyLoops = 0, int timeoutMs = 120000)
 {
     // Loops that keep every core busy while the child runs, as a loaded machine's do.
     std::atomic<bool> busy{busyLoops > 0};
@@ -709,7 +969,7 @@ static void runInRealWindow(const QString& xvfb, const char* test, const char* s
         xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1").arg(screen),
                QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=%1").arg(QLatin1String(test))});
     ASSERT_TRUE(process.waitForStarted(10000));
-    const bool ended = process.waitForFinished(120000);
+    const bool ended = process.waitForFinished(timeoutMs);
     const QByteArray output = process.readAll();
     if (!ended) {
         process.kill();
@@ -758,6 +1018,21 @@ TEST(RealWindowRunTest, TheStillsViewerIsLeftWhateverTheMomentOfTheClick)
         runInRealWindow(xvfb, "RealWindowStillsTest.TheViewerIsLeftWhateverTheMomentOfTheClick", "1280x1024x24", "1.5",
                         busyLoops);
     }
+}
+
+// The feedback page opened in a real window at 1.5 and at 1.75, with a new host and the host
+// kept.
+TEST(RealWindowRunTest, AWebPageOpensWithoutFlicker)
+{
+    const QString xvfb = findXvfbRun();
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    const struct {
+        const char* screen;
+        const char* scale;
+    } cases[] = {{"1280x1024x24", "1.5"}, {"1280x1080x24", "1.75"}};
+    for (const auto& c : cases)
+        runInRealWindow(xvfb, "RealWindowWebPageTest.AWebPageOpensWithoutFlicker", c.screen, c.scale, 0, 300000);
 }
 
 // Help and a wrong option end the client at once, before any of its start's work ahead

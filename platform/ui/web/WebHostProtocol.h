@@ -62,6 +62,7 @@ enum class EventKind : quint8 {
     ScriptResult,
     Snapshot,
     Pong,
+    Drawn,
 };
 
 // The bound of each enum on the wire, its last value: a byte above it is refused.
@@ -327,7 +328,18 @@ struct Pong {
     WEBHOST_FIELDS(id)
 };
 
-using Event = std::variant<Ready, Ask, Closed, State, Loading, ScriptResult, Snapshot, Pong>;
+// The page's view, in the client's window, shows its document drawn at the size the
+// client's Place number `place` for the page asked for (its Places counted from 1 in each
+// host): the client shows the window from then on. Sent for a view shown after a load has
+// ended, once its engine's frame at that size has reached it.
+struct Drawn {
+    static constexpr EventKind kKind = EventKind::Drawn;
+    qint32 page = 0;
+    qint64 place = 0;
+    WEBHOST_FIELDS(page, place)
+};
+
+using Event = std::variant<Ready, Ask, Closed, State, Loading, ScriptResult, Snapshot, Pong, Drawn>;
 static_assert(kKindsUnique<Event>, "two events share a kind");
 
 #undef WEBHOST_FIELDS

@@ -10,9 +10,12 @@
 #include <QGraphicsView>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <utility>
 
 namespace platform {
 
@@ -22,6 +25,7 @@ bool WebViewDelegate::webViewShouldStartLoad(WebView*, const URLRequest&, Naviga
 }
 void WebViewDelegate::webViewDidStartLoad(WebView*) {}
 void WebViewDelegate::webViewDidFinishLoad(WebView*) {}
+void WebViewDelegate::webViewDidShowPage(WebView*) {}
 void WebViewDelegate::webViewDidFailLoad(WebView*, const Error&) {}
 
 namespace {
@@ -29,6 +33,9 @@ namespace {
 // Settles before a finished page is grabbed: the engine paints a frame after it
 // reports the load.
 constexpr int kSnapshotDelayMs = 120;
+// How long the page lies still before its window shows again after it moved: an
+// animation's frames come further apart on a busy machine.
+constexpr int kRestMs = 50;
 
 // The engine writes an address in its own canonical form ("http://host" becomes
 // "http://host/").
@@ -86,12 +93,28 @@ public:
         if (m_pageWindow)
             m_pageWindow->setMask(visible);
     }
+    // Shows or hides the page's window, once the container holds it.
+    void showPage(bool shown)
+    {
+        if (m_pageWindow && m_pageWindow->parent() == m_container->windowHandle() && m_pageWindow->isVisible() != shown)
+            m_pageWindow->setVisible(shown);
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         m_container->setGeometry(rect());
         QWidget::resizeEvent(event);
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        // The container takes the page's window into its own native window at its first
+        // showing (it lies in a scroll area, the window's view), where the window keeps the
+        // place it had in the window's view until the container moves: the page would show
+        // moved down for a moment. Placed here, before the holder is mapped. (Qt 6.4.)
+        if (m_pageWindow && m_pageWindow->parent() == m_container->windowHandle())
+            m_pageWindow->setGeometry(QRect(QPoint(0, 0), m_container->size()));
     }
 
 private:
@@ -129,12 +152,10 @@ WebView::WebView(const QRectF& frame, View* superview) : View(frame, superview)
 
     WebViewEnginePage::Client client;
     client.acceptNavigation = [this](const QUrl& url, WebViewEnginePage::Navigation type, bool isMainFrame) {
-        return acceptNavigation(url, int(type), isMainFrame);
+        return acceptNavigation(url, type, isMainFrame);
     };
-    client.loadingChanged = [this](const WebViewEnginePage::Loading& loading) {
-        loadingChanged(int(loading.status), loading.url, loading.urlErrorCode, loading.httpStatus,
-                       loading.errorString);
-    };
+    client.loadingChanged = [this](const WebViewEnginePage::Loading& loading) { loadingChanged(loading); };
+    client.drawnChanged = [this] { scheduleWidgetSync(); };
     m_page = WebViewEngine::shared()->makePage(std::move(client));
     syncWidget();
 }
@@ -152,6 +173,15 @@ void WebView::loadRequest(const URLRequest& request)
 {
     if (m_delegate && !m_delegate->webViewShouldStartLoad(this, request, WebViewDelegate::NavigationType::Other))
         return;
+    // The engine loads no longer address, and its host would be sent none: the load fails
+    // here, told as the engine tells a failure, after this call.
+    if (request.url().toEncoded().size() > webhost::kMaxUrlBytes) {
+        const Error error = makeError(URLError::kBadURL, request.url(),
+                                      QStringLiteral("The address is longer than the browser engine loads (%1 bytes)")
+                                          .arg(webhost::kMaxUrlBytes));
+        QTimer::singleShot(0, this, [this, error] { failLoad(error); });
+        return;
+    }
     m_loadedRequest = request;
     m_approvedUrl = request.url();
     QList<QPair<QByteArray, QByteArray>> headers;
@@ -231,7 +261,7 @@ void WebView::evaluateJavaScript(const QString& script, std::function<void(const
     });
 }
 
-bool WebView::acceptNavigation(const QUrl& url, int engineType, bool isMainFrame)
+bool WebView::acceptNavigation(const QUrl& url, webhost::Navigation engineType, bool isMainFrame)
 {
     if (!isMainFrame)
         return isEngineScheme(url.scheme());
@@ -246,7 +276,7 @@ bool WebView::acceptNavigation(const QUrl& url, int engineType, bool isMainFrame
     }
     m_approvedUrl = QUrl();
     m_approvedData = false;
-    const auto type = navigationType(WebViewEnginePage::Navigation(engineType));
+    const auto type = navigationType(engineType);
     if (m_delegate && !m_delegate->webViewShouldStartLoad(this, URLRequest(url), type)) {
         m_refusedUrl = url;
         return false;
@@ -267,14 +297,14 @@ void WebView::applyZoom()
         m_page->setZoomFactor(zoom);
 }
 
-void WebView::loadingChanged(int status, const QUrl& url, int urlErrorCode, int httpStatus,
-                             const QString& errorString)
+void WebView::loadingChanged(const webhost::Loading& loading)
 {
-    using Status = WebViewEnginePage::Loading::Status;
+    using Status = webhost::LoadStatus;
+    const QUrl& url = loading.url;
     applyZoom();
     // The page's window shows once the page has drawn in it (or no longer holds it).
     scheduleWidgetSync();
-    switch (Status(status)) {
+    switch (loading.status) {
     case Status::Started:
         if (!m_refusedUrl.isEmpty() && url == m_refusedUrl)
             return;
@@ -300,29 +330,50 @@ void WebView::loadingChanged(int status, const QUrl& url, int urlErrorCode, int 
         if (!m_loading || url != m_currentUrl)
             return;
         m_loading = false;
-        failLoad(makeError(URLError::kCancelled, url, errorString));
+        failLoad(makeError(URLError::kCancelled, url, loading.errorString));
         return;
     case Status::Failed:
         m_loading = false;
-        failLoad(makeError(urlErrorCode, url, httpStatus > 0 ? QStringLiteral("HTTP %1").arg(httpStatus) : errorString,
-                           httpStatus));
+        // The failure shows, not what the page showed before.
+        m_pictureKept = false;
+        update();
+        failLoad(
+            makeError(loading.urlErrorCode, url,
+                      loading.httpStatus > 0 ? QStringLiteral("HTTP %1").arg(loading.httpStatus) : loading.errorString,
+                      loading.httpStatus));
         return;
-    case Status::Succeeded: {
+    case Status::Succeeded:
         m_loading = false;
-        const quint64 serial = m_loadSerial;
-        QPointer<WebView> self(this);
-        m_page->runJavaScript(QStringLiteral("document.title"), [self, serial](const QVariant& value) {
-            if (!self || self->m_loadSerial != serial)
-                return;
+        m_titleWanted = m_loadSerial;
+        askTitle();
+        return;
+    }
+}
+
+void WebView::askTitle()
+{
+    if (!m_titleAsk.expired() || !m_titleWanted || !m_page)
+        return;
+    const quint64 serial = *std::exchange(m_titleWanted, std::nullopt);
+    // Held by the ask until it is answered, or dropped unanswered as its host goes.
+    auto asking = std::make_shared<char>();
+    m_titleAsk = asking;
+    QPointer<WebView> self(this);
+    m_page->runJavaScript(QStringLiteral("document.title"), [self, serial, asking](const QVariant& value) mutable {
+        asking.reset();
+        if (!self)
+            return;
+        if (self->m_loadSerial == serial) {
             QString title = value.toString();
             if (title.isNull())
                 title = QLatin1String("");
             self->m_documentTitle = title;
             self->finishLoad(serial);
-        });
-        return;
-    }
-    }
+        }
+        // A load that ended meanwhile.
+        if (self)
+            self->askTitle();
+    });
 }
 
 void WebView::finishLoad(quint64 serial)
@@ -351,6 +402,7 @@ QImage WebView::updateSnapshot()
     const QImage shot = m_page->snapshot();
     if (!shot.isNull()) {
         m_snapshot = shot;
+        m_pictureKept = true;
         update();
     }
     return m_snapshot;
@@ -380,7 +432,9 @@ void WebView::setFrame(const QRectF& frame)
 void WebView::drawRect(QPainter* painter, const QRectF& rect)
 {
     View::drawRect(painter, rect);
-    if (!m_snapshot.isNull())
+    // Offscreen the page's snapshot; with a display its last picture, under its window or
+    // in its place while the window is out of sight.
+    if (!m_snapshot.isNull() && (!m_hostViewport || m_pictureKept))
         painter->drawImage(pageRect().translated(bounds().topLeft()), m_snapshot);
 }
 
@@ -458,6 +512,8 @@ void WebView::syncWidget()
             m_hostViewport->removeEventFilter(this);
         m_hostViewport = viewport;
         delete m_pageHost;
+        m_pageShown = false;
+        m_placed = QRect();
         if (viewport) {
             m_pageHost = new PageHost(m_page->window(), viewport);
             // A new scale of the window resizes its view.
@@ -478,45 +534,132 @@ void WebView::syncWidget()
     }
     if (!m_pageHost)
         return;
-    const auto hide = [this] {
-        m_pageHost->hide();
-        m_page->place(m_pageHost->size(), true, false);
+    auto* holder = static_cast<PageHost*>(m_pageHost.data());
+    const QTransform toViewport = graphicsView->viewportTransform();
+    const QRectF pageInScene = mapRectToScene(pageRect().translated(bounds().topLeft()));
+    const QRectF windowInScene = host->mapRectToScene(host->bounds());
+    const QRectF shownInScene = pageInScene.intersected(windowInScene);
+    // The page keeps its whole size wherever the view lies (pushed or popped, part of it
+    // outside the window): the window's edges cut it as the views over it do, and it is
+    // never laid out again at the width that shows.
+    const QRectF pageInViewport = toViewport.mapRect(pageInScene);
+    const QRect placed(pageInViewport.topLeft().toPoint(), pageInViewport.size().toSize().expandedTo(QSize(1, 1)));
+    // The part that shows, in the page's pixels: views above the page in the scene (bars,
+    // overlays, sheets) cut it away.
+    const auto shownPart = [&] {
+        if (shownInScene.isEmpty() || !scene())
+            return QRegion();
+        // The view's own pixels: a polygon's bounding rectangle would take one more each way.
+        QRegion part(toViewport.mapRect(shownInScene).toAlignedRect().translated(-placed.topLeft()));
+        for (QGraphicsItem* item : scene()->items(shownInScene, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
+            if (item == this)
+                break;
+            if (!item->isVisible() || item->effectiveOpacity() <= 0 || item->isAncestorOf(this))
+                continue;
+            const QRect covered = graphicsView->mapFromScene(hiddenBy(item)).boundingRect();
+            part -= covered.translated(-placed.topLeft());
+        }
+        return part;
     };
-    if (!isVisible() || !scene()) {
-        hide();
+    QRegion visible = shownPart();
+    const bool shown = isVisible() && scene() && !visible.isEmpty();
+    if (placed != m_placed || !m_placedSince.isValid())
+        m_placedSince.start();
+    // The window shows where the page lies still inside the window: a native window that
+    // moves shows for a moment what lay there before, where it comes into sight, until its
+    // host draws there again. Meanwhile the view draws the page's last picture.
+    const bool inside = toViewport.mapRect(windowInScene).toAlignedRect().contains(placed);
+    const bool resting = !isMoving() && m_placedSince.elapsed() >= kRestMs;
+    // Kept before the window is moved or placed anew, when the page is to show on: what it
+    // shows now is the page's. (A page that others now cover, or a view no longer shown, keeps
+    // the picture it had.)
+    if (m_pageShown && shown && !(inside && resting && m_page->hasDrawn() && placed.size() == m_placed.size()))
+        keepPicture();
+    m_page->place(placed.size(), true, shown);
+    const bool live = shown && inside && resting && m_page->hasDrawn();
+    m_placed = placed;
+    m_placedVisible = visible;
+    if (!live) {
+        m_pageShown = false;
+        park();
+        // Shown once the page has lain still a moment.
+        if (shown && !resting && !m_restCheck) {
+            m_restCheck = true;
+            QTimer::singleShot(kRestMs, this, [this] {
+                m_restCheck = false;
+                scheduleWidgetSync();
+            });
+        }
         return;
     }
-    const QRectF sceneRect =
-        mapRectToScene(pageRect().translated(bounds().topLeft())).intersected(host->mapRectToScene(host->bounds()));
-    // The view's own pixels: a polygon's bounding rectangle would take one more each way.
-    const QRect widgetRect = graphicsView->viewportTransform().mapRect(sceneRect).toAlignedRect();
-    m_pageHost->setGeometry(widgetRect);
-    // Views above the page in the scene (bars, overlays, sheets) cut it away.
-    QRegion visible(QRect(QPoint(0, 0), widgetRect.size()));
-    for (QGraphicsItem* item : scene()->items(sceneRect, Qt::IntersectsItemBoundingRect, Qt::DescendingOrder)) {
-        if (item == this)
-            break;
-        if (!item->isVisible() || item->effectiveOpacity() <= 0 || item->isAncestorOf(this))
-            continue;
-        const QRect covered = graphicsView->mapFromScene(hiddenBy(item)).boundingRect();
-        visible -= covered.translated(-widgetRect.topLeft());
+    if (!std::exchange(m_pageShown, true)) {
+        update();
+        // The loading view its screen takes away now no longer cuts the page: the window
+        // shows whole, and what the view drew there shows until its host draws there.
+        QPointer<WebView> self(this);
+        if (m_delegate)
+            m_delegate->webViewDidShowPage(this);
+        if (!self || !m_pageHost || !m_pageShown)
+            return;
+        visible = shownPart();
+        m_placedVisible = visible;
     }
-    if (visible.isEmpty()) {
-        hide();
+    holder->cutTo(visible);
+    // Shown out of sight first: where it shows, its holder's pixels, the view's drawn since,
+    // would show for a moment until its host draws there. Moved into sight, it shows what
+    // the display held there until then: the loading view or the page's picture.
+    holder->showPage(true);
+    holder->setGeometry(placed);
+    m_pageHost->raise();
+}
+
+void WebView::park()
+{
+    if (!m_pageHost)
         return;
-    }
-    m_page->place(widgetRect.size(), true, true);
-    // Until the page has drawn, its window would show whatever the display held there
-    // (the screen before, mid-push): the view itself shows, with the loading view over it.
-    if (!m_page->hasDrawn()) {
-        m_pageHost->hide();
-        return;
-    }
-    static_cast<PageHost*>(m_pageHost.data())->cutTo(visible);
-    // The holder first: the page's window is mapped only inside it.
+    // The holder stays mapped, outside the viewport (which cuts its native children away),
+    // and the page's window in it is hidden. (The X server's coordinates are 16-bit.)
+    const QSize size = m_placed.size().isValid() ? m_placed.size() : m_pageHost->size();
+    m_pageHost->setGeometry(QRect(QPoint(-size.width() - 64, 0), size));
     if (!m_pageHost->isVisible())
         m_pageHost->show();
-    m_pageHost->raise();
+    static_cast<PageHost*>(m_pageHost.data())->showPage(false);
+}
+
+bool WebView::showsPage() const
+{
+    return !m_hostViewport || m_pageShown;
+}
+
+bool WebView::isMoving() const
+{
+    for (const View* view = this; view; view = view->superview()) {
+        if (view->isAnimating())
+            return true;
+    }
+    return false;
+}
+
+void WebView::keepPicture()
+{
+    m_pictureKept = false;
+    if (!m_pageHost || !m_pageShown || m_placedVisible.isEmpty() || !m_pageHost->screen())
+        return;
+    // What the display shows there now: the page, where its window shows.
+    const QPoint at = m_pageHost->mapToGlobal(QPoint(0, 0));
+    const QImage shown =
+        m_pageHost->screen()->grabWindow(0, at.x(), at.y(), m_placed.width(), m_placed.height()).toImage();
+    if (shown.size() != m_placed.size())
+        return;
+    QImage picture(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setClipRegion(m_placedVisible);
+    painter.drawImage(0, 0, shown);
+    painter.end();
+    m_snapshot = picture;
+    m_pictureKept = true;
+    update();
 }
 
 }  // namespace platform

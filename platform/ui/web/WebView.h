@@ -9,8 +9,12 @@
 // - The engine runs in the web host, a program of the client's own (WebViewEngine): the
 //   first web view starts it, and it ends 50 s after the last one has gone (a page opened
 //   again meanwhile finds it running), so the client itself never loads the engine.
-// - With a display the page's window shows once the page has drawn in it: until then (the
-//   host starting, the first load) the view itself shows, and the loading view over it.
+// - With a display the page's window shows once its host has drawn the page in it at the
+//   view's size (laid out at the view's full width, also while the view is pushed or
+//   popped), and while the page lies still inside the window and its host answers: until
+//   then (the host starting, the first load) the view itself shows, with the loading view
+//   its screen puts over it, and while the page moves or its host is silent the view draws
+//   the page's last picture in its place (webViewDidShowPage tells when the window shows).
 // - With a display the page is the host's window, lying in a native window of the
 //   client's over the view's frame inside the window's graphics view, cut away where
 //   other views lie above it (bars, overlays, sheets), and drawn at the window's scale
@@ -40,17 +44,25 @@
 #include "platform/net/URLRequest.h"
 #include "platform/ui/views/View.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QRegion>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
 namespace platform {
+
+namespace webhost {
+enum class Navigation : quint8;
+struct Loading;
+}  // namespace webhost
 
 class WebView;
 class WebViewEnginePage;
@@ -63,6 +75,8 @@ public:
     virtual bool webViewShouldStartLoad(WebView* webView, const URLRequest& request, NavigationType type);
     virtual void webViewDidStartLoad(WebView* webView);
     virtual void webViewDidFinishLoad(WebView* webView);
+    // With a display: the page's window shows in the view from now on (showsPage()).
+    virtual void webViewDidShowPage(WebView* webView);
     // error: domain ErrorDomain::kURL, a URLError code, the failing URL in userInfo.
     virtual void webViewDidFailLoad(WebView* webView, const Error& error);
 };
@@ -115,6 +129,11 @@ public:
     // done after every finished load. Returns the picture.
     QImage updateSnapshot();
     [[nodiscard]] QImage snapshot() const { return m_snapshot; }
+    // Whether the page's own drawing shows in the view: offscreen, its snapshots, always;
+    // with a display, while its window shows there.
+    [[nodiscard]] bool showsPage() const;
+    // With a display: whether the page's window shows in the view now.
+    [[nodiscard]] bool showsPageWindow() const { return m_pageShown; }
 
     void setFrame(const QRectF& frame) override;
     void drawRect(QPainter* painter, const QRectF& rect) override;
@@ -128,15 +147,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool acceptNavigation(const QUrl& url, int engineType, bool isMainFrame);
-    void loadingChanged(int status, const QUrl& url, int urlErrorCode, int httpStatus, const QString& errorString);
+    bool acceptNavigation(const QUrl& url, webhost::Navigation type, bool isMainFrame);
+    void loadingChanged(const webhost::Loading& loading);
     void finishLoad(quint64 serial);
+    // Asks the page's title for the load that last succeeded, one ask at a time: the engine
+    // may tell of loads faster than its host answers, and each unanswered ask is held.
+    void askTitle();
     void failLoad(const Error& error);
     [[nodiscard]] QRectF pageRect() const;
     void sendMouse(int type, const QPointF& viewPoint);
     void applyZoom();
     void scheduleWidgetSync();
     void syncWidget();
+    // Keeps what the page's window shows on the display as the picture the view draws
+    // while the window is hidden.
+    void keepPicture();
+    // Takes the page's window out of sight.
+    void park();
+    // Whether the view or a view it lies in moves, fades or turns now.
+    [[nodiscard]] bool isMoving() const;
 
     std::unique_ptr<WebViewEnginePage> m_page;
     WebViewDelegate* m_delegate = nullptr;
@@ -148,6 +177,8 @@ private:
     QUrl m_refusedUrl;                 // the engine still reports its start and stop
     bool m_loading = false;
     quint64 m_loadSerial = 0;
+    std::weak_ptr<void> m_titleAsk;        // the ask out, while it is
+    std::optional<quint64> m_titleWanted;  // the load whose title is to be asked
     QString m_documentTitle;
     bool m_scalesPageToFit = false;
     EdgeInsets m_pageInsets;
@@ -158,6 +189,17 @@ private:
     // With a display: what holds the page's window in the window's view.
     QPointer<QWidget> m_pageHost;
     QMetaObject::Connection m_sceneChanged;
+    // With a display: where the page lay at the last sync (the viewport's pixels, whole)
+    // and since when, and the part of it shown; whether its window shows; whether
+    // m_snapshot holds its last picture, drawn under the window and in its place while it
+    // is out of sight (not once a load failed); a sync owed once the page has lain still
+    // a moment.
+    QRect m_placed;
+    QElapsedTimer m_placedSince;
+    QRegion m_placedVisible;
+    bool m_pageShown = false;
+    bool m_pictureKept = false;
+    bool m_restCheck = false;
 };
 
 }  // namespace platform

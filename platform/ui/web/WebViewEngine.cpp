@@ -27,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -50,7 +51,17 @@ constexpr int kAnswerMs = 5000;
 constexpr int kPromptMs = 1000;
 // A host that was asked to end and has not.
 constexpr int kEndMs = 5000;
+// A host left by the client as it ends: its input closed, it ends by itself and takes its
+// private home along; one that has not within this is killed.
+constexpr int kQuitMs = 3000;
 constexpr int kSnapshotMs = 5000;
+// What the client holds of the host's news while it waits for a snapshot, at most, beside
+// the snapshot itself: a frame's worth (a host never sends that much in the wait; one that
+// does is ended).
+constexpr qsizetype kMaxHeldBytes = wh::kMaxFrameBytes;
+// Answers the host has left unread, at most: it asks again only once it has read the
+// last one, so answers pile up only for a host that asks without reading.
+constexpr int kMaxUnreadAnswers = 1024;
 
 QString g_programForTesting;
 int g_keepMs = kKeepMs;
@@ -191,11 +202,14 @@ public:
                 delete window;
         }
         m_closing.clear();
-        // The client ends: the host ends with its input.
+        // The client ends: the host ends with its input (a moment later, having removed
+        // its private home), and is made to if it does not.
         if (m_process->state() != QProcess::NotRunning) {
             m_process->closeWriteChannel();
-            m_process->kill();
-            m_process->waitForFinished(1000);
+            if (!m_process->waitForFinished(kQuitMs)) {
+                m_process->kill();
+                m_process->waitForFinished(1000);
+            }
         }
     }
 
@@ -209,6 +223,9 @@ public:
     {
         return !m_dead && !m_retired && silence() <= (m_heardReady ? kPromptMs : kStartMs);
     }
+    // Ready, and has left a ping unanswered longer than a moment: what its pages' windows
+    // hold may no longer be drawn again.
+    [[nodiscard]] bool silent() const { return m_silent; }
     // A page just given to this running host: it must answer a ping sent now within
     // kPromptMs, or the page goes to a new host (RemotePage::moveToNewHost).
     void probe(int page)
@@ -276,23 +293,42 @@ private:
             }
             if (std::holds_alternative<wh::Ready>(*event))
                 m_heardReady = true;
-            m_inbox.push_back(std::move(*event));
+            // Answers nobody waits for are not kept: a snapshot not (or no longer) waited
+            // for, a script's result no page awaits.
+            if (!awaited(*event))
+                continue;
+            // The snapshot waited for is held only until the wait takes it.
+            const qsizetype bytes = std::holds_alternative<wh::Snapshot>(*event) ? 0 : heldBytes(*event);
+            m_held += bytes;
+            m_inbox.push_back({std::move(*event), bytes});
+            if (m_held > kMaxHeldBytes) {
+                refuse(QStringLiteral("more news than the client holds while it waits"));
+                return;
+            }
         }
         // What came before the fault is handled; the host, no longer one to trust, is not
         // read again.
-        if (m_reader.broken()) {
-            m_refused = true;
-            qWarning("The web host sent %s: it is ended", qPrintable(m_reader.fault()));
-            m_process->kill();
-        }
+        if (m_reader.broken())
+            refuse(m_reader.fault());
     }
+    void refuse(const QString& why)
+    {
+        m_refused = true;
+        qWarning("The web host sent %s: it is ended", qPrintable(why));
+        m_process->kill();
+    }
+    // Whether an event answers something the client waits for (every news does).
+    [[nodiscard]] bool awaited(const wh::Event& event) const;
+    // About what a news event takes in memory: its texts.
+    [[nodiscard]] static qsizetype heldBytes(const wh::Event& event);
     // Hands each message on, one at a time: a handler may run an event loop that reads
     // and dispatches more.
     void dispatch()
     {
         QPointer<HostProcess> self(this);
         while (self && !m_inbox.empty()) {
-            wh::Event event = std::move(m_inbox.front());
+            wh::Event event = std::move(m_inbox.front().event);
+            m_held -= m_inbox.front().bytes;
             m_inbox.pop_front();
             handle(event);
         }
@@ -314,6 +350,7 @@ private:
     {
         while (!m_unansweredPings.empty() && m_unansweredPings.front().first <= id)
             m_unansweredPings.pop_front();
+        judgeSilence();
         for (auto it = m_trials.begin(); it != m_trials.end();) {
             if (it->second <= id) {
                 const auto page = m_pages.find(it->first);
@@ -326,6 +363,8 @@ private:
         }
     }
     void admitted(RemotePage* page);
+    // Tells the pages when the host falls silent or answers again.
+    void judgeSilence();
     // How long the oldest ping has waited for its answer (0: none waits).
     [[nodiscard]] qint64 silence() const
     {
@@ -352,6 +391,7 @@ private:
     {
         if (!drain())
             return;
+        judgeSilence();
         if (silence() > (m_heardReady ? kAnswerMs : kStartMs)) {
             qWarning("The web host %s: it is ended, its pages fail",
                      m_heardReady ? "stopped answering" : "did not start");
@@ -381,7 +421,14 @@ private:
 
     QProcess* m_process = nullptr;
     wh::EventReader m_reader;
-    std::deque<wh::Event> m_inbox;
+    struct Held {
+        wh::Event event;
+        qsizetype bytes = 0;
+    };
+    std::deque<Held> m_inbox;
+    qsizetype m_held = 0;                                // bytes in m_inbox
+    std::vector<std::pair<int, qint64>> m_awaitedShots;  // page and snapshot waited for
+    int m_unreadAnswers = 0;
     std::map<int, RemotePage*> m_pages;
     int m_lastPage = 0;
     std::map<int, QWindow*> m_closing;
@@ -391,6 +438,7 @@ private:
     std::deque<std::pair<qint64, qint64>> m_unansweredPings;  // number, when sent (m_clock)
     std::map<int, qint64> m_trials;                           // page, the ping it waits for
     bool m_heardReady = false;
+    bool m_silent = false;
     bool m_unanswered = false;
     bool m_started = false;
     bool m_openGL = false;
@@ -603,17 +651,15 @@ public:
         m_canGoForward = state.canGoForward;
         m_zoom = state.zoom;
     }
-    void handle(const wh::Loading& news)
+    void handle(const wh::Drawn& drawn)
     {
-        if (news.status != wh::LoadStatus::Started)
-            m_drawn = true;
-        Loading loading;
-        loading.status = news.status;
-        loading.url = news.url;
-        loading.urlErrorCode = news.urlErrorCode;
-        loading.httpStatus = news.httpStatus;
-        loading.errorString = news.errorString;
-        if (loading.status != Loading::Status::Started)
+        if (drawn.place != m_places || std::exchange(m_drawnPlace, drawn.place) == drawn.place)
+            return;
+        drawnChanged();
+    }
+    void handle(const wh::Loading& loading)
+    {
+        if (loading.status != wh::LoadStatus::Started)
             m_pending = false;
         if (!m_detached && m_client.loadingChanged)
             m_client.loadingChanged(loading);
@@ -634,7 +680,17 @@ public:
             return false;
         return m_client.acceptNavigation(url, type, isMainFrame);
     }
-    bool hasDrawn() const override { return m_drawn; }
+    // Whether a script's result of that number is awaited.
+    [[nodiscard]] bool awaitsScript(qint64 id) const { return m_scripts.count(id) != 0; }
+    bool hasDrawn() const override
+    {
+        return live() && m_places > 0 && m_drawnPlace == m_places && m_visible && m_parent != 0 && !m_host->silent();
+    }
+    void drawnChanged()
+    {
+        if (!m_detached && m_client.drawnChanged)
+            m_client.drawnChanged();
+    }
     // The host it was given to answered in time.
     void admitted()
     {
@@ -661,7 +717,8 @@ public:
     void hostDied(bool stoppedAnswering)
     {
         m_host = nullptr;
-        m_drawn = false;
+        m_places = m_drawnPlace = 0;
+        drawnChanged();
         m_onTrial = false;
         m_replay.reset();
         m_scripts.clear();
@@ -670,7 +727,7 @@ public:
         if (!showed || m_detached || !m_client.loadingChanged)
             return;
         Loading loading;
-        loading.status = Loading::Status::Failed;
+        loading.status = wh::LoadStatus::Failed;
         loading.url = m_pending || m_url.isEmpty() ? m_pendingUrl : m_url;
         loading.urlErrorCode = URLError::kResourceUnavailable;
         loading.errorString = stoppedAnswering ? QStringLiteral("The browser engine stopped answering")
@@ -691,7 +748,9 @@ private:
         bool fresh = false;
         m_host = engine().host(&fresh);
         m_id = m_host->attach(this);
-        m_drawn = false;
+        // Its Places are counted anew in this host.
+        m_places = m_drawnPlace = 0;
+        drawnChanged();
         m_host->send(wh::NewPage{m_id});
         // A host running before the page must show now that it still answers.
         m_onTrial = !fresh;
@@ -731,7 +790,11 @@ private:
             m_host->send(command);
     }
     void sendZoom() { m_host->send(wh::SetZoom{m_id, m_wantedZoom}); }
-    void sendPlace() { m_host->send(wh::Place{m_id, quint64(m_parent), m_size, m_visible}); }
+    void sendPlace()
+    {
+        ++m_places;
+        m_host->send(wh::Place{m_id, quint64(m_parent), m_size, m_visible});
+    }
 
     int m_id = 0;  // in m_host
     Client m_client;
@@ -747,7 +810,8 @@ private:
     bool m_visible = false;
     bool m_pending = false;  // a load asked for that has not ended
     QUrl m_pendingUrl;
-    bool m_drawn = false;
+    qint64 m_places = 0;                  // Places sent to the host, which counts them too
+    qint64 m_drawnPlace = 0;              // the last the host said it has drawn
     bool m_onTrial = false;               // given to a running host that has not answered since
     std::optional<wh::Command> m_replay;  // the load sent meanwhile
     qint64 m_lastRequest = 0;
@@ -788,14 +852,42 @@ void HostProcess::handle(const wh::Event& event)
 
 void HostProcess::answer(const wh::Ask& ask)
 {
+    // A host ended for what it sent is answered no more.
+    if (m_refused)
+        return;
+    // A host asks again only once it has read the last answer: answers left in the pipe's
+    // queue here are a host that asks without reading.
+    if (m_process->bytesToWrite() == 0)
+        m_unreadAnswers = 0;
+    if (++m_unreadAnswers > kMaxUnreadAnswers) {
+        refuse(QStringLiteral("asks without reading the answers"));
+        return;
+    }
+    QPointer<HostProcess> self(this);
     const auto it = m_pages.find(ask.page);
     const bool accept = it != m_pages.end() && it->second->acceptNavigation(ask.url, ask.type, ask.mainFrame);
-    send(wh::Answer{ask.id, accept});
+    if (self)
+        send(wh::Answer{ask.id, accept});
 }
 
 void HostProcess::admitted(RemotePage* page)
 {
     page->admitted();
+}
+
+void HostProcess::judgeSilence()
+{
+    const bool silent = m_heardReady && !m_dead && silence() > kPromptMs;
+    if (silent == std::exchange(m_silent, silent))
+        return;
+    QPointer<HostProcess> self(this);
+    const std::map<int, RemotePage*> pages = m_pages;
+    for (const auto& [id, page] : pages) {
+        if (!self)
+            return;
+        if (m_pages.count(id) != 0)
+            page->drawnChanged();
+    }
 }
 
 void HostProcess::judgeTrials()
@@ -852,18 +944,21 @@ std::optional<wh::Snapshot> HostProcess::waitForSnapshot(int page, qint64 id, in
     const QDeadlineTimer deadline(timeoutMs);
     const bool outer = !m_waiting;
     m_waiting = true;
+    m_awaitedShots.emplace_back(page, id);
     std::optional<wh::Snapshot> reply;
     QPointer<HostProcess> self(this);
     while (self && !reply && !m_dead && !m_refused) {
         for (auto it = m_inbox.begin(); it != m_inbox.end();) {
-            if (auto* snapshot = std::get_if<wh::Snapshot>(&*it);
+            if (auto* snapshot = std::get_if<wh::Snapshot>(&it->event);
                 snapshot && snapshot->page == page && snapshot->id == id) {
                 reply = std::move(*snapshot);
+                m_held -= it->bytes;
                 it = m_inbox.erase(it);
                 break;
             }
-            if (const auto* ask = std::get_if<wh::Ask>(&*it)) {
+            if (const auto* ask = std::get_if<wh::Ask>(&it->event)) {
                 const wh::Ask asked = *ask;
+                m_held -= it->bytes;
                 it = m_inbox.erase(it);
                 answer(asked);
                 if (!self)
@@ -878,12 +973,43 @@ std::optional<wh::Snapshot> HostProcess::waitForSnapshot(int page, qint64 id, in
             break;
         m_process->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
     }
-    if (self && outer) {
+    if (!self)
+        return std::nullopt;
+    m_awaitedShots.erase(std::find(m_awaitedShots.begin(), m_awaitedShots.end(), std::pair(page, id)));
+    if (outer) {
         m_waiting = false;
         if (!m_inbox.empty() || m_dead)
             QTimer::singleShot(0, this, [this] { dispatch(); });
     }
     return reply;
+}
+
+bool HostProcess::awaited(const wh::Event& event) const
+{
+    if (const auto* snapshot = std::get_if<wh::Snapshot>(&event)) {
+        return std::find(m_awaitedShots.cbegin(), m_awaitedShots.cend(), std::pair(int(snapshot->page), snapshot->id))
+               != m_awaitedShots.cend();
+    }
+    if (const auto* result = std::get_if<wh::ScriptResult>(&event)) {
+        const auto it = m_pages.find(result->page);
+        return it != m_pages.end() && it->second->awaitsScript(result->id);
+    }
+    return true;
+}
+
+qsizetype HostProcess::heldBytes(const wh::Event& event)
+{
+    constexpr qsizetype kFields = 64;
+    const auto url = [](const QUrl& address) { return qsizetype(address.toEncoded().size()); };
+    return kFields
+           + std::visit(wh::Overloaded{
+                            [&url](const wh::Ask& m) { return url(m.url); },
+                            [&url](const wh::State& m) { return url(m.url); },
+                            [&url](const wh::Loading& m) { return url(m.url) + m.errorString.size() * 2; },
+                            [](const wh::ScriptResult& m) { return m.value.text.size() * 2; },
+                            [](const auto&) { return qsizetype(0); },
+                        },
+                        event);
 }
 
 }  // namespace

@@ -35,18 +35,14 @@ namespace platform {
 class WebViewEnginePage {
 public:
     using Navigation = webhost::Navigation;
-    struct Loading {
-        using Status = webhost::LoadStatus;
-        Status status = Status::Started;
-        QUrl url;
-        int urlErrorCode = 0;  // a URLError code, for Failed
-        int httpStatus = 0;    // for a failure by HTTP status
-        QString errorString;
-    };
+    // As the host tells it (its page number aside).
+    using Loading = webhost::Loading;
     // What the page tells its web view, from the event loop; nothing after detach().
     struct Client {
         std::function<bool(const QUrl& url, Navigation type, bool isMainFrame)> acceptNavigation;
         std::function<void(const Loading& loading)> loadingChanged;
+        // Whether hasDrawn() holds may have changed.
+        std::function<void()> drawnChanged;
     };
 
     virtual ~WebViewEnginePage() = default;
@@ -81,9 +77,11 @@ public:
     virtual void sendMouse(QEvent::Type type, const QPointF& point) = 0;
     // What the page shows now; waits for the host (a few seconds at most). Null without.
     [[nodiscard]] virtual QImage snapshot() = 0;
-    // Whether window() holds what the page drew: a load has ended in the host the page
-    // runs in now. Until then it holds nothing of the page's, and the caller shows its own
-    // view in its place rather than the window.
+    // Whether window() holds the page drawn at the size last placed, visible in a window,
+    // and its host answers: its host has said so (a load has ended and the engine's frame
+    // of that size has reached the window) and has not been silent since for more than a
+    // moment. Otherwise the window may hold nothing of the page's, or what a silent host
+    // cannot draw again, and the caller shows its own view there rather than the window.
     [[nodiscard]] virtual bool hasDrawn() const = 0;
     virtual void detach() = 0;
 };

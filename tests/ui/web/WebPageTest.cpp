@@ -12,6 +12,7 @@
 #include "ui/KPStatusView.h"
 #include "ui/KPWebViewController.h"
 
+#include "service/KPAppSetting.h"
 #include "service/KPUser.h"
 #include "service/KPUtility.h"
 #include "service/UIDeviceHardware.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/ProgressHUD.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/web/WebHostProtocol.h"
@@ -53,6 +55,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -72,9 +75,9 @@
 #include <csignal>
 
 #include <functional>
-#include <optional>
-
+#include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -775,6 +778,243 @@ TEST_F(WebPageTest, WithoutAWorkingHostEveryLoadFails)
     EXPECT_EQ(m_screen->webView()->documentTitle(), "第一页");
 }
 
+// A web host of the tests' own, run as the host program by fakeHostProgram(): it says it
+// is ready, answers pings and then does what CINEMA_FAKE_WEBHOST names, writing "ready" and
+// the scripts it is asked to run into the file CINEMA_FAKE_WEBHOST_LOG names. Its frames go out on
+// descriptor 3, its script keeping standard output for the test runner's own lines.
+TEST(FakeWebHost, Run)
+{
+    namespace wh = platform::webhost;
+    const QByteArray mode = qgetenv("CINEMA_FAKE_WEBHOST");
+    if (mode.isEmpty())
+        GTEST_SKIP() << "the web host of the tests that run it";
+    const auto send = [](const QByteArray& bytes) {
+        for (qsizetype at = 0; at < bytes.size();) {
+            const ssize_t written = ::write(3, bytes.constData() + at, size_t(bytes.size() - at));
+            if (written <= 0)
+                std::_Exit(0);  // the client is gone
+            at += written;
+        }
+    };
+    send(wh::frame(wh::Ready{false}));
+    QFile log(qEnvironmentVariable("CINEMA_FAKE_WEBHOST_LOG"));
+    if (!log.fileName().isEmpty() && log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        log.write("ready\n");
+    if (mode == "asks-without-reading") {
+        // Navigations to allow, one after another, and every ping answered ahead, without
+        // reading a byte of the answers.
+        QByteArray asks = wh::frame(wh::Pong{std::numeric_limits<qint64>::max()});
+        for (qint64 id = 1; id <= 20000; ++id)
+            asks +=
+                wh::frame(wh::Ask{1, id, QUrl(QStringLiteral("http://127.0.0.1/frame")), wh::Navigation::Other, false});
+        send(asks);
+        QThread::sleep(60);
+        return;
+    }
+    wh::CommandReader reader;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(0, buffer, sizeof buffer);
+        if (got <= 0)
+            return;
+        reader.append(QByteArrayView(buffer, got));
+        while (std::optional<wh::Command> command = reader.next()) {
+            std::visit(
+                wh::Overloaded{
+                    [&](const wh::Ping& ping) { send(wh::frame(wh::Pong{ping.id})); },
+                    [&](const wh::RunScript& script) {
+                        if (log.isOpen())
+                            log.write(script.script.toUtf8() + '\n');
+                    },
+                    [&](const wh::Load& load) {
+                        if (mode != "loads-that-end-again-and-again")
+                            return;
+                        // One load that ends a thousand times, and then news the test
+                        // waits for; no script is answered.
+                        QByteArray news =
+                            wh::frame(wh::Loading{load.page, wh::LoadStatus::Started, load.url, 0, 0, {}});
+                        for (int i = 0; i < 1000; ++i)
+                            news += wh::frame(wh::Loading{load.page, wh::LoadStatus::Succeeded, load.url, 0, 0, {}});
+                        QUrl done = load.url;
+                        done.setFragment(QStringLiteral("done"));
+                        news += wh::frame(wh::State{load.page, done, false, false, 1});
+                        send(news);
+                    },
+                    [&](const wh::TakeSnapshot& take) {
+                        if (mode == "answers-nobody-awaits") {
+                            // Snapshots and results nobody asked for, 96 MiB of them,
+                            // then the snapshot asked for.
+                            const QByteArray unasked = wh::frame(wh::Snapshot{take.page, take.id + 1, 512, 512,
+                                                                              QByteArray(512 * 512 * 4, '\0')})
+                                                       + wh::frame(wh::ScriptResult{
+                                                           take.page,
+                                                           1000000,
+                                                           {wh::ScriptValueKind::Text, 0, QString(512 * 1024, u'x')}});
+                            for (int i = 0; i < 64; ++i)
+                                send(unasked);
+                            send(wh::frame(wh::Snapshot{take.page, take.id, 1, 1, QByteArray(4, '\xff')}));
+                            return;
+                        }
+                        if (mode != "news-while-the-client-waits")
+                            return;
+                        // News of the page, never the snapshot: 80 MiB of it.
+                        const QUrl address(QStringLiteral("http://127.0.0.1/") + QString(1000, u'a'));
+                        QByteArray news;
+                        while (news.size() < 1024 * 1024)
+                            news += wh::frame(wh::State{take.page, address, false, false, 1});
+                        for (int i = 0; i < 80; ++i)
+                            send(news);
+                    },
+                    [](const auto&) {},
+                },
+                *command);
+        }
+    }
+}
+
+// The tests' own web host (FakeWebHost.Run) doing `mode`, as a program in folder.
+QString fakeHostProgram(const QTemporaryDir& folder, const QByteArray& mode, const QString& log = {})
+{
+    const QString program = folder.filePath(QStringLiteral("fake-host-") + QString::fromLatin1(mode));
+    QFile script(program);
+    if (!script.open(QIODevice::WriteOnly))
+        return {};
+    script.write("#!/bin/sh\nexec 3>&1 1>/dev/null\nCINEMA_FAKE_WEBHOST='" + mode + "' CINEMA_FAKE_WEBHOST_LOG='"
+                 + QFile::encodeName(log) + "' exec '" + QFile::encodeName(QCoreApplication::applicationFilePath())
+                 + "' --gtest_filter=FakeWebHost.Run\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return program;
+}
+
+// Whatever a host sends, the client holds little of it: news it sends while the client
+// waits for a snapshot up to a frame's worth (a host sending more is ended), answers it
+// leaves unread up to a thousand (a host that asks without reading is ended), no answer
+// nobody waits for, and one ask of a page's title at a time however often a load ends.
+TEST_F(WebPageTest, AHostCannotMakeTheClientHoldMoreThanAFrame)
+{
+    const QTemporaryDir folder;
+    const testsupport::LogCapture log;
+    const auto useHost = [](const QString& program) {
+        // The last host, if this process ran one, ends first.
+        platform::WebViewEngine::setHostKeptFor(0);
+        platform::Clock::advance(1);
+        testsupport::waitUntil([] { return platform::WebViewEngine::hostProcessId() == 0; }, kLoadMs);
+        platform::WebViewEngine::setHostKeptFor(50000);
+        platform::WebViewEngine::setHostProgramForTesting(program);
+    };
+    const auto restore = qScopeGuard([] { platform::WebViewEngine::setHostProgramForTesting(QString()); });
+    const auto open = [&] {
+        auto* screen = new KPWebViewController(pageUrl("/pages/first"));
+        m_screen = screen;
+        screen->setDelegate(&m_recorder);
+        m_navigation->pushViewController(screen, false);
+        platform::TestDriver::layoutAll();
+        testsupport::waitUntil([] { return platform::WebViewEngine::hostProcessId() != 0; }, kLoadMs);
+        return platform::WebViewEngine::hostProcessId();
+    };
+    const auto leave = [&] {
+        // Its host, if it lives, ends with the page.
+        platform::WebViewEngine::setHostKeptFor(0);
+        const QPointer<KPWebViewController> page(m_screen);
+        m_navigation->popToRootViewController(false);
+        testsupport::waitUntil([&] { return page.isNull(); }, kLoadMs);
+    };
+
+    // What the host has written into its file.
+    const auto written = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split(u'\n') : QStringList();
+    };
+    struct Case {
+        const char* name;
+        QByteArray mode;
+        const char* why;  // the client's line as it ends the host
+    } const cases[] = {
+        {"news while the client waits for a snapshot", "news-while-the-client-waits",
+         "more news than the client holds while it waits"},
+        {"asks, their answers left unread", "asks-without-reading", "asks without reading the answers"},
+    };
+    for (const Case& c : cases) {
+        const QString file = folder.filePath(QString::fromLatin1(c.mode));
+        useHost(fakeHostProgram(folder, c.mode, file));
+        const qsizetype failed = m_recorder.errors.size();
+        const qint64 host = open();
+        ASSERT_GT(host, 0) << c.name;
+        // The snapshot waited for while the host runs (a wait may end before its news does).
+        if (c.mode == "news-while-the-client-waits") {
+            ASSERT_TRUE(
+                testsupport::waitUntil([&] { return written(file).contains(QStringLiteral("ready")); }, kLoadMs));
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] { return m_screen->webView()->updateSnapshot().isNull() && !processExists(host); }, kLoadMs))
+                << c.name;
+        }
+        EXPECT_TRUE(testsupport::waitUntil([&] { return m_recorder.errors.size() > failed; }, kLoadMs)) << c.name;
+        EXPECT_EQ(m_recorder.errors.value(failed).code(), URLError::kResourceUnavailable) << c.name;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(host); }, kLoadMs)) << c.name;
+        EXPECT_TRUE(log.text().contains(QString::fromLatin1(c.why))) << c.name << "\n" << log.text().toStdString();
+        leave();
+    }
+
+    // Answers nobody waits for are dropped as they come, however many: the host is kept
+    // and the snapshot waited for comes after them.
+    {
+        const QString file = folder.filePath(QStringLiteral("answers-nobody-awaits"));
+        useHost(fakeHostProgram(folder, "answers-nobody-awaits", file));
+        const qint64 host = open();
+        ASSERT_GT(host, 0);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return written(file).contains(QStringLiteral("ready")); }, kLoadMs));
+        const qsizetype logged = log.text().size();
+        EXPECT_EQ(m_screen->webView()->updateSnapshot().size(), QSize(1, 1));
+        EXPECT_TRUE(processExists(host));
+        EXPECT_EQ(log.text().mid(logged), QString());
+        leave();
+    }
+
+    // A load that ends a thousand times: its title is asked once, as the ask is never
+    // answered (the script asked last shows that the host has read all before it).
+    const QString scripts = folder.filePath(QStringLiteral("scripts"));
+    useHost(fakeHostProgram(folder, "loads-that-end-again-and-again", scripts));
+    ASSERT_GT(open(), 0);
+    platform::WebView* const web = m_screen->webView();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return web->request().url().fragment() == QLatin1String("done"); }, kLoadMs));
+    web->evaluateJavaScript(QStringLiteral("'the last'"));
+    QStringList asked;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            asked = written(scripts);
+            return asked.contains(QStringLiteral("'the last'"));
+        },
+        kLoadMs));
+    EXPECT_EQ(asked.count(QStringLiteral("document.title")), 1) << asked.join(u'|').left(400).toStdString();
+    leave();
+}
+
+// The client's end ends its host as closing its input does, so that the host ends by
+// itself and takes its private certificate home along, rather than being killed and
+// leaving it behind. The host's owner goes as the application's end takes it, its page
+// still shown.
+TEST_F(WebPageTest, TheClientsEndLetsItsHostRemoveItsHome)
+{
+    const QDir homes(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    show(new KPWebViewController(pageUrl("/pages/first")));
+    ASSERT_EQ(m_recorder.finished, 1);
+    const qint64 pid = platform::WebViewEngine::hostProcessId();
+    const QList<QFileInfo> home = homes.entryInfoList({QStringLiteral("cinema-webhost-%1-*").arg(pid)}, QDir::Dirs);
+    ASSERT_EQ(home.size(), 1);
+    QObject* owner = nullptr;
+    for (QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>()) {
+        if (process->processId() == pid)
+            owner = process->parent();
+    }
+    ASSERT_NE(owner, nullptr);
+    ASSERT_EQ(owner->parent(), QCoreApplication::instance());
+    delete owner;
+    EXPECT_FALSE(processExists(pid));
+    EXPECT_FALSE(QFileInfo::exists(home[0].filePath())) << home[0].filePath().toStdString();
+}
+
 // The host ends by itself, cleanly and saying why, when the client sends what the protocol
 // does not allow.
 TEST(WebHostProgramTest, ARefusedFrameEndsTheHostCleanly)
@@ -1087,6 +1327,28 @@ TEST_F(WebPageTest, TheEngineTrustsTheExtraCaItselfAndKeepsItsLinesToItself)
         for (const QFileInfo& home : ownHome)
             EXPECT_FALSE(QFileInfo::exists(home.filePath())) << home.filePath().toStdString();
     }
+}
+
+// An address longer than the engine loads fails at once with its own error, before the
+// host is sent anything (it would be sent no address and load nothing), and the page
+// shown stays.
+TEST_F(WebPageTest, AnAddressLongerThanTheEngineLoadsFailsBeforeItIsSent)
+{
+    show(new KPWebViewController(pageUrl("/pages/first")));
+    ASSERT_EQ(m_recorder.finished, 1);
+    QUrl tooLong(pageUrl("/pages/second"));
+    tooLong.setQuery(QStringLiteral("q=") + QString(platform::webhost::kMaxUrlBytes, u'a'));
+    m_screen->loadURL(tooLong);
+    EXPECT_FALSE(m_screen->webView()->isLoading());
+    EXPECT_FALSE(loadingOverlayShown());
+    waitForLoads(2);
+    ASSERT_EQ(m_recorder.errors.size(), 1);
+    EXPECT_EQ(m_recorder.errors[0].code(), URLError::kBadURL);
+    EXPECT_EQ(m_recorder.errors[0].value(QLatin1String(platform::ErrorKey::kFailingURL)).toString(),
+              tooLong.toString());
+    EXPECT_TRUE(statusViewShown());
+    EXPECT_EQ(m_screen->webView()->request().url(), QUrl(pageUrl("/pages/first")));
+    EXPECT_TRUE(standIn().requests("/pages/second").isEmpty());
 }
 
 TEST_F(WebPageTest, PlainRequestKeepsTheCallersTitleAndSendsNoCommonHeaders)
@@ -1580,6 +1842,22 @@ TEST_F(WebPageTest, ActionSheetOpensTheCurrentPageInTheSystemBrowser)
     ASSERT_NE(sheet, nullptr);
     sheet->tapButtonAtIndex(0);
     EXPECT_EQ(platform::SystemBrowser::shared().openedURLs(), QList<QUrl>{QUrl(pageUrl("/pages/third"))});
+    EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
+
+    // Where nothing can open it, the person is told as 为我打分 tells, with the address.
+    platform::SystemBrowser::shared().clearRecord();
+    const testsupport::DesktopPrograms noBrowser(false, false);
+    m_screen->actionBarButtonItem()->trigger();
+    sheet = platform::ActionSheet::topSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->tapButtonAtIndex(0);
+    EXPECT_TRUE(platform::SystemBrowser::shared().openedURLs().isEmpty());
+    platform::AlertView* alert = platform::AlertView::topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), QStringLiteral("提示信息"));
+    EXPECT_EQ(alert->message(),
+              QString::fromUtf8(KPAppSetting::kNoBrowserText) + QLatin1Char('\n') + pageUrl("/pages/third"));
+    alert->tapButtonAtIndex(0);
 }
 
 TEST(SystemBrowserTest, OpensOnlyWebAddresses)
