@@ -6,10 +6,10 @@
 // (ImagePickerController::readPicture) and by Qt's reader asked for the same size, as
 // the picker read them before ("qt"; a read Qt refuses at its allocation limit counts
 // "failed"). BMPs of 48 megapixels (24 bits, and run-length coded) and PNMs of 48
-// (PPM, PGM of 16 bits, PBM) are read by the picker's rows and by Qt's reader too; a
-// BMP of 24 megapixels as before. JPEGs of 48 megapixels, baseline and progressive,
-// and a GIF of 25 (a format Qt reads whole, within its limit) show what the formats
-// the picker leaves to Qt's readers cost.
+// (PPM, PGM of 16 bits, PBM) and GIFs of 48 (interlaced and not) are read by the
+// picker's rows and by Qt's reader too; a BMP of 24 megapixels as before, and a GIF of
+// 25 (which Qt reads whole, within its limit). JPEGs of 48 megapixels, baseline and
+// progressive, show what the formats the picker leaves to Qt's readers cost.
 
 #include "BenchSupport.h"
 
@@ -135,6 +135,9 @@ private:
             return written(testsupport::writeBmp(path, width, height, kind->second, opaque));
         if (const auto kind = pnms.find(name); kind != pnms.end())
             return written(testsupport::writePnm(path, width, height, kind->second, opaque));
+        if (name == "gif.gif" || name == "interlaced.gif")
+            return written(
+                testsupport::writeGif(path, width, height, {red, opaqueGreen, blue}, opaque, name == "interlaced.gif"));
         if (name == "picture.gif") {
             testsupport::PngPattern square = opaque;
             square.pixel = [=](int x, int y) { return y < 1250 ? red : x < 2500 ? opaqueGreen : blue; };
@@ -238,3 +241,8 @@ BENCHMARK_CAPTURE(BM_PictureRead, pgm16_qt, "grey16.pgm", Road::Qt)->Apply(sides
 BENCHMARK_CAPTURE(BM_PictureRead, pbm_picker, "scan.pbm", Road::Picker)->Apply(sides);
 BENCHMARK_CAPTURE(BM_PictureRead, pbm_qt, "scan.pbm", Road::Qt)->Apply(sides);
 BENCHMARK_CAPTURE(BM_PictureRead, gif_25mp_picker, "picture.gif", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, gif_25mp_qt, "picture.gif", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, gif_picker, "gif.gif", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, gif_qt, "gif.gif", Road::Qt)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, gif_interlaced_picker, "interlaced.gif", Road::Picker)->Apply(sides);
+BENCHMARK_CAPTURE(BM_PictureRead, gif_interlaced_qt, "interlaced.gif", Road::Qt)->Apply(sides);

@@ -404,11 +404,12 @@ private:
 // A camera's photo far over 40 megapixels shows and becomes the avatar, read only as
 // large as its tile and the avatar need: with the readers held to 16 MB it would not
 // decode whole. A photo turned by its orientation tag shows upright, a screenshot in a
-// subfolder shows, and a picture cut short or damaged, bytes that are no picture and a
-// GIF or XPM that would pass the limit whole are left out, quietly: the terminal is the
-// client's own. So is a progressive JPEG whose decoder would hold more than a few
-// limits (it keeps the whole picture's coefficients whatever size is asked), one whose
-// few bytes claim 30000 x 30000 too; a small progressive one shows.
+// subfolder shows, a GIF that Qt's reader would hold whole past the limit shows, and a
+// picture cut short or damaged, bytes that are no picture and an XPM that would pass
+// the limit whole are left out, quietly: the terminal is the client's own. So is a
+// progressive JPEG whose decoder would hold more than a few limits (it keeps the whole
+// picture's coefficients whatever size is asked), one whose few bytes claim 30000 x
+// 30000 too; a small progressive one shows.
 TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTheyAreShown)
 {
     const QString pictures = testsupport::picturesFolder();
@@ -446,13 +447,24 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
         }
     }
     putPicture(pictures + QStringLiteral("/Screenshots/junk.jpg"), QImage(), now, nullptr);
-    // Formats read whole (GIF, and XPM, a byte a pixel that Qt's readers count as four)
-    // that would pass the readers' limit are left out too.
+    // Formats read whole (XPM, a byte a pixel that Qt's readers count as four) that
+    // would pass the readers' limit are left out too; a GIF is read by its rows and
+    // shows, unless it is cut short (Qt's reader would show one smaller than a tile as
+    // if whole).
     putPicture(pictures + QStringLiteral("/drawing.xpm"), small.scaled(2400, 2000), now, "XPM");
     testsupport::PngPattern plain;
     plain.pixel = [](int, int) { return qRgb(40, 160, 90); };
-    ASSERT_TRUE(
-        testsupport::writeGif(pictures + QStringLiteral("/poster.gif"), 2400, 2000, {qRgb(40, 160, 90)}, plain));
+    const QString poster = pictures + QStringLiteral("/poster.gif");
+    for (const QString& path : {poster, pictures + QStringLiteral("/cut.gif")}) {
+        const int side = path == poster ? 2000 : 40;
+        ASSERT_TRUE(testsupport::writeGif(path, side * 6 / 5, side, {qRgb(40, 160, 90)}, plain));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(now.addSecs(path == poster ? -90 : 0), QFileDevice::FileModificationTime);
+        if (path != poster) {
+            ASSERT_TRUE(file.resize(file.size() * 3 / 4));
+        }
+    }
 
     const QString layered = putPicture(pictures + QStringLiteral("/layered.jpg"), small, now.addSecs(-240), "JPG",
                                        QImageIOHandler::TransformationNone, true);
@@ -480,7 +492,7 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
     StandardErrorCapture terminal;
     platform::ImagePickerController* picker = openAlbum(page);
     ASSERT_TRUE(picker);
-    ASSERT_EQ(picker->files(), (QStringList{big, turned, shot, layered}));
+    ASSERT_EQ(picker->files(), (QStringList{big, poster, turned, shot, layered}));
     const QString printed = terminal.text();
     EXPECT_FALSE(printed.contains(QLatin1String("libpng"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QLatin1String("JPEG"))) << printed.toStdString();
@@ -488,7 +500,11 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
     // The big one at the tile's pixels, not its own.
     EXPECT_LE(picker->thumbnailAt(0).width(), 200);
     EXPECT_EQ(picker->thumbnailAt(0).width(), picker->thumbnailAt(0).height());
-    const QImage upright = picker->thumbnailAt(1);
+    const QImage tile = picker->thumbnailAt(1);
+    ASSERT_FALSE(tile.isNull());
+    EXPECT_LE(tile.width(), 200);
+    EXPECT_EQ(tile.pixel(tile.width() / 2, tile.height() / 2), qRgb(40, 160, 90));
+    const QImage upright = picker->thumbnailAt(2);
     ASSERT_FALSE(upright.isNull());
     EXPECT_GT(upright.pixelColor(upright.width() / 2, 3).red(), 150);
     EXPECT_GT(upright.pixelColor(upright.width() / 2, upright.height() - 4).blue(), 150);
@@ -506,7 +522,7 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
 // avatar's. PNGs: grey (of 8 bits and of 1, as a scan), grey with alpha, RGB of 16
 // bits, a palette with and without alpha, interlaced, and the RGB and RGBA that Qt's
 // own reader scales as it reads. BMPs: 24 bits, run-length coded, and a scan of 1 bit
-// stored top-down. PPM, and a PBM scan. An icon holding a PNG, whose directory can say
+// stored top-down. PPM, and a PBM scan. A GIF, and one interlaced. An icon holding a PNG, whose directory can say
 // no more than 256 pixels. The readers are held to 16 MB, a third of the smallest 24-
 // or 32-bit picture whole: each is read by its rows. The terminal stays the client's
 // own.
@@ -555,6 +571,16 @@ TEST_F(KPProfileInfoViewControllerTest, BigPicturesOfEveryKindShowAndArePickedIn
         {"scan top-down.bmp", bmp({1, BmpKind::Rgb, {black, white}, 40, true}), white, black, white},
         {"colour.ppm", pnm({PnmKind::Colour}), red, green, blue},
         {"scan.pbm", pnm({PnmKind::Bitmap}), white, black, white},
+        {"colour.gif",
+         [&](const QString& path, int w, int h, const testsupport::PngPattern& pattern) {
+             return testsupport::writeGif(path, w, h, {red, green, blue}, pattern);
+         },
+         red, green, blue},
+        {"interlaced.gif",
+         [&](const QString& path, int w, int h, const testsupport::PngPattern& pattern) {
+             return testsupport::writeGif(path, w, h, {red, green, blue}, pattern, true);
+         },
+         red, green, blue},
         {"icon.ico",
          [](const QString& path, int w, int h, const testsupport::PngPattern& pattern) {
              const QString inside = path + QStringLiteral(".inside");

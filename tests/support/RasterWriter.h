@@ -2,11 +2,10 @@
 // BMP, PBM/PGM/PPM, GIF and icon files written by hand, as PngWriter writes PNGs: every
 // kind of BMP a reader meets (1 to 32 bits a pixel, bottom-up or top-down, plain, with
 // bit fields or run-length coded, each size of header), every kind of PNM (bitmap, grey
-// and colour, binary and plain text, 8 and 16 bits), a plain GIF, and an icon holding
-// a PNG. Rows whose kind the pattern says repeats are made once, so a picture of tens
-// of megapixels is written in a moment; run-length BMPs of large areas stay small on
-// disk.
-// Used by the tests and the benchmarks; any thread.
+// and colour, binary and plain text, 8 and 16 bits), a plain GIF (interlaced or not),
+// GIFs of every layout in a few bytes (GifKind), and an icon holding a PNG. Rows whose kind the pattern says repeats
+// are made once, so a picture of tens of megapixels is written in a moment; run-length BMPs of large areas stay small
+// on disk. Used by the tests and the benchmarks; any thread.
 
 #include "tests/support/PngWriter.h"
 
@@ -14,12 +13,15 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <QRect>
 #include <QRgb>
+#include <QSize>
 #include <QString>
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -343,8 +345,10 @@ inline bool writePnm(const QString& path, int width, int height, const PnmKind& 
 
 // Writes a GIF of one frame in the palette's colours (at most 128; a colour not in it
 // is the first), its codes kept at eight bits by a clear code every 126 pixels, so a
-// file holds a byte and a little a pixel; false when it cannot be written.
-inline bool writeGif(const QString& path, int width, int height, const QList<QRgb>& palette, const PngPattern& pattern)
+// file holds a byte and a little a pixel; its rows in four passes when interlaced; false
+// when it cannot be written.
+inline bool writeGif(const QString& path, int width, int height, const QList<QRgb>& palette, const PngPattern& pattern,
+                     bool interlaced = false)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || palette.size() > 128)
@@ -365,7 +369,7 @@ inline bool writeGif(const QString& path, int width, int height, const QList<QRg
     rasterwriter::put16(out, 0);
     rasterwriter::put16(out, quint32(width));
     rasterwriter::put16(out, quint32(height));
-    out.append('\0').append(char(7));
+    out.append(interlaced ? char(0x40) : '\0').append(char(7));
     QByteArray codes(1, char(128));
     int since = 0;
     auto blocks = [&](bool last) {
@@ -380,13 +384,32 @@ inline bool writeGif(const QString& path, int width, int height, const QList<QRg
         out.clear();
         return written;
     };
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+    std::vector<int> rows;
+    for (const auto& [start, step] : {std::pair(0, 8), std::pair(4, 8), std::pair(2, 4), std::pair(1, 2)})
+        for (int y = start; y < height; y += step)
+            rows.push_back(y);
+    if (!interlaced)
+        for (int y = 0; y < height; ++y)
+            rows[size_t(y)] = y;
+    // A row's indices, made once for each kind of row.
+    QHash<int, QByteArray> made;
+    for (const int y : rows) {
+        const int kind = pattern.rowKind(y);
+        auto found = made.find(kind);
+        if (found == made.end()) {
+            QByteArray indices(width, '\0');
+            for (int x = 0; x < width; ++x)
+                indices[x] = char(entries.value(pattern.pixel(x, y), 0));
+            if (made.size() >= 16)
+                made.clear();
+            found = made.insert(kind, indices);
+        }
+        for (const char index : std::as_const(*found)) {
             if (since == 126) {
                 codes.append(char(128));
                 since = 0;
             }
-            codes.append(char(entries.value(pattern.pixel(x, y), 0)));
+            codes.append(index);
             ++since;
         }
         if (codes.size() >= (1 << 20) && !blocks(false))
@@ -397,6 +420,126 @@ inline bool writeGif(const QString& path, int width, int height, const QList<QRg
         return false;
     out.append('\0').append(';');
     return file.write(out) == out.size() && file.flush();
+}
+
+// A GIF of one frame as writers lay it out: a logical screen and a frame at its place in
+// it, a global and a local colour table (each left out when empty; filled up to a power
+// of two), the screen's background, a transparent index in a graphic control extension, four passes. Its codes
+// are packed as writers pack them: they grow to 12 bits, and a full table is kept until
+// the end.
+struct GifKind {
+    QSize screen;
+    QRect frame;
+    QList<QRgb> global;
+    QList<QRgb> local;
+    int transparent = -1;
+    bool interlaced = false;
+    int firstSize = 8;
+    // The screen's background, an index of the global table.
+    int background = 0;
+};
+
+// The codes of indices at that first code size, in data sub-blocks and their end.
+inline QByteArray gifCodes(int firstSize, const QByteArray& indices)
+{
+    const int clear = 1 << firstSize;
+    int width = firstSize + 1;
+    // What the reader's table holds; the writer's runs a code ahead.
+    int readerNext = clear + 2;
+    int writerNext = clear + 2;
+    bool afterClear = true;
+    QHash<quint32, int> table;
+    QByteArray packed;
+    quint32 bits = 0;
+    int count = 0;
+    auto put = [&](int code) {
+        bits |= quint32(code) << count;
+        count += width;
+        for (; count >= 8; count -= 8, bits >>= 8)
+            packed.append(char(bits & 0xff));
+        if (code == clear) {
+            width = firstSize + 1;
+            readerNext = writerNext = clear + 2;
+            table.clear();
+            afterClear = true;
+            return;
+        }
+        if (!afterClear && readerNext < 4096 && ++readerNext == (1 << width) && width < 12)
+            ++width;
+        afterClear = false;
+    };
+    put(clear);
+    if (!indices.isEmpty()) {
+        int w = uchar(indices.at(0));
+        for (qsizetype i = 1; i < indices.size(); ++i) {
+            const int k = uchar(indices.at(i));
+            const quint32 key = quint32(w) << 8 | quint32(k);
+            const auto found = table.constFind(key);
+            if (found != table.constEnd()) {
+                w = found.value();
+                continue;
+            }
+            put(w);
+            if (writerNext < 4096)
+                table.insert(key, writerNext++);
+            w = k;
+        }
+        put(w);
+    }
+    put(clear + 1);
+    if (count > 0)
+        packed.append(char(bits & 0xff));
+    QByteArray out;
+    for (qsizetype at = 0; at < packed.size(); at += 255) {
+        const QByteArray block = packed.mid(at, 255);
+        out.append(char(block.size())).append(block);
+    }
+    return out.append('\0');
+}
+
+// The GIF's bytes, the frame's pixels the indices index(x, y) gives (x and y inside the
+// frame), with its trailer.
+inline QByteArray gifBytes(const GifKind& kind, const std::function<int(int, int)>& index)
+{
+    auto table = [](const QList<QRgb>& colours, QByteArray& out) {
+        int bits = 0;
+        while ((2 << bits) < colours.size())
+            ++bits;
+        for (int i = 0; i < (2 << bits); ++i) {
+            const QRgb c = colours.value(i);
+            out.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+        }
+        return bits;
+    };
+    QByteArray globalTable;
+    QByteArray localTable;
+    const int globalBits = kind.global.isEmpty() ? -1 : table(kind.global, globalTable);
+    const int localBits = kind.local.isEmpty() ? -1 : table(kind.local, localTable);
+    QByteArray out("GIF89a");
+    rasterwriter::put16(out, quint32(kind.screen.width()));
+    rasterwriter::put16(out, quint32(kind.screen.height()));
+    out.append(char(globalBits < 0 ? 0 : 0x80 | globalBits)).append(char(kind.background)).append('\0');
+    out.append(globalTable);
+    if (kind.transparent >= 0)
+        out.append("\x21\xf9\x04\x01\x00\x00", 6).append(char(kind.transparent)).append('\0');
+    out.append(',');
+    rasterwriter::put16(out, quint32(kind.frame.x()));
+    rasterwriter::put16(out, quint32(kind.frame.y()));
+    rasterwriter::put16(out, quint32(kind.frame.width()));
+    rasterwriter::put16(out, quint32(kind.frame.height()));
+    out.append(char((localBits < 0 ? 0 : 0x80 | localBits) | (kind.interlaced ? 0x40 : 0))).append(localTable);
+    QByteArray indices;
+    const int width = kind.frame.width();
+    const int height = kind.frame.height();
+    for (const auto& [start, step] : {std::pair(0, 8), std::pair(4, 8), std::pair(2, 4), std::pair(1, 2)}) {
+        for (int y = kind.interlaced ? start : 0; y < height; y += kind.interlaced ? step : 1)
+            for (int x = 0; x < width; ++x)
+                indices.append(char(index(x, y)));
+        if (!kind.interlaced)
+            break;
+    }
+    out.append(char(kind.firstSize)).append(gifCodes(kind.firstSize, indices));
+    return out.append(';');
 }
 
 // Writes an icon of one picture, the PNG file at png as it is (its directory says 256

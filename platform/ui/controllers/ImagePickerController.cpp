@@ -5,6 +5,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/image/PictureCheck.h"
 #include "platform/image/ScaledBmp.h"
+#include "platform/image/ScaledGif.h"
 #include "platform/image/ScaledPng.h"
 #include "platform/image/ScaledPnm.h"
 #include "platform/photos/PhotoAlbum.h"
@@ -56,14 +57,17 @@ using ScaledRead = QImage (*)(QIODevice&, const QSize&);
 
 // The formats read here row by row, whatever the picture's size or kind; null for the
 // others. A PNG read whole is left to Qt's reader, its bytes checked first
-// (PictureCheck); a BMP or PNM is always read here, as nothing checks their bytes
-// before and Qt's BMP reader hands back whatever its memory held where the bytes end.
+// (PictureCheck); a BMP, GIF or PNM is always read here, as nothing checks their bytes
+// before: Qt's BMP reader hands back whatever its memory held where the bytes end, and
+// its GIF reader a picture cut short as if it were whole.
 ScaledRead ownReadOf(const QByteArray& format, bool scaled)
 {
     if (format == "png")
         return scaled ? ScaledPng::read : nullptr;
     if (format == "bmp")
         return ScaledBmp::read;
+    if (format == "gif")
+        return ScaledGif::read;
     if (format == "pbm" || format == "pgm" || format == "ppm")
         return ScaledPnm::read;
     return nullptr;
@@ -155,11 +159,12 @@ QImage ImagePickerController::readPicture(const QString& path, const QSize& cove
     if (!wanted.isEmpty() && size.width() > wanted.width() && size.height() > wanted.height())
         read = size.scaled(wanted, Qt::KeepAspectRatioByExpanding).expandedTo(wanted).boundedTo(size);
     // Qt's PNG reader scales as it reads only 8-bit RGB and RGBA that is not
-    // interlaced, and its BMP and PNM readers never: every PNG (an icon's too) is read
-    // scaled by its rows here instead, and every BMP and PNM at any size. Other formats
-    // read scaled when their reader can (JPEG's decoder scales as it decodes); the rest
-    // (GIF, ICO, XBM, XPM) are read whole first, and one that would pass the readers' allocation limit is
-    // refused here, quietly, before Qt's reader says so in the terminal.
+    // interlaced, and its BMP, GIF and PNM readers never: every PNG (an icon's too) is
+    // read scaled by its rows here instead, and every BMP, GIF and PNM at any size.
+    // Other formats read scaled when their reader can (JPEG's decoder scales as it
+    // decodes); the rest (ICO, XBM, XPM) are read whole first, and one that would pass
+    // the readers' allocation limit is refused here, quietly, before Qt's reader says
+    // so in the terminal.
     const ScaledRead ownRead = ownReadOf(iconPng >= 0 ? QByteArray("png") : format, read != size);
     const bool scaledAsRead = ownRead || (read != size && reader.supportsOption(QImageIOHandler::ScaledSize));
     if (!fitsTheLimit(scaledAsRead ? read : size))

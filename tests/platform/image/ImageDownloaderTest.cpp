@@ -3,6 +3,7 @@
 #include "platform/image/ImageLoadSlots.h"
 #include "platform/image/PictureCheck.h"
 #include "platform/image/ScaledBmp.h"
+#include "platform/image/ScaledGif.h"
 #include "platform/image/ScaledPng.h"
 #include "platform/image/ScaledPnm.h"
 #include "platform/net/NetworkSession.h"
@@ -1107,4 +1108,195 @@ TEST(ScaledPnmTest, DamagedOrLyingHeadersGiveNothing)
     buffer.setData(colour);
     buffer.open(QIODevice::ReadOnly);
     EXPECT_EQ(platform::ScaledPnm::read(buffer, QSize(2, 1)).pixel(0, 0), qRgb(128, 128, 128));
+}
+
+// Each layout of a GIF's first frame, read scaled as its rows come, is the average of the
+// boxes of the picture Qt's reader shows: a frame filling the screen, one at its place
+// inside it (what it leaves uncovered the screen's background colour, or clear where it
+// has a transparent colour), one larger than the screen and cut at its edges, a local table over the
+// global one, indices past the table, a transparent colour, four passes, codes that fill the table and keep it
+// full, and the least code size.
+TEST(ScaledGifTest, EveryLayoutReadScaledIsTheAverageOfTheFirstFrameQtShows)
+{
+    using testsupport::GifKind;
+    const QList<QRgb> global{qRgb(200, 30, 40),   qRgb(20, 160, 60), qRgb(30, 40, 220),
+                             qRgb(250, 250, 120), qRgb(0, 0, 0),     qRgb(255, 255, 255)};
+    const QList<QRgb> local{qRgb(90, 10, 130), qRgb(240, 120, 10), qRgb(10, 200, 200)};
+    // Runs of one index between indices that vary, and noise that fills the table.
+    const auto runs = [](int colours) {
+        return [colours](int x, int y) {
+            return x % 7 < 3 ? (x * 3 + y * 5 + (x * y) % 7) % colours : (y + x / 7) % colours;
+        };
+    };
+    const auto noise = [](int x, int y) { return int((quint32(x) * 2654435761u ^ quint32(y) * 40503u) >> 13) % 6; };
+    const struct Kind {
+        const char* name;
+        GifKind kind;
+        std::function<int(int, int)> index;
+    } kinds[] = {
+        {"the screen's size", {{40, 30}, {0, 0, 40, 30}, global, {}}, runs(6)},
+        {"at its place inside the screen", {{40, 30}, {7, 5, 25, 17}, global, {}}, runs(6)},
+        {"at its place, transparent", {{40, 30}, {7, 5, 25, 17}, global, {}, 2}, runs(6)},
+        {"at its place, its background the third colour",
+         {{40, 30}, {7, 5, 25, 17}, global, {}, -1, false, 8, 2},
+         runs(6)},
+        {"at its place, its background past the table",
+         {{40, 30}, {7, 5, 25, 17}, global, {}, -1, false, 8, 9},
+         runs(6)},
+        {"indices past the table", {{40, 30}, {0, 0, 40, 30}, global, {}}, runs(10)},
+        {"indices past the table, transparent", {{40, 30}, {0, 0, 40, 30}, global, {}, 1}, runs(10)},
+        {"larger than the screen", {{40, 30}, {10, 8, 50, 40}, global, {}}, runs(6)},
+        {"outside the screen", {{40, 30}, {45, 0, 10, 10}, global, {}}, runs(6)},
+        {"a local table", {{40, 30}, {0, 0, 40, 30}, global, local}, runs(3)},
+        {"a local table and no global one", {{40, 30}, {3, 2, 30, 25}, {}, local}, runs(3)},
+        {"transparent", {{40, 30}, {0, 0, 40, 30}, global, {}, 4}, runs(6)},
+        {"interlaced", {{40, 30}, {0, 0, 40, 30}, global, {}, -1, true}, runs(6)},
+        {"interlaced at its place, transparent", {{40, 30}, {5, 9, 31, 13}, global, {}, 0, true}, runs(6)},
+        {"interlaced, five rows", {{40, 30}, {0, 10, 40, 5}, global, {}, -1, true}, runs(6)},
+        {"a full table", {{300, 200}, {0, 0, 300, 200}, global, {}}, noise},
+        {"a full table, interlaced", {{300, 200}, {0, 0, 300, 200}, global, {}, -1, true}, noise},
+        {"codes of 2 bits", {{40, 30}, {0, 0, 40, 30}, global.mid(0, 2), {}, -1, false, 2}, runs(2)},
+        {"codes of 3 bits", {{40, 30}, {0, 0, 40, 30}, global.mid(0, 4), {}, -1, false, 3}, runs(4)},
+    };
+    const QList<QSize> sizes{{1, 1}, {7, 5}, {13, 9}, {0, 0}};
+    for (const Kind& k : kinds) {
+        const QByteArray bytes = testsupport::gifBytes(k.kind, k.index);
+        const QImage whole = QImage::fromData(bytes, "GIF");
+        ASSERT_EQ(whole.size(), k.kind.screen) << k.name;
+        for (QSize size : sizes) {
+            if (size.isEmpty())
+                size = k.kind.screen;
+            QBuffer buffer;
+            buffer.setData(bytes);
+            buffer.open(QIODevice::ReadOnly);
+            const QImage scaled = platform::ScaledGif::read(buffer, size);
+            const std::string what = std::string(k.name) + ", at " + std::to_string(size.width());
+            ASSERT_EQ(scaled.size(), size) << what;
+            EXPECT_EQ(scaled.hasAlphaChannel(), whole.hasAlphaChannel()) << what;
+            EXPECT_LE(largestDifference(scaled, boxAverage(whole, size)), 1) << what;
+        }
+    }
+    // A frame of fewer than five rows, some of its passes empty, reads as it would not
+    // interlaced (Qt's reader puts such rows out of place).
+    for (int height = 1; height < 5; ++height) {
+        GifKind kind{{6, 8}, {0, 2, 6, height}, global, {}};
+        QImage read[2];
+        for (const bool interlaced : {false, true}) {
+            kind.interlaced = interlaced;
+            QByteArray bytes = testsupport::gifBytes(kind, runs(6));
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            read[interlaced] = platform::ScaledGif::read(buffer, kind.screen);
+        }
+        ASSERT_FALSE(read[1].isNull()) << height;
+        EXPECT_EQ(read[1], read[0]) << height;
+    }
+}
+
+// A GIF cut short, damaged or lying gives nothing, never a crash or a vast allocation:
+// cut in its headers, tables or codes; a first code size past 8 bits, or below 2; a code
+// the table does not hold yet; a first code after a clear that is no index; codes that
+// end before
+// the last row; a screen or a frame of no size, or one claiming 65535 x 65535 in a few
+// bytes; a read at a size larger than the screen.
+TEST(ScaledGifTest, CutDamagedOrLyingFilesGiveNothing)
+{
+    using testsupport::GifKind;
+    const QList<QRgb> palette{qRgb(200, 30, 40), qRgb(20, 160, 60), qRgb(30, 40, 220), qRgb(250, 250, 120)};
+    const GifKind kind{{40, 30}, {0, 0, 40, 30}, palette, {}, -1, false, 2};
+    const auto index = [](int x, int y) { return (x / 3 + y) % 4; };
+    const QByteArray good = testsupport::gifBytes(kind, index);
+    // The frame's descriptor starts at 13 + 12 = 25: its size at 30, its first code size
+    // at 35, its codes' first block at 36.
+    const qsizetype codes = 36;
+    auto with = [](QByteArray bytes, qsizetype at, const QByteArray& put) {
+        return bytes.replace(at, put.size(), put);
+    };
+    auto withCodes = [&](int firstSize, const QByteArray& packed) {
+        QByteArray bytes = good.left(codes - 1);
+        bytes.append(char(firstSize)).append(char(packed.size())).append(packed).append('\0').append(';');
+        return bytes;
+    };
+    // Codes of 3 bits at first size 2 (clear 4, end 5), packed least significant first.
+    auto pack = [](const QList<int>& list, int width) {
+        QByteArray out;
+        quint32 bits = 0;
+        int count = 0;
+        for (const int code : list) {
+            bits |= quint32(code) << count;
+            for (count += width; count >= 8; count -= 8, bits >>= 8)
+                out.append(char(bits & 0xff));
+        }
+        if (count > 0)
+            out.append(char(bits & 0xff));
+        return out;
+    };
+    GifKind tiny = kind;
+    tiny.screen = QSize(2, 1);
+    tiny.frame = QRect(0, 0, 2, 1);
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        QSize size = QSize(20, 15);
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"no GIF", QByteArray("BM and some bytes of no GIF at all")},
+        {"an unknown version", with(good, 3, "88a")},
+        {"cut in its screen", good.left(10)},
+        {"cut in its global table", good.left(20)},
+        {"cut in its frame's descriptor", good.left(30)},
+        {"cut before its codes", good.left(codes - 1)},
+        {"cut in its codes", good.left(good.size() / 2)},
+        {"cut before its last code", good.left(good.size() - 6)},
+        {"the trailer before a frame", good.left(25) + ";"},
+        {"a block of no kind", with(good, 25, "!")},
+        {"a code size of 12", with(good, codes - 1, QByteArray(1, 12))},
+        {"a code size of 9", with(good, codes - 1, QByteArray(1, 9))},
+        {"a code size of 0", with(good, codes - 1, QByteArray(1, 0))},
+        {"a code size of 1", with(good, codes - 1, QByteArray(1, 1))},
+        {"a code beyond the table", withCodes(2, pack({4, 1, 7, 5}, 3))},
+        {"a code beyond the table a clear emptied", withCodes(2, pack({4, 1, 2, 4, 1, 7, 5}, 3))},
+        {"the end before any pixel", withCodes(2, pack({4, 5}, 3))},
+        {"a table code first after a clear", withCodes(2, pack({4, 6, 5}, 3))},
+        {"codes that end before the last row", withCodes(2, pack({4, 1, 2, 5}, 3))},
+        {"codes whose blocks end before the last row", withCodes(2, pack({4, 1, 2}, 3))},
+        {"no screen width", with(good, 6, QByteArray(2, '\0'))},
+        {"no screen height", with(good, 8, QByteArray(2, '\0'))},
+        {"no frame width", with(good, 30, QByteArray(2, '\0'))},
+        {"no frame height", with(good, 32, QByteArray(2, '\0'))},
+        {"a frame of 65535 x 65535 in a few bytes", with(good, 30, QByteArray(4, '\xff'))},
+        {"larger than the screen", good, QSize(41, 30)},
+        {"an empty size", good, QSize()},
+    };
+    for (const Case& c : cases) {
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(platform::ScaledGif::read(buffer, c.size).isNull()) << c.name;
+    }
+    // A graphic control extension whose first sub-block is empty ends there.
+    {
+        QByteArray bytes = good;
+        bytes.insert(25, QByteArray("\x21\xf9\x00", 3));
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(platform::ScaledGif::read(buffer, QSize(20, 15)).size(), QSize(20, 15));
+    }
+    // Sanity: the good bytes read, and so do codes packed by hand that reach every pixel.
+    {
+        QBuffer buffer;
+        buffer.setData(good);
+        buffer.open(QIODevice::ReadOnly);
+        EXPECT_EQ(platform::ScaledGif::read(buffer, QSize(20, 15)).size(), QSize(20, 15));
+    }
+    const QByteArray packed = pack({4, 0, 1, 5}, 3);
+    const QByteArray two = testsupport::gifBytes(tiny, index).left(codes - 1) + QByteArray(1, 2)
+                           + QByteArray(1, char(packed.size())) + packed + QByteArray(1, 0) + ";";
+    QBuffer buffer;
+    buffer.setData(two);
+    buffer.open(QIODevice::ReadOnly);
+    const QImage read = platform::ScaledGif::read(buffer, QSize(2, 1));
+    ASSERT_EQ(read.size(), QSize(2, 1));
+    EXPECT_EQ(read.pixel(0, 0), palette.at(0));
+    EXPECT_EQ(read.pixel(1, 0), palette.at(1));
 }
