@@ -144,6 +144,8 @@ EngineTrust::EngineTrust()
     removeLeftHomes(folder);
     m_home = std::make_unique<QTemporaryDir>(
         QStringLiteral("%1/%2%3-XXXXXX").arg(folder, kFolderPrefix).arg(qint64(::getpid())));
+    // Qt WebEngine 6.4 trusts the system's authorities and the NSS database under
+    // $HOME/.pki/nssdb, nothing else. Listed in docs/ARCHITECTURE.md ("What the code knows of Qt").
     const QString database = m_home->isValid() ? m_home->filePath(QStringLiteral(".pki/nssdb")) : QString();
     if (database.isEmpty() || !QDir().mkpath(database) || !writeDatabase(database, certificates)) {
         m_failure = QStringLiteral("no database of the extra CAs could be made in %1").arg(folder);

@@ -146,8 +146,8 @@ public:
 
     // The header fields go with the load's own navigation and those of its redirects
     // that stay on the endpoints the client named, over https when it began on https.
-    // The engine would send them on with every redirect: one to anywhere else is
-    // loaded afresh, without them.
+    // Qt WebEngine 6.4 sends them on with every redirect: one to anywhere else is loaded
+    // afresh, without them. Listed in docs/ARCHITECTURE.md ("What the code knows of Qt").
     void load(const wh::Load& load)
     {
         m_headed.reset();

@@ -24,10 +24,11 @@ namespace webhost {
 
 class ClientPage;
 
-// Clicked, the page's window takes the keyboard. Qt asks for it with the click's time,
-// which the X server ignores once a window manager has moved the focus later in the
-// same click (to the client's window, which it frames): asked at once, and again at the
-// release, after anything the client did about the press.
+// Clicked, the page's window takes the keyboard. Qt 6.4 asks for it with the click's
+// time, which the X server ignores once a window manager has moved the focus later in
+// the same click (to the client's window, which it frames): asked at once, and again at
+// the release, after anything the client did about the press. Listed in
+// docs/ARCHITECTURE.md ("What the code knows of Qt").
 class FocusOnClick final : public QObject {
 public:
     using QObject::QObject;

@@ -117,8 +117,9 @@ int main(int argc, char** argv)
     if (engineLog && !trust.failure().isEmpty())
         std::fprintf(stderr, "web host: %s: certificates of the extra CAs are checked page by page\n",
                      qPrintable(trust.failure()));
-    // The engine draws through OpenGL contexts shared with the widgets' own: the global
-    // share context must exist before its libraries start.
+    // The engine draws through OpenGL contexts shared with the widgets' own: Qt WebEngine
+    // 6.4 needs the global share context made before its libraries start. Listed in
+    // docs/ARCHITECTURE.md ("What the code knows of Qt").
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);

@@ -37,8 +37,8 @@ constexpr int kSnapshotDelayMs = 120;
 // animation's frames come further apart on a busy machine.
 constexpr int kRestMs = 50;
 
-// The engine writes an address in its own canonical form ("http://host" becomes
-// "http://host/").
+// Qt WebEngine 6.4 writes an address in its own canonical form ("http://host" becomes
+// "http://host/"). Listed in docs/ARCHITECTURE.md ("What the code knows of Qt").
 bool sameAddress(const QUrl& a, const QUrl& b)
 {
     constexpr auto form = QUrl::NormalizePathSegments | QUrl::StripTrailingSlash;

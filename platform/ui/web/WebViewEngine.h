@@ -10,7 +10,8 @@
 // to a host that answers, else to a new one. A page whose host is missing, dies, is
 // ended so, or says something WebHostProtocol.h does not allow, fails its load
 // (URLError::kResourceUnavailable); its next load starts a new host. The engine, the
-// owner of its host, is a service of the process. Main thread only.
+// owner of its host, is a service of the process; the host's phases and times are in
+// WebHostProcess.h. Main thread only.
 
 #include "platform/ui/web/WebHostProtocol.h"
 
@@ -30,6 +31,8 @@
 #include <memory>
 
 namespace platform {
+
+enum class HostPhase;  // WebHostProcess.h
 
 // One page of the engine, as a web view drives it.
 class WebViewEnginePage {
@@ -99,6 +102,8 @@ public:
     // Tests: the process id of the host running now (0: none), whether it draws through
     // OpenGL, and a program in place of the host (empty: the usual one).
     [[nodiscard]] static qint64 hostProcessId();
+    // Tests: the phase of the host running now (Ended: none).
+    [[nodiscard]] static HostPhase hostPhase();
     [[nodiscard]] static bool hostDrawsThroughOpenGL();
     static void setHostProgramForTesting(const QString& path);
     // How long the host stays after the last page (on the platform's clock); for

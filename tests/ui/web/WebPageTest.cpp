@@ -34,6 +34,7 @@
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/ProgressHUD.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/web/WebHostProcess.h"
 #include "platform/ui/web/WebHostProtocol.h"
 #include "platform/ui/web/WebViewEngine.h"
 
@@ -590,6 +591,118 @@ TEST_F(WebPageTest, ANewPageNeverGoesToAHostThatDoesNotAnswer)
         EXPECT_EQ(m_screen->webView()->documentTitle(), "第二页") << afterMs;
         EXPECT_NE(platform::WebViewEngine::hostProcessId(), host) << afterMs;
         EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(host); }, kLoadMs)) << afterMs;
+        m_navigation->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// What a page sees of its host in each phase: the page it shows as the host enters the
+// phase (its load, its snapshot), and a page asked of the engine then. Killed and Exited
+// last a moment on the way to Ended; a Retiring host is no longer the engine's.
+TEST_F(WebPageTest, WhatAPageSeesInEachPhaseOfItsHost)
+{
+    using platform::HostPhase;
+    enum class NewPage { Waits, LoadsInTheHost, LoadsInANewHost };
+    enum class Picture { None, Given, TheLastOne };
+    struct Row {
+        const char* name;
+        HostPhase phase;
+        int signal;       // sent to a host that has shown the page (0: none, or not ready)
+        bool shownFails;  // with kResourceUnavailable
+        NewPage newPage;  // asked of the engine in the phase
+        Picture picture;  // the shown page's snapshot
+    } const rows[] = {
+        {"starting", HostPhase::Starting, 0, false, NewPage::Waits, Picture::None},
+        {"answering", HostPhase::Answering, 0, false, NewPage::LoadsInTheHost, Picture::Given},
+        {"silent", HostPhase::Silent, SIGSTOP, true, NewPage::LoadsInANewHost, Picture::TheLastOne},
+        {"ended", HostPhase::Ended, SIGKILL, true, NewPage::LoadsInANewHost, Picture::TheLastOne},
+    };
+    const auto restore = qScopeGuard([] {
+        platform::WebViewEngine::setHostProgramForTesting(QString());
+        platform::WebViewEngine::setHostKeptFor(50000);
+    });
+    const auto push = [&](const char* path) {
+        auto* screen = new KPWebViewController(pageUrl(QString::fromLatin1(path)));
+        screen->setDelegate(&m_recorder);
+        m_navigation->pushViewController(screen, false);
+        platform::TestDriver::layoutAll();
+        return screen;
+    };
+    const auto ended = [&] { return m_recorder.finished + int(m_recorder.errors.size()); };
+    platform::WebViewEngine::setHostKeptFor(0);
+    for (const Row& row : rows) {
+        // Every row starts without a host: the last one's is kept no time once its pages
+        // have gone.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [] {
+                platform::Clock::advance(1);
+                return platform::WebViewEngine::hostProcessId() == 0;
+            },
+            kLoadMs))
+            << row.name;
+        platform::WebViewEngine::setHostKeptFor(50000);
+        const bool ready = row.phase != HostPhase::Starting;
+        // Held back: a host that never says it is ready.
+        platform::WebViewEngine::setHostProgramForTesting(
+            ready ? QString() : QStandardPaths::findExecutable(QStringLiteral("sleep")));
+
+        const qsizetype failed = m_recorder.errors.size();
+        int loads = ended();
+        KPWebViewController* const shown = m_screen = push("/pages/first");
+        QImage drawn;
+        if (ready) {
+            waitForLoads(++loads);
+            ASSERT_TRUE(testsupport::waitUntil([&] { return pageDrawn(); }, kLoadMs)) << row.name;
+        }
+        const qint64 host = platform::WebViewEngine::hostProcessId();
+        ASSERT_GT(host, 0) << row.name;
+        // The picture the view keeps when its host draws no more.
+        drawn = shown->webView()->snapshot();
+        if (row.signal != 0) {
+            ASSERT_EQ(::kill(pid_t(host), row.signal), 0) << row.name;
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return platform::WebViewEngine::hostPhase() == row.phase; }, kLoadMs))
+            << row.name;
+
+        KPWebViewController* const asked = m_screen = push("/pages/second");
+        if (row.newPage == NewPage::Waits) {
+            EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host) << row.name;
+            const auto loading = [](KPWebViewController* screen) {
+                return screen->loadingProgressHUD() && screen->loadingProgressHUD()->isShown();
+            };
+            EXPECT_TRUE(testsupport::waitUntil([&] { return loading(asked) && loading(shown); }, kLoadMs)) << row.name;
+            EXPECT_EQ(ended(), loads) << row.name;
+        } else {
+            const int finished = m_recorder.finished;
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.finished > finished; }, kLoadMs)) << row.name;
+            EXPECT_EQ(asked->webView()->documentTitle(), "第二页") << row.name;
+            EXPECT_EQ(platform::WebViewEngine::hostProcessId() == host, row.newPage == NewPage::LoadsInTheHost)
+                << row.name;
+        }
+
+        const QImage picture = shown->webView()->updateSnapshot();
+        switch (row.picture) {
+        case Picture::None:
+            EXPECT_TRUE(picture.isNull()) << row.name;
+            break;
+        case Picture::Given:
+            EXPECT_FALSE(picture.isNull()) << row.name;
+            break;
+        case Picture::TheLastOne:
+            EXPECT_EQ(picture, drawn) << row.name;
+            break;
+        }
+
+        if (row.shownFails) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.errors.size() > failed; }, kLoadMs)) << row.name;
+            EXPECT_EQ(m_recorder.errors.size(), failed + 1) << row.name;
+            EXPECT_EQ(m_recorder.errors.last().code(), URLError::kResourceUnavailable) << row.name;
+            EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(host); }, kLoadMs)) << row.name;
+        } else if (ready) {
+            EXPECT_EQ(m_recorder.errors.size(), failed) << row.name;
+        }
+        // Its host, if it lives, ends with the pages.
+        platform::WebViewEngine::setHostKeptFor(0);
         m_navigation->popToRootViewController(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
