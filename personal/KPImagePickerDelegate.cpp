@@ -42,12 +42,20 @@ void KPImagePickerDelegate::imagePickerDidFinishPickingImage(platform::ImagePick
         if (self && completion && !image.isNull())
             completion(image);
     });
-    m_imagePicker = nullptr;
+    letGo(picker);
 }
 
 void KPImagePickerDelegate::imagePickerDidCancel(platform::ImagePickerController* picker)
 {
     picker->dismissViewController(true);
+    letGo(picker);
+}
+
+void KPImagePickerDelegate::letGo(platform::ImagePickerController* picker)
+{
+    // The closing picker may still end its read of the folders after this helper has
+    // gone with its screen: it must not call back into it.
+    picker->setDelegate(nullptr);
     m_imagePicker = nullptr;
 }
 

@@ -52,6 +52,8 @@ public:
     static constexpr char kEmptyAlbumText[] = "相册中暂无照片";
 
 private:
+    void letGo(platform::ImagePickerController* picker);
+
     QPointer<platform::ImagePickerController> m_imagePicker;
     std::function<void(const QImage&)> m_completion;
     std::function<void(const QString&)> m_failure;

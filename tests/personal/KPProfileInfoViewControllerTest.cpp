@@ -683,6 +683,31 @@ TEST_F(KPProfileInfoViewControllerTest, AnEmptyAlbumSaysSoAndItsReloadFindsPictu
     EXPECT_EQ(picker->thumbnailAt(0).pixelColor(10, 10), QColor(40, 160, 90));
 }
 
+// Once a picture is picked or the album closed, the picker no longer calls the page's
+// helper: it may go before the picker's read of the folders ends, as when the client
+// quits while the album slides away.
+TEST_F(KPProfileInfoViewControllerTest, AClosedAlbumCallsNoHelperThatHasGone)
+{
+    Info* page = openInfo();
+    ASSERT_TRUE(page);
+    auto* helper = new KPImagePickerDelegate();
+    ASSERT_TRUE(helper->presentFromController(page, 0));
+    QPointer<platform::ImagePickerController> picker = helper->imagePicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return picker && picker->isLibraryRead(); }, 15000));
+    ASSERT_TRUE(picker->emptyLibraryView());
+    picker->cancel();
+    EXPECT_EQ(picker->delegate(), nullptr);
+    delete helper;
+    // The empty album read again on the closing picker finds nobody to ask for its view.
+    ASSERT_TRUE(picker);
+    picker->reloadLibrary();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !picker || picker->isLibraryRead(); }, 15000));
+    if (picker) {
+        EXPECT_FALSE(picker->emptyLibraryView());
+    }
+}
+
 TEST_F(KPProfileInfoViewControllerTest, AccountGoesToThePasteboardOnlyOnCopy)
 {
     platform::Pasteboard::setString(QStringLiteral("before"));
