@@ -4,11 +4,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "webhost/HostLog.h"
+
 #include <QCoreApplication>
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 #include <utility>
@@ -136,7 +137,7 @@ void Input::read()
                 return;
         }
         if (reader.broken()) {
-            std::fprintf(stderr, "web host: the client sent %s, ending\n", qPrintable(reader.fault()));
+            writeLine(QStringLiteral("the client sent %1, ending").arg(reader.fault()));
             close(wh::kExitRefused);
             return;
         }
@@ -211,11 +212,10 @@ void Input::drain()
 
 void Input::close(int status)
 {
-    if (m_closing.exchange(true))
-        return;
     {
         std::lock_guard lock(m_mutex);
-        m_closed = true;
+        if (std::exchange(m_closed, true))
+            return;
         m_queue.clear();
         m_queuedBytes = 0;
         m_changed.notify_all();

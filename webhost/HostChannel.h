@@ -14,7 +14,6 @@
 
 #include "platform/ui/web/WebHostProtocol.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -62,7 +61,6 @@ private:
     void close(int status);
 
     std::function<void()> m_atClose;
-    std::atomic<bool> m_closing = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;  // an answer, a ping, the end
     std::condition_variable m_room;     // room in the queue, the end

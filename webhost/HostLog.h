@@ -2,7 +2,8 @@
 // The host's lines on the client's terminal (its standard error): each one line whose
 // control characters are written as escapes, so that no text a page chose can set the
 // terminal's title, clear it or colour it. A page's console shows only with
-// KP_WEBHOST_LOG=1, and no page can fill the terminal. Main thread.
+// KP_WEBHOST_LOG=1, and no page can fill the terminal. writePageLine on the main thread;
+// the rest on any thread.
 
 #include <QByteArray>
 #include <QStringView>

@@ -115,8 +115,7 @@ int main(int argc, char** argv)
     }
     const webhost::EngineTrust trust;
     if (engineLog && !trust.failure().isEmpty())
-        std::fprintf(stderr, "web host: %s: certificates of the extra CAs are checked page by page\n",
-                     qPrintable(trust.failure()));
+        webhost::writeLine(trust.failure() + QLatin1String(": certificates of the extra CAs are checked page by page"));
     // The engine draws through OpenGL contexts shared with the widgets' own: Qt WebEngine
     // 6.4 needs the global share context made before its libraries start. Listed in
     // docs/ARCHITECTURE.md ("What the code knows of Qt").
