@@ -317,9 +317,8 @@ HostPage::HostPage(QWebEngineProfile* profile, int id) : m_id(id), m_paints([thi
     // A page that fails shows the client's own failure view, never the engine's page.
     m_page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     m_view->setPage(m_page);
-    m_moveTimer = new QTimer(m_view);
-    m_moveTimer->setSingleShot(true);
-    QObject::connect(m_moveTimer, &QTimer::timeout, m_view, [this] { deliverMove(); });
+    m_moveTimer.setSingleShot(true);
+    QObject::connect(&m_moveTimer, &QTimer::timeout, m_view, [this] { deliverMove(); });
     QObject::connect(m_page, &QWebEnginePage::certificateError, m_view,
                      [view = m_view](const QWebEngineCertificateError& error) { checkWithClientTrust(error, view); });
     QObject::connect(m_page, &QWebEnginePage::urlChanged, m_view, [this] {
@@ -445,18 +444,18 @@ void HostPage::handle(const wh::Mouse& m)
     // too: moves reach it at most each kMoveMs, the latest of them, and a press or release
     // after the move before it.
     m_pendingMove = m.at;
-    if (m_moveTimer->isActive())
+    if (m_moveTimer.isActive())
         return;
     const qint64 sinceMs = m_lastMove.isValid() ? m_lastMove.elapsed() : kMoveMs;
     if (sinceMs >= kMoveMs)
         deliverMove();
     else
-        m_moveTimer->start(int(kMoveMs - sinceMs));
+        m_moveTimer.start(int(kMoveMs - sinceMs));
 }
 
 void HostPage::deliverMove()
 {
-    m_moveTimer->stop();
+    m_moveTimer.stop();
     if (!m_pendingMove)
         return;
     const QPointF at = *std::exchange(m_pendingMove, std::nullopt);
@@ -517,8 +516,7 @@ void HostPage::place(WId parent, QSize size, bool visible)
 
 void HostPage::watchDrawn()
 {
-    m_watched = m_parent && m_view->isVisible() && m_loadEnded && m_drawnPlace != m_places ? m_places : 0;
-    if (m_watched == 0) {
+    if (!m_parent || !m_view->isVisible() || !m_loadEnded || m_drawnPlace == m_places) {
         m_drawnCheck.stop();
         m_paints.watch(nullptr);
         return;
@@ -531,10 +529,9 @@ void HostPage::watchDrawn()
 
 void HostPage::checkDrawn(bool painted)
 {
-    if (m_watched == 0)
+    if (!m_drawnCheck.isActive())
         return;
-    // The engine's view draws in a widget of its own, made anew with the page's renderer.
-    QWidget* drawing = m_view->focusProxy() ? m_view->focusProxy() : m_view.data();
+    QWidget* drawing = engineWidget();
     m_paints.watch(drawing);
     const QSizeF contents = m_page->contentsSize();
     const bool fits = qAbs(contents.width() - m_view->width()) <= 1.5 && contents.height() >= m_view->height() - 1.5;
@@ -544,7 +541,7 @@ void HostPage::checkDrawn(bool painted)
         fits && ((painted && !oneColour(drawing->grab().toImage())) || m_fitsFor.elapsed() > kOneColourMs);
     if (!drawn && m_watchedFor.elapsed() <= kDrawnLimitMs)
         return;
-    m_drawnPlace = std::exchange(m_watched, 0);
+    m_drawnPlace = m_places;
     m_drawnCheck.stop();
     m_paints.watch(nullptr);
     send(wh::Drawn{m_id, m_drawnPlace});
@@ -563,12 +560,17 @@ bool HostPage::inClientWindow() const
     return inside;
 }
 
+QWidget* HostPage::engineWidget() const
+{
+    return m_view->focusProxy() ? m_view->focusProxy() : m_view.data();
+}
+
 void HostPage::mouse(wh::MouseAction action, QPointF local)
 {
     const QEvent::Type type = action == wh::MouseAction::Press  ? QEvent::MouseButtonPress
                               : action == wh::MouseAction::Move ? QEvent::MouseMove
                                                                 : QEvent::MouseButtonRelease;
-    QWidget* target = m_view->focusProxy() ? m_view->focusProxy() : m_view.data();
+    QWidget* target = engineWidget();
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);

@@ -80,6 +80,9 @@ private:
     void place(WId parent, QSize size, bool visible);
     // Whether the view's native window lies in the client's window on the display.
     bool inClientWindow() const;
+    // The widget the engine draws in and takes the mouse on: the view's own, made anew
+    // with the page's renderer.
+    QWidget* engineWidget() const;
     void mouse(platform::webhost::MouseAction action, QPointF local);
     // Drawn: the client shows the view's window only once it holds the page drawn at the
     // client's size. A load ends before the engine's first frame (the view shows its white
@@ -95,11 +98,10 @@ private:
     int m_id;
     qint64 m_places = 0;      // Place commands taken
     qint64 m_drawnPlace = 0;  // the last Place told Drawn
-    qint64 m_watched = 0;     // the Place whose drawing is watched for (0: none)
     bool m_loadEnded = false;
     QElapsedTimer m_watchedFor;
     QElapsedTimer m_fitsFor;
-    QTimer m_drawnCheck;
+    QTimer m_drawnCheck;  // runs while the last Place's drawing is watched for
     PaintWatch m_paints;
     QPointer<QWebEngineView> m_view;  // owned
     QPointer<ClientPage> m_page;      // owned by m_view
@@ -108,8 +110,8 @@ private:
     FocusOnClick m_focus;
     bool m_stopped = false;  // stopped, and nothing happened since
     std::optional<QPointF> m_pendingMove;
-    QElapsedTimer m_lastMove;       // since the last move given to the engine
-    QTimer* m_moveTimer = nullptr;  // owned by m_view
+    QElapsedTimer m_lastMove;  // since the last move given to the engine
+    QTimer m_moveTimer;
 };
 
 // How often moves reach the engine at most: a display's frame, or less.
