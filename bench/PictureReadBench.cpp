@@ -107,11 +107,13 @@ private:
             {"rgb.png", {PngKind::Rgb, 8}},
             {"rgba.png", {PngKind::Rgba, 8}},
         };
-        if (const auto kind = kinds.find(name); kind != kinds.end()) {
-            if (!testsupport::writePng(path, width, height, kind->second, pattern))
+        auto written = [&name, &path](bool done) {
+            if (!done)
                 std::fprintf(stderr, "cannot write %s\n", name.c_str());
             return path;
-        }
+        };
+        if (const auto kind = kinds.find(name); kind != kinds.end())
+            return written(testsupport::writePng(path, width, height, kind->second, pattern));
         using testsupport::BmpKind;
         using testsupport::PnmKind;
         const QRgb opaqueGreen = qRgb(30, 170, 70);
@@ -125,11 +127,6 @@ private:
             {"colour.ppm", {PnmKind::Colour}},
             {"grey16.pgm", {PnmKind::Grey, false, 65535}},
             {"scan.pbm", {PnmKind::Bitmap}},
-        };
-        auto written = [&name, &path](bool done) {
-            if (!done)
-                std::fprintf(stderr, "cannot write %s\n", name.c_str());
-            return path;
         };
         if (const auto kind = bmps.find(name); kind != bmps.end())
             return written(testsupport::writeBmp(path, width, height, kind->second, opaque));
@@ -156,9 +153,7 @@ private:
         }
         QImageWriter writer(path, bmp ? "bmp" : "jpeg");
         writer.setProgressiveScanWrite(name == "progressive.jpg");
-        if (!writer.write(picture))
-            std::fprintf(stderr, "cannot write %s\n", name.c_str());
-        return path;
+        return written(writer.write(picture));
     }
 
     QTemporaryDir m_dir;

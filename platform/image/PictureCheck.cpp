@@ -1,5 +1,7 @@
 #include "platform/image/PictureCheck.h"
 
+#include "platform/image/DeviceBytes.h"
+
 #include <QFile>
 #include <QIODevice>
 
@@ -14,75 +16,13 @@ namespace platform {
 
 namespace {
 
-// The device's bytes in order, through a buffer of its own.
-class Stream {
-public:
-    explicit Stream(QIODevice& device) : m_device(device), m_buffer(64 * 1024) {}
-
-    // The next byte, or -1 at the end.
-    int get()
-    {
-        if (m_at == m_size && !fill())
-            return -1;
-        return m_buffer[size_t(m_at++)];
-    }
-    // Past the next byte of that value; false at the end.
-    bool passNext(uchar value)
-    {
-        for (;;) {
-            if (m_at == m_size && !fill())
-                return false;
-            const uchar* from = m_buffer.data() + m_at;
-            if (const void* found = std::memchr(from, value, size_t(m_size - m_at))) {
-                m_at += static_cast<const uchar*>(found) - from + 1;
-                return true;
-            }
-            m_at = m_size;
-        }
-    }
-    // The next n bytes, handed to visit a piece at a time; false when the end comes first.
-    template <class Visit>
-    bool take(qint64 n, Visit&& visit)
-    {
-        while (n > 0) {
-            if (m_at == m_size && !fill())
-                return false;
-            const qint64 piece = std::min(n, m_size - m_at);
-            visit(m_buffer.data() + m_at, piece);
-            m_at += piece;
-            n -= piece;
-        }
-        return true;
-    }
-    bool read(uchar* out, qint64 n)
-    {
-        return take(n, [&out](const uchar* piece, qint64 size) {
-            std::memcpy(out, piece, size_t(size));
-            out += size;
-        });
-    }
-
-private:
-    bool fill()
-    {
-        m_at = 0;
-        m_size = std::max<qint64>(0, m_device.read(reinterpret_cast<char*>(m_buffer.data()), qint64(m_buffer.size())));
-        return m_size > 0;
-    }
-
-    QIODevice& m_device;
-    std::vector<uchar> m_buffer;
-    qint64 m_at = 0;
-    qint64 m_size = 0;
-};
-
 quint32 bigEndian(const uchar* p)
 {
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
 }
 
 // After the signature: chunks up to IEND.
-bool isWholePng(Stream& in)
+bool isWholePng(DeviceBytes& in)
 {
     for (;;) {
         uchar head[8];
@@ -110,13 +50,13 @@ bool isStandalone(int marker)
 }
 
 // The byte after the next 0xFF and its fill bytes; -1 at the end.
-int nextMarkerByte(Stream& in)
+int nextMarkerByte(DeviceBytes& in)
 {
     if (!in.passNext(0xFF))
         return -1;
-    int c = in.get();
+    int c = in.next();
     while (c == 0xFF)
-        c = in.get();
+        c = in.next();
     return c;
 }
 
@@ -158,7 +98,7 @@ qint64 coefficientBytes(const std::vector<uchar>& frame, bool progressive, int f
 }
 
 // After the start marker: segments and scans up to the end marker.
-bool isWholeJpeg(Stream& in, qint64* heldBytes)
+bool isWholeJpeg(DeviceBytes& in, qint64* heldBytes)
 {
     std::vector<uchar> frame;
     bool progressive = false;
@@ -179,8 +119,8 @@ bool isWholeJpeg(Stream& in, qint64* heldBytes)
         }
         if (isStandalone(at))
             continue;
-        const int high = in.get();
-        const int low = in.get();
+        const int high = in.next();
+        const int low = in.next();
         if (low < 0)
             return false;
         const int length = high << 8 | low;
@@ -218,7 +158,7 @@ bool PictureCheck::isWhole(QIODevice& device, qint64* heldBytes)
 {
     if (heldBytes)
         *heldBytes = 0;
-    Stream in(device);
+    DeviceBytes in(device);
     static constexpr uchar kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     uchar head[8] = {};
     if (!in.read(head, 2))

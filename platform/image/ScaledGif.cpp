@@ -1,5 +1,6 @@
 #include "platform/image/ScaledGif.h"
 
+#include "platform/image/DeviceBytes.h"
 #include "platform/image/ScaledRows.h"
 
 #include <QIODevice>

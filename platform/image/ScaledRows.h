@@ -1,27 +1,20 @@
 #pragma once
-// What the picker's own readers (ScaledPng, ScaledBmp, ScaledPnm) share: the boxes a
-// picture's pixels are added into as they are read, to make a smaller picture, and the
-// bytes of a file read a chunk at a time.
-//
-// ScaledRows: each pixel of the result is the average of the source pixels in its box,
-// weighted by alpha (premultiplied). Rows that come in order, top down or bottom up,
-// fill one row of boxes at a time; rows that come in any order (an interlaced PNG's
-// passes) keep the boxes of the whole result until the end: the result's size, never
-// the source's. Runs of one colour, and whole rows of one, are added box by box, so
-// what they cost follows the result's size, not the source's. What a read holds (the
-// boxes, the result and what the reader holds besides) stays within QImageReader's
-// allocation limit, as Qt's own readers keep theirs. Owned by one read; any thread.
-//
-// DeviceBytes: a device's bytes from where it stands, read 64 KiB at a time. Owned by
-// one read; any thread.
+// The boxes the picker's own readers (ScaledPng, ScaledBmp, ScaledGif, ScaledPnm) add
+// a picture's pixels into as they are read, to make a smaller picture: each pixel of
+// the result is the average of the source pixels in its box, weighted by alpha
+// (premultiplied). Rows that come in order, top down or bottom up, fill one row of
+// boxes at a time; rows that come in any order (an interlaced PNG's passes) keep the
+// boxes of the whole result until the end: the result's size, never the source's. Runs
+// of one colour, and whole rows of one, are added box by box, so what they cost
+// follows the result's size, not the source's. What a read holds (the boxes, the
+// result and what the reader holds besides) stays within QImageReader's allocation
+// limit, as Qt's own readers keep theirs. Owned by one read; any thread.
 
 #include <QImage>
 #include <QRgb>
 #include <QSize>
 
 #include <vector>
-
-class QIODevice;
 
 namespace platform {
 
@@ -75,26 +68,6 @@ private:
     std::vector<int> m_columnStart;
     std::vector<quint64> m_sums;
     QImage m_result;
-};
-
-class DeviceBytes final {
-public:
-    explicit DeviceBytes(QIODevice& device);
-
-    // The next byte, or -1 at the end (or on an error).
-    [[nodiscard]] int next();
-    // count bytes into to; false when fewer are left.
-    [[nodiscard]] bool read(uchar* to, qint64 count);
-    // The bytes left to the device's end (a file or a buffer, not a stream).
-    [[nodiscard]] qint64 remaining() const;
-
-private:
-    bool fill();
-
-    QIODevice& m_device;
-    std::vector<uchar> m_buffer;
-    size_t m_at = 0;
-    size_t m_end = 0;
 };
 
 }  // namespace platform

@@ -7,10 +7,10 @@
 // once its thumbnail is read, so a file that cannot be read as a picture never shows.
 // A tap picks one: the file is read again on a worker, at pictureCoverSize() when one
 // is set. Pictures are read at the size asked while decoding where their format allows
-// (JPEG by its decoder; every PNG, BMP and PBM/PGM/PPM row by row through ScaledPng,
-// ScaledBmp and ScaledPnm), so a tile or a cover costs little whatever the picture's
-// size; a picture of a format read whole (GIF, ICO, XBM, XPM) that would pass the
-// readers' allocation limit is left out. A library with no picture
+// (JPEG by its decoder; every PNG, an icon's too, BMP, GIF and PBM/PGM/PPM row by row
+// through ScaledPng, ScaledBmp, ScaledGif and ScaledPnm), so a tile or a cover costs
+// little whatever the picture's size; a picture of a format read whole (ICO, XBM, XPM)
+// that would pass the readers' allocation limit is left out. A library with no picture
 // shows the delegate's view for it. The camera is the desktop's (camera::FrameSource):
 // a live picture while the picker shows and a shutter that takes the frame on screen;
 // a camera that cannot be opened is told to the delegate as a failure, and the

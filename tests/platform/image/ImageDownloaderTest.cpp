@@ -562,6 +562,22 @@ TEST_F(ImageDownloaderTest, LoadSlotCancelsWhatItHeldAndTheOwnersEndCancelsEvery
 
 }  // namespace
 
+// The picture one of the picker's readers makes of bytes, at size.
+QImage readBytes(QImage (*read)(QIODevice&, const QSize&), const QByteArray& bytes, const QSize& size)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return read(buffer, size);
+}
+
+// What the readers' kinds are read from and at: a pixel, one box, boxes of unequal
+// sizes, one row and one column, and the picture's own size.
+const struct ScaledSize {
+    QSize from, to;
+} kScaledSizes[] = {{{1, 1}, {1, 1}}, {{3, 2}, {1, 1}}, {{9, 9}, {4, 4}}, {{17, 11}, {5, 3}},
+                    {{8, 1}, {3, 1}}, {{1, 9}, {1, 2}}, {{5, 5}, {5, 5}}, {{64, 48}, {15, 11}}};
+
 // The reference a scaled PNG is held to: Qt's decoder reads the file whole, and each
 // pixel of the smaller picture is the average of the source pixels in its box,
 // weighted by alpha (premultiplied).
@@ -659,10 +675,6 @@ TEST(ScaledPngTest, EveryKindReadScaledIsTheAverageOfTheWholePicturesBoxes)
         {"palette", {PngKind::Palette, 8, false, colours}, colours, false},
         {"palette with alpha", {PngKind::Palette, 8, false, translucent}, translucent, true},
     };
-    const struct Size {
-        QSize from, to;
-    } sizes[] = {{{1, 1}, {1, 1}}, {{3, 2}, {1, 1}}, {{9, 9}, {4, 4}}, {{17, 11}, {5, 3}},
-                 {{8, 1}, {3, 1}}, {{1, 9}, {1, 2}}, {{5, 5}, {5, 5}}, {{64, 48}, {15, 11}}};
     QTemporaryDir folder;
     for (const Kind& k : kinds) {
         for (const bool interlaced : {false, true}) {
@@ -673,7 +685,7 @@ TEST(ScaledPngTest, EveryKindReadScaledIsTheAverageOfTheWholePicturesBoxes)
             pattern.pixel = [&palette](int x, int y) {
                 return palette.at((x * 3 + y * 5 + (x * y) % 7) % int(palette.size()));
             };
-            for (const Size& size : sizes) {
+            for (const ScaledSize& size : kScaledSizes) {
                 const std::string what = std::string(k.name) + (interlaced ? ", interlaced, " : ", ")
                                          + std::to_string(size.from.width()) + "x" + std::to_string(size.from.height());
                 const QString path = folder.filePath(QStringLiteral("picture.png"));
@@ -735,12 +747,8 @@ TEST(ScaledPngTest, AReadHoldsRowsWithinTheLimitAndRefusesWhatItCannotRead)
                  {"damaged in its data", damaged},
                  {"no picture", QByteArray("GIF89a and some bytes")},
                  {"empty", QByteArray()}};
-    for (const Case& c : cases) {
-        QBuffer buffer;
-        buffer.setData(c.bytes);
-        buffer.open(QIODevice::ReadOnly);
-        EXPECT_TRUE(platform::ScaledPng::read(buffer, QSize(200, 100)).isNull()) << c.name;
-    }
+    for (const Case& c : cases)
+        EXPECT_TRUE(readBytes(platform::ScaledPng::read, c.bytes, QSize(200, 100)).isNull()) << c.name;
 }
 
 // Qt's decode of a picture with fields narrower than 8 bits shifts them up without
@@ -819,10 +827,6 @@ TEST(ScaledBmpTest, EveryKindReadScaledIsTheAverageOfTheWholePicturesBoxes)
         {"run-length, 8 bits, top-down", {8, BmpKind::Rle8, opaque, 124, true}, opaque, whole},
         {"run-length, 4 bits", {4, BmpKind::Rle4, opaque}, opaque, whole},
     };
-    const struct Size {
-        QSize from, to;
-    } sizes[] = {{{1, 1}, {1, 1}}, {{3, 2}, {1, 1}}, {{9, 9}, {4, 4}}, {{17, 11}, {5, 3}},
-                 {{8, 1}, {3, 1}}, {{1, 9}, {1, 2}}, {{5, 5}, {5, 5}}, {{64, 48}, {15, 11}}};
     QTemporaryDir folder;
     for (const Kind& k : kinds) {
         const QList<QRgb> palette = k.colours;
@@ -832,7 +836,7 @@ TEST(ScaledBmpTest, EveryKindReadScaledIsTheAverageOfTheWholePicturesBoxes)
             const int n = int(palette.size());
             return x % 7 < 3 ? palette.at((x * 3 + y * 5 + (x * y) % 7) % n) : palette.at((y + x / 7) % n);
         };
-        for (const Size& size : sizes) {
+        for (const ScaledSize& size : kScaledSizes) {
             const std::string what = std::string(k.name) + ", " + std::to_string(size.from.width()) + "x"
                                      + std::to_string(size.from.height());
             const QString path = folder.filePath(QStringLiteral("picture.bmp"));
@@ -880,10 +884,8 @@ TEST(ScaledBmpTest, RunLengthCodesFillWhatTheySkipWithTheFirstColour)
     };
     for (const Case& c : cases) {
         const BmpKind kind(c.four ? 4 : 8, c.four ? BmpKind::Rle4 : BmpKind::Rle8, palette);
-        QByteArray bytes = testsupport::bmpHeaders(5, 3, kind, quint32(c.codes.size())) + c.codes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        const QImage read = platform::ScaledBmp::read(buffer, QSize(5, 3));
+        const QByteArray bytes = testsupport::bmpHeaders(5, 3, kind, quint32(c.codes.size())) + c.codes;
+        const QImage read = readBytes(platform::ScaledBmp::read, bytes, QSize(5, 3));
         ASSERT_EQ(read.size(), QSize(5, 3)) << c.name;
         for (int y = 0; y < 3; ++y) {
             for (int x = 0; x < 5; ++x) {
@@ -896,11 +898,9 @@ TEST(ScaledBmpTest, RunLengthCodesFillWhatTheySkipWithTheFirstColour)
     // A picture of 900 megapixels that its codes leave to its first colour after one
     // pixel reads at once, box by box.
     const QByteArray codes = QByteArray::fromHex("0101 0001");
-    QByteArray vast =
+    const QByteArray vast =
         testsupport::bmpHeaders(30000, 30000, BmpKind(8, BmpKind::Rle8, palette), quint32(codes.size())) + codes;
-    QBuffer buffer(&vast);
-    buffer.open(QIODevice::ReadOnly);
-    const QImage read = platform::ScaledBmp::read(buffer, QSize(157, 157));
+    const QImage read = readBytes(platform::ScaledBmp::read, vast, QSize(157, 157));
     ASSERT_EQ(read.size(), QSize(157, 157));
     EXPECT_EQ(read.pixel(0, 156), palette.at(0));
     EXPECT_EQ(read.pixel(100, 100), palette.at(0));
@@ -933,12 +933,8 @@ TEST(ScaledBmpTest, DamagedOrLyingHeadersGiveNothing)
         return bytes;
     };
     // Sanity: each reads whole.
-    for (const QByteArray& bytes : {plain, indexed, rle}) {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        EXPECT_EQ(platform::ScaledBmp::read(buffer, QSize(20, 15)).size(), QSize(20, 15));
-    }
+    for (const QByteArray& bytes : {plain, indexed, rle})
+        EXPECT_EQ(readBytes(platform::ScaledBmp::read, bytes, QSize(20, 15)).size(), QSize(20, 15));
     // The info header starts at 14: width at 18, height at 22, planes at 26, bits at
     // 28, compression at 30, colours used at 46; the pixels' offset is at 10.
     const struct Case {
@@ -973,19 +969,12 @@ TEST(ScaledBmpTest, DamagedOrLyingHeadersGiveNothing)
         {"more colours than its depth has", with(indexed, 46, 300)},
         {"larger than the picture", plain, QSize(41, 30)},
     };
-    for (const Case& c : cases) {
-        QBuffer buffer;
-        buffer.setData(c.bytes);
-        buffer.open(QIODevice::ReadOnly);
-        EXPECT_TRUE(platform::ScaledBmp::read(buffer, c.size).isNull()) << c.name;
-    }
+    for (const Case& c : cases)
+        EXPECT_TRUE(readBytes(platform::ScaledBmp::read, c.bytes, c.size).isNull()) << c.name;
     // Fields whose bits are not one run.
     testsupport::BmpKind scattered(32, BmpKind::Bitfields, {}, 124);
     scattered.masks = {0xf0f000, 0xff00, 0xff, 0};
-    QBuffer buffer;
-    buffer.setData(bytesOf(scattered));
-    buffer.open(QIODevice::ReadOnly);
-    EXPECT_TRUE(platform::ScaledBmp::read(buffer, QSize(20, 15)).isNull());
+    EXPECT_TRUE(readBytes(platform::ScaledBmp::read, bytesOf(scattered), QSize(20, 15)).isNull());
 }
 
 // Each kind of PBM, PGM and PPM, binary and plain text, of 8 and 16 bits and of other
@@ -1015,15 +1004,11 @@ TEST(ScaledPnmTest, EveryKindReadScaledIsTheAverageOfTheWholePicturesBoxes)
         {"plain colour", {PnmKind::Colour, true}},
         {"plain colour up to 4000", {PnmKind::Colour, true, 4000}},
     };
-    const struct Size {
-        QSize from, to;
-    } sizes[] = {{{1, 1}, {1, 1}}, {{3, 2}, {1, 1}}, {{9, 9}, {4, 4}}, {{17, 11}, {5, 3}},
-                 {{8, 1}, {3, 1}}, {{1, 9}, {1, 2}}, {{5, 5}, {5, 5}}, {{64, 48}, {15, 11}}};
     testsupport::PngPattern pattern;
     pattern.pixel = [&colours](int x, int y) { return colours.at((x * 3 + y * 5 + (x * y) % 7) % 6); };
     QTemporaryDir folder;
     for (const Kind& k : kinds) {
-        for (const Size& size : sizes) {
+        for (const ScaledSize& size : kScaledSizes) {
             const std::string what = std::string(k.name) + ", " + std::to_string(size.from.width()) + "x"
                                      + std::to_string(size.from.height());
             const QString path = folder.filePath(QStringLiteral("picture.pnm"));
@@ -1098,16 +1083,9 @@ TEST(ScaledPnmTest, DamagedOrLyingHeadersGiveNothing)
         {"a sign in plain text", QByteArray("P2\n4 2\n255\n1 2 3 4 5 -6 7 8")},
         {"larger than the picture", colour, QSize(5, 2)},
     };
-    for (const Case& c : cases) {
-        QBuffer buffer;
-        buffer.setData(c.bytes);
-        buffer.open(QIODevice::ReadOnly);
-        EXPECT_TRUE(platform::ScaledPnm::read(buffer, c.size).isNull()) << c.name;
-    }
-    QBuffer buffer;
-    buffer.setData(colour);
-    buffer.open(QIODevice::ReadOnly);
-    EXPECT_EQ(platform::ScaledPnm::read(buffer, QSize(2, 1)).pixel(0, 0), qRgb(128, 128, 128));
+    for (const Case& c : cases)
+        EXPECT_TRUE(readBytes(platform::ScaledPnm::read, c.bytes, c.size).isNull()) << c.name;
+    EXPECT_EQ(readBytes(platform::ScaledPnm::read, colour, QSize(2, 1)).pixel(0, 0), qRgb(128, 128, 128));
 }
 
 // Each layout of a GIF's first frame, read scaled as its rows come, is the average of the
@@ -1166,10 +1144,7 @@ TEST(ScaledGifTest, EveryLayoutReadScaledIsTheAverageOfTheFirstFrameQtShows)
         for (QSize size : sizes) {
             if (size.isEmpty())
                 size = k.kind.screen;
-            QBuffer buffer;
-            buffer.setData(bytes);
-            buffer.open(QIODevice::ReadOnly);
-            const QImage scaled = platform::ScaledGif::read(buffer, size);
+            const QImage scaled = readBytes(platform::ScaledGif::read, bytes, size);
             const std::string what = std::string(k.name) + ", at " + std::to_string(size.width());
             ASSERT_EQ(scaled.size(), size) << what;
             EXPECT_EQ(scaled.hasAlphaChannel(), whole.hasAlphaChannel()) << what;
@@ -1183,10 +1158,7 @@ TEST(ScaledGifTest, EveryLayoutReadScaledIsTheAverageOfTheFirstFrameQtShows)
         QImage read[2];
         for (const bool interlaced : {false, true}) {
             kind.interlaced = interlaced;
-            QByteArray bytes = testsupport::gifBytes(kind, runs(6));
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::ReadOnly);
-            read[interlaced] = platform::ScaledGif::read(buffer, kind.screen);
+            read[interlaced] = readBytes(platform::ScaledGif::read, testsupport::gifBytes(kind, runs(6)), kind.screen);
         }
         ASSERT_FALSE(read[1].isNull()) << height;
         EXPECT_EQ(read[1], read[0]) << height;
@@ -1268,34 +1240,20 @@ TEST(ScaledGifTest, CutDamagedOrLyingFilesGiveNothing)
         {"larger than the screen", good, QSize(41, 30)},
         {"an empty size", good, QSize()},
     };
-    for (const Case& c : cases) {
-        QBuffer buffer;
-        buffer.setData(c.bytes);
-        buffer.open(QIODevice::ReadOnly);
-        EXPECT_TRUE(platform::ScaledGif::read(buffer, c.size).isNull()) << c.name;
-    }
+    for (const Case& c : cases)
+        EXPECT_TRUE(readBytes(platform::ScaledGif::read, c.bytes, c.size).isNull()) << c.name;
     // A graphic control extension whose first sub-block is empty ends there.
     {
         QByteArray bytes = good;
         bytes.insert(25, QByteArray("\x21\xf9\x00", 3));
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        EXPECT_EQ(platform::ScaledGif::read(buffer, QSize(20, 15)).size(), QSize(20, 15));
+        EXPECT_EQ(readBytes(platform::ScaledGif::read, bytes, QSize(20, 15)).size(), QSize(20, 15));
     }
     // Sanity: the good bytes read, and so do codes packed by hand that reach every pixel.
-    {
-        QBuffer buffer;
-        buffer.setData(good);
-        buffer.open(QIODevice::ReadOnly);
-        EXPECT_EQ(platform::ScaledGif::read(buffer, QSize(20, 15)).size(), QSize(20, 15));
-    }
+    EXPECT_EQ(readBytes(platform::ScaledGif::read, good, QSize(20, 15)).size(), QSize(20, 15));
     const QByteArray packed = pack({4, 0, 1, 5}, 3);
     const QByteArray two = testsupport::gifBytes(tiny, index).left(codes - 1) + QByteArray(1, 2)
                            + QByteArray(1, char(packed.size())) + packed + QByteArray(1, 0) + ";";
-    QBuffer buffer;
-    buffer.setData(two);
-    buffer.open(QIODevice::ReadOnly);
-    const QImage read = platform::ScaledGif::read(buffer, QSize(2, 1));
+    const QImage read = readBytes(platform::ScaledGif::read, two, QSize(2, 1));
     ASSERT_EQ(read.size(), QSize(2, 1));
     EXPECT_EQ(read.pixel(0, 0), palette.at(0));
     EXPECT_EQ(read.pixel(1, 0), palette.at(1));
