@@ -10,6 +10,8 @@
 // picker's rows and by Qt's reader too; a BMP of 24 megapixels as before, and a GIF of
 // 25 (which Qt reads whole, within its limit). JPEGs of 48 megapixels, baseline and
 // progressive, show what the formats the picker leaves to Qt's readers cost.
+// One read a repetition: both roads are compared by the medians of a run with
+// --benchmark_enable_random_interleaving=true --benchmark_repetitions=9.
 
 #include "BenchSupport.h"
 
@@ -174,8 +176,13 @@ void BM_PictureRead(benchmark::State& state, const char* name, Road road)
     bench::application();
     const int side = int(state.range(0));
     const QString path = Pictures::shared().path(name);
-    // Qt's readers and their plugins are loaded before the first figure.
-    (void)platform::ImagePickerController::readPicture(path, QSize(side, side));
+    const auto read = [&] {
+        return road == Road::Picker ? platform::ImagePickerController::readPicture(path, QSize(side, side))
+                                    : readByQt(path, side);
+    };
+    // Each road reads once before its figure, so both find their readers loaded and the
+    // file in the page cache alike.
+    (void)read();
     double peak = 0;
     bool failed = false;
     for (auto _ : state) {
@@ -183,9 +190,7 @@ void BM_PictureRead(benchmark::State& state, const char* name, Road road)
         const bool peakKnown = resetPeak();
         const long before = statusKilobytes("VmRSS:");
         state.ResumeTiming();
-        const QImage image = road == Road::Picker
-                                 ? platform::ImagePickerController::readPicture(path, QSize(side, side))
-                                 : readByQt(path, side);
+        const QImage image = read();
         state.PauseTiming();
         failed = failed || image.isNull();
         if (peakKnown)
@@ -199,7 +204,7 @@ void BM_PictureRead(benchmark::State& state, const char* name, Road road)
 
 void sides(benchmark::internal::Benchmark* b)
 {
-    b->ArgName("side")->Arg(kTile)->Arg(kAvatar)->Unit(benchmark::kMillisecond)->Iterations(3);
+    b->ArgName("side")->Arg(kTile)->Arg(kAvatar)->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
 }  // namespace
