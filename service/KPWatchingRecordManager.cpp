@@ -88,8 +88,7 @@ void removeKey(QList<KPWatchingRecordModel>& list, const KPWatchingRecordModel& 
 KPWatchingRecordManager::KPWatchingRecordManager() : m_dataSource(KPAFDataSource::manager())
 {
     m_folder = currentFolder();
-    resumeRecords();
-    resumeSyncRecords();
+    resumeSyncRecords(resumeRecords());
     connect(&KPUser::shareInstance(), &KPUser::userInfoChanged, this,
             [this](std::shared_ptr<KPUserInfo> oldInfo, std::shared_ptr<KPUserInfo> newInfo) {
                 sessionChanged();
@@ -126,8 +125,7 @@ void KPWatchingRecordManager::sessionChanged()
     m_sync.pending = m_sync.refused = m_sync.waitsForNetwork = false;
     m_folder = folder;
     m_unreadable.clear();
-    resumeRecords();
-    resumeSyncRecords();
+    resumeSyncRecords(resumeRecords());
     emit watchingArrayChanged();
 }
 
@@ -199,16 +197,18 @@ void KPWatchingRecordManager::writeList(const char* fileName, const QList<KPWatc
     KPWatchingRecordArchive::write(path, KPWatchingRecordArchive::encode(list));
 }
 
-void KPWatchingRecordManager::resumeRecords()
+KPWatchingRecordManager::Found KPWatchingRecordManager::resumeRecords()
 {
     // A write cut short by the end of the process leaves its temporary file.
     QDir folder(m_folder);
     for (const QString& stale : folder.entryList({QStringLiteral("*.tmp")}, QDir::Files))
         folder.remove(stale);
-    m_watchingArray = readList(kRecordsFileName, &m_listFound);
+    Found found = Found::Missing;
+    m_watchingArray = readList(kRecordsFileName, &found);
+    return found;
 }
 
-void KPWatchingRecordManager::resumeSyncRecords()
+void KPWatchingRecordManager::resumeSyncRecords(Found listFound)
 {
     m_syncDeleteArray = readList(kSyncDeleteFileName);
     Found queueFound = Found::Missing;
@@ -222,7 +222,7 @@ void KPWatchingRecordManager::resumeSyncRecords()
     // list's positions the service took.
     const bool queueLost = queueFound == Found::Damaged
                            || (queueFound == Found::Unreadable && keptFound != Found::Sound)
-                           || (queueFound == Found::Missing && m_listFound == Found::Sound);
+                           || (queueFound == Found::Missing && listFound == Found::Sound);
     if (keptFound == Found::Unreadable) {
         m_unreadable.insert(keptPath);
     } else if (keptFound != Found::Missing && m_unreadable.contains(pathOf(kSyncAddFileName))) {
@@ -539,9 +539,8 @@ void KPWatchingRecordManager::updateWatchingRecordsFromServer()
             QList<KPWatchingRecordModel> laid = std::exchange(m_sync.confirmed, {});
             const QList<KPWatchingRecordModel> queued = m_syncAddArray;
             for (const KPWatchingRecordModel& added : queued) {
-                const auto kept = std::find_if(list.cbegin(), list.cend(),
-                                               [&](const KPWatchingRecordModel& r) { return r.sameKey(added); });
-                const Age age = kept == list.cend() ? Age::Newer : ageAgainst(added, *kept);
+                const KPWatchingRecordModel* kept = findKey(list, added);
+                const Age age = kept ? ageAgainst(added, *kept) : Age::Newer;
                 if (age != Age::Newer)
                     unqueue(m_syncAddArray, added, false);
                 if (age != Age::Older)

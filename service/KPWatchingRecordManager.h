@@ -98,8 +98,11 @@ signals:
     void watchingArrayChanged();
 
 private:
-    void resumeRecords();
-    void resumeSyncRecords();
+    // How a list's file was found.
+    enum class Found { Missing, Sound, Damaged, Unreadable };
+    // Reads the list; answers how its file was found, which the queues' reading needs.
+    Found resumeRecords();
+    void resumeSyncRecords(Found listFound);
     void saveSyncRecords();
     void syncOneAddRecord(const KPWatchingRecordModel& record);
     void syncOneDeleteRecord(const KPWatchingRecordModel& record);
@@ -115,8 +118,6 @@ private:
 
     [[nodiscard]] QString pathOf(const char* fileName) const;
     [[nodiscard]] QString keptAddPath() const;
-    // How a list's file was found.
-    enum class Found { Missing, Sound, Damaged, Unreadable };
     [[nodiscard]] static QList<KPWatchingRecordModel> readListAt(const QString& path, Found* found);
     [[nodiscard]] QList<KPWatchingRecordModel> readList(const char* fileName, Found* found = nullptr);
     // The list's positions the add queue may have lost, or holds older, join it.
@@ -131,8 +132,6 @@ private:
     QList<KPWatchingRecordModel> m_syncDeleteArray;
     // Files of the folder that could not be opened when it was read.
     QSet<QString> m_unreadable;
-    // How the list's file was found when the folder was read.
-    Found m_listFound = Found::Missing;
     bool m_syncAddDirty = false;
     bool m_syncDeleteDirty = false;
     QString m_folder;

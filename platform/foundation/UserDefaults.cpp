@@ -22,9 +22,8 @@ QString flat(const QString& key)
 
 // The settings file is rewritten through a temporary file that takes the old file's
 // mode, so an owner-only file made first stays owner-only.
-QString privateSettingsFile()
+QString privateSettingsFile(const QString& path)
 {
-    const QString path = Paths::preferencesFolder() + QStringLiteral("/defaults.ini");
     QFile file(path);
     if (!file.exists() && file.open(QIODevice::WriteOnly))
         file.close();
@@ -34,10 +33,9 @@ QString privateSettingsFile()
 
 // Every section is read at once, so a damaged file is found before anything is written
 // over it. Such a file is set aside and what could be read of it goes on in a new one.
-std::unique_ptr<QSettings> openSettings()
+std::unique_ptr<QSettings> openSettings(const QString& path)
 {
-    const QString path = privateSettingsFile();
-    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    auto settings = std::make_unique<QSettings>(privateSettingsFile(path), QSettings::IniFormat);
     const QStringList keys = settings->allKeys();
     if (settings->status() == QSettings::AccessError)
         qWarning("stored file %s cannot be read; it is left as it is, and preferences are not kept this time",
@@ -50,7 +48,7 @@ std::unique_ptr<QSettings> openSettings()
     settings.reset();
     if (Paths::setAside(path, QStringLiteral("not a settings file")).isEmpty())
         return std::make_unique<QSettings>(path, QSettings::IniFormat);
-    settings = std::make_unique<QSettings>(privateSettingsFile(), QSettings::IniFormat);
+    settings = std::make_unique<QSettings>(privateSettingsFile(path), QSettings::IniFormat);
     for (const auto& [key, value] : readable)
         settings->setValue(key, value);
     settings->sync();
@@ -87,7 +85,7 @@ UserDefaults::UserDefaults() : m_path(Paths::preferencesFolder() + QStringLitera
     QFile stored(m_path);
     if (Paths::openStored(stored) != StoredFile::Unreadable) {
         stored.close();
-        m_settings = openSettings();
+        m_settings = openSettings(m_path);
         return;
     }
     m_unkept = Paths::temporaryFolder() + QStringLiteral("/defaults-%1.ini").arg(QCoreApplication::applicationPid());

@@ -10,13 +10,20 @@ namespace {
 using standin::Call;
 using standin::Root;
 
-// A control request's JSON (its body, else its json parameter) and the path it names;
-// without a path it is answered 400 here and the path is empty.
-std::pair<QJsonObject, std::string> pathRequest(Call& call)
+// A control request's JSON: its body, else its json parameter.
+QJsonObject requestOf(const Call& call)
 {
     QJsonObject request = standin::jsonBodyOf(call.req).toObject();
     if (request.isEmpty() && call.req.has_param("json"))
         request = QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
+    return request;
+}
+
+// A control request's JSON and the path it names; without a path it is answered 400
+// here and the path is empty.
+std::pair<QJsonObject, std::string> pathRequest(Call& call)
+{
+    const QJsonObject request = requestOf(call);
     std::string path = request.value(QStringLiteral("path")).toString().toStdString();
     if (path.empty())
         standin::replyEnvelope(call.res, 400, QStringLiteral("path missing"), QJsonObject(), 400);
@@ -82,10 +89,7 @@ STANDIN_AREA(control)
     router.add(
         "POST", Root::Control, "clock/?",
         [](Call& call) {
-            QJsonObject request = standin::jsonBodyOf(call.req).toObject();
-            if (request.isEmpty() && call.req.has_param("json"))
-                request = QJsonDocument::fromJson(QByteArray::fromStdString(call.req.get_param_value("json"))).object();
-            standin::advanceClock(request.value(QStringLiteral("advance")).toInteger());
+            standin::advanceClock(requestOf(call).value(QStringLiteral("advance")).toInteger());
             standin::replyJson(call.res, QJsonObject{{QStringLiteral("now"), standin::nowMs()}});
         },
         true);
