@@ -319,20 +319,47 @@ TEST_F(XWindowTest, ARenewalWhoseAnswerNeverCameLeavesTheUserSignedIn)
     }
 }
 
+// The part of a view inside its window, in points, and where it shows on the desktop's view.
+QRectF inWindow(platform::View* view)
+{
+    return view->convertRectToView(view->bounds(), nullptr).intersected(view->window()->bounds());
+}
+QRectF onScreen(QGraphicsView* screen, platform::View* view)
+{
+    return screen->viewportTransform().mapRect(inWindow(view));
+}
+
+// A fixture run by RealWindowRunTest in a child on an X display of its own, whose window is
+// shown there at the scale that test names; the desktop's window is deleted before the
+// fixture tears down.
+template <class Fixture>
+class OnDisplay : public Fixture {
+protected:
+    void TearDown() override
+    {
+        delete m_desktop;
+        Fixture::TearDown();
+    }
+    // window shown on the display; false when there is none to show on.
+    bool showOnDisplay(platform::Window* window, const QString& title, double scale)
+    {
+        m_desktop = new platform::DesktopWindow(window, title);
+        m_view = window->graphicsView();
+        return m_view && m_desktop->scale() == scale && QTest::qWaitForWindowExposed(m_view);
+    }
+    // A click where the view shows on the display.
+    void clickWhereShown(platform::View* view)
+    {
+        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {}, onScreen(m_view, view).center().toPoint());
+    }
+
+    QPointer<platform::DesktopWindow> m_desktop;
+    QGraphicsView* m_view = nullptr;
+};
+
 // Run by RealWindowRunTest in a child on an X display of its own, where the desktop scales the
 // window by the factor that test names.
-class RealWindowTest : public testsupport::PlayerFixture {
-protected:
-    // The part of a view inside its window, in points, and where it shows on the desktop's view.
-    static QRectF inWindow(platform::View* view)
-    {
-        return view->convertRectToView(view->bounds(), nullptr).intersected(view->window()->bounds());
-    }
-    static QRectF onScreen(QGraphicsView* screen, platform::View* view)
-    {
-        return screen->viewportTransform().mapRect(inWindow(view));
-    }
-};
+using RealWindowTest = testsupport::PlayerFixture;
 
 TEST_F(RealWindowTest, ThePlayerTurnsTheWindowAtItsScaleAndBack)
 {
@@ -393,29 +420,19 @@ TEST_F(RealWindowTest, ThePlayerTurnsTheWindowAtItsScaleAndBack)
 }
 
 // Run by RealWindowRunTest in a child on an X display of its own, scaled as that test says.
-class RealWindowDevicesTest : public personaltest::PersonalFixture {
+class RealWindowDevicesTest : public OnDisplay<personaltest::PersonalFixture> {
 protected:
-    void TearDown() override
-    {
-        delete m_desktop;
-        PersonalFixture::TearDown();
-    }
     // The fixture's window, shown on the display; false when there is none to show on.
     bool showOnDisplay(double scale)
     {
-        platform::Window* phone = screen()->view()->window();
-        m_desktop = new platform::DesktopWindow(phone, QStringLiteral("devices"));
-        m_view = phone->graphicsView();
-        return m_view && m_desktop->scale() == scale && QTest::qWaitForWindowExposed(m_view);
+        return OnDisplay::showOnDisplay(screen()->view()->window(), QStringLiteral("devices"), scale);
     }
     // A click where the view shows on the display, then the clock's due calls.
     void click(platform::View* view)
     {
         ASSERT_NE(view, nullptr);
-        const QRectF inWindow = view->convertRectToView(view->bounds(), nullptr).intersected(view->window()->bounds());
-        ASSERT_FALSE(inWindow.isEmpty()) << view->metaObject()->className();
-        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {},
-                          m_view->viewportTransform().mapRect(inWindow).center().toPoint());
+        ASSERT_FALSE(inWindow(view).isEmpty()) << view->metaObject()->className();
+        clickWhereShown(view);
         platform::TestDriver::settle();
     }
     // The button of an alert or a sheet with that title.
@@ -437,9 +454,6 @@ protected:
             },
             10000);
     }
-
-    QPointer<platform::DesktopWindow> m_desktop;
-    QGraphicsView* m_view = nullptr;
 };
 
 // 扫一扫, the avatar's 拍照 and the hotline, clicked in a real window of a desktop that has
@@ -516,19 +530,12 @@ TEST_F(RealWindowDevicesTest, WithoutACameraOrADiallerTheScreensSaySo)
 // Run by RealWindowRunTest in a child on an X display of its own, scaled as that test says:
 // the stills viewer of an album page, clicked through the X server (xdotool) as a person's
 // mouse is, at moments of the bars' fade set on the clock.
-class RealWindowStillsTest : public stillstest::StillsFixture {
+class RealWindowStillsTest : public OnDisplay<stillstest::StillsFixture> {
 protected:
-    void TearDown() override
-    {
-        delete m_desktop;
-        StillsFixture::TearDown();
-    }
     // The fixture's window, shown on the display; false when there is none to show on.
     bool showOnDisplay(double scale)
     {
-        m_desktop = new platform::DesktopWindow(m_window, QStringLiteral("stills"));
-        m_view = m_window->graphicsView();
-        if (!m_view || m_desktop->scale() != scale || !QTest::qWaitForWindowExposed(m_view))
+        if (!OnDisplay::showOnDisplay(m_window, QStringLiteral("stills"), scale))
             return false;
         m_view->viewport()->installEventFilter(&m_buttons);
         return true;
@@ -612,8 +619,6 @@ protected:
             return QObject::eventFilter(watched, event);
         }
     } m_buttons;
-    QPointer<platform::DesktopWindow> m_desktop;
-    QGraphicsView* m_view = nullptr;
 };
 
 // ‹ and 详情>, clicked through the X server while the viewer opens, before the bars fade, as
@@ -689,7 +694,7 @@ TEST_F(RealWindowStillsTest, TheViewerIsLeftWhateverTheMomentOfTheClick)
 // 设置 → 意见反馈 opened with a new web host and again with the host kept, the push held
 // halfway until the page has loaded, and the page's part of the display read through the X
 // server at every frame from the tap until the page shows.
-class RealWindowWebPageTest : public personaltest::PersonalFixture {
+class RealWindowWebPageTest : public OnDisplay<personaltest::PersonalFixture> {
 protected:
     void SetUp() override
     {
@@ -702,23 +707,17 @@ protected:
     {
         platform::WebViewEngine::setHostKeptFor(50000);
         qputenv("KP_WEB_HOST", m_webHost);
-        delete m_desktop;
-        PersonalFixture::TearDown();
+        OnDisplay::TearDown();
     }
     bool showOnDisplay(double scale)
     {
-        platform::Window* phone = screen()->view()->window();
-        m_desktop = new platform::DesktopWindow(phone, QStringLiteral("web page"));
-        m_view = phone->graphicsView();
-        return m_view && m_desktop->scale() == scale && QTest::qWaitForWindowExposed(m_view);
+        return OnDisplay::showOnDisplay(screen()->view()->window(), QStringLiteral("web page"), scale);
     }
     // A tap where the view shows; the clock is left as it is.
     void tap(platform::View* view)
     {
         ASSERT_NE(view, nullptr);
-        const QRectF inWindow = view->convertRectToView(view->bounds(), nullptr).intersected(view->window()->bounds());
-        QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {},
-                          m_view->viewportTransform().mapRect(inWindow).center().toPoint());
+        clickWhereShown(view);
         QCoreApplication::processEvents();
     }
     // 意见反馈 tapped on the settings page: the page pushed.
@@ -876,8 +875,6 @@ protected:
     }
 
     QByteArray m_webHost;
-    QPointer<platform::DesktopWindow> m_desktop;
-    QGraphicsView* m_view = nullptr;
 };
 
 // From the tap until the page has drawn at its size, the page's part of the display shows

@@ -219,15 +219,7 @@ TEST_F(KPSettingViewControllerTest, RatingWhereNothingOpensWebPagesSaysSo)
     ASSERT_TRUE(page);
     const QString message =
         QString::fromUtf8(KPAppSetting::kNoBrowserText) + QLatin1Char('\n') + KPAppSetting::appStoreURL();
-    class Refusing final : public platform::DesktopHandlers {
-    public:
-        bool hasProgramFor(const char*) const override { return true; }
-        bool open(const char*, std::string& error) const override
-        {
-            error = "browser.desktop could not be started: gone";
-            return false;
-        }
-    } refusing;
+    const testsupport::UnstartablePrograms refusing("browser.desktop could not be started: gone");
     const struct {
         const char* name;
         bool browser;

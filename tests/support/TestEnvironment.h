@@ -3,6 +3,8 @@
 // container per test, a desktop of the run's own (its Pictures folder, its programs for
 // tel and web addresses), and helpers that spin the event loop.
 
+#include "platform/ui/DesktopHandlers.h"
+
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -14,6 +16,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace testsupport {
 
@@ -80,6 +84,22 @@ private:
 [[nodiscard]] QList<QUrl> handedToDesktop();
 // The program those entries start ("Exec=PROGRAM %u"), for entries a test writes itself.
 [[nodiscard]] QString recordingProgram();
+
+// Handlers of a desktop that names a program for every kind of address and cannot start
+// it, why being the reason it gives; put in with platform::exchangeDesktopHandlersForTesting.
+class UnstartablePrograms final : public platform::DesktopHandlers {
+public:
+    explicit UnstartablePrograms(std::string why) : m_why(std::move(why)) {}
+    bool hasProgramFor(const char* /*scheme*/) const override { return true; }
+    bool open(const char* /*address*/, std::string& error) const override
+    {
+        error = m_why;
+        return false;
+    }
+
+private:
+    std::string m_why;
+};
 
 // What is logged, from any thread, while it lives (kept out of the test's output).
 class LogCapture final {

@@ -392,15 +392,7 @@ TEST_F(PhoneDialerTest, AddressesReachTheProgramTheDesktopNamesAndNoOther)
     }
     {
         // Named, but the desktop could not start it: the log says why.
-        class Refusing final : public DesktopHandlers {
-        public:
-            bool hasProgramFor(const char*) const override { return true; }
-            bool open(const char*, std::string& error) const override
-            {
-                error = "phone.desktop could not be started: no such program";
-                return false;
-            }
-        } refusing;
+        const testsupport::UnstartablePrograms refusing("phone.desktop could not be started: no such program");
         const DesktopHandlers* module = exchangeDesktopHandlersForTesting(&refusing);
         const auto back = qScopeGuard([module] { exchangeDesktopHandlersForTesting(module); });
         EXPECT_TRUE(PhoneDialer::canDial());
