@@ -262,7 +262,6 @@ void HostProcess::retire()
 {
     m_end = End::Retired;
     if (isDead()) {
-        m_liveness.stop();
         deleteLater();
         return;
     }

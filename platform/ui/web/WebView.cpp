@@ -561,8 +561,10 @@ void WebView::syncWidget()
         }
         return part;
     };
-    QRegion visible = shownPart();
-    const bool shown = isVisible() && scene() && !visible.isEmpty();
+    // Out of sight, the view does not ask the scene what lies over it: it syncs at every
+    // change of the scene.
+    QRegion visible = isVisible() ? shownPart() : QRegion();
+    const bool shown = !visible.isEmpty();
     if (placed != m_placed || !m_placedSince.isValid())
         m_placedSince.start();
     // The window shows where the page lies still inside the window: a native window that
@@ -619,8 +621,7 @@ void WebView::park()
         return;
     // The holder stays mapped, outside the viewport (which cuts its native children away),
     // and the page's window in it is hidden. (The X server's coordinates are 16-bit.)
-    const QSize size = m_placed.size().isValid() ? m_placed.size() : m_pageHost->size();
-    m_pageHost->setGeometry(QRect(QPoint(-size.width() - 64, 0), size));
+    m_pageHost->setGeometry(QRect(QPoint(-m_placed.width() - 64, 0), m_placed.size()));
     if (!m_pageHost->isVisible())
         m_pageHost->show();
     static_cast<PageHost*>(m_pageHost.data())->showPage(false);

@@ -162,7 +162,7 @@ private:
     // Keeps what the page's window shows on the display as the picture the view draws
     // while the window is hidden.
     void keepPicture();
-    // Takes the page's window out of sight.
+    // Takes the page's window out of sight, at the size last placed.
     void park();
     // Whether the view or a view it lies in moves, fades or turns now.
     [[nodiscard]] bool isMoving() const;

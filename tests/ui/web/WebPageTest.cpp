@@ -146,13 +146,19 @@ protected:
 
     static QString pageUrl(const QString& path) { return QStringLiteral("http://") + standIn().webHost() + path; }
 
-    // Pushes the screen with a recording delegate and waits for its first load to end.
-    void show(KPWebViewController* screen, int loads = 1)
+    // Pushes the screen with a recording delegate, its first load under way.
+    KPWebViewController* push(KPWebViewController* screen)
     {
         m_screen = screen;
         screen->setDelegate(&m_recorder);
         m_navigation->pushViewController(screen, false);
         platform::TestDriver::layoutAll();
+        return screen;
+    }
+    // Pushes the screen and waits for its first load to end.
+    void show(KPWebViewController* screen, int loads = 1)
+    {
+        push(screen);
         waitForLoads(loads);
     }
     // Waits until `count` loads in all have finished or failed.
@@ -621,13 +627,6 @@ TEST_F(WebPageTest, WhatAPageSeesInEachPhaseOfItsHost)
         platform::WebViewEngine::setHostProgramForTesting(QString());
         platform::WebViewEngine::setHostKeptFor(50000);
     });
-    const auto push = [&](const char* path) {
-        auto* screen = new KPWebViewController(pageUrl(QString::fromLatin1(path)));
-        screen->setDelegate(&m_recorder);
-        m_navigation->pushViewController(screen, false);
-        platform::TestDriver::layoutAll();
-        return screen;
-    };
     const auto ended = [&] { return m_recorder.finished + int(m_recorder.errors.size()); };
     platform::WebViewEngine::setHostKeptFor(0);
     for (const Row& row : rows) {
@@ -648,7 +647,7 @@ TEST_F(WebPageTest, WhatAPageSeesInEachPhaseOfItsHost)
 
         const qsizetype failed = m_recorder.errors.size();
         int loads = ended();
-        KPWebViewController* const shown = m_screen = push("/pages/first");
+        KPWebViewController* const shown = push(new KPWebViewController(pageUrl("/pages/first")));
         QImage drawn;
         if (ready) {
             waitForLoads(++loads);
@@ -664,7 +663,7 @@ TEST_F(WebPageTest, WhatAPageSeesInEachPhaseOfItsHost)
         ASSERT_TRUE(testsupport::waitUntil([&] { return platform::WebViewEngine::hostPhase() == row.phase; }, kLoadMs))
             << row.name;
 
-        KPWebViewController* const asked = m_screen = push("/pages/second");
+        KPWebViewController* const asked = push(new KPWebViewController(pageUrl("/pages/second")));
         if (row.newPage == NewPage::Waits) {
             EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host) << row.name;
             const auto loading = [](KPWebViewController* screen) {
@@ -1018,11 +1017,7 @@ TEST_F(WebPageTest, AHostCannotMakeTheClientHoldMoreThanAFrame)
     };
     const auto restore = qScopeGuard([] { platform::WebViewEngine::setHostProgramForTesting(QString()); });
     const auto open = [&] {
-        auto* screen = new KPWebViewController(pageUrl("/pages/first"));
-        m_screen = screen;
-        screen->setDelegate(&m_recorder);
-        m_navigation->pushViewController(screen, false);
-        platform::TestDriver::layoutAll();
+        push(new KPWebViewController(pageUrl("/pages/first")));
         testsupport::waitUntil([] { return platform::WebViewEngine::hostProcessId() != 0; }, kLoadMs);
         return platform::WebViewEngine::hostProcessId();
     };
@@ -1176,20 +1171,15 @@ public:
     std::optional<platform::webhost::Loading> load(const QUrl& url)
     {
         namespace wh = platform::webhost;
-        m_host.write(wh::frame(wh::Load{1, url, {}, {}}));
-        QDeadlineTimer deadline(kLoadMs);
-        while (!deadline.hasExpired() && m_host.state() == QProcess::Running) {
-            m_host.waitForReadyRead(50);
-            m_reader.append(m_host.readAllStandardOutput());
-            while (std::optional<wh::Event> event = m_reader.next()) {
-                if (const auto* ask = std::get_if<wh::Ask>(&*event))
-                    m_host.write(wh::frame(wh::Answer{ask->id, true}));
-                const auto* loading = std::get_if<wh::Loading>(&*event);
-                if (loading && loading->status != wh::LoadStatus::Started)
-                    return *loading;
-            }
-        }
-        return std::nullopt;
+        send(wh::Load{1, url, {}, {}});
+        std::optional<wh::Loading> ended;
+        waitFor([&ended](const wh::Event& event) {
+            const auto* loading = std::get_if<wh::Loading>(&event);
+            if (loading && loading->status != wh::LoadStatus::Started)
+                ended = *loading;
+            return ended.has_value();
+        });
+        return ended;
     }
     void send(const platform::webhost::Command& command) { sendBytes(platform::webhost::frame(command)); }
     void sendBytes(const QByteArray& bytes) { m_host.write(bytes); }
