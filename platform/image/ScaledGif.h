@@ -1,6 +1,6 @@
 #pragma once
 // Reads a GIF's first picture scaled down as its rows come, never holding the whole
-// picture: its codes are unpacked a row at a time and each row is added into the
+// picture: giflib unpacks its codes a row at a time and each row is added into the
 // boxes of the smaller picture (ScaledRows); an interlaced picture's four passes each
 // spread over the whole picture, so its boxes are kept for the whole smaller picture.
 // The result has the size of the logical screen, as Qt's reader shows a first frame:
@@ -8,10 +8,12 @@
 // screen's background colour (black without a global table), or clear where the frame
 // has a transparent colour. The frame's own colour table, else the global one; an
 // index past the table is white, or clear in a frame with a transparent colour, as Qt
-// shows it. A first code size outside 2 to 8 bits, a code the table does not hold yet,
-// rows the codes do not reach and bytes cut short give nothing. What a read costs in
-// time follows the frame's size (at most 65535 x 65535), as codes may stand for long
-// runs. Quiet; keeps no state; any thread.
+// shows it. A first code size outside 2 to 8 bits, a code the table cannot yet follow
+// (a table code first after a clear), rows the codes do not reach and bytes cut short,
+// up to the end of the frame's codes, give nothing; a code the table does not hold yet
+// after others reads, as giflib 5.2 reads it, as the code before it and index 2. What a
+// read costs in time follows the frame's size (at most 65535 x 65535), as codes may
+// stand for long runs. Quiet; keeps no state; any thread.
 
 class QImage;
 class QIODevice;
