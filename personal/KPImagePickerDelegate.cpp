@@ -2,6 +2,7 @@
 
 #include "service/KPAFDataSource.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/Label.h"
@@ -71,6 +72,11 @@ platform::View* KPImagePickerDelegate::viewForEmptyLibrary(platform::ImagePicker
     empty->labTitle()->setText(QString::fromUtf8(kEmptyAlbumText));
     empty->setDelegate(this);
     return empty;
+}
+
+QImage KPImagePickerDelegate::imageForPictureTooBig(platform::ImagePickerController*)
+{
+    return platform::Bundle::image(QStringLiteral("photoNone"));
 }
 
 void KPImagePickerDelegate::reloadRequestData(KPStatusView*)

@@ -14,9 +14,17 @@
 #include <QRgb>
 #include <QSize>
 
+#include <atomic>
 #include <vector>
 
 namespace platform {
+
+// Whether a read's stop (none: it never stops) has been set: each reader looks at it
+// as its rows come and gives nothing once it is.
+[[nodiscard]] inline bool isStopped(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
 
 class ScaledRows final {
 public:
