@@ -679,8 +679,8 @@ TEST_F(KPProfileInfoViewControllerTest, BigPicturesOfEveryKindShowAndArePickedIn
 }
 
 // An album with no picture shows the kit's empty view below the bar, saying so; its
-// reload button walks the folders again, and a picture put there meanwhile shows in
-// its place.
+// reload button, which looks enabled on the album's light sheet, walks the folders
+// again, and a picture put there meanwhile shows in its place.
 TEST_F(KPProfileInfoViewControllerTest, AnEmptyAlbumSaysSoAndItsReloadFindsPicturesAddedSince)
 {
     Info* page = openInfo();
@@ -695,6 +695,16 @@ TEST_F(KPProfileInfoViewControllerTest, AnEmptyAlbumSaysSoAndItsReloadFindsPictu
     EXPECT_EQ(empty->frame().top(), 64);
     EXPECT_EQ(empty->frame().bottom(), picker->view()->bounds().bottom());
     EXPECT_EQ(empty->labTitle()->text(), QString::fromUtf8(KPImagePickerDelegate::kEmptyAlbumText));
+    // Its reload button reads as an enabled one on the light sheet: the sheet's blue
+    // in its title and border, and the sheet seen through its face, not the dark fill
+    // the kit's button has on dark pages.
+    platform::Button* reload = empty->reloadButton();
+    EXPECT_EQ(reload->currentTitleColor(), QColor(0, 122, 255));
+    const QImage face = reload->renderToImage(1);
+    const QColor border = face.pixelColor(0, face.height() / 2);
+    EXPECT_GT(border.blue(), 150);
+    EXPECT_LT(border.red(), 80);
+    EXPECT_LT(face.pixelColor(6, face.height() / 2).alpha(), 20);
 
     QImage picture(80, 60, QImage::Format_RGB32);
     picture.fill(QColor(40, 160, 90));
