@@ -53,7 +53,7 @@ using ScaledRead = QImage (*)(QIODevice&, const QSize&, const std::atomic<bool>*
 // its GIF reader a picture cut short as if it were whole. A JPEG is always read here,
 // so that its read stops between its rows and while it takes in a progressive
 // picture's scans: Qt's reader goes on decoding what it holds once its bytes stop
-// coming (a second and a half for 48 MP).
+// coming (a second and a half for a progressive 48 MP photo).
 ScaledRead rowReaderOf(const QByteArray& format, bool scaled)
 {
     if (format == "png" && scaled)
