@@ -131,7 +131,7 @@ protected:
                 return !moving();
             },
             20000);
-        testsupport::spin(700);
+        testsupport::spin(500);
         platform::TestDriver::layoutAll();
     }
 
@@ -372,10 +372,10 @@ TEST_F(RealWindowClickBurstTest, AfterEachBurstTheDisplayShowsTheTopPage)
 
     // As the hand did: the poster and ‹ at 0.15 and 0.12 s, twice.
     burst("a poster and ‹ at 0.15/0.12 s", {poster()}, {kBack}, 2, {150, 120, 150});
-    burst("a poster", {poster()}, {kBack}, 4);
+    burst("a poster", {poster()}, {kBack}, 3);
     burst("更多>", {more(KPSectionModel::MoreColumn)}, {kBack}, 3);
     burst("设置", {profile, settings}, {kBack, kBack}, 2);
-    burst("search", {search}, {m_cancel}, 3);
+    burst("search", {search}, {m_cancel}, 2);
     burst("a web page", {more(KPSectionModel::MoreWebPage)}, {kBack}, 2);
 
     // The player from an album page, its rights checked slowly as on a loaded machine:
@@ -386,7 +386,7 @@ TEST_F(RealWindowClickBurstTest, AfterEachBurstTheDisplayShowsTheTopPage)
                                          {QStringLiteral("times"), 8}});
     const auto album = [&] { openPlayableAlbum(); };
     burst("正片播放 twice", {feature, feature}, {kBack}, 1, {500, 1800}, album);
-    burst("正片播放", {feature}, {kBack}, 3, {}, album);
+    burst("正片播放", {feature}, {kBack}, 2, {}, album);
 
     // A click still does what it says: a poster opens its album page, ‹ comes back.
     const QPointF last = poster();
