@@ -1,4 +1,4 @@
-// Feeds arbitrary icons to the picker's read of a picture file, at the size it asks for
+// Feeds arbitrary icons to the read of a person's picture file, at the size it asks for
 // the album's tile or the avatar: an icon's PNG read by its rows from where the icon's
 // directory says it starts, whatever size its own header claims, and an icon's BMP
 // through Qt's reader. It gives a picture, or nothing with one of the two reasons the
@@ -7,7 +7,7 @@
 // changed bytes reach its decoder. Seeds: corpus/icon_reader (make-picture-seeds).
 
 #include "FuzzPicture.h"
-#include "platform/ui/controllers/ImagePickerController.h"
+#include "platform/image/PictureReader.h"
 
 #include <QFile>
 #include <QString>
@@ -19,7 +19,9 @@ namespace {
 // The one call into the read.
 QImage read(const QString& path, const QSize& cover, QString* error)
 {
-    return platform::ImagePickerController::readPicture(path, cover, error);
+    const platform::PictureReader::Picture picture = platform::PictureReader::read(path, cover);
+    *error = platform::PictureReader::messageFor(picture.outcome);
+    return picture.image;
 }
 
 }  // namespace

@@ -67,14 +67,6 @@ bool ImagePickerController::isSourceTypeAvailable(SourceType type)
     return type == SourceType::PhotoLibrary || camera::FrameSource::shared().isCameraAvailable();
 }
 
-QImage ImagePickerController::readPicture(const QString& path, const QSize& cover, QString* error)
-{
-    const PictureReader::Picture picture = PictureReader::read(path, cover);
-    if (error)
-        *error = PictureReader::messageFor(picture.outcome);
-    return picture.image;
-}
-
 void ImagePickerController::pickImage(const QImage& image)
 {
     if (!m_delegate)

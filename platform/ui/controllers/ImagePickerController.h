@@ -70,10 +70,6 @@ public:
     [[nodiscard]] static bool isSourceTypeAvailable(SourceType type);
     // What the delegate hears when the camera cannot be opened.
     static constexpr char kNoCameraMessage[] = "此设备没有可用的相机";
-    // PictureReader::read, with the message a person is told of a picture not read
-    // (the fuzz target of icons reads through it). Any thread.
-    [[nodiscard]] static QImage readPicture(const QString& path, const QSize& cover = QSize(),
-                                            QString* error = nullptr);
 
     [[nodiscard]] SourceType sourceType() const { return m_sourceType; }
     void setSourceType(SourceType type) { m_sourceType = type; }
