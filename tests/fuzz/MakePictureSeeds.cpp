@@ -172,13 +172,7 @@ QByteArray bmp(int width, int height, const BmpKind& kind, const PngPattern& pat
 
 void bmpSeeds()
 {
-    QList<QRgb> opaque;
-    for (const QRgb c : translucent())
-        opaque << (c | 0xff000000);
-    auto masked = [](BmpKind kind, std::array<quint32, 4> masks) {
-        kind.masks = masks;
-        return kind;
-    };
+    const QList<QRgb> opaque = testsupport::opaque(translucent());
     const struct Seed {
         const char* name;
         BmpKind kind;
@@ -195,8 +189,8 @@ void bmpSeeds()
         {"8_bits_top_down", {8, BmpKind::Rgb, opaque, 40, true}, opaque},
         {"16_bits", {16}, opaque},
         {"16_bits_top_down", {16, BmpKind::Rgb, {}, 40, true}, opaque},
-        {"16_bits_565_fields", masked({16, BmpKind::Bitfields}, {0xf800, 0x07e0, 0x001f, 0}), opaque},
-        {"16_bits_4444_fields", masked({16, BmpKind::Bitfields, {}, 108}, {0x0f00, 0x00f0, 0x000f, 0xf000}),
+        {"16_bits_565_fields", BmpKind{16, BmpKind::Bitfields}.withMasks({0xf800, 0x07e0, 0x001f, 0}), opaque},
+        {"16_bits_4444_fields", BmpKind{16, BmpKind::Bitfields, {}, 108}.withMasks({0x0f00, 0x00f0, 0x000f, 0xf000}),
          translucent()},
         {"24_bits", {24}, opaque},
         {"24_bits_top_down", {24, BmpKind::Rgb, {}, 40, true}, opaque},
@@ -205,13 +199,14 @@ void bmpSeeds()
         {"24_bits_fourth_header", {24, BmpKind::Rgb, {}, 108}, opaque},
         {"24_bits_fifth_header", {24, BmpKind::Rgb, {}, 124}, opaque},
         {"32_bits", {32}, translucent()},
-        {"32_bits_fields_bgr", masked({32, BmpKind::Bitfields}, {0x0000ff, 0x00ff00, 0xff0000, 0}), translucent()},
+        {"32_bits_fields_bgr", BmpKind{32, BmpKind::Bitfields}.withMasks({0x0000ff, 0x00ff00, 0xff0000, 0}),
+         translucent()},
         {"32_bits_fields_alpha_top_down",
-         masked({32, BmpKind::Bitfields, {}, 124, true}, {0xff0000, 0xff00, 0xff, 0xff000000}), translucent()},
-        {"32_bits_plain_alpha_mask", masked({32, BmpKind::Rgb, {}, 108}, {0xff0000, 0xff00, 0xff, 0xff000000}),
+         BmpKind{32, BmpKind::Bitfields, {}, 124, true}.withMasks({0xff0000, 0xff00, 0xff, 0xff000000}), translucent()},
+        {"32_bits_plain_alpha_mask", BmpKind{32, BmpKind::Rgb, {}, 108}.withMasks({0xff0000, 0xff00, 0xff, 0xff000000}),
          translucent()},
-        {"32_bits_10_bit_fields", masked({32, BmpKind::Bitfields, {}, 124}, {0x3ff00000, 0xffc00, 0x3ff, 0xc0000000}),
-         translucent()},
+        {"32_bits_10_bit_fields",
+         BmpKind{32, BmpKind::Bitfields, {}, 124}.withMasks({0x3ff00000, 0xffc00, 0x3ff, 0xc0000000}), translucent()},
         {"rle8", {8, BmpKind::Rle8, opaque}, opaque},
         {"rle8_top_down", {8, BmpKind::Rle8, opaque, 124, true}, opaque},
         {"rle4", {4, BmpKind::Rle4, opaque}, opaque},
@@ -393,9 +388,7 @@ void iconSeeds()
     const QByteArray rgba = png(QSize(16, 16), {PngKind::Rgba, 8}, mixed(translucent()));
     const QByteArray interlaced = png(QSize(24, 20), {PngKind::Palette, 4, true, kColours}, mixed(kColours));
     const QByteArray large = png(QSize(330, 320), {PngKind::Grey, 16}, bands(greys(8)));
-    QList<QRgb> opaque;
-    for (const QRgb c : kColours)
-        opaque << (c | 0xff000000);
+    const QList<QRgb> opaque = testsupport::opaque(kColours);
     const QByteArray bmp32 = iconBmp(16, 16, BmpKind(32), mixed(translucent()));
     const QByteArray bmp8 = iconBmp(16, 16, BmpKind(8, BmpKind::Rgb, opaque), mixed(opaque));
     const QByteArray bmp4 = iconBmp(13, 9, BmpKind(4, BmpKind::Rgb, opaque), mixed(opaque));

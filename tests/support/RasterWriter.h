@@ -44,7 +44,23 @@ struct BmpKind {
     // and in a header of 52 bytes or more; none means the plain layout (5-5-5, or
     // 8-8-8 with the fourth byte unused).
     std::array<quint32, 4> masks{};
+
+    BmpKind withMasks(std::array<quint32, 4> fields) const
+    {
+        BmpKind kind = *this;
+        kind.masks = fields;
+        return kind;
+    }
 };
+
+// The colours with their alpha made whole.
+inline QList<QRgb> opaque(const QList<QRgb>& colours)
+{
+    QList<QRgb> out;
+    for (const QRgb c : colours)
+        out << (c | 0xff000000);
+    return out;
+}
 
 namespace rasterwriter {
 

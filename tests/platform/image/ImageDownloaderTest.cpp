@@ -785,14 +785,8 @@ TEST(ScaledBmpTest, EveryKindReadScaledIsTheAverageOfTheWholePicturesBoxes)
     using testsupport::BmpKind;
     const QList<QRgb> colours{qRgb(200, 30, 40),   qRgba(20, 160, 60, 128), qRgb(30, 40, 220),
                               qRgb(250, 250, 120), qRgba(0, 0, 0, 0),       qRgb(255, 255, 255)};
-    QList<QRgb> opaque;
-    for (const QRgb c : colours)
-        opaque << (c | 0xff000000);
+    const QList<QRgb> opaque = testsupport::opaque(colours);
     const std::array<int, 4> whole{8, 8, 8, 8};
-    auto masked = [](BmpKind kind, std::array<quint32, 4> masks) {
-        kind.masks = masks;
-        return kind;
-    };
     const struct Kind {
         const char* name;
         BmpKind kind;
@@ -807,9 +801,12 @@ TEST(ScaledBmpTest, EveryKindReadScaledIsTheAverageOfTheWholePicturesBoxes)
         {"8 bits, oldest header", {8, BmpKind::Rgb, opaque, 12}, opaque, whole},
         {"8 bits, top-down", {8, BmpKind::Rgb, opaque, 40, true}, opaque, whole},
         {"16 bits", {16}, opaque, {5, 5, 5, 8}},
-        {"16 bits, 5-6-5 fields", masked({16, BmpKind::Bitfields}, {0xf800, 0x07e0, 0x001f, 0}), opaque, {5, 6, 5, 8}},
+        {"16 bits, 5-6-5 fields",
+         BmpKind{16, BmpKind::Bitfields}.withMasks({0xf800, 0x07e0, 0x001f, 0}),
+         opaque,
+         {5, 6, 5, 8}},
         {"16 bits, 4-4-4-4 fields",
-         masked({16, BmpKind::Bitfields, {}, 108}, {0x0f00, 0x00f0, 0x000f, 0xf000}),
+         BmpKind{16, BmpKind::Bitfields, {}, 108}.withMasks({0x0f00, 0x00f0, 0x000f, 0xf000}),
          colours,
          {4, 4, 4, 4}},
         {"24 bits", {24}, opaque, whole},
@@ -819,12 +816,13 @@ TEST(ScaledBmpTest, EveryKindReadScaledIsTheAverageOfTheWholePicturesBoxes)
         {"24 bits, fourth header", {24, BmpKind::Rgb, {}, 108}, opaque, whole},
         {"24 bits, fifth header", {24, BmpKind::Rgb, {}, 124}, opaque, whole},
         {"32 bits, fourth byte unused", {32}, colours, whole},
-        {"32 bits, fields in blue-green-red order", masked({32, BmpKind::Bitfields}, {0x0000ff, 0x00ff00, 0xff0000, 0}),
-         colours, whole},
+        {"32 bits, fields in blue-green-red order",
+         BmpKind{32, BmpKind::Bitfields}.withMasks({0x0000ff, 0x00ff00, 0xff0000, 0}), colours, whole},
         {"32 bits, fields with alpha",
-         masked({32, BmpKind::Bitfields, {}, 124, true}, {0xff0000, 0xff00, 0xff, 0xff000000}), colours, whole},
-        {"32 bits, plain with an alpha mask", masked({32, BmpKind::Rgb, {}, 108}, {0xff0000, 0xff00, 0xff, 0xff000000}),
-         colours, whole},
+         BmpKind{32, BmpKind::Bitfields, {}, 124, true}.withMasks({0xff0000, 0xff00, 0xff, 0xff000000}), colours,
+         whole},
+        {"32 bits, plain with an alpha mask",
+         BmpKind{32, BmpKind::Rgb, {}, 108}.withMasks({0xff0000, 0xff00, 0xff, 0xff000000}), colours, whole},
         {"run-length, 8 bits", {8, BmpKind::Rle8, opaque}, opaque, whole},
         {"run-length, 8 bits, top-down", {8, BmpKind::Rle8, opaque, 124, true}, opaque, whole},
         {"run-length, 4 bits", {4, BmpKind::Rle4, opaque}, opaque, whole},
