@@ -1249,6 +1249,7 @@ TEST_F(WebPageTest, APagesConsoleReachesTheTerminalOnlyWhenAskedEscapedAndLimite
     const QString page = QStringLiteral(
         "<title>t</title><script>"
         "console.error('\\x1b]0;title\\x07\\x1b[2J\\x1b[31mred\\u009b1m\\nnext');"
+        "console.error('a\\u202eb\\u2066c\\u200bd\\u2028e\\u2029f\\ufeffg\\u00adh\\u061ci\\u{e0041}j');"
         "for (let i = 0; i < 5000; ++i) console.error('x'.repeat(2000));"
         "</script>");
     for (const bool engineLog : {false, true}) {
@@ -1278,6 +1279,12 @@ TEST_F(WebPageTest, APagesConsoleReachesTheTerminalOnlyWhenAskedEscapedAndLimite
             continue;
         }
         EXPECT_TRUE(lines.contains("web host: js: \\x1b]0;title\\x07\\x1b[2J\\x1b[31mred\\u009b1m\\nnext\n"))
+            << lines.left(2000).toStdString();
+        // Characters that turn the line around, join, hide or break it: the format ones (the
+        // bidirectional controls among them), the separators.
+        EXPECT_TRUE(
+            lines.contains("web host: js: a\\u202eb\\u2066c\\u200bd\\u2028e\\u2029f\\ufeffg\\u00adh\\u061ci"
+                           "\\U000e0041j\n"))
             << lines.left(2000).toStdString();
         EXPECT_TRUE(lines.contains("left out")) << lines.left(2000).toStdString();
         EXPECT_GT(pageLines, 2);
