@@ -6,11 +6,13 @@
 #include "platform/foundation/Module.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/Error.h"
+#include "platform/ui/web/WebHostHomes.h"
 #include "platform/ui/web/WebHostProcess.h"
 #include "platform/ui/web/WebHostProtocol.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWindow>
 
 #include <cmath>
@@ -451,6 +453,11 @@ void WebViewEngine::setHostProgramForTesting(const QString& path)
 void WebViewEngine::setHostKeptFor(int ms)
 {
     g_keepMs = qMax(0, ms);
+}
+
+void WebViewEngine::removeHomesOfDeadHosts()
+{
+    QThreadPool::globalInstance()->start([] { webhost::removeHomesOfDeadHosts(webhost::homesFolder()); });
 }
 
 }  // namespace platform

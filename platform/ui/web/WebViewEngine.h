@@ -109,6 +109,11 @@ public:
     // How long the host stays after the last page (on the platform's clock); for
     // measuring a page opened again with and without it.
     static void setHostKeptFor(int ms);
+
+    // At the client's start: removes the private homes that hosts now gone left behind
+    // (a host killed with its client), on a thread of Qt's pool; the application waits
+    // for it as it ends.
+    static void removeHomesOfDeadHosts();
 };
 
 }  // namespace platform

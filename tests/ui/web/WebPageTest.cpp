@@ -34,6 +34,8 @@
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/ProgressHUD.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/views/LayerAnimation.h"
+#include "platform/ui/web/WebHostHomes.h"
 #include "platform/ui/web/WebHostProcess.h"
 #include "platform/ui/web/WebHostProtocol.h"
 #include "platform/ui/web/WebViewEngine.h"
@@ -420,6 +422,100 @@ bool mapsLibrary(const char* name)
 bool processExists(qint64 pid)
 {
     return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+// The process id of a process that has ended.
+qint64 goneProcess()
+{
+    QProcess gone;
+    gone.start(QStandardPaths::findExecutable(QStringLiteral("true")), {});
+    const qint64 pid = gone.waitForStarted(kLoadMs) ? gone.processId() : 0;
+    gone.waitForFinished(kLoadMs);
+    return pid;
+}
+
+// What hosts leave in the runtime folder: the homes of hosts that are gone go, and nothing
+// else: not a running host's, not what is not a home of this user's (a link, a file, a
+// folder open to others or another user's), not a home's links' targets.
+TEST(WebHostHomesTest, OnlyTheHomesOfHostsGoneGoAndNoLinkIsFollowed)
+{
+    const QTemporaryDir folder;
+    const QTemporaryDir outside;
+    ASSERT_TRUE(QDir(outside.path()).mkpath(QStringLiteral("kept")));
+    const QString outsideFile = outside.filePath(QStringLiteral("kept/file"));
+    QFile(outsideFile).open(QIODevice::WriteOnly);
+    const qint64 dead = goneProcess();
+    const qint64 otherDead = goneProcess();
+    ASSERT_GT(dead, 0);
+    ASSERT_GT(otherDead, 0);
+    enum class Kind { Home, Link, File };
+    struct Case {
+        const char* name;
+        QString entry;
+        Kind kind;
+        QFileDevice::Permissions mode;
+        bool othersOwn;
+        bool removedForAll;
+        bool removedForDead;  // when only the homes of `dead` are removed
+    } const cases[] = {
+        {"a gone host's home", QStringLiteral("cinema-webhost-%1-aaaaaa").arg(dead), Kind::Home,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false, true, true},
+        {"another gone host's home", QStringLiteral("cinema-webhost-%1-bbbbbb").arg(otherDead), Kind::Home,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false, true, false},
+        {"a running host's home", QStringLiteral("cinema-webhost-%1-cccccc").arg(QCoreApplication::applicationPid()),
+         Kind::Home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false, false, false},
+        {"a link named as a gone host's home", QStringLiteral("cinema-webhost-%1-dddddd").arg(dead), Kind::Link,
+         QFileDevice::Permissions(), false, false, false},
+        {"a file named as a gone host's home", QStringLiteral("cinema-webhost-%1-eeeeee").arg(dead), Kind::File,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner, false, false, false},
+        {"a home open to others", QStringLiteral("cinema-webhost-%1-ffffff").arg(dead), Kind::Home,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+             | QFileDevice::ExeOther,
+         false, false, false},
+        {"another user's home", QStringLiteral("cinema-webhost-%1-gggggg").arg(dead), Kind::Home,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, true, false, false},
+        {"no process in the name", QStringLiteral("cinema-webhost-x-hhhhhh"), Kind::Home,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false, false, false},
+        {"another program's", QStringLiteral("other-%1-iiiiii").arg(dead), Kind::Home,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false, false, false},
+    };
+    const QDir dir(folder.path());
+    for (const bool onlyDead : {true, false}) {
+        for (const Case& c : cases) {
+            const QString path = dir.filePath(c.entry);
+            if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+                continue;
+            switch (c.kind) {
+            case Kind::Home:
+                // What a home holds: a file, a folder, and links out of it.
+                ASSERT_TRUE(dir.mkpath(c.entry + QStringLiteral("/.pki/nssdb"))) << c.name;
+                QFile(path + QStringLiteral("/.pki/nssdb/cert9.db")).open(QIODevice::WriteOnly);
+                ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("kept")), path + QStringLiteral("/folder")));
+                ASSERT_TRUE(QFile::link(outsideFile, path + QStringLiteral("/.pki/file")));
+                ASSERT_TRUE(QFile::setPermissions(path, c.mode)) << c.name;
+                if (c.othersOwn) {
+                    if (::getuid() != 0)
+                        continue;
+                    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0) << c.name;
+                }
+                break;
+            case Kind::Link:
+                ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("kept")), path)) << c.name;
+                break;
+            case Kind::File:
+                QFile(path).open(QIODevice::WriteOnly);
+                ASSERT_TRUE(QFile::setPermissions(path, c.mode)) << c.name;
+                break;
+            }
+        }
+        platform::webhost::removeHomesOfDeadHosts(folder.path(), onlyDead ? dead : 0);
+        for (const Case& c : cases) {
+            const QFileInfo entry(dir.filePath(c.entry));
+            const bool removed = onlyDead ? c.removedForDead : c.removedForAll;
+            EXPECT_EQ(!entry.exists() && !entry.isSymLink(), removed) << c.name << (onlyDead ? ", of one host" : "");
+        }
+        EXPECT_TRUE(QFileInfo::exists(outsideFile));
+    }
 }
 
 TEST_F(WebPageTest, TheEngineRunsInItsHostWhereThePageDraws)
@@ -1410,6 +1506,9 @@ TEST_F(WebPageTest, TheEngineTrustsTheExtraCaItselfAndKeepsItsLinesToItself)
     ASSERT_TRUE(gone.waitForFinished(kLoadMs));
     for (const bool engineLog : {false, true}) {
         ASSERT_TRUE(homes.mkpath(left + QStringLiteral("/.pki/nssdb")));
+        // Private, as a host makes it.
+        ASSERT_TRUE(QFile::setPermissions(homes.filePath(left),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (engineLog)
             environment.insert(QStringLiteral("KP_WEBHOST_LOG"), QStringLiteral("1"));
