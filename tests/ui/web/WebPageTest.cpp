@@ -47,6 +47,7 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -424,6 +425,13 @@ bool processExists(qint64 pid)
     return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
+// The private homes of the host pid in the runtime folder.
+QList<QFileInfo> hostHomes(qint64 pid)
+{
+    return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
+        .entryInfoList({QStringLiteral("cinema-webhost-%1-*").arg(pid)}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
 // The process id of a process that has ended.
 qint64 goneProcess()
 {
@@ -651,6 +659,8 @@ TEST_F(WebPageTest, AHostThatStopsAnsweringIsEndedAndItsPageOffersReload)
             waitForLoads(ended + 1);
         const qint64 host = platform::WebViewEngine::hostProcessId();
         ASSERT_TRUE(processExists(host)) << c.name;
+        const QList<QFileInfo> home = hostHomes(host);
+        ASSERT_EQ(home.size(), 1) << c.name;
         const qsizetype failed = m_recorder.errors.size();
         ASSERT_EQ(::kill(pid_t(host), SIGSTOP), 0) << c.name;
 
@@ -661,6 +671,8 @@ TEST_F(WebPageTest, AHostThatStopsAnsweringIsEndedAndItsPageOffersReload)
         EXPECT_EQ(screen->statusView()->reloadButton()->currentTitle(), "重新加载") << c.name;
         EXPECT_FALSE(loadingOverlayShown()) << c.name;
         EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(host); }, kLoadMs)) << c.name;
+        // Killed, it could not remove its private home: the client did.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return hostHomes(host).isEmpty(); }, kLoadMs)) << c.name;
 
         const int finished = m_recorder.finished;
         ASSERT_TRUE(platform::TestDriver::tap(screen->statusView()->reloadButton())) << c.name;
@@ -1004,9 +1016,23 @@ TEST(FakeWebHost, Run)
             at += written;
         }
     };
-    send(wh::frame(wh::Ready{false}));
+    // Busy for ms, as a host is on a loaded machine.
+    const auto work = [](qint64 ms) {
+        QElapsedTimer busy;
+        busy.start();
+        for (volatile quint64 spins = 0; busy.elapsed() < ms;)
+            spins = spins + 1;
+    };
     QFile log(qEnvironmentVariable("CINEMA_FAKE_WEBHOST_LOG"));
-    if (!log.fileName().isEmpty() && log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (!log.fileName().isEmpty())
+        log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    // Slow: ready past the client's allowance for a start, and its first ping answered
+    // past the allowance for an answer, working all the while.
+    const bool slow = mode == "slow";
+    if (slow)
+        work(platform::kHostTimes.start.count() + 2000);
+    send(wh::frame(wh::Ready{false}));
+    if (log.isOpen())
         log.write("ready\n");
     if (mode == "asks-without-reading") {
         // Navigations to allow, one after another, and every ping answered ahead, without
@@ -1029,12 +1055,29 @@ TEST(FakeWebHost, Run)
         while (std::optional<wh::Command> command = reader.next()) {
             std::visit(
                 wh::Overloaded{
-                    [&](const wh::Ping& ping) { send(wh::frame(wh::Pong{ping.id})); },
+                    [&](const wh::Ping& ping) {
+                        if (slow && ping.id == 1) {
+                            work(platform::kHostTimes.answer.count() + 2000);
+                            if (log.isOpen())
+                                log.write("answered late\n");
+                        }
+                        send(wh::frame(wh::Pong{ping.id}));
+                    },
                     [&](const wh::RunScript& script) {
                         if (log.isOpen())
                             log.write(script.script.toUtf8() + '\n');
+                        if (mode == "loads-never-drawn")
+                            send(wh::frame(
+                                wh::ScriptResult{script.page, script.id, {wh::ScriptValueKind::Text, 0, "t"}}));
                     },
                     [&](const wh::Load& load) {
+                        if (mode == "loads-never-drawn") {
+                            // Loaded, and never said to be drawn.
+                            send(wh::frame(wh::Loading{load.page, wh::LoadStatus::Started, load.url, 0, 0, {}})
+                                 + wh::frame(wh::State{load.page, load.url, false, false, 1})
+                                 + wh::frame(wh::Loading{load.page, wh::LoadStatus::Succeeded, load.url, 0, 0, {}}));
+                            return;
+                        }
                         if (mode != "loads-that-end-again-and-again")
                             return;
                         // One load that ends a thousand times, and then news the test
@@ -1093,6 +1136,125 @@ QString fakeHostProgram(const QTemporaryDir& folder, const QByteArray& mode, con
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     return program;
+}
+
+// A host that answers late while it works, on a machine busier than the allowances of a
+// start and an answer foresee, is kept, and so is its page: it is ready past the first
+// and answers its first ping past the second.
+TEST_F(WebPageTest, AHostThatAnswersLateWhileItWorksKeepsItsPage)
+{
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("slow"));
+    platform::WebViewEngine::setHostProgramForTesting(fakeHostProgram(folder, "slow", file));
+    const auto restore = qScopeGuard([] { platform::WebViewEngine::setHostProgramForTesting(QString()); });
+    const auto written = [&file] {
+        QFile log(file);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    };
+    push(new KPWebViewController(pageUrl("/pages/first")));
+    ASSERT_TRUE(testsupport::waitUntil([] { return platform::WebViewEngine::hostProcessId() != 0; }, kLoadMs));
+    const qint64 host = platform::WebViewEngine::hostProcessId();
+    const int lateMs = int((platform::kHostTimes.start + platform::kHostTimes.answer).count()) + 4000;
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return written().contains(QStringLiteral("answered late")); }, lateMs + kLoadMs))
+        << written().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [] { return platform::WebViewEngine::hostPhase() == platform::HostPhase::Answering; }, kLoadMs));
+    EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host);
+    EXPECT_TRUE(m_recorder.errors.isEmpty()) << m_recorder.errors.value(0).localizedDescription().toStdString();
+    EXPECT_TRUE(loadingOverlayShown());
+}
+
+// How a host that owes an answer is judged at each check of its liveness (a second apart):
+// kept while it answers within its allowance, and past it while its processes work (use
+// CPU or wait on the disk) up to the limit; ended once it is stopped, makes no progress
+// for a while, or has been silent past the limit however it works.
+TEST(HostJudgeTest, ALateHostIsKeptWhileItWorksAndEndedWhenStoppedStalledOrTooLong)
+{
+    using Verdict = platform::HostJudge::Verdict;
+    const qint64 answer = platform::kHostTimes.answer.count();
+    const qint64 start = platform::kHostTimes.start.count();
+    const qint64 stall = platform::kHostTimes.stall.count();
+    struct Step {
+        qint64 silenceMs;
+        platform::HostWork work;
+    };
+    const platform::HostWork idle{.running = true, .stopped = false, .waitsOnDisk = false, .cpuTicks = 10};
+    const auto working = [](quint64 ticks) {
+        return platform::HostWork{.running = true, .stopped = false, .waitsOnDisk = false, .cpuTicks = ticks};
+    };
+    const platform::HostWork onDisk{.running = true, .stopped = false, .waitsOnDisk = true, .cpuTicks = 10};
+    const platform::HostWork stopped{.running = true, .stopped = true, .waitsOnDisk = false, .cpuTicks = 10};
+    const platform::HostWork gone{};
+    struct Case {
+        const char* name;
+        bool starting;
+        std::vector<Step> steps;  // a second apart
+        Verdict last;             // the verdict at the last step; Kept at every one before
+    } const cases[] = {
+        {"silent within its allowance, idle", false, {{answer - 1000, idle}, {answer, idle}}, Verdict::Kept},
+        {"stopped within its allowance", false, {{answer, stopped}}, Verdict::Kept},
+        {"stopped past its allowance", false, {{answer + 1, stopped}}, Verdict::Stopped},
+        {"idle past its allowance, for the stall",
+         false,
+         {{answer + 1, idle}, {answer + 1000, idle}, {answer + 1 + stall, idle}},
+         Verdict::Stalled},
+        {"working past its allowance",
+         false,
+         {{answer + 1, working(1)},
+          {answer + 1000, working(2)},
+          {answer + 2000, working(3)},
+          {answer + 3000, working(4)}},
+         Verdict::Kept},
+        {"working, then idle for the stall",
+         false,
+         {{answer + 1, working(1)},
+          {answer + 1000, working(2)},
+          {answer + 2000, working(2)},
+          {answer + 3000, working(2)}},
+         Verdict::Stalled},
+        {"waiting on the disk past its allowance",
+         false,
+         {{answer + 1, onDisk}, {answer + 1000, onDisk}, {answer + 2000, onDisk}, {answer + 3000, onDisk}},
+         Verdict::Kept},
+        {"answered between, idle again",
+         false,
+         {{answer + 1, idle}, {answer + 1000, idle}, {0, idle}, {answer + 1, idle}, {answer + 1000, idle}},
+         Verdict::Kept},
+        {"working past the limit",
+         false,
+         {{platform::kHostTimes.answerLimit.count(), working(1)},
+          {platform::kHostTimes.answerLimit.count() + 1, working(2)}},
+         Verdict::TooLong},
+        {"gone past its allowance", false, {{answer + 1, gone}}, Verdict::Stalled},
+        {"starting, idle past the answer's allowance",
+         true,
+         {{answer + 1, idle}, {answer + 1000, idle}, {answer + 1 + stall, idle}},
+         Verdict::Kept},
+        {"starting, idle past its allowance",
+         true,
+         {{start + 1, idle}, {start + 1000, idle}, {start + 1 + stall, idle}},
+         Verdict::Stalled},
+        {"starting, working past the answer's limit",
+         true,
+         {{platform::kHostTimes.answerLimit.count() + 1, working(1)},
+          {platform::kHostTimes.answerLimit.count() + 1000, working(2)}},
+         Verdict::Kept},
+        {"starting, working past its limit",
+         true,
+         {{platform::kHostTimes.startLimit.count(), working(1)},
+          {platform::kHostTimes.startLimit.count() + 1, working(2)}},
+         Verdict::TooLong},
+    };
+    for (const Case& c : cases) {
+        platform::HostJudge judge;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            const Verdict verdict =
+                judge.judge(c.starting, step.silenceMs, qint64(i) * 1000, [&] { return step.work; });
+            EXPECT_EQ(verdict, i + 1 == c.steps.size() ? c.last : Verdict::Kept) << c.name << ", step " << i;
+        }
+    }
 }
 
 // Whatever a host sends, the client holds little of it: news it sends while the client
