@@ -284,6 +284,7 @@ public:
     {
         return live() && m_places > 0 && m_drawnPlace == m_places && m_visible && m_parent != 0 && !m_host->silent();
     }
+    bool hostAnswers() const override { return live() && !m_host->silent(); }
     void drawnChanged() override
     {
         if (!m_detached && m_client.drawnChanged)

@@ -86,6 +86,9 @@ public:
     // moment. Otherwise the window may hold nothing of the page's, or what a silent host
     // cannot draw again, and the caller shows its own view there rather than the window.
     [[nodiscard]] virtual bool hasDrawn() const = 0;
+    // Whether the page's host runs and answers now: a silent one draws nothing until it
+    // answers again or is ended.
+    [[nodiscard]] virtual bool hostAnswers() const = 0;
     virtual void detach() = 0;
 };
 

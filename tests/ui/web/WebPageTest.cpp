@@ -1989,6 +1989,62 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
     EXPECT_EQ(QCoreApplication::exec(), 0) << "the application refused to quit";
 }
 
+// With a display a page that has loaded shows within a few seconds where its view shows,
+// its host answering, or offers to load it again: never the loading view without end,
+// whatever holds its window back (its host never says it has drawn it, a view it lies in
+// never comes to rest).
+TEST_F(WebPageTest, InARealWindowALoadedPageThatDoesNotShowOffersReload)
+{
+    if (runInXvfb("InARealWindowALoadedPageThatDoesNotShowOffersReload"))
+        return;
+    const QTemporaryDir folder;
+    const auto restore = qScopeGuard([] { platform::WebViewEngine::setHostProgramForTesting(QString()); });
+    struct Case {
+        const char* name;
+        QByteArray fakeHost;  // empty: the host itself
+        bool restless;        // the screen's superview is never at rest
+    } const cases[] = {
+        {"its host never says it has drawn the page", "loads-never-drawn", false},
+        {"a view it lies in never rests", {}, true},
+    };
+    for (const Case& c : cases) {
+        platform::WebViewEngine::setHostKeptFor(0);
+        testsupport::waitUntil(
+            [] {
+                platform::Clock::advance(1);
+                return platform::WebViewEngine::hostProcessId() == 0;
+            },
+            kLoadMs);
+        platform::WebViewEngine::setHostKeptFor(50000);
+        platform::WebViewEngine::setHostProgramForTesting(c.fakeHost.isEmpty() ? QString()
+                                                                               : fakeHostProgram(folder, c.fakeHost));
+        platform::View* const superview = m_navigation->view();
+        if (c.restless) {
+            platform::LayerAnimation still;
+            still.keyPath = QStringLiteral("opacity");
+            still.fromValue = 1.0;
+            still.toValue = 1.0;
+            still.duration = 1;
+            still.repeatCount = std::numeric_limits<double>::infinity();
+            superview->addAnimation(QStringLiteral("never at rest"), still);
+        }
+        const qsizetype failed = m_recorder.errors.size();
+        const int finished = m_recorder.finished;
+        push(new KPWebViewController(pageUrl("/pages/first")));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return m_recorder.errors.size() > failed; }, kLoadMs)) << c.name;
+        platform::Clock::advance(1);
+        superview->removeAnimation(QStringLiteral("never at rest"));
+        EXPECT_EQ(m_recorder.finished, finished + 1) << c.name;
+        EXPECT_EQ(m_recorder.errors.value(failed).code(), URLError::kResourceUnavailable) << c.name;
+        ASSERT_TRUE(statusViewShown()) << c.name;
+        EXPECT_EQ(m_screen->statusView()->reloadButton()->currentTitle(), "重新加载") << c.name;
+        EXPECT_FALSE(loadingOverlayShown()) << c.name;
+        EXPECT_FALSE(m_screen->webView()->showsPageWindow()) << c.name;
+        m_navigation->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // In a window scaled to the desktop the page lays out at the view's width in points and
 // draws at the window's scale, as the views around it, and follows a new scale.
 TEST_F(WebPageTest, InARealWindowThePageTakesTheWindowsScale)
