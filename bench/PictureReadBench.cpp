@@ -3,7 +3,7 @@
 // memory a read takes at its peak above what the process held before ("peak_MiB", the
 // resident high-water mark reset before each read). Each kind of PNG of 48 megapixels
 // (8000 x 6000), and a grey one of 30, is read by the picker's road
-// (ImagePickerController::readPicture) and by Qt's reader asked for the same size, as
+// (PictureReader::read) and by Qt's reader asked for the same size, as
 // the picker read them before ("qt"; a read Qt refuses at its allocation limit counts
 // "failed"). BMPs of 48 megapixels (24 bits, and run-length coded) and PNMs of 48
 // (PPM, PGM of 16 bits, PBM) and GIFs of 48 (interlaced and not) are read by the
@@ -18,7 +18,7 @@
 #include "tests/support/PngWriter.h"
 #include "tests/support/RasterWriter.h"
 
-#include "platform/ui/controllers/ImagePickerController.h"
+#include "platform/image/PictureReader.h"
 
 #include <QImage>
 #include <QImageReader>
@@ -177,7 +177,7 @@ void BM_PictureRead(benchmark::State& state, const char* name, Road road)
     const int side = int(state.range(0));
     const QString path = Pictures::shared().path(name);
     const auto read = [&] {
-        return road == Road::Picker ? platform::ImagePickerController::readPicture(path, QSize(side, side))
+        return road == Road::Picker ? platform::PictureReader::read(path, QSize(side, side)).image
                                     : readByQt(path, side);
     };
     // Each road reads once before its figure, so both find their readers loaded and the

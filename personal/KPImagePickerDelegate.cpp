@@ -2,8 +2,10 @@
 
 #include "service/KPAFDataSource.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/controllers/ViewController.h"
+#include "platform/ui/views/Button.h"
 #include "platform/ui/views/Label.h"
 
 KPImagePickerDelegate::KPImagePickerDelegate(QObject* parent) : QObject(parent) {}
@@ -69,8 +71,25 @@ platform::View* KPImagePickerDelegate::viewForEmptyLibrary(platform::ImagePicker
 {
     auto* empty = new KPStatusView(frame, 6);
     empty->labTitle()->setText(QString::fromUtf8(kEmptyAlbumText));
+    // The kit's button is drawn for dark pages, where it reads as a button; on the
+    // album's light sheet it would look disabled. It takes the sheet's own blue, as
+    // its 取消 has, and fades while held.
+    const QColor blue(0, 122, 255);
+    platform::Button* reload = empty->reloadButton();
+    reload->setBackgroundImage(QImage(), platform::ControlStateNormal);
+    reload->setBackgroundImage(QImage(), platform::ControlStateHighlighted);
+    reload->setBorderWidth(1);
+    reload->setBorderColor(blue);
+    reload->setCornerRadius(4);
+    reload->setTitleColor(blue, platform::ControlStateNormal);
+    reload->setTitleColor(QColor(0, 122, 255, 90), platform::ControlStateHighlighted);
     empty->setDelegate(this);
     return empty;
+}
+
+QImage KPImagePickerDelegate::imageForPictureTooBig(platform::ImagePickerController*)
+{
+    return platform::Bundle::image(QStringLiteral("photoNone"));
 }
 
 void KPImagePickerDelegate::reloadRequestData(KPStatusView*)

@@ -4,8 +4,9 @@
 // style for its light bar, which the screen sets back when it shows again, and hands
 // the picked picture (the edited one, else the original) to its completion block once
 // the picker is gone. A picture the picker could not read reaches the failure block
-// with its message. An album with no picture shows the kit's empty view, whose reload
-// button walks the folders again. Owned by the screen that uses it; main thread.
+// with its message. A picture of the album too big to read shows the picture of one
+// that cannot be shown. An album with no picture shows the kit's empty view, whose
+// reload button walks the folders again. Owned by the screen that uses it; main thread.
 
 #include "platform/ui/controllers/ImagePickerController.h"
 
@@ -46,6 +47,7 @@ public:
     void imagePickerDidCancel(platform::ImagePickerController* picker) override;
     void imagePickerDidFail(platform::ImagePickerController* picker, const QString& message) override;
     platform::View* viewForEmptyLibrary(platform::ImagePickerController* picker, const QRectF& frame) override;
+    QImage imageForPictureTooBig(platform::ImagePickerController* picker) override;
     void reloadRequestData(KPStatusView* statusView) override;
 
     // What the empty album says.

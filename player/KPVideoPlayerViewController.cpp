@@ -92,7 +92,10 @@ QString tipOf(const platform::Error& error)
 
 void present(KPViewController* presenter, const KPVideoPlayModel& model)
 {
-    if (!presenter)
+    // One player at a time: one asked again while a player is on show (a second tap
+    // while the rights check ran) would go over it, and the first to close would turn
+    // the window back under the other.
+    if (!presenter || KPVideoPlayerViewController::visiblePlayer())
         return;
     presenter->presentViewController(new KPVideoPlayerViewController(model), true);
 }
@@ -125,6 +128,8 @@ void KPVideoPlayerViewController::presentPlayerViewController(KPViewController* 
             if (!from)
                 return;
             from->hideLoadingView();
+            if (visiblePlayer())
+                return;
             if (KPUtility::isEmptyString(key)) {
                 from->showTipMessage(QStringLiteral("请先开通会员后观看正片"));
                 if (block)
@@ -350,7 +355,6 @@ void KPVideoPlayerViewController::viewDidLoad()
     // Built while the view still has the portrait size: W is its height.
     m_builtSize = view()->bounds().size();
     platform::Application& app = platform::Application::shared();
-    app.setStatusBarOrientation(platform::InterfaceOrientationLandscapeRight);
     app.setStatusBarStyle(platform::StatusBarStyle::LightContent);
     // The stream starts before the bars are built: their pictures load while the
     // back end opens it.
@@ -364,6 +368,11 @@ void KPVideoPlayerViewController::viewDidLoad()
         playeHighDefinitionVideo();
     loadTitleView();
     loadVideoPlayerSubviews();
+    // The window turns only now: the first stream of a run opens slowly (the media back
+    // end starts), and a window turned before would hold the page below, cut off,
+    // until the player is drawn.
+    if (!m_exited)
+        app.setStatusBarOrientation(platform::InterfaceOrientationLandscapeRight);
 }
 
 void KPVideoPlayerViewController::loadTitleView()

@@ -61,7 +61,8 @@ public:
     // A trailer at once; a feature video after the rights check grants a play key.
     static void presentPlayerViewController(KPViewController* presenter, const KPVideoPlayModel& videoPlayModel);
     // The same, telling block whether the rights check granted a key (before the
-    // screen is presented); never called for a trailer.
+    // screen is presented); never called for a trailer. A play asked while a player is
+    // on show opens none (and tells block nothing).
     static void presentPlayerViewController(KPViewController* presenter, const KPVideoPlayModel& videoPlayModel,
                                             PresentBlock block);
     // The album's first feature video. A reply no play record can come from (as the

@@ -103,8 +103,14 @@ QString KPReceiptManager::filePath(const QString& order_sn)
 
 QStringList KPReceiptManager::archivedOrders() const
 {
+    const QString path = KPCacheManage::shareInstance().receiptPath();
+    return platform::Paths::canListStored(path) ? ordersIn(path) : QStringList();
+}
+
+QStringList KPReceiptManager::ordersIn(const QString& path)
+{
     QStringList orders;
-    const QDir folder(KPCacheManage::shareInstance().receiptPath());
+    const QDir folder(path);
     for (const QString& name : folder.entryList({QStringLiteral("*.plist")}, QDir::Files, QDir::Name)) {
         const QString order = name.chopped(kArchiveSuffix.size());
         if (KPReceiptRequestModel::isValidOrderNumber(order))
@@ -184,7 +190,11 @@ QMap<QString, KPReceiptManager::Receipt>& KPReceiptManager::receipts()
 void KPReceiptManager::scan()
 {
     QMap<QString, Receipt>& all = receipts();
-    const QStringList orders = archivedOrders();
+    // A folder that cannot be read now is no proof that its receipts are gone.
+    const QString path = KPCacheManage::shareInstance().receiptPath();
+    if (!platform::Paths::canListStored(path))
+        return;
+    const QStringList orders = ordersIn(path);
     for (auto it = all.begin(); it != all.end();) {
         if (it->archived && !orders.contains(it.key()) && it->post == Receipt::Post::Idle)
             it = all.erase(it);
@@ -213,6 +223,8 @@ void KPReceiptManager::forgetIfDone(const QString& order_sn)
 void KPReceiptManager::sweep(const QStringList& openOrders)
 {
     QDir folder(KPCacheManage::shareInstance().receiptPath());
+    if (!platform::Paths::canListStored(folder.path()))
+        return;
     // An archive write cut short leaves its temporary file ("<name>.plist.XXXXXX").
     static const QRegularExpression temporary(QStringLiteral("\\.plist\\.[A-Za-z0-9]{6}$"));
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {

@@ -149,8 +149,11 @@ private:
 
     // The map, read from the folder the first time it is needed.
     QMap<QString, Receipt>& receipts();
-    // Adds what the folder holds that the map does not know, and forgets archives gone.
+    // Adds what the folder holds that the map does not know, and forgets archives gone;
+    // a folder that cannot be read changes nothing.
     void scan();
+    // The orders archived in the folder at path.
+    [[nodiscard]] static QStringList ordersIn(const QString& path);
     // Drops order's entry when nothing is left of it.
     void forgetIfDone(const QString& order_sn);
     void deliver(const KPReceiptRequestModel& model, QList<Waiter> waiters);

@@ -1,10 +1,25 @@
 #include "platform/foundation/Module.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibrary>
 
 namespace platform {
+
+namespace {
+
+// The program's folder, from the system, once. Never asked of the application object: a
+// module's first user may be a worker of the start that runs while that object is still
+// being made, or after it is gone, and what the object caches then outlives it.
+QString programFolder()
+{
+    static const QString folder = [] {
+        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+        return program.isEmpty() ? QString() : QFileInfo(program).absolutePath();
+    }();
+    return folder;
+}
+
+}  // namespace
 
 QStringList moduleCandidates(const char* environmentVariable, const QString& fileName, const QString& builtPath)
 {
@@ -12,17 +27,7 @@ QStringList moduleCandidates(const char* environmentVariable, const QString& fil
     const QString named = qEnvironmentVariable(environmentVariable);
     if (!named.isEmpty())
         out << named;
-    // Before the application object exists (a module loaded by one of the start's
-    // workers) the program's folder comes from the system.
-    QString folder;
-    if (QCoreApplication::instance()) {
-        folder = QCoreApplication::applicationDirPath();
-    } else {
-        const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-        if (!program.isEmpty())
-            folder = QFileInfo(program).absolutePath();
-    }
-    if (!folder.isEmpty())
+    if (const QString folder = programFolder(); !folder.isEmpty())
         out << folder + QLatin1Char('/') + fileName;
     if (!builtPath.isEmpty())
         out << builtPath;

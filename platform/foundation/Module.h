@@ -28,8 +28,8 @@
 namespace platform {
 
 // Where a module may be, in order: the file named by the environment variable, the
-// file next to the program (also before the application object exists), the file
-// where the build put it (empty: none).
+// file next to the program (found from any thread, whether the application object
+// exists or not), the file where the build put it (empty: none).
 [[nodiscard]] QStringList moduleCandidates(const char* environmentVariable, const QString& fileName,
                                            const QString& builtPath);
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/Paths.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "platform/foundation/Clock.h"
@@ -81,7 +82,7 @@ QString Paths::temporaryFolder() { return under(QStringLiteral("tmp")); }
 QString Paths::keychainFolder()
 {
     QString path = under(QStringLiteral("Library/Keychains"));
-    QFile::setPermissions(path, kOwnerFolder);
+    makeFolderPrivate(path);
     return path;
 }
 
@@ -95,6 +96,20 @@ bool Paths::ensureFolder(const QString& path)
 bool Paths::makePrivate(QFileDevice& file)
 {
     return file.setPermissions(kOwnerFile);
+}
+
+bool Paths::makeFolderPrivate(const QString& path)
+{
+    struct stat status {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+        return false;
+    if ((status.st_mode & 07777) == S_IRWXU)
+        return true;
+    if ((status.st_mode & (S_IRUSR | S_IXUSR)) != (S_IRUSR | S_IXUSR))
+        qWarning("stored folder %s cannot be read (mode %04o); it is made owner-only (0700) again", name.constData(),
+                 unsigned(status.st_mode & 07777));
+    return ::chmod(name.constData(), S_IRWXU) == 0;
 }
 
 bool Paths::isPlainFileName(const QString& name)
@@ -126,6 +141,21 @@ StoredFile Paths::openStored(QFile& file)
     const QString why = info.isFile() ? file.errorString() : QStringLiteral("not a plain file");
     qWarning("stored file %s cannot be read (%s); it is left as it is", qPrintable(file.fileName()), qPrintable(why));
     return StoredFile::Unreadable;
+}
+
+bool Paths::canListStored(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    DIR* listing = ::opendir(name.constData());
+    if (listing) {
+        ::closedir(listing);
+        return true;
+    }
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
+        return true;
+    qWarning("stored folder %s cannot be read (%s); it is left as it is", name.constData(), std::strerror(error));
+    return false;
 }
 
 QString Paths::setAside(const QString& path, const QString& why)

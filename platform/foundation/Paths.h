@@ -33,6 +33,10 @@ public:
     static bool ensureFolder(const QString& path);
     // Narrows an open file to owner-only; call it before the first byte is written.
     static bool makePrivate(QFileDevice& file);
+    // Makes an existing folder owner-only (0700), as the folders holding secrets and
+    // the response cache are kept. One its owner could not read or search before is said
+    // in the log as it opens again.
+    static bool makeFolderPrivate(const QString& path);
     // Whether name is one plain path segment: not empty, not "." or "..", no
     // separator and no control character.
     [[nodiscard]] static bool isPlainFileName(const QString& name);
@@ -42,6 +46,10 @@ public:
     // where it is: it may be whole and read by a later start, so the caller must not
     // replace it either.
     static StoredFile openStored(QFile& file);
+    // Whether a folder stored earlier can be listed (a missing one can: it holds nothing).
+    // One that is there but cannot be read is said in the log and left as it is: what it
+    // holds may be whole, so the caller must not take it for empty.
+    static bool canListStored(const QString& folder);
     // Moves a damaged file aside, beside it, under a name no earlier set-aside file has
     // ("<name>.damaged-<UTC time>", then "-2", "-3" ...), and says in the log which file
     // went where and why (why: a short phrase, "not a keyed archive"). Answers the new

@@ -260,7 +260,7 @@ void toRgba(const Bmp& bmp, const uchar* in, uchar* out)
     }
 }
 
-bool readPlain(QIODevice& device, const Bmp& bmp, ScaledRows* boxes)
+bool readPlain(QIODevice& device, const Bmp& bmp, ScaledRows* boxes, const std::atomic<bool>* stop)
 {
     const quint64 rowBytes = (quint64(bmp.width) * quint64(bmp.bits) + 31) / 32 * 4;
     if (quint64(bmp.height) > quint64(bmp.dataBytes) / rowBytes)
@@ -272,7 +272,7 @@ bool readPlain(QIODevice& device, const Bmp& bmp, ScaledRows* boxes)
     std::vector<uchar> rgba(static_cast<size_t>(rgbaBytes));
     DeviceBytes bytes(device);
     for (int r = 0; r < bmp.height; ++r) {
-        if (!bytes.read(row.data(), qint64(rowBytes)))
+        if (isStopped(stop) || !bytes.read(row.data(), qint64(rowBytes)))
             return false;
         toRgba(bmp, row.data(), rgba.data());
         boxes->add(bmp.topDown ? r : bmp.height - 1 - r, rgba.data(), 0, 1, bmp.width);
@@ -284,7 +284,7 @@ bool readPlain(QIODevice& device, const Bmp& bmp, ScaledRows* boxes)
 // escape: the end of a row, the end of the picture, a move right and down, or indices
 // as they are. Whatever the codes do not reach is the palette's first colour, and
 // what they put past a row's end is dropped.
-bool readRle(QIODevice& device, const Bmp& bmp, ScaledRows* boxes)
+bool readRle(QIODevice& device, const Bmp& bmp, ScaledRows* boxes, const std::atomic<bool>* stop)
 {
     // The codes may leave any part of the picture to its first colour, so the file's
     // bytes do not bound its size: one claimed larger than a gigapixel is a lie.
@@ -312,7 +312,7 @@ bool readRle(QIODevice& device, const Bmp& bmp, ScaledRows* boxes)
     while (r < height) {
         const int first = bytes.next();
         const int second = bytes.next();
-        if (second < 0)
+        if (second < 0 || isStopped(stop))
             return false;
         if (first > 0) {
             const int high = four ? second >> 4 : second;
@@ -378,7 +378,7 @@ bool readRle(QIODevice& device, const Bmp& bmp, ScaledRows* boxes)
 
 }  // namespace
 
-QImage ScaledBmp::read(QIODevice& device, const QSize& size)
+QImage ScaledBmp::read(QIODevice& device, const QSize& size, const std::atomic<bool>* stop)
 {
     if (size.isEmpty() || device.isSequential())
         return QImage();
@@ -387,7 +387,7 @@ QImage ScaledBmp::read(QIODevice& device, const QSize& size)
         return QImage();
     ScaledRows boxes(size);
     const bool rle = bmp.compression == kRle8 || bmp.compression == kRle4;
-    if (!(rle ? readRle(device, bmp, &boxes) : readPlain(device, bmp, &boxes)))
+    if (!(rle ? readRle(device, bmp, &boxes, stop) : readPlain(device, bmp, &boxes, stop)))
         return QImage();
     return boxes.finish();
 }

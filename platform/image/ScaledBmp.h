@@ -9,7 +9,10 @@
 // the pixels its codes skip (the palette's first colour), are added box by box, so
 // what it costs follows its bytes and the result's size; as its bytes do not bound
 // its size, one claimed larger than a gigapixel is refused. Bit fields narrower than 8
-// bits are widened to the full range, alpha too. Quiet; keeps no state; any thread.
+// bits are widened to the full range, alpha too. A read looks at its stop as each row
+// or code comes. Quiet; keeps no state; any thread.
+
+#include <atomic>
 
 class QImage;
 class QIODevice;
@@ -26,8 +29,9 @@ public:
     // caller's): premultiplied ARGB32 where the picture has an alpha field, else
     // RGB32. Null when the bytes are no BMP of a kind read here, are damaged or cut
     // short, size is empty or larger than the picture, or the read would pass the
-    // allocation limit.
-    [[nodiscard]] static QImage read(QIODevice& device, const QSize& size);
+    // allocation limit; null too once stop is set.
+    [[nodiscard]] static QImage read(QIODevice& device, const QSize& size, const std::atomic<bool>* stop);
+    [[nodiscard]] static QImage read(QIODevice& device, const QSize& size) { return read(device, size, nullptr); }
 };
 
 }  // namespace platform

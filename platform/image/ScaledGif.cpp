@@ -23,24 +23,11 @@ namespace {
 // colour tables.
 constexpr qint64 kGiflibHolds = 32 * 1024;
 
-// giflib's reads, from the device. The frame's first code size is the last byte giflib
-// takes with its descriptor and it keeps that size to itself, so the last byte is kept.
-struct Source {
-    explicit Source(QIODevice& device) : bytes(device) {}
-
-    DeviceBytes bytes;
-    int last = -1;
-};
-
+// giflib's reads, from the device.
 int readSource(GifFileType* gif, GifByteType* to, int count)
 {
-    auto* source = static_cast<Source*>(gif->UserData);
-    if (count <= 0 || !source->bytes.read(to, count)) {
-        source->last = -1;
-        return 0;
-    }
-    source->last = to[count - 1];
-    return count;
+    auto* bytes = static_cast<DeviceBytes*>(gif->UserData);
+    return count > 0 && bytes->read(to, count) ? count : 0;
 }
 
 struct CloseGif {
@@ -60,7 +47,6 @@ struct Frame {
     int top = 0;
     int width = 0;
     int height = 0;
-    int firstCodeSize = 0;
     bool interlaced = false;
     bool alpha = false;
     // Every index a code can hold, the transparent one clear.
@@ -98,11 +84,8 @@ bool readHeaders(GifFileType* gif, Frame* frame)
             if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
                 return false;
     }
-    auto* source = static_cast<Source*>(gif->UserData);
-    source->last = -1;
     if (DGifGetImageHeader(gif) == GIF_ERROR)
         return false;
-    frame->firstCodeSize = source->last;
     const GifImageDesc& image = gif->Image;
     frame->left = image.Left;
     frame->top = image.Top;
@@ -202,7 +185,20 @@ private:
 
 }  // namespace
 
-QImage ScaledGif::read(QIODevice& device, const QSize& size)
+QSize ScaledGif::firstFrameSize(QIODevice& device)
+{
+    if (device.isSequential() || (device.peek(6) != "GIF87a" && device.peek(6) != "GIF89a"))
+        return QSize();
+    DeviceBytes bytes(device);
+    int error = 0;
+    const std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&bytes, readSource, &error));
+    Frame frame;
+    if (!gif || !readHeaders(gif.get(), &frame))
+        return QSize();
+    return QSize(frame.width, frame.height);
+}
+
+QImage ScaledGif::read(QIODevice& device, const QSize& size, const std::atomic<bool>* stop)
 {
     if (size.isEmpty() || device.isSequential())
         return QImage();
@@ -210,15 +206,11 @@ QImage ScaledGif::read(QIODevice& device, const QSize& size)
     const QByteArray version = device.peek(6);
     if (version != "GIF87a" && version != "GIF89a")
         return QImage();
-    Source source(device);
+    DeviceBytes bytes(device);
     int error = 0;
-    const std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&source, readSource, &error));
+    const std::unique_ptr<GifFileType, CloseGif> gif(DGifOpen(&bytes, readSource, &error));
     Frame frame;
     if (!gif || !readHeaders(gif.get(), &frame))
-        return QImage();
-    // Two bits at least: at one, the table's first entry would already need a wider
-    // code; giflib takes both.
-    if (frame.firstCodeSize < 2 || frame.firstCodeSize > 8)
         return QImage();
     ScaledRows boxes(size);
     const auto order = frame.interlaced ? ScaledRows::Order::AnyOrder : ScaledRows::Order::InOrder;
@@ -229,7 +221,7 @@ QImage ScaledGif::read(QIODevice& device, const QSize& size)
     Rows rows(frame, &boxes);
     std::vector<GifPixelType> indices(size_t(frame.width));
     for (int i = 0; i < frame.height; ++i) {
-        if (DGifGetLine(gif.get(), indices.data(), frame.width) == GIF_ERROR)
+        if (isStopped(stop) || DGifGetLine(gif.get(), indices.data(), frame.width) == GIF_ERROR)
             return QImage();
         rows.add(indices.data());
     }

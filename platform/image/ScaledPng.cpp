@@ -57,7 +57,8 @@ private:
 
 // The header, the transforms and every row into boxes. libpng's errors leave this
 // frame by longjmp (to readRows): nothing in it may have a destructor.
-bool readAll(png_structp png, png_infop info, ScaledRows* boxes, std::vector<uchar>* rowBuffer)
+bool readAll(png_structp png, png_infop info, ScaledRows* boxes, std::vector<uchar>* rowBuffer,
+             const std::atomic<bool>* stop)
 {
     png_read_info(png, info);
     const int width = int(png_get_image_width(png, info));
@@ -83,6 +84,8 @@ bool readAll(png_structp png, png_infop info, ScaledRows* boxes, std::vector<uch
     png_bytep row = rowBuffer->data();
     if (!interlaced) {
         for (int y = 0; y < height; ++y) {
+            if (isStopped(stop))
+                return false;
             png_read_row(png, row, nullptr);
             boxes->add(y, row, 0, 1, width);
         }
@@ -96,6 +99,8 @@ bool readAll(png_structp png, png_infop info, ScaledRows* boxes, std::vector<uch
         if (rows == 0 || columns == 0)
             continue;
         for (int r = 0; r < rows; ++r) {
+            if (isStopped(stop))
+                return false;
             png_read_row(png, row, nullptr);
             boxes->add(int(PNG_ROW_FROM_PASS_ROW(png_uint_32(r), pass)), row, int(PNG_PASS_START_COL(pass)),
                        int(PNG_PASS_COL_OFFSET(pass)), columns);
@@ -106,16 +111,17 @@ bool readAll(png_structp png, png_infop info, ScaledRows* boxes, std::vector<uch
 
 // Where libpng's errors land; alone in its frame, so that nothing is left there for
 // the jump to clobber.
-bool readRows(png_structp png, png_infop info, ScaledRows* boxes, std::vector<uchar>* row)
+bool readRows(png_structp png, png_infop info, ScaledRows* boxes, std::vector<uchar>* row,
+              const std::atomic<bool>* stop)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    return readAll(png, info, boxes, row);
+    return readAll(png, info, boxes, row, stop);
 }
 
 }  // namespace
 
-QImage ScaledPng::read(QIODevice& device, const QSize& size)
+QImage ScaledPng::read(QIODevice& device, const QSize& size, const std::atomic<bool>* stop)
 {
     if (size.isEmpty())
         return QImage();
@@ -125,7 +131,7 @@ QImage ScaledPng::read(QIODevice& device, const QSize& size)
     png_set_read_fn(png.png(), &device, readBytes);
     ScaledRows boxes(size);
     std::vector<uchar> row;
-    if (!readRows(png.png(), png.info(), &boxes, &row))
+    if (!readRows(png.png(), png.info(), &boxes, &row, stop))
         return QImage();
     return boxes.finish();
 }

@@ -9,7 +9,10 @@
 // the result's size, never the source's. What a read holds (a source row, the boxes,
 // the result) stays within QImageReader's allocation limit, as Qt's own readers keep
 // theirs; a read that would need more is refused. Quiet: libpng's warnings and errors
-// never reach the terminal. Keeps no state; any thread.
+// never reach the terminal. A read looks at its stop as each row comes. Keeps no
+// state; any thread.
+
+#include <atomic>
 
 class QImage;
 class QIODevice;
@@ -25,8 +28,9 @@ public:
     // either direction; the proportions are the caller's): premultiplied ARGB32 where
     // the picture has alpha or a transparent colour, else RGB32. Null when the bytes
     // are no PNG, are damaged or cut short, size is empty or larger than the picture,
-    // or the read would pass the allocation limit.
-    [[nodiscard]] static QImage read(QIODevice& device, const QSize& size);
+    // or the read would pass the allocation limit; null too once stop is set.
+    [[nodiscard]] static QImage read(QIODevice& device, const QSize& size, const std::atomic<bool>* stop);
+    [[nodiscard]] static QImage read(QIODevice& device, const QSize& size) { return read(device, size, nullptr); }
 };
 
 }  // namespace platform

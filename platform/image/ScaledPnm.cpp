@@ -62,7 +62,8 @@ bool number(DeviceBytes& bytes, qint64 most, bool endAllowed, qint64* value)
     return true;
 }
 
-bool readRows(DeviceBytes& bytes, int type, int width, int height, int maxValue, ScaledRows* boxes)
+bool readRows(DeviceBytes& bytes, int type, int width, int height, int maxValue, ScaledRows* boxes,
+              const std::atomic<bool>* stop)
 {
     const bool plain = type <= 3;
     const int kind = plain ? type : type - 3;
@@ -89,6 +90,8 @@ bool readRows(DeviceBytes& bytes, int type, int width, int height, int maxValue,
     std::vector<uchar> samples(static_cast<size_t>(sampleCount));
     std::vector<uchar> rgba(static_cast<size_t>(rgbaBytes));
     for (int y = 0; y < height; ++y) {
+        if (isStopped(stop))
+            return false;
         uchar* sample = samples.data();
         if (plain) {
             for (qint64 k = 0; k < sampleCount; ++k) {
@@ -133,7 +136,7 @@ bool readRows(DeviceBytes& bytes, int type, int width, int height, int maxValue,
 
 }  // namespace
 
-QImage ScaledPnm::read(QIODevice& device, const QSize& size)
+QImage ScaledPnm::read(QIODevice& device, const QSize& size, const std::atomic<bool>* stop)
 {
     if (size.isEmpty() || device.isSequential())
         return QImage();
@@ -155,7 +158,7 @@ QImage ScaledPnm::read(QIODevice& device, const QSize& size)
     if (width < 1 || width > kMost || height < 1 || height > kMost || maxValue < 1 || maxValue > 65535)
         return QImage();
     ScaledRows boxes(size);
-    if (!readRows(bytes, type, int(width), int(height), int(maxValue), &boxes))
+    if (!readRows(bytes, type, int(width), int(height), int(maxValue), &boxes, stop))
         return QImage();
     return boxes.finish();
 }

@@ -5,8 +5,10 @@
 // largest value the header gives (rounded; one above it counts as the largest). The
 // header's size is checked against the bytes the file has before anything is held for
 // it: a size they cannot hold, or a header that is not whole, gives nothing. A plain
-// bitmap's digits may stand without spaces between them. Quiet; keeps no state; any
-// thread.
+// bitmap's digits may stand without spaces between them. A read looks at its stop as
+// each row comes. Quiet; keeps no state; any thread.
+
+#include <atomic>
 
 class QImage;
 class QIODevice;
@@ -22,8 +24,9 @@ public:
     // size (no larger than the picture in either direction; the proportions are the
     // caller's), as RGB32. Null when the bytes are no PBM, PGM or PPM, are damaged or
     // cut short, size is empty or larger than the picture, or the read would pass the
-    // allocation limit.
-    [[nodiscard]] static QImage read(QIODevice& device, const QSize& size);
+    // allocation limit; null too once stop is set.
+    [[nodiscard]] static QImage read(QIODevice& device, const QSize& size, const std::atomic<bool>* stop);
+    [[nodiscard]] static QImage read(QIODevice& device, const QSize& size) { return read(device, size, nullptr); }
 };
 
 }  // namespace platform

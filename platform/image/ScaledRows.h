@@ -1,8 +1,8 @@
 #pragma once
-// The boxes the picker's own readers (ScaledPng, ScaledBmp, ScaledGif, ScaledPnm) add
-// a picture's pixels into as they are read, to make a smaller picture: each pixel of
-// the result is the average of the source pixels in its box, weighted by alpha
-// (premultiplied). Rows that come in order, top down or bottom up, fill one row of
+// The boxes the picture readers (ScaledPng, ScaledJpeg, ScaledBmp, ScaledGif,
+// ScaledPnm) add a picture's pixels into as they are read, to make a smaller picture:
+// each pixel of the result is the average of the source pixels in its box, weighted by
+// alpha (premultiplied). Rows that come in order, top down or bottom up, fill one row of
 // boxes at a time; rows that come in any order (an interlaced PNG's passes) keep the
 // boxes of the whole result until the end: the result's size, never the source's. Runs
 // of one colour, and whole rows of one, are added box by box, so what they cost
@@ -14,9 +14,17 @@
 #include <QRgb>
 #include <QSize>
 
+#include <atomic>
 #include <vector>
 
 namespace platform {
+
+// Whether a read's stop (none: it never stops) has been set: each reader looks at it
+// as its rows come and gives nothing once it is.
+[[nodiscard]] inline bool isStopped(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
 
 class ScaledRows final {
 public:

@@ -29,11 +29,10 @@ namespace {
 // subfolders) with the process's default mode: they are closed to others here.
 void keepPrivate(const QString& folder)
 {
-    constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-    QFile::setPermissions(folder, kOwnerOnly);
+    Paths::makeFolderPrivate(folder);
     QDirIterator folders(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
     while (folders.hasNext())
-        QFile::setPermissions(folders.next(), kOwnerOnly);
+        Paths::makeFolderPrivate(folders.next());
 }
 
 // Where Qt 6.4's disk cache keeps the entry of key: its data folder, a subfolder by the

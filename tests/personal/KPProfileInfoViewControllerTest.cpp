@@ -24,7 +24,10 @@
 #include "ui/KPStatusView.h"
 
 #include "platform/camera/Capture.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Pasteboard.h"
+#include "platform/image/PictureReader.h"
+#include "platform/image/PictureReads.h"
 #include "platform/photos/PhotoAlbum.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/controllers/ImagePickerController.h"
@@ -34,6 +37,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -405,11 +409,11 @@ private:
 // large as its tile and the avatar need: with the readers held to 16 MB it would not
 // decode whole. A photo turned by its orientation tag shows upright, a screenshot in a
 // subfolder shows, a GIF that Qt's reader would hold whole past the limit shows, and a
-// picture cut short or damaged, bytes that are no picture and an XPM that would pass
-// the limit whole are left out, quietly: the terminal is the client's own. So is a
-// progressive JPEG whose decoder would hold more than a few limits (it keeps the whole
-// picture's coefficients whatever size is asked), one whose few bytes claim 30000 x
-// 30000 too; a small progressive one shows.
+// picture cut short or damaged and bytes that are no picture are left out, quietly:
+// the terminal is the client's own. A progressive JPEG of 48 MP shows (its decoder
+// keeps the whole picture's coefficients whatever size is asked, 140 MiB); one whose
+// few bytes claim 13000 x 13000 would keep 483 MiB, and an XPM would pass the limit
+// whole: both are offered as pictures too big, and say so when picked.
 TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTheyAreShown)
 {
     const QString pictures = testsupport::picturesFolder();
@@ -451,7 +455,8 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
     // would pass the readers' limit are left out too; a GIF is read by its rows and
     // shows, unless it is cut short (Qt's reader would show one smaller than a tile as
     // if whole).
-    putPicture(pictures + QStringLiteral("/drawing.xpm"), small.scaled(2400, 2000), now, "XPM");
+    const QString drawing =
+        putPicture(pictures + QStringLiteral("/drawing.xpm"), small.scaled(2400, 2000), now.addSecs(-30), "XPM");
     testsupport::PngPattern plain;
     plain.pixel = [](int, int) { return qRgb(40, 160, 90); };
     const QString poster = pictures + QStringLiteral("/poster.gif");
@@ -468,46 +473,66 @@ TEST_F(KPProfileInfoViewControllerTest, BigPhotosShowAndArePickedReadAtTheSizeTh
 
     const QString layered = putPicture(pictures + QStringLiteral("/layered.jpg"), small, now.addSecs(-240), "JPG",
                                        QImageIOHandler::TransformationNone, true);
-    const QString wide = putPicture(pictures + QStringLiteral("/wide.jpg"), small.scaled(8000, 6000), now, "JPG",
-                                    QImageIOHandler::TransformationNone, true);
+    const QString wide = putPicture(pictures + QStringLiteral("/wide.jpg"), small.scaled(8000, 6000), now.addSecs(-40),
+                                    "JPG", QImageIOHandler::TransformationNone, true);
+    const QString claimed = pictures + QStringLiteral("/claimed.jpg");
     {
         QFile copy(layered);
         ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
         QByteArray bytes = copy.readAll();
         const qsizetype frame = bytes.indexOf("\xff\xc2");
         ASSERT_GT(frame, 0);
+        // 13000 (0x32c8) rows and columns.
         for (int at : {5, 7})
-            bytes[frame + at] = char(0x75), bytes[frame + at + 1] = char(0x30);
-        QFile claimed(pictures + QStringLiteral("/claimed.jpg"));
-        ASSERT_TRUE(claimed.open(QIODevice::WriteOnly));
-        claimed.write(bytes);
+            bytes[frame + at] = char(0x32), bytes[frame + at + 1] = char(0xc8);
+        QFile file(claimed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.setFileTime(now.addSecs(-20), QFileDevice::FileModificationTime);
     }
 
     const ReaderLimit limit(16);
-    QString error;
-    EXPECT_TRUE(platform::ImagePickerController::readPicture(wide, QSize(300, 300), &error).isNull());
-    EXPECT_EQ(error, QStringLiteral("图片过大，请选择其他图片"));
+    EXPECT_EQ(platform::PictureReader::read(claimed, QSize(300, 300)).outcome,
+              platform::PictureReader::Outcome::TooBig);
     Info* page = openInfo();
     ASSERT_TRUE(page);
     StandardErrorCapture terminal;
     platform::ImagePickerController* picker = openAlbum(page);
     ASSERT_TRUE(picker);
-    ASSERT_EQ(picker->files(), (QStringList{big, poster, turned, shot, layered}));
+    ASSERT_EQ(picker->files(), (QStringList{claimed, drawing, wide, big, poster, turned, shot, layered}));
+    for (int i = 0; i < int(picker->files().size()); ++i) {
+        EXPECT_EQ(picker->isTooBigAt(i), i < 2) << i;
+        EXPECT_FALSE(picker->thumbnailAt(i).isNull()) << i;
+    }
+    EXPECT_EQ(picker->thumbnailAt(0), platform::Bundle::image(QStringLiteral("photoNone")));
     const QString printed = terminal.text();
     EXPECT_FALSE(printed.contains(QLatin1String("libpng"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QLatin1String("JPEG"))) << printed.toStdString();
     EXPECT_FALSE(printed.contains(QLatin1String("allocation limit"))) << printed.toStdString();
-    // The big one at the tile's pixels, not its own.
-    EXPECT_LE(picker->thumbnailAt(0).width(), 200);
-    EXPECT_EQ(picker->thumbnailAt(0).width(), picker->thumbnailAt(0).height());
-    const QImage tile = picker->thumbnailAt(1);
+    // The big ones at the tile's pixels, not their own.
+    for (const QString& photo : {big, wide}) {
+        const QImage tile = picker->thumbnailAt(int(picker->files().indexOf(photo)));
+        EXPECT_LE(tile.width(), 200);
+        EXPECT_EQ(tile.width(), tile.height());
+    }
+    const QImage tile = picker->thumbnailAt(int(picker->files().indexOf(poster)));
     ASSERT_FALSE(tile.isNull());
     EXPECT_LE(tile.width(), 200);
     EXPECT_EQ(tile.pixel(tile.width() / 2, tile.height() / 2), qRgb(40, 160, 90));
-    const QImage upright = picker->thumbnailAt(2);
+    const QImage upright = picker->thumbnailAt(int(picker->files().indexOf(turned)));
     ASSERT_FALSE(upright.isNull());
     EXPECT_GT(upright.pixelColor(upright.width() / 2, 3).red(), 150);
     EXPECT_GT(upright.pixelColor(upright.width() / 2, upright.height() - 4).blue(), 150);
+
+    // A picture too big says so when picked; the album stays.
+    for (const QString& refused : {claimed, drawing}) {
+        picker->pickFile(refused);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return overlayText(picker->view()) == QStringLiteral("图片过大，请选择其他图片"); }));
+        EXPECT_EQ(page->presentedViewController(), picker);
+        platform::Clock::advance(3000);
+    }
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/avatar/upload")), 0);
 
     picker->pickFile(big);
     ASSERT_TRUE(waitForRequests(QStringLiteral("/api/avatar/upload")));
@@ -637,7 +662,7 @@ TEST_F(KPProfileInfoViewControllerTest, BigPicturesOfEveryKindShowAndArePickedIn
         EXPECT_LE(picker->thumbnailAt(i).width(), 200) << kinds[i].name;
         expectColours(picker->thumbnailAt(i), kinds[i], ", tile");
         // The avatar's read: the square of it that the picker hands over is sent.
-        const QImage avatar = platform::ImagePickerController::readPicture(files.at(i), QSize(300, 300));
+        const QImage avatar = platform::PictureReader::read(files.at(i), QSize(300, 300)).image;
         EXPECT_EQ(avatar.size(), QSize(400, 300)) << kinds[i].name;
         expectColours(avatar, kinds[i], ", avatar");
     }
@@ -654,8 +679,8 @@ TEST_F(KPProfileInfoViewControllerTest, BigPicturesOfEveryKindShowAndArePickedIn
 }
 
 // An album with no picture shows the kit's empty view below the bar, saying so; its
-// reload button walks the folders again, and a picture put there meanwhile shows in
-// its place.
+// reload button, which looks enabled on the album's light sheet, walks the folders
+// again, and a picture put there meanwhile shows in its place.
 TEST_F(KPProfileInfoViewControllerTest, AnEmptyAlbumSaysSoAndItsReloadFindsPicturesAddedSince)
 {
     Info* page = openInfo();
@@ -670,6 +695,16 @@ TEST_F(KPProfileInfoViewControllerTest, AnEmptyAlbumSaysSoAndItsReloadFindsPictu
     EXPECT_EQ(empty->frame().top(), 64);
     EXPECT_EQ(empty->frame().bottom(), picker->view()->bounds().bottom());
     EXPECT_EQ(empty->labTitle()->text(), QString::fromUtf8(KPImagePickerDelegate::kEmptyAlbumText));
+    // Its reload button reads as an enabled one on the light sheet: the sheet's blue
+    // in its title and border, and the sheet seen through its face, not the dark fill
+    // the kit's button has on dark pages.
+    platform::Button* reload = empty->reloadButton();
+    EXPECT_EQ(reload->currentTitleColor(), QColor(0, 122, 255));
+    const QImage face = reload->renderToImage(1);
+    const QColor border = face.pixelColor(0, face.height() / 2);
+    EXPECT_GT(border.blue(), 150);
+    EXPECT_LT(border.red(), 80);
+    EXPECT_LT(face.pixelColor(6, face.height() / 2).alpha(), 20);
 
     QImage picture(80, 60, QImage::Format_RGB32);
     picture.fill(QColor(40, 160, 90));
@@ -681,6 +716,58 @@ TEST_F(KPProfileInfoViewControllerTest, AnEmptyAlbumSaysSoAndItsReloadFindsPictu
     EXPECT_EQ(picker->files(), QStringList{added});
     EXPECT_FALSE(picker->emptyLibraryView());
     EXPECT_EQ(picker->thumbnailAt(0).pixelColor(10, 10), QColor(40, 160, 90));
+}
+
+// A slow picture holds up only its own tile: every file has its tile at once, newest
+// first, and the small photos after it are read while it is still being read. Closing
+// the album stops that read, within a second. The slow one has as many pixels as the
+// largest sensors' (the most the client reads), in the longest strings a GIF's codes
+// hold: a second or more of work in 70 KB.
+TEST_F(KPProfileInfoViewControllerTest, ASlowPictureHoldsUpOnlyItsOwnTileAndClosingTheAlbumStopsIt)
+{
+    const QString pictures = testsupport::picturesFolder();
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString slow = pictures + QStringLiteral("/crafted.gif");
+    {
+        QFile file(slow);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(testsupport::longestStringsGif(16320, 12240));
+        file.setFileTime(now, QFileDevice::FileModificationTime);
+    }
+    QStringList files{slow};
+    for (int i = 1; i <= 5; ++i) {
+        QImage photo(80, 60, QImage::Format_RGB32);
+        photo.fill(QColor(40 * i, 160, 90));
+        files << putPicture(pictures + QStringLiteral("/photo%1.png").arg(i), photo, now.addSecs(-60 * i));
+    }
+    Info* page = openInfo();
+    ASSERT_TRUE(page);
+    page->selectedPhotoWithCell(nullptr);
+    ASSERT_NO_FATAL_FAILURE(tapSheet(QStringLiteral("手机相册")));
+    platform::ImagePickerController* picker = page->imagePicker()->imagePicker();
+    ASSERT_TRUE(picker);
+    auto smallOnesRead = [&] {
+        for (int i = 1; i < int(picker->files().size()); ++i)
+            if (picker->thumbnailAt(i).isNull())
+                return false;
+        return picker->files().size() == files.size();
+    };
+    ASSERT_TRUE(testsupport::waitUntil(smallOnesRead, 20000));
+    EXPECT_EQ(picker->files(), files);
+    EXPECT_TRUE(picker->thumbnailAt(0).isNull()) << "the slow one is still being read";
+    EXPECT_FALSE(picker->isLibraryRead());
+    EXPECT_EQ(picker->thumbnailAt(3).pixelColor(10, 10), QColor(120, 160, 90));
+
+    platform::PictureReads& reads = platform::PictureReads::shared();
+    const int stoppedBefore = reads.readsStopped();
+    QElapsedTimer closing;
+    closing.start();
+    picker->cancel();
+    platform::TestDriver::settle();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return reads.readsRunning() == 0; }, 10000));
+    EXPECT_LT(closing.elapsed(), 1000);
+    EXPECT_EQ(reads.readsStopped(), stoppedBefore + 1) << "the slow one was stopped, not read to its end";
 }
 
 // Once a picture is picked or the album closed, the picker no longer calls the page's

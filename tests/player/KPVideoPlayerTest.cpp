@@ -22,6 +22,7 @@
 #include "platform/foundation/QuitSignals.h"
 #include "platform/foundation/Services.h"
 #include "platform/media/AudioRoute.h"
+#include "platform/media/MediaBackend.h"
 #include "platform/media/QueuePlayer.h"
 #include "platform/media/SystemVolume.h"
 #include "platform/net/ReachabilityManager.h"
@@ -444,6 +445,90 @@ TEST_F(KPVideoPlayerTest, FromTheAlbumPageAndBack)
     EXPECT_NEAR(store.watchingArray().first().playedTime.toDouble(), leftAt, 0.3);
     ASSERT_TRUE(pump([] { return standIn().requestCount(QStringLiteral("/api/film/history/add")) == 1; }));
     EXPECT_EQ(forms(QStringLiteral("/api/film/history/add")).first().value("vid").toString(), feature.vid);
+}
+
+// The first stream of a run opens slowly (the media back end starts): the window turns for
+// the player only once its stream is opening, so that it never holds the page below turned
+// and cut off meanwhile.
+TEST_F(KPVideoPlayerTest, TheWindowTurnsOnceTheStreamIsOpening)
+{
+    // The real back end, noting the window's size as each stream is made.
+    struct Watching final : platform::media::Backend {
+        platform::media::Backend* real = nullptr;
+        QList<QSizeF> sizes;
+        platform::media::PipelinePtr makePipeline() override
+        {
+            sizes << platform::Window::keyWindow()->bounds().size();
+            return real ? real->makePipeline() : nullptr;
+        }
+        std::unique_ptr<platform::media::AudioOutput> makeAudioOutput() override
+        {
+            return real ? real->makeAudioOutput() : nullptr;
+        }
+        bool hasAudioOutput() override { return real && real->hasAudioOutput(); }
+        bool hasCamera() override { return false; }
+        platform::media::CameraPtr makeCamera() override { return nullptr; }
+    } watching;
+    watching.real = platform::media::exchangeBackendForTesting(&watching);
+    const auto restore = qScopeGuard([&] { platform::media::exchangeBackendForTesting(watching.real); });
+
+    Player::presentPlayerViewController(presenter(), film(QStringLiteral("clip.m3u8"), true));
+    ASSERT_NE(visible(), nullptr);
+    ASSERT_FALSE(watching.sizes.isEmpty());
+    for (const QSizeF& size : watching.sizes)
+        EXPECT_EQ(size, QSizeF(320, 568));
+    EXPECT_EQ(windowSize(), QSizeF(568, 320));
+    visible()->tapBackButton();
+    EXPECT_EQ(windowSize(), QSizeF(320, 568));
+}
+
+// A play asked again while a player is on show (a second tap on 正片播放 while the rights
+// check ran, a trailer's button reached through the player sliding in) opens no second
+// player over it: the one on show closes to the page below, in a window turned back.
+TEST_F(KPVideoPlayerTest, APlayAskedWhileAPlayerIsOnShowOpensNoSecond)
+{
+    const KPVideoPlayModel feature = film();
+    const KPVideoPlayModel trailer = film(QStringLiteral("clip.m3u8"), true);
+    const struct {
+        const char* name;
+        const KPVideoPlayModel& first;
+        const KPVideoPlayModel& second;
+        bool animated;
+        qint64 between;  // ms of the clock between the two asks
+    } cases[] = {
+        {"a feature asked twice, both checks under way", feature, feature, false, 0},
+        {"a feature asked twice as the first slides in", feature, feature, true, 0},
+        {"a trailer while a feature's check runs", feature, trailer, false, 0},
+        {"a feature while a trailer slides in", trailer, feature, true, 100},
+        {"a trailer while a trailer slides in", trailer, trailer, true, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Testing::setInstantAnimations(!c.animated);
+        Player::presentPlayerViewController(presenter(), c.first);
+        platform::Clock::advance(c.between);
+        Player::presentPlayerViewController(presenter(), c.second);
+        // Both asks answered, and a while after.
+        ASSERT_TRUE(pump([&] { return visible() != nullptr && !loading(presenter()); }));
+        settle(300);
+        int players = 0;
+        for (platform::ViewController* screen : platform::ViewController::allViewControllers()) {
+            if (auto* player = qobject_cast<Player*>(screen); player && !player->hasExited())
+                ++players;
+        }
+        EXPECT_EQ(players, 1);
+        EXPECT_EQ(visible()->presentedViewController(), nullptr);
+        EXPECT_EQ(windowSize(), QSizeF(568, 320));
+
+        visible()->tapBackButton();
+        platform::NavigationController* stack = presenter()->navigationController();
+        EXPECT_TRUE(pump([&] { return stack->presentedViewController() == nullptr; }, 2000));
+        EXPECT_EQ(windowSize(), QSizeF(320, 568));
+        EXPECT_EQ(presenter()->view()->window(), window());
+        platform::Testing::setInstantAnimations(true);
+        while (Player* left = visible())
+            left->tapBackButton();
+    }
 }
 
 TEST_F(KPVideoPlayerTest, ADefinitionChangeKeepsThePosition)

@@ -2,6 +2,7 @@
 #include "tests/service/SessionFixture.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/net/NetworkActivityIndicator.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/overlays/AlertView.h"
 
@@ -42,9 +43,13 @@ protected:
     {
         const int before = standIn().requestCount(QStringLiteral("/v3/app/version/ios/"));
         KPAppSetting::checkSoftUpdate();
+        // The reply is handled in the same call that ends the request's activity.
         testsupport::waitUntil(
-            [&] { return standIn().requestCount(QStringLiteral("/v3/app/version/ios/")) > before; }, 8000);
-        testsupport::spin(200);
+            [&] {
+                return standIn().requestCount(QStringLiteral("/v3/app/version/ios/")) > before
+                       && platform::NetworkActivityIndicator::sharedManager().activityCount() == 0;
+            },
+            8000);
     }
     static void setRunning(const QString& version)
     {

@@ -11,6 +11,7 @@
 #include "personal/KPProfileViewController.h"
 #include "purchase/KPPurchaseManager.h"
 #include "purchase/KPReceiptManager.h"
+#include "service/KPCacheManage.h"
 #include "service/KPPreferences.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPViewController.h"
@@ -24,6 +25,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilityManager.h"
+#include "platform/net/ResponseCache.h"
 #include "platform/push/PushRegistrar.h"
 #include "platform/security/CryptoEngine.h"
 #include "platform/security/Keychain.h"
@@ -34,10 +36,12 @@
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/overlays/ProgressHUD.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/ScriptedKeyring.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +265,51 @@ TEST_F(StartUpTest, AStartThatCannotReadTheStoredSessionSaysWhyOnceAndTheNextOne
         }
         ASSERT_TRUE(pump([&] { return app->isLaunchPictureGone(); }));
         EXPECT_EQ(tips(app).size(), c.comesBack ? 0 : 1);
+    }
+}
+
+// A place of the client's closed to its owner (mode 000) is said at the start that meets
+// it, as every place that cannot be read is; nothing it holds is lost. The folders kept
+// owner-only (the secrets', the response cache's) are made so again; the others are left
+// as they are, their mode too.
+TEST_F(StartUpTest, PlacesClosedToTheirOwnerAreSaidAtTheStartAndLoseNothing)
+{
+    const auto modeOf = [](const QString& path) {
+        return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QString preferences = platform::UserDefaults::standard().filePath();
+    const struct {
+        const char* what;
+        QString closed;
+        QString said;
+        bool madeOwnerOnly;
+    } cases[] = {
+        {"the secrets' folder", QFileInfo(platform::Keychain::storePath()).path(), {}, true},
+        {"the response cache", platform::ResponseCache::shared().folder(), {}, true},
+        {"the receipts' folder", KPCacheManage::shareInstance().receiptPath(), {}, false},
+        {"the preferences' folder", QFileInfo(preferences).path(), preferences, false},
+    };
+    signIn();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        quitAndRelaunchServices();
+        const QFile::Permissions mode = modeOf(c.closed);
+        ASSERT_TRUE(QFile::setPermissions(c.closed, {}));
+        {
+            testsupport::FileModesBind modes;
+            testsupport::LogCapture log;
+            launch();
+            const QString said = (c.said.isEmpty() ? c.closed : c.said) + QStringLiteral(" cannot be read");
+            EXPECT_TRUE(log.text().contains(said)) << log.text().toStdString();
+            // The stored session is read all the same.
+            EXPECT_TRUE(KPUser::shareInstance().isLogin());
+        }
+        EXPECT_EQ(modeOf(c.closed), c.madeOwnerOnly ? kOwnerOnly : QFile::Permissions());
+        ASSERT_TRUE(QFile::setPermissions(c.closed, mode));
+        quitAndRelaunchServices();
+        launch();
+        EXPECT_TRUE(KPUser::shareInstance().isLogin());
     }
 }
 

@@ -542,6 +542,59 @@ inline QByteArray gifBytes(const GifKind& kind, const std::function<int(int, int
     return out.append(';');
 }
 
+// A GIF of one colour whose codes stand for the longest strings its table can hold (a
+// code of 12 bits for 4091 pixels): a few bytes a million pixels, as a crafted file's.
+inline QByteArray longestStringsGif(int width, int height)
+{
+    QByteArray out("GIF89a");
+    rasterwriter::put16(out, quint32(width));
+    rasterwriter::put16(out, quint32(height));
+    // A global table of two colours.
+    out.append(char(0x80)).append('\0').append('\0');
+    out.append(char(40)).append(char(160)).append(char(90)).append(3, '\0');
+    out.append(',');
+    rasterwriter::put16(out, 0);
+    rasterwriter::put16(out, 0);
+    rasterwriter::put16(out, quint32(width));
+    rasterwriter::put16(out, quint32(height));
+    out.append('\0').append(char(2));
+    // Codes of 3 bits to start with (clear 4, end 5), growing as the reader's table does.
+    QByteArray packed;
+    quint64 bits = 0;
+    int count = 0;
+    int codeWidth = 3;
+    int next = 6;
+    bool afterClear = true;
+    auto put = [&](int code) {
+        bits |= quint64(code) << count;
+        for (count += codeWidth; count >= 8; count -= 8, bits >>= 8)
+            packed.append(char(bits & 0xff));
+        // The first code after the clear adds nothing to the table.
+        if (code != 4 && !afterClear && next < 4096 && ++next == (1 << codeWidth) && codeWidth < 12)
+            ++codeWidth;
+        afterClear = code == 4;
+    };
+    put(4);
+    put(0);
+    qint64 left = qint64(width) * height - 1;
+    // Each new code is the next entry, a pixel longer than the one before (entry e
+    // stands for e - 4 pixels); once the table is full its last entry, over and over.
+    while (left > 0) {
+        const qint64 length = next < 4096 ? next - 4 : 4091;
+        const qint64 run = std::min(left, length);
+        put(run == 1 ? 0 : int(run + 4));
+        left -= run;
+    }
+    put(5);
+    if (count > 0)
+        packed.append(char(bits & 0xff));
+    for (qsizetype at = 0; at < packed.size(); at += 255) {
+        const QByteArray block = packed.mid(at, 255);
+        out.append(char(block.size())).append(block);
+    }
+    return out.append('\0').append(';');
+}
+
 // Writes an icon of one picture, the PNG file at png as it is (its directory says 256
 // by 256, the most it can); false when either file cannot be used.
 inline bool writeIconOfPng(const QString& path, const QString& png)

@@ -1,5 +1,5 @@
 // The navigation stack (bar hidden per screen class, the edge swipe, rotation, the
-// bar's title look) and the custom see-through bar.
+// bar's title look, pushes and pops that overlap) and the custom see-through bar.
 
 #include "ui/KPNavigationBarView.h"
 #include "ui/KPNavigationController.h"
@@ -20,21 +20,79 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
 namespace {
 
-class HomeScreen : public KPViewController {
+// The appearance calls a screen hears, each checked against the state the screen is in:
+// a call begun may turn back before it ends (as the phone's does), never skip one.
+QStringList g_appearanceFaults;
+int g_screensMade = 0;
+
+class TracedScreen : public KPViewController {
+    Q_OBJECT
+public:
+    enum class State { Gone, Coming, Shown, Going };
+    [[nodiscard]] State state() const { return m_state; }
+    // Each screen draws a colour of its own.
+    [[nodiscard]] QColor colour() const { return m_colour; }
+
+    void viewDidLoad() override
+    {
+        KPViewController::viewDidLoad();
+        m_colour = QColor::fromHsv((g_screensMade++ * 47) % 360, 200, 220);
+        view()->setBackgroundColor(m_colour);
+    }
+    void viewWillAppear(bool animated) override
+    {
+        KPViewController::viewWillAppear(animated);
+        step("willAppear", {State::Gone, State::Going}, State::Coming);
+    }
+    void viewDidAppear(bool animated) override
+    {
+        KPViewController::viewDidAppear(animated);
+        step("didAppear", {State::Coming}, State::Shown);
+    }
+    void viewWillDisappear(bool animated) override
+    {
+        KPViewController::viewWillDisappear(animated);
+        step("willDisappear", {State::Shown, State::Coming}, State::Going);
+    }
+    void viewDidDisappear(bool animated) override
+    {
+        KPViewController::viewDidDisappear(animated);
+        step("didDisappear", {State::Going}, State::Gone);
+    }
+
+private:
+    void step(const char* call, std::initializer_list<State> from, State to)
+    {
+        if (std::find(from.begin(), from.end(), m_state) == from.end())
+            g_appearanceFaults << QStringLiteral("%1 %2 in state %3").arg(className(), call).arg(int(m_state));
+        m_state = to;
+    }
+
+    State m_state = State::Gone;
+    QColor m_colour;
+};
+
+class HomeScreen : public TracedScreen {
     Q_OBJECT
 };
 
-class AlbumScreen : public KPViewController {
+class AlbumScreen : public TracedScreen {
     Q_OBJECT
 public:
     void viewDidLoad() override
     {
-        KPViewController::viewDidLoad();
+        TracedScreen::viewDidLoad();
         // The screens that draw their own bar list themselves when their view loads.
         if (auto* stack = qobject_cast<KPNavigationController*>(navigationController()))
             stack->barHiddenSet().insert(className());
@@ -48,7 +106,7 @@ class SpecialAlbumScreen : public AlbumScreen {
 // Forgot its meta-object macro: still a screen of its own.
 class ForgetfulAlbumScreen : public AlbumScreen {};
 
-class PlainScreen : public KPViewController {
+class PlainScreen : public TracedScreen {
     Q_OBJECT
 };
 
@@ -65,9 +123,14 @@ protected:
     }
     void TearDown() override
     {
-        delete m_window;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeWindow();
         uitest::UiTest::TearDown();
+    }
+    void closeWindow()
+    {
+        delete m_window;
+        m_window = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // A drag from the left edge across most of the screen.
     void edgeSwipe()
@@ -196,6 +259,203 @@ TEST_F(NavigationTest, RotatesAsTheTopScreenSays)
     build();
     EXPECT_FALSE(m_navigation->shouldAutorotate());
     EXPECT_EQ(m_navigation->supportedInterfaceOrientations(), 2u);
+}
+
+// What a person does to the stack: a poster or 更多> tapped (a page with the bar, or an
+// album page that draws its own), ‹ tapped, a page that goes back to the first, a drag
+// from the left edge.
+enum class Act { Push, PushAlbum, Pop, PopToRoot, EdgePop };
+
+class OverlappingNavigationTest : public NavigationTest {
+protected:
+    void SetUp() override
+    {
+        NavigationTest::SetUp();
+        g_appearanceFaults.clear();
+    }
+    void act(Act what)
+    {
+        switch (what) {
+        case Act::Push:
+            push(new PlainScreen());
+            break;
+        case Act::PushAlbum:
+            push(new AlbumScreen());
+            break;
+        case Act::Pop:
+            m_navigation->popViewController(true);
+            break;
+        case Act::PopToRoot:
+            m_navigation->popToRootViewController(true);
+            break;
+        case Act::EdgePop:
+            platform::TestDriver::drag(m_window, QPointF(3, 300), QPointF(300, 300), 12, 0.3);
+            break;
+        }
+    }
+    void push(TracedScreen* screen)
+    {
+        m_made.append(screen);
+        m_navigation->pushViewController(screen, true);
+    }
+    // Long after the last slide, and once the event loop has turned.
+    void rest()
+    {
+        platform::Clock::advance(2000);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::TestDriver::layoutAll();
+    }
+
+    // The stack and the screen agree: the top screen's view alone in the stack's view, at
+    // rest where it belongs, drawn and taking taps, under its bar (or none, for an album
+    // page); every screen's appearance calls whole, the top's ended shown and every
+    // other's gone; the screens taken off the stack released.
+    ::testing::AssertionResult agrees(const QStringList& expected)
+    {
+        QStringList stack;
+        QList<platform::NavigationItem*> items;
+        for (platform::ViewController* screen : m_navigation->viewControllers()) {
+            stack << screen->className();
+            items << screen->navigationItem();
+        }
+        if (stack != expected)
+            return ::testing::AssertionFailure() << "stack " << stack.join(QLatin1Char(' ')).toStdString();
+        auto* top = static_cast<TracedScreen*>(m_navigation->topViewController());
+        QList<platform::ViewController*> inside;
+        for (platform::View* view : m_navigation->view()->subviews()) {
+            if (view->owningViewController())
+                inside << view->owningViewController();
+        }
+        if (inside != QList<platform::ViewController*>{top})
+            return ::testing::AssertionFailure() << inside.size() << " screens' views in the stack's view";
+        platform::View* page = top->view();
+        const QRectF whole(0, 0, 320, 568);
+        if (page->frame() != whole || page->presentation().center != whole.center() || page->isHidden()
+            || page->alpha() < 1)
+            return ::testing::AssertionFailure() << "the top page is not at rest in its place";
+        const bool album = qobject_cast<AlbumScreen*>(top) != nullptr;
+        platform::NavigationBar* bar = m_navigation->navigationBar();
+        if (bar->items() != items)
+            return ::testing::AssertionFailure() << "the bar holds " << bar->items().size() << " items";
+        if (m_navigation->isNavigationBarHidden() != album || bar->isHidden() != album
+            || (!album && bar->frame().top() != 20))
+            return ::testing::AssertionFailure() << "the bar is " << (bar->isHidden() ? "hidden" : "shown");
+        const QImage shown = m_window->renderImage();
+        const double scale = shown.width() / 320.0;
+        const auto pixel = [&](double x, double y) { return shown.pixel(int(x * scale), int(y * scale)); };
+        if (!uitest::sameColour(pixel(160, 400), top->colour(), 4))
+            return ::testing::AssertionFailure() << "the page area shows another colour than the top page's";
+        if (uitest::sameColour(pixel(160, 42), top->colour(), 4) == !album)
+            return ::testing::AssertionFailure() << "the bar's place does not show what the top page says";
+        platform::View* hit = m_window->hitTestWindowPoint(QPointF(160, 400));
+        if (!hit || !(hit == page || hit->isDescendantOfView(page)))
+            return ::testing::AssertionFailure() << "a tap on the page misses it";
+        if (swipeEnabled() != (stack.size() > 1))
+            return ::testing::AssertionFailure() << "the edge swipe is " << (swipeEnabled() ? "on" : "off");
+        if (!g_appearanceFaults.isEmpty())
+            return ::testing::AssertionFailure() << g_appearanceFaults.join(QStringLiteral(", ")).toStdString();
+        if (top->state() != TracedScreen::State::Shown)
+            return ::testing::AssertionFailure() << "the top page has not appeared";
+        for (platform::ViewController* screen : m_navigation->viewControllers()) {
+            if (screen != top && static_cast<TracedScreen*>(screen)->state() != TracedScreen::State::Gone)
+                return ::testing::AssertionFailure() << "a page under the top one has not disappeared";
+        }
+        for (const QPointer<TracedScreen>& screen : m_made) {
+            if (screen && !m_navigation->viewControllers().contains(screen.data()))
+                return ::testing::AssertionFailure() << "a page taken off the stack is still there";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    QList<QPointer<TracedScreen>> m_made;
+};
+
+// Whatever the moment one push or pop comes during another's slide (its first frame, halfway,
+// its last frame, as it ends), the stack and the screen agree once the taps stop.
+TEST_F(OverlappingNavigationTest, APushOrPopDuringAnotherLeavesTheStackOnScreen)
+{
+    const QString home = QStringLiteral("HomeScreen");
+    const QString page = QStringLiteral("PlainScreen");
+    const QString album = QStringLiteral("AlbumScreen");
+    const struct {
+        const char* name;
+        std::vector<Act> before;  // done and settled first
+        Act first;
+        Act second;
+        QStringList expected;
+    } cases[] = {
+        {"a push during a pop", {Act::Push}, Act::Pop, Act::Push, {home, page}},
+        {"a push during a pop to an album page", {Act::PushAlbum, Act::Push}, Act::Pop, Act::Push, {home, album, page}},
+        {"a pop during a push", {}, Act::Push, Act::Pop, {home}},
+        {"a pop during the push of an album page", {}, Act::PushAlbum, Act::Pop, {home}},
+        {"two pushes", {}, Act::Push, Act::PushAlbum, {home, page, album}},
+        {"two pops", {Act::Push, Act::PushAlbum}, Act::Pop, Act::Pop, {home}},
+        {"a pop to the first page of one not yet shown", {Act::Push}, Act::Push, Act::PopToRoot, {home}},
+        {"an edge drag's pop interrupted by a tap", {Act::Push}, Act::EdgePop, Act::Push, {home, page}},
+        {"an edge drag's pop to an album page interrupted by a tap",
+         {Act::PushAlbum, Act::Push},
+         Act::EdgePop,
+         Act::Push,
+         {home, album, page}},
+    };
+    const struct {
+        const char* name;
+        qint64 ms;  // after the first began; a slide lasts 350 ms
+    } moments[] = {{"at its first frame", 16}, {"halfway", 175}, {"at its last frame", 340}, {"as it ends", 350}};
+    for (const auto& c : cases) {
+        for (const auto& moment : moments) {
+            SCOPED_TRACE(std::string(c.name) + ", " + moment.name);
+            build();
+            for (Act a : c.before) {
+                act(a);
+                rest();
+            }
+            platform::Testing::setInstantAnimations(false);
+            act(c.first);
+            platform::Clock::advance(moment.ms);
+            act(c.second);
+            rest();
+            EXPECT_TRUE(agrees(c.expected));
+            platform::Testing::setInstantAnimations(true);
+            closeWindow();
+        }
+    }
+}
+
+// A poster and ‹ tapped in turn, at the gaps a quick hand leaves, twice and twenty times:
+// the home page is drawn again, under its bar, and takes taps.
+TEST_F(OverlappingNavigationTest, QuickPairsOfPushAndPopEndOnTheHomePage)
+{
+    const struct {
+        const char* name;
+        Act push;
+        qint64 toPop;
+        qint64 toPush;
+        int pairs;
+    } cases[] = {
+        {"an album page, 0.15/0.12 s", Act::PushAlbum, 150, 120, 2},
+        {"an album page, 0.2/0.2 s", Act::PushAlbum, 200, 200, 2},
+        {"an album page, 0.1/0.25 s", Act::PushAlbum, 100, 250, 2},
+        {"a page with the bar, 0.15/0.12 s", Act::Push, 150, 120, 2},
+        {"an album page, 20 pairs", Act::PushAlbum, 150, 120, 20},
+        {"a page with the bar, 20 pairs", Act::Push, 130, 90, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        build();
+        platform::Testing::setInstantAnimations(false);
+        for (int pair = 0; pair < c.pairs; ++pair) {
+            act(c.push);
+            platform::Clock::advance(c.toPop);
+            act(Act::Pop);
+            platform::Clock::advance(c.toPush);
+        }
+        rest();
+        EXPECT_TRUE(agrees({QStringLiteral("HomeScreen")}));
+        platform::Testing::setInstantAnimations(true);
+        closeWindow();
+    }
 }
 
 // --- KPNavigationBarView ---

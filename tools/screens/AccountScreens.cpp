@@ -30,8 +30,6 @@
 #include <QJsonObject>
 #include <QPainter>
 
-#include <cstdio>
-
 using namespace screens;
 
 namespace {
@@ -132,8 +130,10 @@ SCREENS_SET(account)
     });
 
     StandIn standIn;
-    if (!standIn.start())
+    if (!standIn.start()) {
+        shots.failSet(QStringLiteral("the service stand-in"));
         return;
+    }
     const QString passport = QStringLiteral("13800000021");
     const QString password = QStringLiteral("secret21");
     const QString card = QStringLiteral("VARN-QR-7777");
@@ -143,7 +143,7 @@ SCREENS_SET(account)
                                                               {QStringLiteral("privilege_id"), 3},
                                                               {QStringLiteral("amount"), 30}});
     if (!signInAs(passport, password)) {
-        std::fprintf(stderr, "account looks: the user could not sign in\n");
+        shots.failSet(QStringLiteral("the user's sign-in"));
         return;
     }
     // The card goes through, the reload of the rights after it does not.
@@ -159,7 +159,8 @@ SCREENS_SET(account)
                     auto* scanner = push(navigation, new KPSystemQRCodeReaderVC());
                     scanner->session()->setMetadataObjectsDelegate(nullptr);
                     scanner->dispatcher()->handleText(code);
-                    waitFor([] { return platform::AlertView::topAlert() != nullptr; });
+                    expect(QStringLiteral("the redeemed card's alert"),
+                           [] { return platform::AlertView::topAlert() != nullptr; });
                     platform::TestDriver::layoutAll();
                 });
     while (platform::AlertView::topAlert())

@@ -88,12 +88,15 @@ KPAlbumViewController* openAlbum(KPNavigationController* navigation, const QStri
     platform::TestDriver::layoutAll();
     QSet<QString> waited = sections;
     waited.insert(QStringLiteral("bar"));
-    waitFor([&] { return seen->contains(waited); }, 8000);
+    expect(QStringLiteral("the album's sections %1").arg(QStringList(waited.cbegin(), waited.cend()).join(u',')),
+           [&] { return seen->contains(waited); });
     // Pictures arrive after the replies that name them.
-    waitFor([] { return platform::ImageDownloader::shared().activeTaskCount() == 0; }, 4000);
+    expect(QStringLiteral("the album's pictures"),
+           [] { return platform::ImageDownloader::shared().activeTaskCount() == 0; });
     // The blurred copy, and the end of the body's entry bounce.
-    waitFor([page] { return !page->backgroundPhotoWithImageEffects()->image().isNull(); }, 4000);
-    waitFor([] { return false; }, 1000);
+    expect(QStringLiteral("the blurred background"),
+           [page] { return !page->backgroundPhotoWithImageEffects()->image().isNull(); });
+    pause(1000);
     platform::TestDriver::layoutAll();
     return page;
 }
@@ -102,8 +105,10 @@ KPAlbumViewController* openAlbum(KPNavigationController* navigation, const QStri
 
 SCREENS_SET(album)
 {
-    if (!standIn())
+    if (!standIn()) {
+        shots.failSet(QStringLiteral("the service stand-in"));
         return;
+    }
     const QSet<QString> film{QStringLiteral("follow"), QStringLiteral("stills"), QStringLiteral("series")};
     shots.shoot(QStringLiteral("album_film_top"), [&](platform::Window*, KPNavigationController* navigation) {
         openAlbum(navigation, QStringLiteral("1003"), film);
@@ -111,12 +116,12 @@ SCREENS_SET(album)
     shots.shoot(QStringLiteral("album_film_open"), [&](platform::Window*, KPNavigationController* navigation) {
         KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1003"), film);
         page->scrollView()->setContentOffset(QPointF(0, page->scrollView()->defaultContentInset()));
-        waitFor([] { return false; }, 200);
+        pause(200);
     });
     shots.shoot(QStringLiteral("album_film_details"), [&](platform::Window*, KPNavigationController* navigation) {
         KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1003"), film);
         page->scrollView()->setContentOffset(QPointF(0, page->scrollView()->defaultContentInset() + 300));
-        waitFor([] { return false; }, 200);
+        pause(200);
     });
     shots.shoot(QStringLiteral("album_series_episodes"), [&](platform::Window*, KPNavigationController* navigation) {
         KPAlbumViewController* page = openAlbum(
@@ -126,7 +131,7 @@ SCREENS_SET(album)
         const double episodesTop = page->detailsView()->episodeView()->frame().top();
         page->scrollView()->setContentOffset(
             QPointF(0, page->scrollView()->defaultContentInset() + episodesTop - 40));
-        waitFor([] { return false; }, 200);
+        pause(200);
     });
 
     const QSet<QString> bar{QStringLiteral("stills")};
@@ -167,7 +172,7 @@ SCREENS_SET(album)
             QObject::connect(page->control(), &KPAlbumControl::purchaseBarBuilt, page,
                              [&failed](bool ok) { failed = !ok; });
             page->refreshPurchaseBtn(false);
-            waitFor([&failed] { return failed; }, 8000);
+            expect(QStringLiteral("the bar's failed refresh"), [&failed] { return failed; });
             platform::TestDriver::layoutAll();
         };
     };
@@ -183,8 +188,8 @@ SCREENS_SET(album)
                       R"({"status": 200, "data": {"album_id": "1002", "name": "雾港疑云", "imdb_score": "高分"}})")}});
         auto* page = new KPAlbumViewController(QStringLiteral("1002"));
         navigation->pushViewController(page, false);
-        waitFor([page] { return page->statusView() != nullptr; }, 8000);
-        waitFor([] { return false; }, 500);
+        expect(QStringLiteral("the failure view"), [page] { return page->statusView() != nullptr; });
+        pause(500);
         platform::TestDriver::layoutAll();
     });
     shots.shoot(QStringLiteral("album_videos_unusable"), [&](platform::Window*, KPNavigationController* navigation) {
@@ -201,7 +206,7 @@ SCREENS_SET(album)
         KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1001"), {QStringLiteral("videos")});
         unusable();
         page->control()->playIntactVideo();
-        waitFor([] { return platform::AlertView::topAlert() != nullptr; }, 8000);
+        expect(QStringLiteral("the alert"), [] { return platform::AlertView::topAlert() != nullptr; });
         platform::TestDriver::layoutAll();
     });
     shots.shoot(QStringLiteral("album_exchange_confirm"), [&](platform::Window*, KPNavigationController* navigation) {

@@ -91,7 +91,7 @@ KPRecommendViewController* showHome(KPNavigationController* navigation)
     platform::TestDriver::layoutAll();
     // The cached page first, then the network's.
     waitLaidOut([home] { return home->pullTableView() && home->pullTableView()->reloading(); }, 2000);
-    waitLaidOut([home] {
+    expect(QStringLiteral("the home page loaded or its failure view"), [home] {
         return home->pullTableView() && !home->pullTableView()->reloading() &&
                (home->recommendController()->arrayForCell() || home->statusView());
     });
@@ -116,7 +116,7 @@ KPColumnListViewController* showList(KPNavigationController* navigation, const Q
     navigation->pushViewController(page, false);
     platform::TestDriver::layoutAll();
     waitLaidOut([page] { return page->tableView() && page->tableView()->reloading(); }, 1500);
-    waitLaidOut([page] { return page->tableView() && !page->tableView()->reloading(); });
+    expect(QStringLiteral("the list loaded"), [page] { return page->tableView() && !page->tableView()->reloading(); });
     settlePictures();
     return page;
 }
@@ -134,11 +134,12 @@ KPSectionModel section(const QString& name)
             done = true;
         },
         [&](platform::RequestOperation*, const platform::Error&) { done = true; });
-    waitLaidOut([&] { return done; });
+    expect(QStringLiteral("the home channel's reply"), [&] { return done; });
     for (const KPSectionModel& s : KPRecommendModel(reply).sectionArray.value_or(QList<KPSectionModel>())) {
         if (s.name == name)
             return s;
     }
+    fail(QStringLiteral("the home channel's section %1").arg(name));
     return {};
 }
 
@@ -147,8 +148,10 @@ KPSectionModel section(const QString& name)
 SCREENS_SET(catalogue)
 {
     StandIn standIn;
-    if (!standIn.start())
+    if (!standIn.start()) {
+        shots.failSet(QStringLiteral("the service stand-in"));
         return;
+    }
     KPAFDataSource::urlCacheInitialization();
     g_token = account(standIn, QStringLiteral("13800000001"));
     // A viewer who watched and follows films, for every group of the shelf; a new

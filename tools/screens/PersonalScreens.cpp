@@ -61,7 +61,6 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -88,21 +87,20 @@ void script(StandIn& standIn, const QString& path, const QJsonObject& data)
                                                                  {QStringLiteral("data"), data}});
 }
 
-void pause(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
-
 KPViewController* topOf(KPNavigationController* navigation)
 {
     return static_cast<KPViewController*>(navigation->topViewController());
 }
 
+// The screen on top once it settled, when it is a T; else the look fails, what named.
 template <class T>
-T* shown(KPNavigationController* navigation)
+T* shown(KPNavigationController* navigation, const char* what)
 {
     platform::TestDriver::settle();
-    return qobject_cast<T*>(navigation->topViewController());
+    auto* screen = qobject_cast<T*>(navigation->topViewController());
+    if (!screen)
+        fail(QString::fromUtf8(what));
+    return screen;
 }
 
 // Lets remote pictures arrive, then lays everything out again.
@@ -116,15 +114,25 @@ void settlePictures(int ms = 600)
 KPProfileViewController* openProfile(KPNavigationController* navigation)
 {
     KPRouter::openProfile(topOf(navigation));
-    auto* page = shown<KPProfileViewController>(navigation);
+    auto* page = shown<KPProfileViewController>(navigation, "the profile page");
     settlePictures();
     return page;
+}
+
+// The personal information page, opened from the profile page.
+KPProfileInfoViewController* openInfo(KPNavigationController* navigation)
+{
+    KPProfileViewController* profile = openProfile(navigation);
+    if (!profile)
+        return nullptr;
+    profile->actionLogin();
+    return shown<KPProfileInfoViewController>(navigation, "the personal information page");
 }
 
 KPMyMoviesViewController* openMyFilms(KPNavigationController* navigation, int tab)
 {
     KPRouter::openMyFilms(topOf(navigation));
-    auto* page = shown<KPMyMoviesViewController>(navigation);
+    auto* page = shown<KPMyMoviesViewController>(navigation, "the my films page");
     if (!page)
         return nullptr;
     // As a tap on the tab does.
@@ -133,7 +141,7 @@ KPMyMoviesViewController* openMyFilms(KPNavigationController* navigation, int ta
     else if (tab == 2)
         page->segmentView()->selectedPurchased();
     KPPulledTableView* table = page->tableForList(tab);
-    waitFor([table] { return !table->reloading(); });
+    expect(QStringLiteral("the list loaded"), [table] { return !table->reloading(); });
     settlePictures(900);
     return page;
 }
@@ -233,8 +241,10 @@ QString fillPhotoLibrary()
 SCREENS_SET(personal)
 {
     StandIn standIn;
-    if (!standIn.start())
+    if (!standIn.start()) {
+        shots.failSet(QStringLiteral("the service stand-in"));
         return;
+    }
     const QUrl catalogue(standIn.ports().value(QStringLiteral("catalogueRoot")).toString());
     g_pictureOrigin = catalogue.adjusted(QUrl::RemovePath | QUrl::RemoveQuery).toString();
     // The stand-in's web host as it answers over https.
@@ -275,13 +285,12 @@ SCREENS_SET(personal)
                     QJsonObject{{QStringLiteral("passport"), kPassport}, {QStringLiteral("catalog"), 2},
                                 {QStringLiteral("videos"), QJsonArray{watched.at(2), watched.at(0), watched.at(3)}}});
     if (!signInAs(kPassport, kPassword) || !refreshRights()) {
-        std::fprintf(stderr, "personal looks: the user could not sign in\n");
+        shots.failSet(QStringLiteral("the user's sign-in"));
         return;
     }
 
     auto pickFromAlbum = [](KPNavigationController* n) -> platform::ImagePickerController* {
-        openProfile(n)->actionLogin();
-        auto* info = shown<KPProfileInfoViewController>(n);
+        auto* info = openInfo(n);
         if (!info)
             return nullptr;
         info->selectedPhotoWithCell(nullptr);
@@ -291,7 +300,11 @@ SCREENS_SET(personal)
         platform::TestDriver::settle();
         platform::ImagePickerController* picker = info->imagePicker()->imagePicker();
         // The folders are walked and the thumbnails read on a worker.
-        waitFor([picker] { return !picker || picker->isLibraryRead(); });
+        if (!picker) {
+            fail(QStringLiteral("the photo library"));
+            return nullptr;
+        }
+        expect(QStringLiteral("the photo library read"), [picker] { return picker->isLibraryRead(); });
         settlePictures(300);
         return picker;
     };
@@ -300,14 +313,12 @@ SCREENS_SET(personal)
                 [pickFromAlbum](platform::Window*, KPNavigationController* n) { pickFromAlbum(n); });
     const QString portrait = fillPhotoLibrary();
     shots.shoot(QStringLiteral("personal_avatar_sheet"), [](platform::Window*, KPNavigationController* n) {
-        openProfile(n)->actionLogin();
-        if (auto* info = shown<KPProfileInfoViewController>(n))
+        if (auto* info = openInfo(n))
             info->selectedPhotoWithCell(nullptr);
         platform::TestDriver::settle();
     });
     auto openCamera = [](KPNavigationController* n) {
-        openProfile(n)->actionLogin();
-        auto* info = shown<KPProfileInfoViewController>(n);
+        auto* info = openInfo(n);
         if (!info)
             return;
         info->selectedPhotoWithCell(nullptr);
@@ -353,32 +364,29 @@ SCREENS_SET(personal)
         if (platform::ImagePickerController* picker = pickFromAlbum(n))
             picker->pickFile(portrait);
         platform::TestDriver::settle();
-        waitFor([] { return !KPUser::shareInstance().userInfo()->smallimg.isEmpty(); });
+        expect(QStringLiteral("the new avatar's address"),
+               [] { return !KPUser::shareInstance().userInfo()->smallimg.isEmpty(); });
         settlePictures();
     });
 
     shots.shoot(QStringLiteral("personal_profile"), [](platform::Window*, KPNavigationController* n) { openProfile(n); });
     shots.shoot(QStringLiteral("personal_info"), [](platform::Window*, KPNavigationController* n) {
-        openProfile(n)->actionLogin();
+        openInfo(n);
         settlePictures();
     });
     shots.shoot(QStringLiteral("personal_info_gender_sheet"), [](platform::Window*, KPNavigationController* n) {
-        openProfile(n)->actionLogin();
-        auto* info = shown<KPProfileInfoViewController>(n);
-        if (info)
+        if (auto* info = openInfo(n))
             info->selectedGenderWithCell(nullptr);
         platform::TestDriver::settle();
     });
     shots.shoot(QStringLiteral("personal_info_birthday"), [](platform::Window*, KPNavigationController* n) {
-        openProfile(n)->actionLogin();
-        auto* info = shown<KPProfileInfoViewController>(n);
-        if (info)
+        if (auto* info = openInfo(n))
             info->selectedBirthdayWithCell(nullptr);
         platform::TestDriver::settle();
     });
     shots.shoot(QStringLiteral("personal_nickname"), [](platform::Window*, KPNavigationController* n) {
         n->pushViewController(new KPChangeViewController(QStringLiteral("昵称"), QStringLiteral("影迷小王")), false);
-        auto* editor = shown<KPChangeViewController>(n);
+        auto* editor = shown<KPChangeViewController>(n, "the nickname page");
         if (editor) {
             editor->textField()->setText(QStringLiteral("影迷 小王!"));
             editor->rightButtonClicked();
@@ -400,12 +408,12 @@ SCREENS_SET(personal)
     });
     shots.shoot(QStringLiteral("personal_settings_cleared"), [](platform::Window*, KPNavigationController* n) {
         n->pushViewController(new KPSettingViewController(), false);
-        auto* page = shown<KPSettingViewController>(n);
+        auto* page = shown<KPSettingViewController>(n, "the settings page");
         if (!page)
             return;
         pause(300);
         page->didSelectRowAtIndexPath(page->tableView(), platform::IndexPath::forRow(0, 1));
-        waitFor([page] { return page->alertMessageHUD() != nullptr; });
+        expect(QStringLiteral("the cleared tip"), [page] { return page->alertMessageHUD() != nullptr; });
         platform::TestDriver::settle();
         platform::TestDriver::layoutAll();
     });
@@ -424,17 +432,12 @@ SCREENS_SET(personal)
         } hostBack;
         qputenv("KP_WEB_HOST", secureWebHost.toUtf8());
         n->pushViewController(new KPSettingViewController(), false);
-        auto* settings = shown<KPSettingViewController>(n);
+        auto* settings = shown<KPSettingViewController>(n, "the settings page");
         if (!settings)
             return;
         settings->openFeedback();
-        auto* web = shown<KPWebViewController>(n);
-        if (!web)
-            return;
-        platform::WebView* page = web->webView();
-        waitFor([page] { return !page->isLoading() && !page->documentTitle().isEmpty(); }, 10000);
-        pause(400);
-        page->updateSnapshot();
+        if (auto* web = shown<KPWebViewController>(n, "the feedback page"))
+            expectPageDrawn(web);
         platform::TestDriver::layoutAll();
     });
     shots.shoot(QStringLiteral("personal_my_films_watch"), [](platform::Window*, KPNavigationController* n) {
@@ -471,22 +474,19 @@ SCREENS_SET(personal)
                                 {QStringLiteral("amount"), 30}});
     shots.shoot(QStringLiteral("store_redeem"), [](platform::Window*, KPNavigationController* n) {
         KPRouter::openActivateCard(topOf(n), 0);
-        auto* page = shown<KPActivateCardVC>(n);
-        if (page) {
-            waitFor([page] { return page->contactBtn() != nullptr; });
+        auto* page = shown<KPActivateCardVC>(n, "the redeem page");
+        if (page && expect(QStringLiteral("the hotline"), [page] { return page->contactBtn() != nullptr; }))
             page->textField()->setText(QStringLiteral("VARN-2024-8888"));
-        }
         platform::TestDriver::layoutAll();
     });
     shots.shoot(QStringLiteral("store_redeem_done"), [](platform::Window*, KPNavigationController* n) {
         KPRouter::openActivateCard(topOf(n), 0);
-        auto* page = shown<KPActivateCardVC>(n);
-        if (!page)
+        auto* page = shown<KPActivateCardVC>(n, "the redeem page");
+        if (!page || !expect(QStringLiteral("the hotline"), [page] { return page->contactBtn() != nullptr; }))
             return;
-        waitFor([page] { return page->contactBtn() != nullptr; });
         page->textField()->setText(QStringLiteral("VARN-2024-8888"));
         page->activateCardController()->activateBtnAction();
-        waitFor([] { return platform::AlertView::topAlert() != nullptr; });
+        expect(QStringLiteral("the redeemed card's alert"), [] { return platform::AlertView::topAlert() != nullptr; });
         platform::TestDriver::layoutAll();
     });
     while (platform::AlertView::topAlert())
@@ -517,8 +517,8 @@ SCREENS_SET(personal)
         auto* page = new KPPurchasedRecordsViewController();
         n->pushViewController(page, false);
         platform::TestDriver::settle();
-        waitFor([page] { return !page->recordsData().isEmpty(); });
-        waitFor([page] { return !page->tableView()->reloading(); });
+        expect(QStringLiteral("the purchase records"), [page] { return !page->recordsData().isEmpty(); });
+        expect(QStringLiteral("the records' list loaded"), [page] { return !page->tableView()->reloading(); });
         platform::TestDriver::settle();
     });
 

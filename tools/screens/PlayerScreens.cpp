@@ -10,6 +10,7 @@
 
 #include "player/KPPlayerLayerView.h"
 #include "player/KPPlayerLoadingView.h"
+#include "player/KPSloganLoadingView.h"
 #include "player/KPVideoPlayerViewController.h"
 #include "tests/support/StandIn.h"
 
@@ -17,13 +18,9 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/overlays/ProgressHUD.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QThread>
 
-#include <cstdio>
 #include <memory>
 
 using namespace screens;
@@ -35,17 +32,6 @@ using Player = KPVideoPlayerViewController;
 testsupport::StandIn* standIn()
 {
     return testStandIn();
-}
-
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return done();
 }
 
 // The stand-in's free film with the stream given as its "high" definition.
@@ -66,7 +52,7 @@ KPVideoPlayModel film(const QString& high, bool trailer = false)
 
 double position(Player* p)
 {
-    platform::QueuePlayer* queue = p->playerView()->queuePlayer();
+    platform::QueuePlayer* queue = p->playerView() ? p->playerView()->queuePlayer() : nullptr;
     return queue ? queue->currentTime().seconds() : 0;
 }
 
@@ -74,7 +60,7 @@ double position(Player* p)
 Player* present(KPNavigationController* navigation, const KPVideoPlayModel& record)
 {
     Player::presentPlayerViewController(static_cast<KPViewController*>(navigation->topViewController()), record);
-    spinUntil([] { return Player::visiblePlayer() != nullptr; });
+    expect(QStringLiteral("the player"), [] { return Player::visiblePlayer() != nullptr; });
     return Player::visiblePlayer();
 }
 
@@ -82,10 +68,11 @@ Player* present(KPNavigationController* navigation, const KPVideoPlayModel& reco
 Player* playing(KPNavigationController* navigation, const KPVideoPlayModel& record, double at)
 {
     Player* p = present(navigation, record);
-    if (!p || !spinUntil([p, at] { return p->playerView()->isPlaying() && position(p) > at; }))
-        std::fprintf(stderr, "the stream did not play\n");
-    if (p)
-        p->syncScrubber();
+    if (!p || !expect(QStringLiteral("the stream playing past %1 s").arg(at), [p, at] {
+            return p->playerView() && p->playerView()->isPlaying() && position(p) > at;
+        }))
+        return nullptr;
+    p->syncScrubber();
     return p;
 }
 
@@ -93,8 +80,10 @@ Player* playing(KPNavigationController* navigation, const KPVideoPlayModel& reco
 
 SCREENS_SET(player)
 {
-    if (!standIn())
+    if (!standIn()) {
+        shots.failSet(QStringLiteral("the service stand-in"));
         return;
+    }
     shots.shoot(QStringLiteral("player_playing"), [](platform::Window*, KPNavigationController* navigation) {
         if (Player* p = playing(navigation, film(QStringLiteral("clip.m3u8")), 3.2))
             p->showControlBarAutoHide();
@@ -112,13 +101,15 @@ SCREENS_SET(player)
     });
     shots.shoot(QStringLiteral("player_loading"), [](platform::Window*, KPNavigationController* navigation) {
         // A stream whose server has not answered yet.
-        present(navigation, film(standIn()->httpUrl(QStringLiteral("/v3/_test/slow?ms=20000")), true));
-        spinUntil([] { return false; }, 300);
+        showsPendingReply();
+        if (Player* p = present(navigation, film(standIn()->httpUrl(QStringLiteral("/v3/_test/slow?ms=20000")), true)))
+            expect(QStringLiteral("the loading slogan"),
+                   [p] { return p->playerView() && p->playerView()->sloganLoadingView()->isAnimating(); });
+        pause(300);
     });
     shots.shoot(QStringLiteral("player_buffering"), [](platform::Window*, KPNavigationController* navigation) {
-        Player* p = playing(navigation, film(QStringLiteral("stall.mp4")), 0.5);
-        if (p && !spinUntil([p] { return p->playerView()->loadingView()->isAnimating(); }))
-            std::fprintf(stderr, "the stream did not stall\n");
+        if (Player* p = playing(navigation, film(QStringLiteral("stall.mp4")), 0.5))
+            expect(QStringLiteral("the stream stalled"), [p] { return p->playerView()->loadingView()->isAnimating(); });
     });
     shots.shoot(QStringLiteral("player_trailer"), [](platform::Window*, KPNavigationController* navigation) {
         if (Player* p = playing(navigation, film(QStringLiteral("clip.m3u8"), true), 6.0))
@@ -126,9 +117,9 @@ SCREENS_SET(player)
     });
     shots.shoot(QStringLiteral("player_failure_tip"), [](platform::Window*, KPNavigationController* navigation) {
         // A cut stream: it plays, then fails with a tip over its last picture.
-        Player* p = playing(navigation, film(QStringLiteral("truncated.mp4")), 0.5);
-        if (p && !spinUntil([p] { return p->alertMessageHUD() && p->alertMessageHUD()->isShown(); }))
-            std::fprintf(stderr, "the stream did not fail\n");
+        if (Player* p = playing(navigation, film(QStringLiteral("truncated.mp4")), 0.5))
+            expect(QStringLiteral("the failure tip"),
+                   [p] { return p->alertMessageHUD() && p->alertMessageHUD()->isShown(); });
     });
 }
 

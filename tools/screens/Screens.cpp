@@ -4,6 +4,8 @@
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUserDataSource.h"
+#include "ui/KPStatusView.h"
+#include "ui/KPWebViewController.h"
 
 #include "tests/support/StandIn.h"
 
@@ -11,22 +13,27 @@
 #include "platform/image/ImageDownloader.h"
 #include "platform/net/NetworkActivityIndicator.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/overlays/ProgressHUD.h"
+#include "platform/ui/web/WebView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLinearGradient>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
-#include <QThread>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace screens {
 
@@ -52,6 +59,40 @@ std::vector<ShotSetEntry> registeredSets()
     return all;
 }
 
+namespace {
+
+// The look being made: its name, what it waited for that did not come, and the requests
+// and pictures that were running when it began (held open by an earlier look).
+struct Making {
+    QString look;
+    QStringList missing;
+    bool pendingReply = false;
+    int requestsBefore = 0;
+    int picturesBefore = 0;
+};
+std::optional<Making> g_making;
+// The run's shots, told of what a set waited for in vain between its looks.
+Shots* g_shots = nullptr;
+
+// A test running the tool stretches its waits as its own (a sanitized build, a loaded
+// machine): 1 to 100.
+double waitScale()
+{
+    static const double scale = [] {
+        bool ok = false;
+        const double value = qEnvironmentVariable("CINEMA_TEST_WAIT_SCALE").toDouble(&ok);
+        return ok && value >= 1.0 && value <= 100.0 ? value : 1.0;
+    }();
+    return scale;
+}
+
+bool lookFailed()
+{
+    return g_making && !g_making->missing.isEmpty();
+}
+
+}  // namespace
+
 bool waitFor(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer timer;
@@ -63,6 +104,49 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(2);
     }
     return true;
+}
+
+bool expect(const QString& what, const std::function<bool()>& done, int timeoutMs)
+{
+    if (lookFailed())
+        return false;
+    const bool came = waitFor(
+        [&done] {
+            platform::TestDriver::layoutAll();
+            return done();
+        },
+        int(timeoutMs * waitScale()));
+    if (!came)
+        fail(what);
+    return came;
+}
+
+void fail(const QString& what)
+{
+    if (g_making)
+        g_making->missing.append(what);
+    else if (g_shots)
+        g_shots->failSet(what);
+    else
+        std::fprintf(stderr, "%s did not come\n", qPrintable(what));
+}
+
+void pause(int ms)
+{
+    if (lookFailed())
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+}
+
+void showsPendingReply()
+{
+    if (g_making)
+        g_making->pendingReply = true;
 }
 
 StandIn::StandIn() = default;
@@ -137,7 +221,7 @@ QJsonObject StandIn::control(const QString& path, const QJsonObject& json)
     QNetworkRequest request(QUrl(m_controlRoot + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = m_network.post(request, QJsonDocument(json).toJson(QJsonDocument::Compact));
-    waitFor([reply] { return reply->isFinished(); });
+    expect(QStringLiteral("the stand-in's answer to %1").arg(path), [reply] { return reply->isFinished(); });
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     reply->deleteLater();
     return answer;
@@ -249,22 +333,35 @@ QImage fixtureIcon(int kind, const QColor& colour, double side)
 
 namespace {
 
-// Lets the pictures and replies a look asked for land: until no picture is downloading
-// and no request is running for a few turns of the event loop, or ms pass (a look may
-// show a reply kept waiting on purpose).
-void settle(int ms)
+int runningRequests()
+{
+    return platform::NetworkActivityIndicator::sharedManager().activityCount();
+}
+
+int runningPictures()
+{
+    return platform::ImageDownloader::shared().activeTaskCount();
+}
+
+// Lets the pictures and replies the look asked for land: until no more pictures are
+// downloading and no more requests running than when it began, for a few turns of the
+// event loop; whether they did within ms. With pending, only ms at most: the look shows
+// a reply kept waiting on purpose.
+bool settle(const Making& making, int ms, bool pending)
 {
     QElapsedTimer timer;
     timer.start();
     int quiet = 0;
-    while (quiet < 5 && timer.elapsed() < ms) {
+    while (quiet < 5) {
+        if (timer.elapsed() > ms)
+            return pending;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         platform::TestDriver::layoutAll();
-        const bool idle = platform::ImageDownloader::shared().activeTaskCount() == 0
-            && platform::NetworkActivityIndicator::sharedManager().activityCount() == 0;
+        const bool idle = runningPictures() <= making.picturesBefore && runningRequests() <= making.requestsBefore;
         quiet = idle ? quiet + 1 : 0;
         QThread::msleep(5);
     }
+    return true;
 }
 
 // The looks SCREENS_LOOKS names (comma-separated), or every look when it is not set.
@@ -280,24 +377,110 @@ void Shots::shoot(const QString& name, const std::function<void(platform::Window
 {
     if (!wanted(name))
         return;
+    g_making = Making{name, {}, false, runningRequests(), runningPictures()};
     auto* window = new platform::Window();
     auto* navigation = new KPNavigationController(new FixtureScreen(QStringLiteral("首页")));
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
     platform::TestDriver::layoutAll();
     build(window, navigation);
-    settle(3000);
+    if (!lookFailed()) {
+        const bool pending = g_making->pendingReply;
+        if (!settle(*g_making, pending ? 3000 : int(kWaitMs * waitScale()), pending))
+            fail(QStringLiteral("the end of the pictures and replies it asked for"));
+    }
     platform::TestDriver::layoutAll();
     platform::Clock::runDue();
     const QString path = m_folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    if (!window->savePNG(path)) {
+    const Making made = *std::exchange(g_making, std::nullopt);
+    if (!made.missing.isEmpty()) {
+        // An older picture of the look would pass for this run's.
+        QFile::remove(path);
+        std::fprintf(stderr, "look %s: %s did not come; no picture written\n", qPrintable(name),
+                     qPrintable(made.missing.join(QStringLiteral("; "))));
+        ++m_failures;
+        m_failed.append(name);
+    } else if (!window->savePNG(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         ++m_failures;
+        m_failed.append(name);
     } else {
         std::printf("%s\n", qPrintable(path));
     }
     delete window;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void Shots::beginSet(const QString& name)
+{
+    m_set = name;
+    g_shots = this;
+}
+
+void Shots::failSet(const QString& what)
+{
+    std::fprintf(stderr, "set %s: %s did not come\n", qPrintable(m_set), qPrintable(what));
+    ++m_failures;
+    m_failed.append(QStringLiteral("set ") + m_set);
+}
+
+namespace {
+
+// Whether picture is of the page's size (its aspect, drawn at any scale) and not of one
+// colour: not a blank, nor a frame laid out at another width.
+bool drawnAtSize(const QImage& picture, const QSizeF& size)
+{
+    if (picture.isNull() || size.isEmpty() || picture.width() < size.width())
+        return false;
+    const double aspect = double(picture.width()) / picture.height();
+    if (qAbs(aspect - size.width() / size.height()) > 0.02 * aspect)
+        return false;
+    const QRgb first = picture.pixel(0, 0);
+    for (int y = 0; y < picture.height(); y += 2) {
+        for (int x = 0; x < picture.width(); x += 2) {
+            if (picture.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void expectPageDrawn(KPWebViewController* screen, const std::function<bool(const QImage&)>& drawn)
+{
+    platform::WebView* page = screen->webView();
+    QElapsedTimer asked;
+    const auto pageDrawn = [&] {
+        if (page->isLoading() || page->documentTitle().isEmpty())
+            return false;
+        // Each picture is a round trip to the engine's host: not on every turn.
+        if (!asked.isValid() || asked.elapsed() > 200) {
+            asked.start();
+            page->updateSnapshot();
+        }
+        const QImage picture = page->snapshot();
+        return drawnAtSize(picture, page->pageInsets().inset(page->bounds()).size()) && (!drawn || drawn(picture));
+    };
+    if (!expect(
+            QStringLiteral("the page drawn"), [&] { return pageDrawn() || screen->statusView() != nullptr; },
+            kPageWaitMs))
+        return;
+    if (screen->statusView())
+        fail(QStringLiteral("the page drawn (its failure view came instead)"));
+}
+
+void expectFailureView(KPWebViewController* screen)
+{
+    expect(
+        QStringLiteral("the failure view"),
+        [screen] {
+            const platform::ProgressHUD* loading = screen->loadingProgressHUD();
+            return screen->statusView() && platform::TestDriver::isShown(screen->statusView())
+                   && (!loading || !loading->isShown());
+        },
+        kPageWaitMs);
+    platform::TestDriver::settle();
 }
 
 FixtureScreen* pushScreen(KPNavigationController* navigation, const QString& title,

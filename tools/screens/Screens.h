@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+class KPWebViewController;
 class QProcess;
 
 namespace testsupport {
@@ -61,18 +63,61 @@ public:
     explicit Shots(QString folder) : m_folder(std::move(folder)) {}
 
     // A fresh window whose root is a navigation stack on a home screen; build() may
-    // push and show things; once the pictures and replies it asked for are in (a few
-    // seconds at most), the window is written as name.png. With SCREENS_LOOKS set (names,
-    // comma-separated) only those looks are made.
+    // push and show things and wait (expect()) for what the look names; once the
+    // pictures and replies it asked for are in, the window is written as name.png. A
+    // look whose awaited things did not all come is not written (an older picture of it
+    // is removed): its name and what did not come are said, and the run fails. With
+    // SCREENS_LOOKS set (names, comma-separated) only those looks are made.
     void shoot(const QString& name, const std::function<void(platform::Window*, KPNavigationController*)>& build);
+    // The set whose looks are made now, for what failSet() says.
+    void beginSet(const QString& name);
+    // What the set waited for between its looks did not come (its stand-in, a sign-in):
+    // said, and the run fails.
+    void failSet(const QString& what);
     [[nodiscard]] int failures() const { return m_failures; }
+    // The looks (and sets) that failed, in the order made.
+    [[nodiscard]] const QStringList& failed() const { return m_failed; }
 
 private:
     QString m_folder;
+    QString m_set;
     int m_failures = 0;
+    QStringList m_failed;
 };
 
-// Runs the event loop until done() holds or timeoutMs pass; whether it came to hold.
+// How long a look waits for what it names, at most: long, for a loaded machine; a wait
+// ends as soon as what it waits for comes.
+inline constexpr int kWaitMs = 30000;
+
+// Runs the event loop, laying the views out on each turn, until done() holds; whether it
+// came. Within a look, one that does not come within timeoutMs fails the look (what
+// names it), and once a look has failed its later waits end at once. Waits stretch as
+// the tests' do (CINEMA_TEST_WAIT_SCALE) when a test runs the tool.
+bool expect(const QString& what, const std::function<bool()>& done, int timeoutMs = kWaitMs);
+// Fails the look being made at once: what will not come (a failure view shown where the
+// page was awaited), or what came wrong.
+void fail(const QString& what);
+// Runs the event loop for ms of real time: for what gives no sign of its end (a fade or
+// a held press on the real clock).
+void pause(int ms);
+// The look being made shows a reply kept waiting on purpose: it is written without
+// waiting for every request to end.
+void showsPendingReply();
+
+// How long a look waits for a web page at most: the engine's host starts and loads
+// slowly on a loaded machine, and the client ends it by allowances of its own, showing
+// its failure view then.
+inline constexpr int kPageWaitMs = 2 * kWaitMs;
+// Waits for the browser screen's page loaded and drawn at the view's size (a fresh
+// picture of it asked for now and then): a picture not of one colour, that drawn() takes
+// for the page when given. Fails the look at once when the failure view comes instead.
+void expectPageDrawn(KPWebViewController* screen, const std::function<bool(const QImage&)>& drawn = {});
+// Waits for the browser screen's failure view shown alone, its loading view gone.
+void expectFailureView(KPWebViewController* screen);
+
+// Runs the event loop until done() holds or timeoutMs pass; whether it came to hold. For
+// waits whose end is no failure (a reply that may come from the cache instead) and for
+// the tool's own steps.
 bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // The stand-in beside this tool in the build tree, pointed at by the client's roots

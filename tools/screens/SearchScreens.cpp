@@ -30,7 +30,7 @@ namespace {
 // Lets the pictures arrive and fade in.
 void settlePictures()
 {
-    waitFor([] { return false; }, 900);
+    pause(900);
     platform::TestDriver::layoutAll();
 }
 
@@ -40,15 +40,21 @@ KPSearchViewController* openSearch(KPNavigationController* navigation)
     platform::TestDriver::layoutAll();
     auto* presented = qobject_cast<platform::NavigationController*>(navigation->presentedViewController());
     auto* page = presented ? qobject_cast<KPSearchViewController*>(presented->topViewController()) : nullptr;
-    if (page)
-        waitFor([page] { return page->hotWordView() && !page->hotWordView()->listData().isEmpty(); });
+    if (!page) {
+        fail(QStringLiteral("the search page"));
+        return nullptr;
+    }
+    if (!expect(QStringLiteral("the hot words"),
+                [page] { return page->hotWordView() && !page->hotWordView()->listData().isEmpty(); }))
+        return nullptr;
     return page;
 }
 
 void search(KPSearchViewController* page, const QString& text, int kind)
 {
     page->searchBar()->setSearchKey(text);
-    waitFor([page, kind] { return page->shownKind() == kind; });
+    expect(kind == KPSearchController::NoResult ? QStringLiteral("the no-result view") : QStringLiteral("the results"),
+           [page, kind] { return page->shownKind() == kind; });
     settlePictures();
 }
 
@@ -58,9 +64,11 @@ KPRetrievalViewController* openFilter(KPNavigationController* navigation,
     KPRouter::openFilter(static_cast<KPViewController*>(navigation->topViewController()), presets);
     platform::TestDriver::layoutAll();
     auto* page = qobject_cast<KPRetrievalViewController*>(navigation->topViewController());
-    if (!page)
+    if (!page) {
+        fail(QStringLiteral("the filter page"));
         return nullptr;
-    waitFor([page] {
+    }
+    expect(QStringLiteral("the filtered list"), [page] {
         const KPRetrievalController* controller = page->retrievalController();
         return (controller->tableModel() || controller->isEmptyList()) && page->retrievalTableView() &&
                !page->retrievalTableView()->reloading();
@@ -74,10 +82,12 @@ KPRetrievalViewController* openFilter(KPNavigationController* navigation,
 SCREENS_SET(search)
 {
     StandIn standIn;
-    if (!standIn.start())
+    if (!standIn.start()) {
+        shots.failSet(QStringLiteral("the service stand-in"));
         return;
+    }
     KPRetrievalManager::shareInstance().requestRetrievalCondition();
-    waitFor([] { return KPRetrievalManager::shareInstance().hasConditions(); });
+    expect(QStringLiteral("the filter conditions"), [] { return KPRetrievalManager::shareInstance().hasConditions(); });
 
     shots.shoot(QStringLiteral("search_hotwords"), [](platform::Window*, KPNavigationController* navigation) {
         openSearch(navigation);

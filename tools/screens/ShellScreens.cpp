@@ -18,17 +18,13 @@
 #include "tests/support/StandIn.h"
 
 #include "platform/application/StatusBarView.h"
-#include "platform/ui/TestDriver.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/views/ImageView.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 #include <QUrl>
 
-#include <cstdio>
 #include <memory>
 
 using namespace screens;
@@ -38,18 +34,6 @@ namespace {
 testsupport::StandIn* standIn()
 {
     return testStandIn();
-}
-
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 8000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        platform::TestDriver::layoutAll();
-        QThread::msleep(2);
-    }
-    return done();
 }
 
 void launchReply(const QString& mode, const QString& picture = QStringLiteral("normal"), int ms = 0)
@@ -68,11 +52,11 @@ KPRecommendViewController* showHome(platform::Window* window, KPNavigationContro
     navigation->setViewControllers({home}, false);
     auto* bar = new platform::StatusBarView(window);
     bar->setColourProvider([] { return QColor(Qt::black); });
-    spinUntil([home] {
+    expect(QStringLiteral("the home page's rows"), [home] {
         const auto rows = home->recommendController()->arrayForCell();
         return rows && !rows->isEmpty();
     });
-    spinUntil([] { return false; }, 1500);
+    pause(1500);
     return home;
 }
 
@@ -94,28 +78,34 @@ void notify(int type, const QString& alert)
                                                          {QStringLiteral("paramets"),
                                                           QVariantMap{{QStringLiteral("id"), QStringLiteral("1007")}}}}}},
         KPAPNSManager::kStateActive);
-    spinUntil([] { return false; }, 400);
+    expect(QStringLiteral("the notification's alert"), [] { return platform::AlertView::topAlert() != nullptr; });
+    pause(400);
 }
 
 }  // namespace
 
 SCREENS_SET(shell)
 {
-    if (!standIn())
+    if (!standIn()) {
+        shots.failSet(QStringLiteral("the service stand-in"));
         return;
+    }
     KPAFDataSource::urlCacheInitialization();
     shots.shoot(QStringLiteral("launch_local_image"), [](platform::Window* window, KPNavigationController* navigation) {
         launchReply(QStringLiteral("slow"), QStringLiteral("normal"), 20000);
+        showsPendingReply();
         showHome(window, navigation);
         layLaunchPicture(navigation);
-        spinUntil([] { return false; }, 300);
+        pause(300);
     });
     shots.shoot(QStringLiteral("launch_picture_countdown"), [](platform::Window* window, KPNavigationController* navigation) {
         launchReply(QStringLiteral("album"));
         showHome(window, navigation);
         KPLauncherImageViewController* launch = layLaunchPicture(navigation);
-        spinUntil([launch] { return !launch->lanucherImgView()->isHidden() && launch->lanucherImgView()->alpha() > 0.99; });
-        spinUntil([] { return false; }, 300);
+        expect(QStringLiteral("the day's launch picture"), [launch] {
+            return !launch->lanucherImgView()->isHidden() && launch->lanucherImgView()->alpha() > 0.99;
+        });
+        pause(300);
     });
     shots.shoot(QStringLiteral("launch_home_under_status_bar"), [](platform::Window* window, KPNavigationController* navigation) {
         showHome(window, navigation);

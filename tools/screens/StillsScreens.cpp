@@ -64,7 +64,8 @@ KPAlbumViewController* openAlbum(KPNavigationController* navigation, const QStri
                      [seen](const QString& name, bool) { seen->insert(name); });
     navigation->pushViewController(page, false);
     platform::TestDriver::layoutAll();
-    waitFor([&] { return seen->contains(sections); }, 8000);
+    expect(QStringLiteral("the album's sections %1").arg(QStringList(sections.cbegin(), sections.cend()).join(u',')),
+           [&] { return seen->contains(sections); });
     return page;
 }
 
@@ -81,13 +82,15 @@ YqPhotoBrowser* openBrowser(KPNavigationController* navigation, const QString& a
     KPAlbumViewController* page = openAlbum(navigation, albumId, {QStringLiteral("stills")});
     page->control()->displayPhotoToIndex(index);
     YqPhotoBrowser* browser = shownBrowser(navigation);
-    if (!browser)
+    if (!browser) {
+        fail(QStringLiteral("the photo browser"));
         return nullptr;
+    }
     if (waitForPicture) {
-        waitFor([&] {
+        expect(QStringLiteral("the still or its failure"), [&] {
             YqZoomingScrollView* shown = browser->pageDisplayedAtIndex(quint64(index));
             return shown && (!shown->photoImageView()->image().isNull() || shown->isShowingFailure());
-        }, 8000);
+        });
     }
     platform::TestDriver::layoutAll();
     return browser;
@@ -115,8 +118,10 @@ void serveStills(const QString& albumId, const QJsonArray& stills)
 
 SCREENS_SET(stills)
 {
-    if (!standIn())
+    if (!standIn()) {
+        shots.failSet(QStringLiteral("the service stand-in"));
         return;
+    }
     const QString series = QStringLiteral("1031");
     shots.shoot(QStringLiteral("stills_browser"), [&](platform::Window*, KPNavigationController* navigation) {
         openBrowser(navigation, series, 2);
@@ -140,9 +145,11 @@ SCREENS_SET(stills)
                     {still(picture(QStringLiteral("still-1003-9"), 640, 1136,
                                               QStringLiteral("delay=300&chunk=6000")),
                            QStringLiteral("《星海远航》剧照之9：舰队穿过星云，驶向未知的航道。"))});
+        showsPendingReply();
         YqPhotoBrowser* browser = openBrowser(navigation, QStringLiteral("1003"), 0, false);
         if (YqZoomingScrollView* page = browser ? browser->pageDisplayedAtIndex(0) : nullptr)
-            waitFor([page] { return page->loadingIndicator()->progress() > 0; }, 4000);
+            expect(QStringLiteral("the still half loaded"),
+                   [page] { return page->loadingIndicator()->progress() > 0; });
     });
     shots.shoot(QStringLiteral("stills_browser_failed"), [&](platform::Window*, KPNavigationController* navigation) {
         serveStills(QStringLiteral("1003"),
@@ -158,9 +165,10 @@ SCREENS_SET(stills)
         // The press is held on the real clock: the tool's clock is not virtual.
         const QPointF finger = page->convertPointToView(page->bounds().center(), nullptr);
         platform::TestDriver::press(page->window(), finger);
-        waitFor([] { return false; }, 700);
+        pause(700);
         platform::TestDriver::release(page->window(), finger);
-        waitFor([] { return false; }, 300);
+        expect(QStringLiteral("the save sheet"), [] { return platform::ActionSheet::topSheet() != nullptr; });
+        pause(300);
     });
     shots.shoot(QStringLiteral("stills_browser_saved"), [&](platform::Window*, KPNavigationController* navigation) {
         platform::photos::PhotoAlbum::setAuthorizationStatus(platform::photos::AuthorizationStatus::Authorized);
@@ -168,21 +176,26 @@ SCREENS_SET(stills)
         if (!browser)
             return;
         browser->savePhoto();
-        waitFor([browser] { return browser->progressHUD()->labelText() == QStringLiteral("已保存到系统相册"); }, 8000);
+        expect(QStringLiteral("the saved check mark"),
+               [browser] { return browser->progressHUD()->labelText() == QStringLiteral("已保存到系统相册"); });
     });
     shots.shoot(QStringLiteral("stills_grid"), [&](platform::Window*, KPNavigationController* navigation) {
         KPAlbumViewController* page = openAlbum(navigation, QStringLiteral("1001"), {QStringLiteral("stills")});
         page->control()->tapMoreAction();
         platform::TestDriver::layoutAll();
-        waitFor([] { return platform::ImageDownloader::shared().activeTaskCount() == 0; }, 8000);
-        waitFor([] { return false; }, 600);  // the thumbnails' fade-in
+        expect(QStringLiteral("the thumbnails"),
+               [] { return platform::ImageDownloader::shared().activeTaskCount() == 0; });
+        pause(600);  // the thumbnails' fade-in
     });
     auto storyline = [&](KPNavigationController* navigation) -> KPStorylineViewController* {
         KPAlbumViewController* page = openAlbum(navigation, series, {QStringLiteral("videos")});
         page->detailsView()->episodeView()->plotDetailsBtn()->sendActionsForControlEvents(
             platform::ControlEventTouchUpInside);
         platform::TestDriver::layoutAll();
-        return qobject_cast<KPStorylineViewController*>(navigation->topViewController());
+        auto* shown = qobject_cast<KPStorylineViewController*>(navigation->topViewController());
+        if (!shown)
+            fail(QStringLiteral("the storyline page"));
+        return shown;
     };
     shots.shoot(QStringLiteral("stills_storyline"), [&](platform::Window*, KPNavigationController* navigation) {
         storyline(navigation);
@@ -190,8 +203,8 @@ SCREENS_SET(stills)
     shots.shoot(QStringLiteral("stills_storyline_picker"), [&](platform::Window*, KPNavigationController* navigation) {
         if (KPStorylineViewController* page = storyline(navigation)) {
             page->btnAction();
-            waitFor([] { return false; }, 400);
-            if (page->picker())
+            pause(400);
+            if (expect(QStringLiteral("the quick-select wheel"), [page] { return page->picker() != nullptr; }))
                 page->picker()->pickView()->selectRow(4, 0);
         }
     });

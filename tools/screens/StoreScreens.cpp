@@ -31,7 +31,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -53,9 +52,11 @@ Page* openPage(KPNavigationController* navigation, bool vip)
         KPRouter::openCoins(from, 0);
     platform::TestDriver::settle();
     auto* page = qobject_cast<Page*>(navigation->topViewController());
-    if (!page)
+    if (!page) {
+        fail(QStringLiteral("the store page"));
         return nullptr;
-    waitFor([page] { return page->contactBtn() != nullptr; });
+    }
+    expect(QStringLiteral("the packages and the hotline"), [page] { return page->contactBtn() != nullptr; });
     platform::TestDriver::layoutAll();
     return page;
 }
@@ -65,8 +66,10 @@ Page* openPage(KPNavigationController* navigation, bool vip)
 SCREENS_SET(store)
 {
     StandIn standIn;
-    if (!standIn.start())
+    if (!standIn.start()) {
+        shots.failSet(QStringLiteral("the service stand-in"));
         return;
+    }
     KPUser::shareInstance().initializeUserInfo();
     standIn.control(QStringLiteral("account/accounts"),
                     QJsonObject{{QStringLiteral("passport"), kPassport},
@@ -75,7 +78,7 @@ SCREENS_SET(store)
     standIn.control(QStringLiteral("store/coins"),
                     QJsonObject{{QStringLiteral("passport"), kPassport}, {QStringLiteral("count"), 120}});
     if (!signInAs(kPassport, kPassword) || !refreshRights()) {
-        std::fprintf(stderr, "store looks: the buyer could not sign in\n");
+        shots.failSet(QStringLiteral("the buyer's sign-in"));
         return;
     }
 
@@ -89,26 +92,31 @@ SCREENS_SET(store)
         auto* page = openPage<KPCoinListViewController>(navigation, false);
         if (!page)
             return;
+        // The payment waits for the sheet's answer.
+        showsPendingReply();
         platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Ask);
         auto* row = qobject_cast<KPCoinListContentCell*>(
             page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(1, 1)));
         if (row)
             row->payBtnAction();
         // Shown once 购买 takes taps.
-        waitFor([] { return platform::PaymentSheet::shownSheet() && platform::PaymentSheet::shownSheet()->isArmed(); });
+        expect(QStringLiteral("the payment sheet taking taps"),
+               [] { return platform::PaymentSheet::shownSheet() && platform::PaymentSheet::shownSheet()->isArmed(); });
     });
     shots.shoot(QStringLiteral("store_coins_paying"), [](platform::Window*, KPNavigationController* navigation) {
         auto* page = openPage<KPCoinListViewController>(navigation, false);
         if (!page)
             return;
         // Confirmed on the sheet, the payment held where the store pays.
+        showsPendingReply();
         platform::StoreTesting::setConfirmation(platform::StoreTesting::Confirmation::Confirm);
         platform::StoreTesting::scriptPayments({{platform::StoreTesting::Outcome::Hold, 0}});
         auto* row = qobject_cast<KPCoinListContentCell*>(page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(1, 1)));
         if (row)
             row->payBtnAction();
-        waitFor([] { return !platform::PaymentQueue::defaultQueue().transactions().isEmpty(); });
-        waitFor([] { return false; }, 300);
+        expect(QStringLiteral("the payment"),
+               [] { return !platform::PaymentQueue::defaultQueue().transactions().isEmpty(); });
+        pause(300);
     });
 
     standIn.control(QStringLiteral("store/member"),
@@ -181,7 +189,8 @@ SCREENS_SET(store)
                 platform::StoreTesting::completeTransaction(held.transactionIdentifier,
                                                             {platform::StoreTesting::Outcome::Cancel, 0});
         }
-        waitFor([] { return !KPPurchaseManager::shareInstance().isPurchasing(); });
+        expect(QStringLiteral("the end of the held payment"),
+               [] { return !KPPurchaseManager::shareInstance().isPurchasing(); });
         auto* page = openPage<KPCoinListViewController>(navigation, false);
         if (!page)
             return;
@@ -195,12 +204,12 @@ SCREENS_SET(store)
             page->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(0, 1)));
         if (row)
             row->payBtnAction();
-        waitFor([] {
+        expect(QStringLiteral("the payment being confirmed"), [] {
             return KPPurchaseManager::shareInstance().receipts().isConfirmingPayment()
                    && !KPPurchaseManager::shareInstance().isPurchasing();
         });
         // Once the refusal's tip has gone.
-        waitFor([] { return false; }, 2600);
+        pause(2600);
         platform::TestDriver::layoutAll();
     });
     // The later looks show no payment waiting.

@@ -12,11 +12,7 @@
 #include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/web/WebView.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
-#include <functional>
+#include <QImage>
 
 namespace {
 
@@ -52,28 +48,25 @@ public:
     }
 };
 
-// Turns the event loop (real time) until done() or about ten seconds have passed.
-void spinUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+// Whether picture shows the help page: its background at the corners and its cards'
+// colour somewhere.
+bool showsHelpPage(const QImage& picture)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
+    const QRgb background = qRgb(0x1b, 0x1c, 0x22) & RGB_MASK;
+    const QRgb card = qRgb(0x2c, 0x2e, 0x38) & RGB_MASK;
+    const int right = picture.width() - 2;
+    const int bottom = picture.height() - 2;
+    for (const QPoint corner : {QPoint(1, 1), QPoint(right, 1), QPoint(1, bottom), QPoint(right, bottom)}) {
+        if ((picture.pixel(corner) & RGB_MASK) != background)
+            return false;
     }
-}
-
-// Waits for the page and for the picture the view draws of it.
-void waitForPage(KPWebViewController* screen)
-{
-    platform::WebView* page = screen->webView();
-    spinUntil([page] { return !page->isLoading() && !page->documentTitle().isEmpty(); });
-    // The engine paints its frame shortly after the load ends.
-    QElapsedTimer settle;
-    settle.start();
-    spinUntil([&settle] { return settle.elapsed() > 400; });
-    page->updateSnapshot();
-    platform::TestDriver::layoutAll();
+    for (int y = 0; y < picture.height(); y += 3) {
+        for (int x = 0; x < picture.width(); x += 3) {
+            if ((picture.pixel(x, y) & RGB_MASK) == card)
+                return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -89,23 +82,24 @@ SCREENS_SET(web)
         screen->setBLeftBtnShowed(true);
         screen->setIsShowToolBar(true);
         nav->pushViewController(screen, false);
-        waitForPage(screen);
+        screens::expectPageDrawn(screen, showsHelpPage);
     });
     shots.shoot("web_page_failed", [](platform::Window*, KPNavigationController* nav) {
         auto* screen = new KPWebViewController(QStringLiteral("http://127.0.0.1:1/help"));
         screen->setBLeftBtnShowed(true);
         screen->setTitle(QStringLiteral("帮助"));
         nav->pushViewController(screen, false);
-        spinUntil([screen] { return screen->statusView() != nullptr; });
-        platform::TestDriver::settle();
+        screens::expectFailureView(screen);
     });
     shots.shoot("web_page_action_sheet", [](platform::Window*, KPNavigationController* nav) {
         auto* screen = new LocalPageScreen();
         screen->setBLeftBtnShowed(true);
         screen->setIsShowToolBar(true);
         nav->pushViewController(screen, false);
-        waitForPage(screen);
+        screens::expectPageDrawn(screen, showsHelpPage);
         screen->actionButtonClicked();
+        screens::expect(QStringLiteral("the action sheet"),
+                        [] { return platform::ActionSheet::topSheet() != nullptr; });
         platform::TestDriver::settle();
     });
     shots.shoot("web_modal", [](platform::Window*, KPNavigationController* nav) {
@@ -114,7 +108,6 @@ SCREENS_SET(web)
         KPWebViewController* browser = modal->webViewController();
         browser->setTitle(QStringLiteral("意见反馈"));
         nav->presentViewController(modal, false);
-        spinUntil([browser] { return browser->statusView() != nullptr; });
-        platform::TestDriver::settle();
+        screens::expectFailureView(browser);
     });
 }

@@ -80,7 +80,12 @@ int main(int argc, char** argv)
     for (const auto& set : screens::registeredSets()) {
         if (!only.isEmpty() && only != QLatin1String(set.name))
             continue;
+        shots.beginSet(QString::fromLatin1(set.name));
         set.shoot(shots);
     }
-    return shots.failures() == 0 ? 0 : 1;
+    if (shots.failures() == 0)
+        return 0;
+    std::fprintf(stderr, "%d look(s) not made as named: %s\n", shots.failures(),
+                 qPrintable(shots.failed().join(QStringLiteral(", "))));
+    return 1;
 }

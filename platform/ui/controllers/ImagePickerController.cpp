@@ -3,11 +3,8 @@
 #include "platform/camera/Capture.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/Dispatch.h"
-#include "platform/image/PictureCheck.h"
-#include "platform/image/ScaledBmp.h"
-#include "platform/image/ScaledGif.h"
-#include "platform/image/ScaledPng.h"
-#include "platform/image/ScaledPnm.h"
+#include "platform/image/PictureReader.h"
+#include "platform/image/PictureReads.h"
 #include "platform/photos/PhotoAlbum.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
 #include "platform/ui/lists/ScrollView.h"
@@ -16,14 +13,8 @@
 #include "platform/ui/views/ImageView.h"
 #include "platform/ui/views/Label.h"
 
-#include <QFile>
-#include <QImageReader>
-#include <QtEndian>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
 
 namespace platform {
 
@@ -33,71 +24,18 @@ constexpr double kBarHeight = 64;
 constexpr int kColumns = 4;
 constexpr double kGap = 2;
 
-// Whether that many bytes stay within the readers' allocation limit, or a multiple of it
-// (none when it is 0).
-bool fitsTheLimit(qint64 bytes, int times = 1)
-{
-    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024 * times;
-    return limit <= 0 || bytes <= limit;
-}
-
-// What a decoder may hold of its own before its first row, in readers' limits: a
-// progressive JPEG's coefficients of 48 MP at 4:4:4 (275 MiB) or about 170 MP at 4:2:0
-// fit at Qt's default limit, a few bytes claiming gigabytes do not.
-constexpr int kDecoderLimits = 4;
-
-// Qt's readers count four bytes a pixel whatever the format (a bitmap or a palette
-// picture too), and so does this.
-bool fitsTheLimit(const QSize& size)
-{
-    return fitsTheLimit(qint64(size.width()) * size.height() * 4);
-}
-
-using ScaledRead = QImage (*)(QIODevice&, const QSize&);
-
-// The formats read here row by row, whatever the picture's size or kind; null for the
-// others. A PNG read whole is left to Qt's reader, its bytes checked first
-// (PictureCheck); a BMP, GIF or PNM is always read here, as nothing checks their bytes
-// before: Qt's BMP reader hands back whatever its memory held where the bytes end, and
-// its GIF reader a picture cut short as if it were whole.
-ScaledRead ownReadOf(const QByteArray& format, bool scaled)
-{
-    if (format == "png")
-        return scaled ? ScaledPng::read : nullptr;
-    if (format == "bmp")
-        return ScaledBmp::read;
-    if (format == "gif")
-        return ScaledGif::read;
-    if (format == "pbm" || format == "pgm" || format == "ppm")
-        return ScaledPnm::read;
-    return nullptr;
-}
-
-// Where an icon's first picture (the one Qt's reader reads) is a whole PNG, which may be
-// of any size though the icon's directory says no more than 256: where it starts in the
-// file, and its size as its own header says; -1 otherwise.
-qint64 pngInIcon(const QString& path, QSize* size)
-{
-    QFile file(path);
-    uchar head[22];
-    if (!file.open(QIODevice::ReadOnly) || file.read(reinterpret_cast<char*>(head), 22) != 22)
-        return -1;
-    const int count = qFromLittleEndian<quint16>(head + 4);
-    const qint64 start = qFromLittleEndian<quint32>(head + 18);
-    uchar png[24];
-    if (count < 1 || !file.seek(start) || file.read(reinterpret_cast<char*>(png), 24) != 24
-        || std::memcmp(png, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(png + 12, "IHDR", 4) != 0)
-        return -1;
-    const quint32 width = qFromBigEndian<quint32>(png + 16);
-    const quint32 height = qFromBigEndian<quint32>(png + 20);
-    constexpr quint32 kMost = quint32(std::numeric_limits<int>::max());
-    if (width == 0 || height == 0 || width > kMost || height > kMost)
-        return -1;
-    *size = QSize(int(width), int(height));
-    return start;
-}
-
 }  // namespace
+
+struct ImagePickerController::Reads {
+    // The walk of the folders and the thumbnails of the files it offered: a new group
+    // for each walk.
+    std::unique_ptr<PictureReads::Group> album = std::make_unique<PictureReads::Group>();
+    PictureReads::Group picks;
+};
+
+struct ImagePickerController::Offer {
+    PictureReader::Plan plan;
+};
 
 void ImagePickerControllerDelegate::imagePickerDidCancel(ImagePickerController* picker)
 {
@@ -111,77 +49,22 @@ View* ImagePickerControllerDelegate::viewForEmptyLibrary(ImagePickerController*,
     return nullptr;
 }
 
-ImagePickerController::ImagePickerController(QObject* parent) : ViewController(parent) {}
-
-ImagePickerController::~ImagePickerController()
+QImage ImagePickerControllerDelegate::imageForPictureTooBig(ImagePickerController*)
 {
-    *m_gone = true;
+    return QImage();
 }
+
+ImagePickerController::ImagePickerController(QObject* parent)
+    : ViewController(parent), m_reads(std::make_unique<Reads>())
+{
+}
+
+// The groups go with it: its reads stop.
+ImagePickerController::~ImagePickerController() = default;
 
 bool ImagePickerController::isSourceTypeAvailable(SourceType type)
 {
     return type == SourceType::PhotoLibrary || camera::FrameSource::shared().isCameraAvailable();
-}
-
-QImage ImagePickerController::readPicture(const QString& path, const QSize& cover, QString* error)
-{
-    auto fail = [error](const QString& text) {
-        if (error)
-            *error = text;
-        return QImage();
-    };
-    // A file cut short or damaged is refused before its decoder prints to the terminal
-    // or hands back a picture grey where the bytes end.
-    qint64 decoderBytes = 0;
-    if (!PictureCheck::isWholeFile(path, &decoderBytes))
-        return fail(QStringLiteral("无法读取该图片"));
-    // A progressive JPEG's decoder holds the whole picture's coefficients whatever size
-    // is asked, outside the readers' limit, as much as its frame claims.
-    if (!fitsTheLimit(decoderBytes, kDecoderLimits))
-        return fail(QStringLiteral("图片过大，请选择其他图片"));
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    // The format before the size: once the icon reader has read its header, it no
-    // longer knows its own bytes.
-    const bool readable = reader.canRead();
-    const QByteArray format = readable ? reader.format() : QByteArray();
-    QSize size = readable ? reader.size() : QSize();
-    // Qt's BMP reader gives the height of a picture stored top-down as negative.
-    if (format == "bmp" && size.height() < 0 && size.height() > std::numeric_limits<int>::min())
-        size.setHeight(-size.height());
-    const qint64 iconPng = format == "ico" || format == "cur" ? pngInIcon(path, &size) : -1;
-    if (!size.isValid() || size.isEmpty())
-        return fail(QStringLiteral("无法读取该图片"));
-    // The size asked is upright; the file's pixels may lie on their side.
-    const bool onItsSide = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const QSize wanted = onItsSide ? cover.transposed() : cover;
-    QSize read = size;
-    if (!wanted.isEmpty() && size.width() > wanted.width() && size.height() > wanted.height())
-        read = size.scaled(wanted, Qt::KeepAspectRatioByExpanding).expandedTo(wanted).boundedTo(size);
-    // Qt's PNG reader scales as it reads only 8-bit RGB and RGBA that is not
-    // interlaced, and its BMP, GIF and PNM readers never: every PNG (an icon's too) is
-    // read scaled by its rows here instead, and every BMP, GIF and PNM at any size.
-    // Other formats read scaled when their reader can (JPEG's decoder scales as it
-    // decodes); the rest (ICO, XBM, XPM) are read whole first, and one that would pass
-    // the readers' allocation limit is refused here, quietly, before Qt's reader says
-    // so in the terminal.
-    const ScaledRead ownRead = ownReadOf(iconPng >= 0 ? QByteArray("png") : format, read != size);
-    const bool scaledAsRead = ownRead || (read != size && reader.supportsOption(QImageIOHandler::ScaledSize));
-    if (!fitsTheLimit(scaledAsRead ? read : size))
-        return fail(QStringLiteral("图片过大，请选择其他图片"));
-    QImage image;
-    if (ownRead) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.seek(std::max<qint64>(iconPng, 0)))
-            image = ownRead(file, read);
-    } else {
-        if (read != size)
-            reader.setScaledSize(read);
-        image = reader.read();
-    }
-    if (image.isNull())
-        return fail(QStringLiteral("无法读取该图片"));
-    return image;
 }
 
 void ImagePickerController::pickImage(const QImage& image)
@@ -203,19 +86,32 @@ void ImagePickerController::pickFile(const QString& path)
     m_picking = true;
     const QSize cover = m_coverSize;
     QPointer<ImagePickerController> self(this);
-    Dispatch::globalAsync([self, path, cover] {
-        QString error;
-        const QImage image = readPicture(path, cover, &error);
-        Dispatch::mainAsync(nullptr, [self, image, error] {
-            if (!self)
-                return;
-            self->m_picking = false;
-            if (!image.isNull())
-                self->pickImage(image);
-            else if (self->m_delegate)
-                self->m_delegate->imagePickerDidFail(self, error);
+    PictureReads::shared().run(m_reads->picks, [self, path, cover](const std::atomic<bool>& stop) {
+        Offer offer{PictureReader::plan(path, cover, &stop)};
+        Dispatch::mainAsync(nullptr, [self, offer] {
+            if (self)
+                self->pickPlanned(offer);
         });
     });
+}
+
+void ImagePickerController::pickPlanned(const Offer& offer)
+{
+    QPointer<ImagePickerController> self(this);
+    auto done = [self](const PictureReader::Picture& picture) {
+        if (!self)
+            return;
+        self->m_picking = false;
+        if (!picture.image.isNull())
+            self->pickImage(picture.image);
+        else if (self->m_delegate)
+            self->m_delegate->imagePickerDidFail(self, PictureReader::messageFor(picture.outcome));
+    };
+    if (offer.plan.outcome != PictureReader::Outcome::Read) {
+        done({QImage(), offer.plan.outcome});
+        return;
+    }
+    PictureReads::shared().read(m_reads->picks, offer.plan, done, true);
 }
 
 bool ImagePickerController::takePicture()
@@ -241,6 +137,11 @@ QImage ImagePickerController::thumbnailAt(int index) const
 {
     const QPointer<ImageView> tile = m_tiles.value(index);
     return tile ? tile->image() : QImage();
+}
+
+bool ImagePickerController::isTooBigAt(int index) const
+{
+    return m_tooBig.value(index);
 }
 
 void ImagePickerController::cancel()
@@ -308,33 +209,115 @@ void ImagePickerController::viewDidLoad()
 
 void ImagePickerController::loadLibrary()
 {
-    // A Pictures folder may hold thousands of large photos in folders of folders: one
-    // worker walks them and reads the thumbnails in order, the newest first, and stops
-    // when the picker goes.
+    // A Pictures folder may hold thousands of large photos in folders of folders: a
+    // walk looks at each file, newest first, and offers it its tile at once; the
+    // thumbnails are read beside it, a few at a time, each filling its own tile.
     const int pixels = int(std::ceil(m_tileSide * DeviceProfile::current().scale));
-    const std::shared_ptr<std::atomic<bool>> gone = m_gone;
+    const int walk = ++m_walk;
+    m_walked = false;
+    m_reading = 0;
+    m_reads->album = std::make_unique<PictureReads::Group>();
     QPointer<ImagePickerController> self(this);
-    Dispatch::globalAsync([self, pixels, gone] {
+    PictureReads::shared().run(*m_reads->album, [self, pixels, walk](const std::atomic<bool>& stop) {
         const QStringList files = photos::PhotoAlbum::pictures();
         for (const QString& file : files) {
-            if (*gone)
+            if (stop)
                 return;
-            QImage thumbnail = readPicture(file, QSize(pixels, pixels));
-            if (thumbnail.isNull())
+            Offer offer{PictureReader::plan(file, QSize(pixels, pixels), &stop)};
+            const PictureReader::Outcome outcome = offer.plan.outcome;
+            if (outcome != PictureReader::Outcome::Read && outcome != PictureReader::Outcome::TooBig)
                 continue;
-            // Only the square the tile shows is kept.
-            const int side = std::min(thumbnail.width(), thumbnail.height());
-            thumbnail = thumbnail.copy((thumbnail.width() - side) / 2, (thumbnail.height() - side) / 2, side, side);
-            Dispatch::mainAsync(nullptr, [self, file, thumbnail] {
-                if (self)
-                    self->addTile(file, thumbnail);
+            Dispatch::mainAsync(nullptr, [self, walk, offer] {
+                if (self && self->m_walk == walk)
+                    self->offerTile(offer);
             });
         }
-        Dispatch::mainAsync(nullptr, [self] {
-            if (self)
-                self->libraryDidRead();
+        Dispatch::mainAsync(nullptr, [self, walk] {
+            if (self && self->m_walk == walk)
+                self->walkDidEnd();
         });
     });
+}
+
+void ImagePickerController::offerTile(const Offer& offer)
+{
+    if (!m_grid)
+        return;
+    const QString path = offer.plan.path;
+    const bool tooBig = offer.plan.outcome == PictureReader::Outcome::TooBig;
+    auto* tile = new ImageView(QRectF(0, 0, m_tileSide, m_tileSide));
+    tile->setBackgroundColor(QColor(228, 228, 228));
+    tile->setClipsToBounds(true);
+    tile->setUserInteractionEnabled(true);
+    if (tooBig) {
+        tile->setContentMode(ContentMode::Center);
+        tile->setImage(m_delegate ? m_delegate->imageForPictureTooBig(this) : QImage());
+    } else {
+        tile->setContentMode(ContentMode::ScaleAspectFill);
+    }
+    tile->addGestureRecognizer(new TapGestureRecognizer([this, path](GestureRecognizer*) { pickFile(path); }, this));
+    m_grid->addSubview(tile);
+    m_files.append(path);
+    m_tiles.append(tile);
+    m_tooBig.append(tooBig);
+    placeTiles();
+    if (tooBig)
+        return;
+    ++m_reading;
+    const int walk = m_walk;
+    QPointer<ImagePickerController> self(this);
+    PictureReads::shared().read(*m_reads->album, offer.plan, [self, walk, path](const PictureReader::Picture& read) {
+        if (!self || self->m_walk != walk)
+            return;
+        QImage thumbnail = read.image;
+        // Only the square the tile shows is kept.
+        const int side = std::min(thumbnail.width(), thumbnail.height());
+        if (!thumbnail.isNull())
+            thumbnail = thumbnail.copy((thumbnail.width() - side) / 2, (thumbnail.height() - side) / 2, side, side);
+        self->tileDidRead(path, thumbnail);
+    });
+}
+
+void ImagePickerController::tileDidRead(const QString& path, const QImage& thumbnail)
+{
+    --m_reading;
+    const int index = int(m_files.indexOf(path));
+    if (index >= 0 && thumbnail.isNull()) {
+        // A picture that looked whole but does not decode leaves, and the tiles after
+        // it close up.
+        if (const QPointer<ImageView> tile = m_tiles.at(index)) {
+            tile->removeFromSuperview();
+            tile->deleteLater();
+        }
+        m_files.removeAt(index);
+        m_tiles.removeAt(index);
+        m_tooBig.removeAt(index);
+        placeTiles();
+    } else if (index >= 0) {
+        if (const QPointer<ImageView> tile = m_tiles.at(index))
+            tile->setImage(thumbnail);
+    }
+    if (m_walked && m_reading == 0)
+        libraryDidRead();
+}
+
+void ImagePickerController::placeTiles()
+{
+    const double side = m_tileSide;
+    for (int i = 0; i < int(m_tiles.size()); ++i) {
+        if (const QPointer<ImageView> tile = m_tiles.at(i))
+            tile->setFrame(QRectF((i % kColumns) * (side + kGap), (i / kColumns) * (side + kGap), side, side));
+    }
+    const int rows = int((m_files.size() + kColumns - 1) / kColumns);
+    if (m_grid)
+        m_grid->setContentSize(QSizeF(m_grid->bounds().width(), rows * (side + kGap)));
+}
+
+void ImagePickerController::walkDidEnd()
+{
+    m_walked = true;
+    if (m_reading == 0)
+        libraryDidRead();
 }
 
 void ImagePickerController::libraryDidRead()
@@ -368,6 +351,7 @@ void ImagePickerController::reloadLibrary()
     }
     m_tiles.clear();
     m_files.clear();
+    m_tooBig.clear();
     m_grid->setContentSize(QSizeF(m_grid->bounds().width(), 0));
     loadLibrary();
 }
@@ -375,26 +359,6 @@ void ImagePickerController::reloadLibrary()
 View* ImagePickerController::emptyLibraryView() const
 {
     return m_emptyView;
-}
-
-void ImagePickerController::addTile(const QString& path, const QImage& thumbnail)
-{
-    if (!m_grid)
-        return;
-    const double side = m_tileSide;
-    const int i = int(m_files.size());
-    auto* tile = new ImageView(QRectF((i % kColumns) * (side + kGap), (i / kColumns) * (side + kGap), side, side));
-    tile->setBackgroundColor(QColor(228, 228, 228));
-    tile->setContentMode(ContentMode::ScaleAspectFill);
-    tile->setClipsToBounds(true);
-    tile->setUserInteractionEnabled(true);
-    tile->setImage(thumbnail);
-    tile->addGestureRecognizer(new TapGestureRecognizer([this, path](GestureRecognizer*) { pickFile(path); }, this));
-    m_grid->addSubview(tile);
-    m_files.append(path);
-    m_tiles.append(tile);
-    const int rows = int((m_files.size() + kColumns - 1) / kColumns);
-    m_grid->setContentSize(QSizeF(m_grid->bounds().width(), rows * (side + kGap)));
 }
 
 void ImagePickerController::viewWillAppear(bool animated)
@@ -409,6 +373,11 @@ void ImagePickerController::viewWillDisappear(bool animated)
     ViewController::viewWillDisappear(animated);
     if (m_session)
         m_session->stopRunning();
+    // Closed: nobody waits for its reads any more.
+    if (isBeingDismissed()) {
+        m_reads->album->stop();
+        m_reads->picks.stop();
+    }
 }
 
 }  // namespace platform

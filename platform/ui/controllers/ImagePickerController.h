@@ -2,23 +2,22 @@
 // The platform's picture picker: a full-screen modal page that hands back one
 // picture from the photo library or the camera. The library is the photo album's
 // pictures (photos::PhotoAlbum::pictures(): the desktop's Pictures folder with its
-// subfolders, and the client's own), newest first, as a grid of thumbnails; a worker
-// walks the folders and reads each thumbnail at the tile's pixels, and a tile comes
-// once its thumbnail is read, so a file that cannot be read as a picture never shows.
-// A tap picks one: the file is read again on a worker, at pictureCoverSize() when one
-// is set. Pictures are read at the size asked while decoding where their format allows
-// (JPEG by its decoder; every PNG, an icon's too, BMP, GIF and PBM/PGM/PPM row by row
-// through ScaledPng, ScaledBmp, ScaledGif and ScaledPnm), so a tile or a cover costs
-// little whatever the picture's size; a picture of a format read whole (ICO, XBM, XPM)
-// that would pass the readers' allocation limit is left out. A library with no picture
+// subfolders, and the client's own), newest first, as a grid of thumbnails. A walk of
+// the folders looks at each file (PictureReader::plan) and offers it a tile in that
+// order; the thumbnails are read at the tile's pixels by the picture readers
+// (PictureReads), a few at a time, each tile filled once its own is read, so a slow
+// picture holds up only its own tile. A file that does not decode as a picture, or
+// whose bytes are cut short or damaged, is left out quietly (its tile goes, should its
+// read fail); one too big to read is offered with the delegate's picture for it and
+// refused when picked. A tap picks one: the file is read again, at pictureCoverSize()
+// when one is set; one that cannot be read is told to the delegate with its message.
+// Closing the picker stops its reads within a few rows. A library with no picture
 // shows the delegate's view for it. The camera is the desktop's (camera::FrameSource):
 // a live picture while the picker shows and a shutter that takes the frame on screen;
 // a camera that cannot be opened is told to the delegate as a failure, and the
 // shutter takes nothing. Tests pick through pickImage() / pickFile() and cancel().
 // With editing on, the edited picture is the original's centred square, as the
-// phone's crop box starts. A file that does not decode as a picture, or whose bytes
-// are cut short or damaged (PictureCheck), is left out of the library quietly, and
-// refused when picked: the delegate hears the failure with a message.
+// phone's crop box starts.
 // Presented by its owner; main thread.
 
 #include "platform/ui/controllers/ViewController.h"
@@ -28,7 +27,6 @@
 #include <QSize>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
 namespace platform {
@@ -56,6 +54,9 @@ public:
     // no picture; the picker takes it and drops it when the library is read again.
     // The default shows none.
     virtual View* viewForEmptyLibrary(ImagePickerController* picker, const QRectF& frame);
+    // What the tile of a picture too big to read shows, centred; the default is none
+    // (the tile's grey).
+    virtual QImage imageForPictureTooBig(ImagePickerController* picker);
 };
 
 class ImagePickerController final : public ViewController {
@@ -69,11 +70,6 @@ public:
     [[nodiscard]] static bool isSourceTypeAvailable(SourceType type);
     // What the delegate hears when the camera cannot be opened.
     static constexpr char kNoCameraMessage[] = "此设备没有可用的相机";
-    // Reads a picture file in its upright orientation, scaled down, keeping its
-    // proportions, to the least size that covers cover (whole when cover is empty or
-    // the picture is no larger); a null picture and the reason otherwise. Any thread.
-    [[nodiscard]] static QImage readPicture(const QString& path, const QSize& cover = QSize(),
-                                            QString* error = nullptr);
 
     [[nodiscard]] SourceType sourceType() const { return m_sourceType; }
     void setSourceType(SourceType type) { m_sourceType = type; }
@@ -89,18 +85,20 @@ public:
 
     // What the user does.
     void pickImage(const QImage& image);
-    // Reads the file on a worker; then the delegate hears the picture (as pickImage) or
-    // why it could not be read, on the main thread, never before this returns. A file
-    // picked while another is being read is let go.
+    // Reads the file (PictureReader) ahead of the album's reads; then the delegate
+    // hears the picture (as pickImage) or why it could not be read, on the main thread,
+    // never before this returns. A file picked while another is being read is let go.
     void pickFile(const QString& path);
     // The camera's shutter: false when there is no frame on screen to take.
     bool takePicture();
     void cancel();
 
-    // The library's files shown so far, and their thumbnails; whether every file of the
-    // library was read (or tried).
+    // The library's files offered so far, a tile each, and their thumbnails (null
+    // while one is read; the delegate's picture for one too big); whether every file of
+    // the library was looked at and every thumbnail read (or tried).
     [[nodiscard]] const QStringList& files() const { return m_files; }
     [[nodiscard]] QImage thumbnailAt(int index) const;
+    [[nodiscard]] bool isTooBigAt(int index) const;
     [[nodiscard]] bool isLibraryRead() const { return m_libraryRead; }
     // Walks the folders again, the tiles shown so far dropped (pictures added since);
     // nothing while a walk is under way.
@@ -117,9 +115,16 @@ public:
     [[nodiscard]] unsigned supportedInterfaceOrientations() const override;
 
 private:
+    struct Reads;
+    struct Offer;
+
     void loadLibrary();
-    void addTile(const QString& path, const QImage& thumbnail);
+    void offerTile(const Offer& offer);
+    void tileDidRead(const QString& path, const QImage& thumbnail);
+    void placeTiles();
+    void walkDidEnd();
     void libraryDidRead();
+    void pickPlanned(const Offer& offer);
 
     ImagePickerControllerDelegate* m_delegate = nullptr;
     SourceType m_sourceType = SourceType::PhotoLibrary;
@@ -128,12 +133,18 @@ private:
     bool m_picking = false;
     QStringList m_files;
     QList<QPointer<ImageView>> m_tiles;
+    QList<bool> m_tooBig;
     QPointer<ScrollView> m_grid;
     double m_tileSide = 0;
     bool m_libraryRead = false;
+    // The walk under way (a new one for each), whether it has ended, and the
+    // thumbnails of its files still being read.
+    int m_walk = 0;
+    bool m_walked = false;
+    int m_reading = 0;
     QPointer<View> m_emptyView;
-    // Set when the picker goes: the worker reading thumbnails stops.
-    std::shared_ptr<std::atomic<bool>> m_gone = std::make_shared<std::atomic<bool>>(false);
+    // The reads of the album and of the picture picked, which stop when the picker goes.
+    std::unique_ptr<Reads> m_reads;
     QPointer<camera::CaptureSession> m_session;
     QPointer<Button> m_shutter;
     bool m_cameraFailed = false;

@@ -8,6 +8,8 @@
 #include "platform/ui/gestures/PanGestureRecognizer.h"
 #include "platform/ui/views/View.h"
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -130,7 +132,7 @@ void NavigationController::handleEdgePan()
 {
     if (!m_popGesture || m_popGesture->state() != GestureRecognizer::State::Ended)
         return;
-    if (m_stack.size() < 2 || m_transitioning)
+    if (m_stack.size() < 2 || isTransitioning())
         return;
     const QPointF t = m_popGesture->translationInView(view());
     const QPointF v = m_popGesture->velocityInView(view());
@@ -162,7 +164,7 @@ void NavigationController::layoutContent()
     }
     if (m_toolbar)
         m_toolbar->setFrame(QRectF(0, b.height() - Toolbar::kHeight, b.width(), Toolbar::kHeight));
-    if (ViewController* top = topViewController(); top && top->isViewLoaded() && !m_transitioning)
+    if (ViewController* top = topViewController(); top && top->isViewLoaded() && !isTransitioning())
         top->view()->setFrame(contentFrame());
 }
 
@@ -180,7 +182,7 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
     QPointer<NavigationBar> bar(m_bar);
     auto apply = [this, target] {
         m_bar->setFrame(target);
-        if (ViewController* top = topViewController(); top && top->isViewLoaded() && !m_transitioning)
+        if (ViewController* top = topViewController(); top && top->isViewLoaded() && !isTransitioning())
             top->view()->setFrame(contentFrame());
     };
     if (animated) {
@@ -222,6 +224,9 @@ void NavigationController::pushViewController(ViewController* controller, bool a
     if (!controller || m_stack.contains(controller) || controller == this)
         return;
     ViewController* from = topViewController();
+    // Taken back before the slide that left it ended: still a child, moving in again.
+    if (controller->parentViewController() == this)
+        controller->willMoveToParentViewController(this);
     addChildViewController(controller);
     m_stack.append(controller);
     transition(from, controller, animated, true, {});
@@ -285,6 +290,11 @@ void NavigationController::setViewControllers(const QList<ViewController*>& cont
         for (ViewController* vc : added)
             vc->didMoveToParentViewController(this);
         for (ViewController* vc : removed) {
+            // One still drawn by a slide under way goes when the slide ends.
+            if (isTransitioning()) {
+                m_leaving.append(vc);
+                continue;
+            }
             vc->removeFromParentViewController();
             vc->releaseWhenUnused();
         }
@@ -301,90 +311,159 @@ void NavigationController::setViewControllers(const QList<ViewController*>& cont
 void NavigationController::transition(ViewController* from, ViewController* to, bool animated, bool isPush,
                                       const QList<ViewController*>& removed)
 {
-    auto finishChildren = [this, isPush, to, removed] {
-        if (isPush && to)
-            to->didMoveToParentViewController(this);
-        for (ViewController* vc : removed) {
-            if (vc->parentViewController() == this)
-                vc->removeFromParentViewController();
-            vc->releaseWhenUnused();
-        }
-    };
+    Transition step{++m_lastTransitionId, to, isPush, {}};
+    for (ViewController* vc : removed)
+        step.removed.append(vc);
+    m_transitions.append(step);
+    m_lastAnimated = animated;
     if (!isViewLoaded()) {
         refreshBarItems(false);
-        finishChildren();
+        endTransitionsThrough(step.id);
         return;
     }
     const bool onScreen = m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing;
     View* container = view();
-    m_transitioning = true;
+    if (from) {
+        // A screen pushed and left again before its slide ended is no longer on its way in.
+        from->setMovingToParent(false);
+        if (removed.contains(from))
+            from->setMovingFromParent(true);
+    }
     if (to)
         to->setMovingToParent(isPush);
-    if (from && removed.contains(from))
-        from->setMovingFromParent(true);
+    for (ViewController* vc : {from, to}) {
+        if (vc && !m_moved.contains(vc))
+            m_moved.append(vc);
+    }
     const QRectF frame = contentFrame();
     View* toView = to ? to->view() : nullptr;
     if (onScreen) {
-        if (from)
-            from->beginAppearanceTransition(false, animated);
-        if (to)
-            to->beginAppearanceTransition(true, animated);
+        // A screen still on its way in or out turns back; each call begun ends when the
+        // screen settles.
+        for (const auto& [vc, appearing] : {std::pair{from, false}, std::pair{to, true}}) {
+            if (!vc)
+                continue;
+            vc->beginAppearanceTransition(appearing, animated);
+            if (!m_appearing.contains(vc))
+                m_appearing.append(vc);
+        }
     }
-    if (m_delegate && to)
+    if (m_delegate && to) {
+        m_showTold = true;
         m_delegate->navigationControllerWillShowViewController(this, to, animated);
-    if (m_popGesture)
-        m_popGesture->setEnabled(m_popGesture->isEnabled());
+    }
     const bool slide = animated && !Testing::instantAnimations() && from && from->isViewLoaded();
     const double width = frame.width();
+    View* fromView = from && from->isViewLoaded() ? from->view() : nullptr;
     if (toView) {
-        const int barIndex = m_bar ? int(container->subviews().indexOf(m_bar)) : -1;
-        View* fromView = from && from->isViewLoaded() ? from->view() : nullptr;
-        if (fromView && fromView->superview() == container) {
-            if (isPush)
-                container->insertSubviewAbove(toView, fromView);
-            else
-                container->insertSubviewBelow(toView, fromView);
-        } else {
-            container->insertSubview(toView, barIndex < 0 ? 0 : barIndex);
-        }
-        toView->setFrame(slide ? frame.translated(isPush ? width : -width * 0.3, 0) : frame);
+        // Still drawn from a slide under way, the view moves on from where it shows.
+        const bool shown = toView->superview() == container;
+        const bool barInside = m_bar && m_bar->superview() == container;
+        if (!isPush && fromView && fromView->superview() == container)
+            container->insertSubviewBelow(toView, fromView);
+        else if (barInside)
+            container->insertSubviewBelow(toView, m_bar);
+        else
+            container->insertSubview(toView, shown ? int(container->subviews().indexOf(toView)) : 0);
+        if (!slide)
+            View::performWithoutAnimation([&] { toView->setFrame(frame); });
+        else if (!shown)
+            View::performWithoutAnimation(
+                [&] { toView->setFrame(frame.translated(isPush ? width : -width * 0.3, 0)); });
     }
     refreshBarItems(animated);
-    QPointer<ViewController> fromPtr(from);
-    QPointer<ViewController> toPtr(to);
-    auto done = [this, fromPtr, toPtr, onScreen, animated, finishChildren, frame] {
-        if (fromPtr && fromPtr != toPtr && fromPtr->isViewLoaded() && fromPtr->view()->superview() == view()) {
-            fromPtr->view()->removeFromSuperview();
-            View::performWithoutAnimation([&] { fromPtr->view()->setFrame(frame); });
-        }
-        m_transitioning = false;
-        if (toPtr && toPtr->isViewLoaded())
-            toPtr->view()->setFrame(contentFrame());
-        if (onScreen) {
-            if (fromPtr)
-                fromPtr->endAppearanceTransition();
-            if (toPtr)
-                toPtr->endAppearanceTransition();
-        }
-        if (fromPtr)
-            fromPtr->setMovingFromParent(false);
-        if (toPtr)
-            toPtr->setMovingToParent(false);
-        finishChildren();
-        if (m_delegate && toPtr)
-            m_delegate->navigationControllerDidShowViewController(this, toPtr, animated);
-    };
     if (!animated) {
-        done();
+        endTransitionsThrough(step.id);
         return;
     }
-    View* fromView = from && from->isViewLoaded() ? from->view() : nullptr;
-    View::animate(kTransitionSeconds, 0, AnimationCurveEaseInOut, [=] {
-        if (toView)
-            toView->setFrame(frame);
-        if (fromView && slide)
-            fromView->setFrame(frame.translated(isPush ? -width * 0.3 : width, 0));
-    }, [done](bool) { done(); });
+    QPointer<NavigationController> self(this);
+    const quint64 id = step.id;
+    View::animate(
+        kTransitionSeconds, 0, AnimationCurveEaseInOut,
+        [=] {
+            if (toView)
+                toView->setFrame(frame);
+            if (fromView && slide)
+                fromView->setFrame(frame.translated(isPush ? -width * 0.3 : width, 0));
+        },
+        [self, id](bool) {
+            if (self)
+                self->endTransitionsThrough(id);
+        });
+}
+
+void NavigationController::endTransitionsThrough(quint64 id)
+{
+    QList<Transition> ended;
+    while (!m_transitions.isEmpty() && m_transitions.first().id <= id)
+        ended.append(m_transitions.takeFirst());
+    if (ended.isEmpty())
+        return;
+    if (m_transitions.isEmpty())
+        settleScreen();
+    for (const Transition& step : ended) {
+        if (step.isPush && step.to && step.to->parentViewController() == this)
+            step.to->didMoveToParentViewController(this);
+        for (const auto& vc : step.removed) {
+            if (vc && !m_leaving.contains(vc))
+                m_leaving.append(vc);
+        }
+    }
+    // Also when a screen's appearance call began another transition meanwhile.
+    if (!m_transitions.isEmpty())
+        return;
+    // Released only now: a screen left during a later slide is still drawn until it ends.
+    for (const auto& vc : std::exchange(m_leaving, {})) {
+        if (!vc || m_stack.contains(vc))
+            continue;
+        if (vc->parentViewController() == this)
+            vc->removeFromParentViewController();
+        vc->releaseWhenUnused();
+    }
+    ViewController* top = topViewController();
+    if (std::exchange(m_showTold, false) && m_delegate && top)
+        m_delegate->navigationControllerDidShowViewController(this, top, m_lastAnimated);
+}
+
+void NavigationController::settleScreen()
+{
+    ViewController* top = topViewController();
+    const QList<QPointer<ViewController>> moved = std::exchange(m_moved, {});
+    if (isViewLoaded()) {
+        View* container = view();
+        const QRectF frame = contentFrame();
+        for (const auto& vc : moved) {
+            if (!vc || vc == top || !vc->isViewLoaded() || vc->view()->superview() != container)
+                continue;
+            View* gone = vc->view();
+            gone->removeFromSuperview();
+            View::performWithoutAnimation([&] { gone->setFrame(frame); });
+        }
+        if (top) {
+            View* topView = top->view();
+            if (topView->superview() != container) {
+                if (m_bar && m_bar->superview() == container)
+                    container->insertSubviewBelow(topView, m_bar);
+                else
+                    container->insertSubview(topView, 0);
+            }
+            View::performWithoutAnimation([&] { topView->setFrame(frame); });
+        }
+    }
+    // The screens leaving end first, as in a single transition.
+    const QList<QPointer<ViewController>> appearing = std::exchange(m_appearing, {});
+    for (const bool leaving : {true, false}) {
+        for (const auto& vc : appearing) {
+            if (vc && (vc->m_appearance == Appearance::Disappearing) == leaving)
+                vc->endAppearanceTransition();
+        }
+    }
+    for (const auto& vc : moved) {
+        if (!vc)
+            continue;
+        vc->setMovingFromParent(false);
+        vc->setMovingToParent(false);
+    }
 }
 
 bool NavigationController::shouldAutorotate() const

@@ -4,8 +4,11 @@
 // the others' views are out of the window. Pushes and pops run the appearance calls
 // in the platform's order and tell the delegate before and after. An edge swipe from
 // the left pops the top screen when the interactive pop gesture is enabled.
+// A push or pop asked while another still slides starts from where the screens are
+// drawn; the screen settles when the last of them ends: only the top screen's view
+// stays, and every appearance call begun is ended then.
 // The stack owns its screens; a popped screen is released once the event loop turns
-// unless it was pushed or parented again (see ViewController).
+// after the last slide ends unless it was pushed or parented again (see ViewController).
 // Difference from the phone: the status bar is not drawn; the bar sits at y 20.
 
 #include "platform/ui/controllers/ViewController.h"
@@ -48,7 +51,7 @@ public:
     QList<ViewController*> popToViewController(ViewController* controller, bool animated);
     QList<ViewController*> popToRootViewController(bool animated);
     // Whether a push or pop animation is running.
-    [[nodiscard]] bool isTransitioning() const { return m_transitioning; }
+    [[nodiscard]] bool isTransitioning() const { return !m_transitions.isEmpty(); }
 
     [[nodiscard]] NavigationBar* navigationBar();
     [[nodiscard]] bool isNavigationBarHidden() const { return m_barHidden; }
@@ -77,8 +80,20 @@ public:
     [[nodiscard]] QList<ViewController*> appearanceChildren() const override;
 
 private:
+    // One push or pop under way.
+    struct Transition {
+        quint64 id = 0;
+        QPointer<ViewController> to;
+        bool isPush = false;
+        QList<QPointer<ViewController>> removed;
+    };
+
     void transition(ViewController* from, ViewController* to, bool animated, bool isPush,
                     const QList<ViewController*>& removed);
+    // Ends the transitions up to id, in the order they began; the last to end settles
+    // the screen.
+    void endTransitionsThrough(quint64 id);
+    void settleScreen();
     void layoutContent();
     void handleEdgePan();
     void refreshBarItems(bool animated);
@@ -91,7 +106,15 @@ private:
     bool m_toolbarHidden = true;
     NavigationControllerDelegate* m_delegate = nullptr;
     PanGestureRecognizer* m_popGesture = nullptr;
-    bool m_transitioning = false;
+    QList<Transition> m_transitions;  // under way, oldest first
+    quint64 m_lastTransitionId = 0;
+    bool m_lastAnimated = false;
+    bool m_showTold = false;  // the delegate heard willShow of a transition not yet settled
+    // Since the screen last settled: the screens whose views a transition moved, those
+    // whose appearance calls began, and those taken off the stack.
+    QList<QPointer<ViewController>> m_moved;
+    QList<QPointer<ViewController>> m_appearing;
+    QList<QPointer<ViewController>> m_leaving;
     bool m_onScreen = false;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/image/PictureCheck.h"
 #include "platform/image/ScaledBmp.h"
 #include "platform/image/ScaledGif.h"
+#include "platform/image/ScaledJpeg.h"
 #include "platform/image/ScaledPng.h"
 #include "platform/image/ScaledPnm.h"
 #include "platform/net/NetworkSession.h"
@@ -15,6 +16,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -1086,6 +1088,55 @@ TEST(ScaledPnmTest, DamagedOrLyingHeadersGiveNothing)
     for (const Case& c : cases)
         EXPECT_TRUE(readBytes(platform::ScaledPnm::read, c.bytes, c.size).isNull()) << c.name;
     EXPECT_EQ(readBytes(platform::ScaledPnm::read, colour, QSize(2, 1)).pixel(0, 0), qRgb(128, 128, 128));
+}
+
+// Every kind of JPEG read scaled as its rows come is near the average of the whole
+// picture's boxes: baseline and progressive, colour and grey. Its decoder scales by
+// eighths before the boxes, so a box holds the means of its blocks, within a few levels
+// of its pixels' on these gentle slopes. Its colour profile is kept. Cut short, no
+// JPEG, or asked larger than it is, it gives nothing.
+TEST(ScaledJpegTest, EveryKindReadScaledIsNearTheAverageOfTheWholePicturesBoxes)
+{
+    QImage picture(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(40 + x, 200 - y, 60 + (x + y) / 4));
+    picture.setColorSpace(QColorSpace::DisplayP3);
+    const struct Kind {
+        const char* name;
+        bool progressive;
+        QImage::Format format;
+    } kinds[] = {
+        {"baseline", false, QImage::Format_RGB32},
+        {"progressive", true, QImage::Format_RGB32},
+        {"grey", false, QImage::Format_Grayscale8},
+    };
+    const QList<QSize> sizes{{1, 1}, {7, 5}, {40, 30}, {53, 40}, {160, 120}};
+    for (const Kind& k : kinds) {
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setQuality(95);
+            writer.setProgressiveScanWrite(k.progressive);
+            ASSERT_TRUE(writer.write(picture.convertToFormat(k.format))) << k.name;
+        }
+        const QImage whole = QImage::fromData(bytes, "JPEG");
+        ASSERT_EQ(whole.size(), picture.size()) << k.name;
+        for (const QSize& size : sizes) {
+            const QImage scaled = readBytes(platform::ScaledJpeg::read, bytes, size);
+            const std::string what = std::string(k.name) + ", at " + std::to_string(size.width());
+            ASSERT_EQ(scaled.size(), size) << what;
+            EXPECT_LE(largestDifference(scaled, boxAverage(whole, size)), 6) << what;
+        }
+        EXPECT_EQ(readBytes(platform::ScaledJpeg::read, bytes, QSize(40, 30)).colorSpace(), whole.colorSpace())
+            << k.name;
+        EXPECT_TRUE(readBytes(platform::ScaledJpeg::read, bytes.left(bytes.size() / 2), QSize(40, 30)).isNull())
+            << k.name;
+        EXPECT_TRUE(readBytes(platform::ScaledJpeg::read, bytes, QSize(161, 120)).isNull()) << k.name;
+    }
+    EXPECT_TRUE(readBytes(platform::ScaledJpeg::read, QByteArray("\xff\xd8 and no JPEG after"), QSize(4, 3)).isNull());
 }
 
 // Each layout of a GIF's first frame, read scaled as its rows come, is the average of the

@@ -1,0 +1,247 @@
+#include "platform/image/PictureReader.h"
+
+#include "platform/image/PictureCheck.h"
+#include "platform/image/ScaledBmp.h"
+#include "platform/image/ScaledGif.h"
+#include "platform/image/ScaledJpeg.h"
+#include "platform/image/ScaledPng.h"
+#include "platform/image/ScaledPnm.h"
+#include "platform/image/ScaledRows.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QImageReader>
+#include <QTransform>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// A file as the readers see it: once the stop is set, every read of it fails, so a
+// reader that asks for more of it (Qt's, the check of its bytes) ends there.
+class StoppableFile final : public QIODevice {
+public:
+    StoppableFile(const QString& path, const std::atomic<bool>* stop) : m_file(path), m_stop(stop) {}
+
+    bool openFile() { return m_file.open(QIODevice::ReadOnly) && open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    [[nodiscard]] bool isSequential() const override { return false; }
+    [[nodiscard]] qint64 size() const override { return m_file.size(); }
+    bool seek(qint64 at) override { return QIODevice::seek(at) && m_file.seek(at); }
+
+protected:
+    qint64 readData(char* data, qint64 most) override { return isStopped(m_stop) ? -1 : m_file.read(data, most); }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QFile m_file;
+    const std::atomic<bool>* m_stop;
+};
+
+using ScaledRead = QImage (*)(QIODevice&, const QSize&, const std::atomic<bool>*);
+
+// The formats read here by their rows, whatever the picture's size or kind; null for
+// the others. A PNG read whole is left to Qt's reader, its bytes checked first
+// (PictureCheck); a BMP, GIF or PNM is always read here, as nothing checks their bytes
+// before: Qt's BMP reader hands back whatever its memory held where the bytes end, and
+// its GIF reader a picture cut short as if it were whole. A JPEG is always read here,
+// so that its read stops between its rows and while it takes in a progressive
+// picture's scans: Qt's reader goes on decoding what it holds once its bytes stop
+// coming (a second and a half for a progressive 48 MP photo).
+ScaledRead rowReaderOf(const QByteArray& format, bool scaled)
+{
+    if (format == "png" && scaled)
+        return ScaledPng::read;
+    if (format == "jpeg" || format == "jpg")
+        return ScaledJpeg::read;
+    if (format == "bmp")
+        return ScaledBmp::read;
+    if (format == "gif")
+        return ScaledGif::read;
+    if (format == "pbm" || format == "pgm" || format == "ppm")
+        return ScaledPnm::read;
+    return nullptr;
+}
+
+// Where an icon's first picture (the one Qt's reader reads) is a whole PNG, which may be
+// of any size though the icon's directory says no more than 256: where it starts in the
+// file, and its size as its own header says; -1 otherwise.
+qint64 pngInIcon(QIODevice& file, QSize* size)
+{
+    uchar head[22];
+    if (file.read(reinterpret_cast<char*>(head), 22) != 22)
+        return -1;
+    const int count = qFromLittleEndian<quint16>(head + 4);
+    const qint64 start = qFromLittleEndian<quint32>(head + 18);
+    uchar png[24];
+    if (count < 1 || !file.seek(start) || file.read(reinterpret_cast<char*>(png), 24) != 24
+        || std::memcmp(png, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(png + 12, "IHDR", 4) != 0)
+        return -1;
+    const quint32 width = qFromBigEndian<quint32>(png + 16);
+    const quint32 height = qFromBigEndian<quint32>(png + 20);
+    constexpr quint32 kMost = quint32(std::numeric_limits<int>::max());
+    if (width == 0 || height == 0 || width > kMost || height > kMost)
+        return -1;
+    *size = QSize(int(width), int(height));
+    return start;
+}
+
+qint64 pixelsOf(const QSize& size)
+{
+    return qint64(size.width()) * size.height();
+}
+
+// Whether a picture of that size stays within Qt's allocation limit (none when it is
+// 0), which its readers count at four bytes a pixel whatever the format.
+bool fitsQtsLimit(const QSize& size)
+{
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    return limit <= 0 || pixelsOf(size) * 4 <= limit;
+}
+
+// The picture as its orientation says it is seen.
+QImage upright(QImage image, QImageIOHandler::Transformations turned)
+{
+    if (turned == QImageIOHandler::TransformationNone)
+        return image;
+    if (turned == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    image = std::move(image).mirrored(turned & QImageIOHandler::TransformationMirror,
+                                      turned & QImageIOHandler::TransformationFlip);
+    if (turned & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+}  // namespace
+
+QString PictureReader::messageFor(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::TooBig:
+        return QString::fromUtf8(kTooBigMessage);
+    case Outcome::Unreadable:
+        return QString::fromUtf8(kUnreadableMessage);
+    case Outcome::Read:
+    case Outcome::Stopped:
+        break;
+    }
+    return QString();
+}
+
+PictureReader::Plan PictureReader::plan(const QString& path, const QSize& cover, const std::atomic<bool>* stop,
+                                        const Bounds& bounds)
+{
+    Plan plan;
+    plan.path = path;
+    auto ends = [&plan, stop](Outcome outcome) {
+        plan.outcome = isStopped(stop) ? Outcome::Stopped : outcome;
+        return plan;
+    };
+    // A file cut short or damaged is refused before its decoder prints to the terminal
+    // or hands back a picture grey where the bytes end.
+    StoppableFile file(path, stop);
+    qint64 decoderHolds = 0;
+    if (!file.openFile() || !PictureCheck::isWhole(file, &decoderHolds) || !file.seek(0))
+        return ends(Outcome::Unreadable);
+    QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
+    // The format before the size: once the icon reader has read its header, it no
+    // longer knows its own bytes.
+    const bool readable = reader.canRead();
+    const QByteArray format = readable ? reader.format() : QByteArray();
+    QSize size = readable ? reader.size() : QSize();
+    // Qt's BMP reader gives the height of a picture stored top-down as negative.
+    if (format == "bmp" && size.height() < 0 && size.height() > std::numeric_limits<int>::min())
+        size.setHeight(-size.height());
+    if (format == "ico" || format == "cur") {
+        StoppableFile icon(path, stop);
+        plan.iconPng = icon.openFile() ? pngInIcon(icon, &size) : -1;
+    }
+    if (!size.isValid() || size.isEmpty())
+        return ends(Outcome::Unreadable);
+    plan.format = format;
+    plan.size = size;
+    plan.transformation = reader.transformation();
+    // The size asked is upright; the file's pixels may lie on their side.
+    const bool onItsSide = plan.transformation & QImageIOHandler::TransformationRotate90;
+    const QSize wanted = onItsSide ? cover.transposed() : cover;
+    QSize read = size;
+    if (!wanted.isEmpty() && size.width() > wanted.width() && size.height() > wanted.height())
+        read = size.scaled(wanted, Qt::KeepAspectRatioByExpanding).expandedTo(wanted).boundedTo(size);
+    plan.read = read;
+    // Qt's PNG reader scales as it reads only 8-bit RGB and RGBA that is not
+    // interlaced, and its BMP, GIF and PNM readers never: every PNG (an icon's too) is
+    // read scaled by its rows here instead, and every BMP, GIF, PNM and JPEG at any
+    // size. Other formats read scaled when their reader can; the rest (ICO, XBM, XPM)
+    // are read whole first.
+    plan.byRows = rowReaderOf(plan.iconPng >= 0 ? QByteArray("png") : format, read != size) != nullptr;
+    plan.whole = !plan.byRows && !(read != size && reader.supportsOption(QImageIOHandler::ScaledSize));
+    // A read by rows holds its decoder's own store (a progressive JPEG's coefficients),
+    // a source row or two, the result and, for an interlaced picture, the boxes of the
+    // whole result (32 bytes a pixel); Qt's scaled read holds the picture at its
+    // decoder's scale (at most twice the result each way) and the result; a picture
+    // read whole, all of it.
+    const qint64 result = pixelsOf(read) * 4;
+    if (plan.byRows)
+        plan.held = decoderHolds + result * 9 + qint64(size.width()) * 16;
+    else
+        plan.held = decoderHolds + (plan.whole ? pixelsOf(size) * 4 : result * 5);
+    // A GIF's codes are unpacked for its whole first frame, which may reach past the
+    // screen Qt's reader gives the size of.
+    qint64 work = pixelsOf(size);
+    if (format == "gif") {
+        StoppableFile gif(path, stop);
+        if (gif.openFile())
+            work = std::max(work, pixelsOf(ScaledGif::firstFrameSize(gif)));
+    }
+    // Qt's readers refuse a picture past their allocation limit, saying so in the
+    // terminal: it is refused here first.
+    if (work > bounds.pixels || plan.held > bounds.held || !fitsQtsLimit(plan.whole ? size : read))
+        return ends(Outcome::TooBig);
+    return ends(Outcome::Read);
+}
+
+PictureReader::Plan PictureReader::plan(const QString& path, const QSize& cover, const std::atomic<bool>* stop)
+{
+    return plan(path, cover, stop, Bounds());
+}
+
+PictureReader::Picture PictureReader::read(const Plan& plan, const std::atomic<bool>* stop)
+{
+    if (plan.outcome != Outcome::Read)
+        return {QImage(), plan.outcome};
+    StoppableFile file(plan.path, stop);
+    QImage image;
+    if (file.openFile()) {
+        if (plan.byRows) {
+            const ScaledRead rows =
+                rowReaderOf(plan.iconPng >= 0 ? QByteArray("png") : plan.format, plan.read != plan.size);
+            if (rows && file.seek(std::max<qint64>(plan.iconPng, 0)))
+                image = upright(rows(file, plan.read, stop), plan.transformation);
+        } else {
+            QImageReader reader(&file, plan.format);
+            reader.setAutoTransform(true);
+            if (plan.read != plan.size)
+                reader.setScaledSize(plan.read);
+            image = reader.read();
+        }
+    }
+    if (isStopped(stop))
+        return {QImage(), Outcome::Stopped};
+    if (image.isNull())
+        return {QImage(), Outcome::Unreadable};
+    return {image, Outcome::Read};
+}
+
+PictureReader::Picture PictureReader::read(const QString& path, const QSize& cover, const std::atomic<bool>* stop)
+{
+    return read(plan(path, cover, stop), stop);
+}
+
+}  // namespace platform

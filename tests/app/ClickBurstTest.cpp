@@ -1,0 +1,438 @@
+// The home page in a real window, clicked through the X server in bursts at random gaps:
+// into a screen and out again (a poster, 更多>, 设置, search, a web page, and the player
+// from an album page), each click landing on whatever is drawn there at that moment, as a
+// quick hand's do. Once the clicks stop, the stack and the display agree: the top page at
+// rest and nothing else drawn, the window turned only while a player shows, the home page
+// as it was before, and a click still does what it says. Run in a child on an X display
+// of its own; the gaps come from a seed that the run prints (CINEMA_BURST_SEED replays it).
+
+#include "album/KPAlbumControl.h"
+#include "album/KPAlbumDetailsTitleView.h"
+#include "album/KPAlbumDetailsView.h"
+#include "album/KPAlbumViewController.h"
+#include "catalogue/KPRecommendTableViewCell.h"
+#include "common/KPCommonCollectionViewCell.h"
+#include "personal/KPProfileViewController.h"
+#include "player/KPVideoPlayerViewController.h"
+#include "tests/catalogue/CatalogueTestSupport.h"
+#include "ui/KPPulledTableView.h"
+#include "ui/KPWebViewController.h"
+
+#include "platform/application/DesktopWindow.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/lists/IndexPath.h"
+
+#include <QGraphicsView>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <random>
+
+namespace {
+
+constexpr char kScale[] = "CINEMA_REAL_WINDOW_SCALE";
+constexpr char kSeed[] = "CINEMA_BURST_SEED";
+// Where ‹ lies on every page, the bar's and those that draw their own (window points).
+constexpr QPointF kBack(20, 42);
+// The part of the window a page shows below the bar.
+constexpr QRectF kPageArea(0, 64, 320, 504);
+// Of the home page, below the banner that turns by itself.
+constexpr QRectF kBelowBanner(0, 260, 320, 308);
+
+using Player = KPVideoPlayerViewController;
+
+// Run in a child on an X display of its own by ClickBurstRunTest, scaled as it says.
+class RealWindowClickBurstTest : public cataloguetest::HomeFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(HomeFixture::SetUp());
+        // As the client runs: the real clock, and slides that take their time.
+        platform::Clock::setVirtual(false);
+        platform::Testing::setInstantAnimations(false);
+    }
+    void TearDown() override
+    {
+        delete m_desktop;
+        HomeFixture::TearDown();
+    }
+
+    bool showOnDisplay(double scale)
+    {
+        showHome();
+        m_desktop = new platform::DesktopWindow(window(), QStringLiteral("bursts"));
+        m_view = window()->graphicsView();
+        return m_view && m_desktop->scale() == scale && QTest::qWaitForWindowExposed(m_view);
+    }
+    static QPointF centre(platform::View* view) { return view->convertPointToView(view->bounds().center(), nullptr); }
+    [[nodiscard]] QSizeF windowSize() const { return window()->bounds().size(); }
+
+    // Clicks at the points through the X server, the gap after each in milliseconds, while
+    // the client runs.
+    void clicks(const QList<QPointF>& points, const QList<qint64>& gaps = {})
+    {
+        QStringList arguments;
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const QPoint at = m_view->viewport()->mapToGlobal(m_view->mapFromScene(points[i]));
+            arguments << QStringLiteral("mousemove") << QString::number(at.x()) << QString::number(at.y())
+                      << QStringLiteral("click") << QStringLiteral("1");
+            if (i < gaps.size())
+                arguments << QStringLiteral("sleep") << QString::number(double(gaps[i]) / 1000, 'f', 3);
+        }
+        QProcess tool;
+        tool.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), arguments);
+        ASSERT_TRUE(tool.waitForStarted(10000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return tool.state() == QProcess::NotRunning; }, 60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+    void click(const QPointF& point) { clicks({point}); }
+
+    // The screens presented over the stack, bottom first.
+    [[nodiscard]] QList<platform::ViewController*> presented() const
+    {
+        QList<platform::ViewController*> out;
+        for (platform::ViewController* p = navigation()->presentedViewController(); p && !out.contains(p);
+             p = p->presentedViewController())
+            out.append(p);
+        return out;
+    }
+    // The stack that shows: search's, presented over the window's, or the window's.
+    [[nodiscard]] platform::NavigationController* shownStack() const
+    {
+        const QList<platform::ViewController*> over = presented();
+        return over.isEmpty() ? navigation() : qobject_cast<platform::NavigationController*>(over.last());
+    }
+    [[nodiscard]] bool moving() const
+    {
+        if (navigation()->isTransitioning())
+            return true;
+        for (platform::ViewController* p : presented()) {
+            auto* stack = qobject_cast<platform::NavigationController*>(p);
+            if (p->isBeingPresented() || p->isBeingDismissed() || (stack && stack->isTransitioning()))
+                return true;
+        }
+        return false;
+    }
+    // The clicks' slides, fades and turns over, and a moment more.
+    void rest()
+    {
+        testsupport::waitUntil(
+            [&] {
+                platform::TestDriver::layoutAll();
+                return !moving();
+            },
+            20000);
+        testsupport::spin(500);
+        platform::TestDriver::layoutAll();
+    }
+
+    [[nodiscard]] QRect pixels(const QRectF& windowRect) const
+    {
+        return m_view->mapFromScene(windowRect).boundingRect().intersected(m_view->viewport()->rect());
+    }
+    [[nodiscard]] QImage onDisplay(const QRectF& windowRect) const
+    {
+        const QRect area = pixels(windowRect);
+        const QPoint at = m_view->viewport()->mapToGlobal(area.topLeft());
+        return m_view->screen()
+            ->grabWindow(0, at.x(), at.y(), area.width(), area.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    [[nodiscard]] QImage drawnByClient(const QRectF& windowRect) const
+    {
+        return m_view->viewport()->grab(pixels(windowRect)).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The share of pixels alike in both.
+    static double likeness(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size() || a.isNull())
+            return 0;
+        qsizetype alike = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                alike += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) <= 24;
+            }
+        }
+        return double(alike) / (qsizetype(a.width()) * a.height());
+    }
+    // The home page below its banner, once its pictures have come: the same twice in a row.
+    QImage homeAtRest()
+    {
+        QImage before;
+        QImage now;
+        testsupport::waitUntil(
+            [&] {
+                before = std::exchange(now, onDisplay(kBelowBanner));
+                testsupport::spin(300);
+                return !before.isNull() && likeness(before, now) > 0.99;
+            },
+            20000);
+        return now;
+    }
+
+    // The stack and the display agree: the window turned only while a player shows, one
+    // player at most; else the top page of the stack that shows alone in its stack's view,
+    // at rest, in the window, under its bar or none as its class says, and the display
+    // showing what the client draws.
+    ::testing::AssertionResult agrees()
+    {
+        int players = 0;
+        for (platform::ViewController* screen : platform::ViewController::allViewControllers()) {
+            if (auto* player = qobject_cast<Player*>(screen); player && !player->hasExited())
+                ++players;
+        }
+        if (players > 1)
+            return ::testing::AssertionFailure() << players << " players";
+        if (players == 1) {
+            if (windowSize() != QSizeF(568, 320) || presented().size() != 1)
+                return ::testing::AssertionFailure() << "a player shows in a window not turned for it";
+            return ::testing::AssertionSuccess();
+        }
+        if (windowSize() != QSizeF(320, 568))
+            return ::testing::AssertionFailure() << "the window is turned with no player";
+        auto* stack = qobject_cast<KPNavigationController*>(shownStack());
+        if (!stack || stack->view()->window() != window())
+            return ::testing::AssertionFailure() << "no stack shows";
+        platform::ViewController* top = stack->topViewController();
+        QList<platform::ViewController*> inside;
+        for (platform::View* view : stack->view()->subviews()) {
+            if (view->owningViewController())
+                inside << view->owningViewController();
+        }
+        const QString name = top->className();
+        if (inside != QList<platform::ViewController*>{top})
+            return ::testing::AssertionFailure() << inside.size() << " pages' views under " << name.toStdString();
+        platform::View* page = top->view();
+        if (page->frame().topLeft() != QPointF(0, 0) || page->presentation().center != page->frame().center())
+            return ::testing::AssertionFailure() << name.toStdString() << " is not at rest";
+        if (stack->isNavigationBarHidden() != stack->barHiddenSet().contains(name))
+            return ::testing::AssertionFailure() << "the bar over " << name.toStdString() << " is wrong";
+        // A web page's own window shows the page, which the client does not draw.
+        if (qobject_cast<KPWebViewController*>(top))
+            return ::testing::AssertionSuccess();
+        // Read again a few times: what moves by itself (the banner turning, a spinner) may
+        // move between the two readings.
+        double alike = 0;
+        for (int reading = 0; reading < 5 && alike < 0.95; ++reading) {
+            if (reading > 0)
+                testsupport::spin(300);
+            alike = likeness(onDisplay(kPageArea), drawnByClient(kPageArea));
+        }
+        if (alike < 0.95)
+            return ::testing::AssertionFailure()
+                   << "the display shows " << name.toStdString() << " only " << alike << " alike";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Back to the home page with clicks on ‹ (or 取消, or the player's ‹), each waited for:
+    // every one does what it says, and every page on the way agrees with the display.
+    void goHome(const std::string& burst)
+    {
+        for (int step = 0; step < 12; ++step) {
+            rest();
+            ASSERT_TRUE(agrees()) << burst << ", step " << step << " back";
+            const QList<platform::ViewController*> over = presented();
+            const int depth = int(shownStack() ? shownStack()->viewControllers().size() : 0);
+            if (over.isEmpty() && depth == 1)
+                return;
+            const auto changed = [&] {
+                return presented() != over || (shownStack() && shownStack()->viewControllers().size() != depth);
+            };
+            ASSERT_NO_FATAL_FAILURE(click(!over.isEmpty() && depth == 1 ? m_cancel : kBack));
+            ASSERT_TRUE(testsupport::waitUntil(changed, 5000)) << burst << ": a click on ‹ did nothing";
+        }
+        FAIL() << burst << ": never back on the home page";
+    }
+
+    // Clicks into a screen and out again, pairs times, with the gaps random (0 to 400 ms)
+    // unless given; then the display is checked on the way back home, and there.
+    // enter, when given, goes to where the burst begins.
+    void burst(const std::string& name, const QList<QPointF>& in, const QList<QPointF>& out, int pairs,
+               QList<qint64> gaps = {}, const std::function<void()>& enter = {})
+    {
+        SCOPED_TRACE(name);
+        rest();
+        const QImage home = homeAtRest();
+        if (enter)
+            enter();
+        QList<QPointF> points;
+        for (int pair = 0; pair < pairs; ++pair)
+            points << in << out;
+        std::uniform_int_distribution<int> gap(0, 400);
+        while (gaps.size() < points.size() - 1)
+            gaps.append(gap(m_random));
+        ASSERT_NO_FATAL_FAILURE(clicks(points, gaps));
+        ASSERT_NO_FATAL_FAILURE(goHome(name));
+        EXPECT_GT(likeness(onDisplay(kBelowBanner), home), 0.9) << "the home page is not drawn as it was";
+    }
+
+    // Scrolls the home page's row to its middle and gives its cell.
+    KPRecommendTableViewCell* row(const std::function<bool(const KPSectionModel&)>& which)
+    {
+        const QVariantList rows = home->recommendController()->arrayForCell().value_or(QVariantList());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const auto* section = KPVariantList::as<KPSectionModel>(rows.at(i));
+            if (!section || !which(*section))
+                continue;
+            KPPulledTableView* table = home->pullTableView();
+            const platform::IndexPath path = platform::IndexPath::forRow(int(i), 0);
+            table->scrollToRowAtIndexPath(path, platform::TableView::ScrollPosition::Middle, false);
+            platform::TestDriver::layoutAll();
+            return qobject_cast<KPRecommendTableViewCell*>(table->cellForRowAtIndexPath(path));
+        }
+        return nullptr;
+    }
+    // An album page whose film every account may play, pushed, its videos come.
+    KPAlbumViewController* openPlayableAlbum()
+    {
+        auto* album = new KPAlbumViewController(QStringLiteral("1004"));
+        navigation()->pushViewController(album, false);
+        EXPECT_TRUE(testsupport::waitUntil([album] { return album->control()->videoListModel().has_value(); }, 10000));
+        rest();
+        return album;
+    }
+
+    QPointer<platform::DesktopWindow> m_desktop;
+    QGraphicsView* m_view = nullptr;
+    std::mt19937 m_random;
+    QPointF m_cancel;  // search's 取消
+};
+
+TEST_F(RealWindowClickBurstTest, AfterEachBurstTheDisplayShowsTheTopPage)
+{
+    const double scale = qEnvironmentVariable(kScale).toDouble();
+    if (!platform::Window::hasDisplay() || scale <= 0)
+        GTEST_SKIP() << "runs in a child on a display of its own (ClickBurstRunTest)";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        << "xdotool is not installed (scripts/bootstrap installs it)";
+    const quint32 seed = quint32(qEnvironmentVariable(kSeed).toULong());
+    m_random.seed(seed);
+    std::printf("click bursts with seed %u (%s=%u replays them)\n", seed, kSeed, seed);
+    std::fflush(stdout);
+    SCOPED_TRACE(QStringLiteral("seed %1").arg(seed).toStdString());
+
+    // Signed in, so that 正片播放 plays the film every account may watch.
+    signIn();
+    ASSERT_TRUE(showOnDisplay(scale));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home->recommendController()->arrayForCell().has_value(); }, 20000));
+    rest();
+
+    // Where each screen's way in lies, read at rest, the bar's buttons clicked once to see
+    // them open what they say.
+    const QList<platform::BarButtonItem*> barItems = home->navigationItem()->rightBarButtonItems();
+    ASSERT_GE(barItems.size(), 3);
+    // Made in the order profile, search, filter, from the right edge.
+    const QPointF profile = centre(barItems.at(1)->customView());
+    const QPointF search = centre(barItems.at(2)->customView());
+    ASSERT_NO_FATAL_FAILURE(click(profile));
+    rest();
+    auto* profilePage = qobject_cast<KPProfileViewController*>(navigation()->topViewController());
+    ASSERT_NE(profilePage, nullptr);
+    const QPointF settings = centre(profilePage->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(1, 2)));
+    navigation()->popToRootViewController(false);
+    ASSERT_NO_FATAL_FAILURE(click(search));
+    rest();
+    platform::View* cancel = platform::TestDriver::findViewByText(QStringLiteral("取消"));
+    ASSERT_NE(cancel, nullptr);
+    m_cancel = centre(cancel);
+    ASSERT_NO_FATAL_FAILURE(click(m_cancel));
+    rest();
+    ASSERT_TRUE(presented().isEmpty());
+    const QPointF feature = centre(openPlayableAlbum()->detailsView()->titleView()->issuePlayBtn());
+    navigation()->popToRootViewController(false);
+    rest();
+
+    const auto poster = [&] {
+        KPRecommendTableViewCell* cell =
+            row([](const KPSectionModel& s) { return s.template_type == KPSectionModel::TemplatePoster; });
+        KPCommonCollectionViewCell* first = nullptr;
+        for (auto* candidate : platform::TestDriver::findViews<KPCommonCollectionViewCell>(cell)) {
+            if (!first || centre(candidate).x() < centre(first).x())
+                first = candidate;
+        }
+        return first ? centre(first) : QPointF(-1, -1);
+    };
+    const auto more = [&](KPSectionModel::MoreType type) {
+        KPRecommendTableViewCell* cell =
+            row([type](const KPSectionModel& s) { return s.has_more && s.more_type == type; });
+        return cell ? centre(cell->moreButton()) : QPointF(-1, -1);
+    };
+
+    // As the issue's hand did: the poster and ‹ at 0.15 and 0.12 s, twice.
+    burst("a poster and ‹ at 0.15/0.12 s", {poster()}, {kBack}, 2, {150, 120, 150});
+    burst("a poster", {poster()}, {kBack}, 3);
+    burst("更多>", {more(KPSectionModel::MoreColumn)}, {kBack}, 3);
+    burst("设置", {profile, settings}, {kBack, kBack}, 2);
+    burst("search", {search}, {m_cancel}, 2);
+    burst("a web page", {more(KPSectionModel::MoreWebPage)}, {kBack}, 2);
+
+    // The player from an album page, its rights checked slowly as on a loaded machine:
+    // 正片播放 tapped again while the check runs (past a double tap's time) and ‹ once the
+    // player shows; then 正片播放 and ‹ at random gaps.
+    postControl(QStringLiteral("hold"), {{QStringLiteral("path"), QStringLiteral("/api/film/checkpermission")},
+                                         {QStringLiteral("after"), 900},
+                                         {QStringLiteral("times"), 8}});
+    const auto album = [&] { openPlayableAlbum(); };
+    burst("正片播放 twice", {feature, feature}, {kBack}, 1, {500, 1800}, album);
+    burst("正片播放", {feature}, {kBack}, 2, {}, album);
+
+    // A click still does what it says: a poster opens its album page, ‹ comes back.
+    const QPointF last = poster();
+    rest();
+    const QImage atRest = homeAtRest();
+    ASSERT_NO_FATAL_FAILURE(click(last));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return qobject_cast<KPAlbumViewController*>(navigation()->topViewController()) != nullptr; }, 5000));
+    rest();
+    EXPECT_TRUE(agrees());
+    ASSERT_NO_FATAL_FAILURE(goHome("the last poster"));
+    EXPECT_GT(likeness(homeAtRest(), atRest), 0.9);
+}
+
+}  // namespace
+
+// The bursts in a child on an X display of its own, where the window is scaled 1.5; the
+// seed is chosen here, or taken from CINEMA_BURST_SEED.
+TEST(ClickBurstRunTest, AfterEachBurstTheDisplayShowsTheTopPage)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    const QString seed = qEnvironmentVariableIsSet(kSeed) ? qEnvironmentVariable(kSeed)
+                                                          : QString::number(QRandomGenerator::global()->generate());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QString::fromLatin1(kScale), QStringLiteral("1.5"));
+    environment.insert(QString::fromLatin1(kSeed), seed);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(
+        xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+               QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=RealWindowClickBurstTest.*")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const bool ended = process.waitForFinished(300000);
+    const QByteArray output = process.readAll();
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    const std::string said = "seed " + seed.toStdString() + "\n" + output.toStdString();
+    ASSERT_TRUE(ended) << said;
+    EXPECT_TRUE(process.exitCode() == 0 && output.contains("[  PASSED  ] 1 test") && !output.contains("[  SKIPPED ]"))
+        << said;
+}
