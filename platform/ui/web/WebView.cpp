@@ -40,6 +40,7 @@ constexpr int kRestMs = 50;
 // its host answers: its host says it has drawn it within a second and a half of the load's
 // end or of the last Place.
 constexpr int kShowMs = 3000;
+constexpr int kLastLookMs = 100;
 
 // Qt WebEngine 6.4 writes an address in its own canonical form ("http://host" becomes
 // "http://host/"). Listed in docs/ARCHITECTURE.md ("What the code knows of Qt").
@@ -632,8 +633,10 @@ void WebView::syncWidget()
 
 void WebView::owePage()
 {
-    if (!m_owedSince.isValid())
+    if (!m_owedSince.isValid()) {
         m_owedSince.start();
+        m_owedLate = false;
+    }
     const qint64 left = kShowMs - m_owedSince.elapsed();
     if (left > 0) {
         if (!m_owedCheck) {
@@ -643,6 +646,12 @@ void WebView::owePage()
                 scheduleWidgetSync();
             });
         }
+        return;
+    }
+    // A check may run late, after a long step of the client's: owed too long, the page gets
+    // a last look once what its host sent meanwhile has been read.
+    if (!std::exchange(m_owedLate, true)) {
+        QTimer::singleShot(kLastLookMs, this, [this] { scheduleWidgetSync(); });
         return;
     }
     // Whatever holds it (a view that never rests, a drawing its host never reports), the

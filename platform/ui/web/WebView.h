@@ -207,9 +207,11 @@ private:
     bool m_pageShown = false;
     bool m_pictureKept = false;
     bool m_restCheck = false;
-    // Since when the page's window has been owed, and a check of it due.
+    // Since when the page's window has been owed, a check of it due, and whether it has
+    // been owed too long once already.
     QElapsedTimer m_owedSince;
     bool m_owedCheck = false;
+    bool m_owedLate = false;
 };
 
 }  // namespace platform
