@@ -1,5 +1,6 @@
 #include "platform/ui/web/WebView.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/overlays/ProgressHUD.h"
@@ -38,7 +39,8 @@ constexpr int kSnapshotDelayMs = 120;
 constexpr int kRestMs = 50;
 // How long a page loaded may leave the view without its window, where the view shows and
 // its host answers: its host says it has drawn it within a second and a half of the load's
-// end or of the last Place.
+// end or of the last Place. Timed on the platform's clock, the one the views move by: a
+// slide is part of the wait as long as it lasts there, and no longer.
 constexpr int kShowMs = 3000;
 constexpr int kLastLookMs = 100;
 
@@ -606,10 +608,10 @@ void WebView::syncWidget()
         if (shown && m_loaded && m_page->hostAnswers())
             owePage();
         else
-            m_owedSince.invalidate();
+            m_owedSinceMs = -1;
         return;
     }
-    m_owedSince.invalidate();
+    m_owedSinceMs = -1;
     if (!std::exchange(m_pageShown, true)) {
         update();
         // The loading view its screen takes away now no longer cuts the page: the window
@@ -633,15 +635,16 @@ void WebView::syncWidget()
 
 void WebView::owePage()
 {
-    if (!m_owedSince.isValid()) {
-        m_owedSince.start();
+    const qint64 now = Clock::now();
+    if (m_owedSinceMs < 0) {
+        m_owedSinceMs = now;
         m_owedLate = false;
     }
-    const qint64 left = kShowMs - m_owedSince.elapsed();
+    const qint64 left = kShowMs - (now - m_owedSinceMs);
     if (left > 0) {
         if (!m_owedCheck) {
             m_owedCheck = true;
-            QTimer::singleShot(int(left), this, [this] {
+            Clock::schedule(left, this, [this] {
                 m_owedCheck = false;
                 scheduleWidgetSync();
             });
@@ -657,7 +660,7 @@ void WebView::owePage()
     // Whatever holds it (a view that never rests, a drawing its host never reports), the
     // page does not stay behind the loading view: its screen offers to load it again.
     qWarning("The web page did not show within %d ms of its load: it fails", kShowMs);
-    m_owedSince.invalidate();
+    m_owedSinceMs = -1;
     m_loaded = false;
     m_pictureKept = false;
     update();

@@ -207,9 +207,9 @@ private:
     bool m_pageShown = false;
     bool m_pictureKept = false;
     bool m_restCheck = false;
-    // Since when the page's window has been owed, a check of it due, and whether it has
-    // been owed too long once already.
-    QElapsedTimer m_owedSince;
+    // Since when the page's window has been owed (on the platform's clock; -1: it is not), a
+    // check of it due, and whether it has been owed too long once already.
+    qint64 m_owedSinceMs = -1;
     bool m_owedCheck = false;
     bool m_owedLate = false;
 };

@@ -1992,20 +1992,29 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
 // With a display a page that has loaded shows within a few seconds where its view shows,
 // its host answering, or offers to load it again: never the loading view without end,
 // whatever holds its window back (its host never says it has drawn it, a view it lies in
-// never comes to rest).
+// never comes to rest). The seconds are those the views move by: a slide held halfway (as
+// a machine too busy to draw its frames holds it) is no page late, however long it is held.
 TEST_F(WebPageTest, InARealWindowALoadedPageThatDoesNotShowOffersReload)
 {
     if (runInXvfb("InARealWindowALoadedPageThatDoesNotShowOffersReload"))
         return;
     const QTemporaryDir folder;
-    const auto restore = qScopeGuard([] { platform::WebViewEngine::setHostProgramForTesting(QString()); });
+    const auto restore = qScopeGuard([] {
+        platform::WebViewEngine::setHostProgramForTesting(QString());
+        platform::Testing::setInstantAnimations(true);
+    });
+    // Past the few seconds a loaded page may take to show.
+    constexpr int kPastTheBoundMs = 5000;
     struct Case {
         const char* name;
         QByteArray fakeHost;  // empty: the host itself
         bool restless;        // the screen's superview is never at rest
+        bool heldSlide;       // pushed with a slide held halfway, past the bound in real time
+        bool fails;           // or shows
     } const cases[] = {
-        {"its host never says it has drawn the page", "loads-never-drawn", false},
-        {"a view it lies in never rests", {}, true},
+        {"its host never says it has drawn the page", "loads-never-drawn", false, false, true},
+        {"a view it lies in never rests", {}, true, false, true},
+        {"its slide held halfway", {}, false, true, false},
     };
     for (const Case& c : cases) {
         platform::WebViewEngine::setHostKeptFor(0);
@@ -2030,16 +2039,43 @@ TEST_F(WebPageTest, InARealWindowALoadedPageThatDoesNotShowOffersReload)
         }
         const qsizetype failed = m_recorder.errors.size();
         const int finished = m_recorder.finished;
-        push(new KPWebViewController(pageUrl("/pages/first")));
-        EXPECT_TRUE(testsupport::waitUntil([&] { return m_recorder.errors.size() > failed; }, kLoadMs)) << c.name;
+        // Time passes as the views' frames come.
+        const auto frame = [] {
+            platform::Clock::advance(16);
+            QThread::msleep(4);
+            return false;
+        };
+        if (c.heldSlide) {
+            platform::Testing::setInstantAnimations(false);
+            m_screen = new KPWebViewController(pageUrl("/pages/first"));
+            m_screen->setDelegate(&m_recorder);
+            m_navigation->pushViewController(m_screen, true);
+            for (int i = 0; i < 10; ++i) {
+                frame();
+                testsupport::spin(10);
+            }
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.finished > finished; }, kLoadMs)) << c.name;
+            testsupport::spin(kPastTheBoundMs);
+            platform::Testing::setInstantAnimations(true);
+        } else {
+            push(new KPWebViewController(pageUrl("/pages/first")));
+        }
+        const auto ended = [&] { return m_recorder.errors.size() > failed || m_screen->webView()->showsPageWindow(); };
+        EXPECT_TRUE(testsupport::waitUntil([&] { return ended() || frame(); }, kLoadMs)) << c.name;
         platform::Clock::advance(1);
         superview->removeAnimation(QStringLiteral("never at rest"));
         EXPECT_EQ(m_recorder.finished, finished + 1) << c.name;
-        EXPECT_EQ(m_recorder.errors.value(failed).code(), URLError::kResourceUnavailable) << c.name;
-        ASSERT_TRUE(statusViewShown()) << c.name;
-        EXPECT_EQ(m_screen->statusView()->reloadButton()->currentTitle(), "重新加载") << c.name;
-        EXPECT_FALSE(loadingOverlayShown()) << c.name;
-        EXPECT_FALSE(m_screen->webView()->showsPageWindow()) << c.name;
+        if (!c.fails) {
+            EXPECT_EQ(m_recorder.errors.size(), failed) << c.name;
+            EXPECT_TRUE(m_screen->webView()->showsPageWindow()) << c.name;
+            EXPECT_FALSE(statusViewShown()) << c.name;
+        } else {
+            EXPECT_EQ(m_recorder.errors.value(failed).code(), URLError::kResourceUnavailable) << c.name;
+            ASSERT_TRUE(statusViewShown()) << c.name;
+            EXPECT_EQ(m_screen->statusView()->reloadButton()->currentTitle(), "重新加载") << c.name;
+            EXPECT_FALSE(loadingOverlayShown()) << c.name;
+            EXPECT_FALSE(m_screen->webView()->showsPageWindow()) << c.name;
+        }
         m_navigation->popToRootViewController(false);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
