@@ -214,10 +214,10 @@ HostWork hostWork(qint64 pid)
     return work;
 }
 
-HostJudge::Verdict HostJudge::judge(bool starting, qint64 silenceMs, qint64 nowMs,
+HostJudge::Verdict HostJudge::judge(const Bounds& bounds, qint64 silenceMs, qint64 nowMs,
                                     const std::function<HostWork()>& readWork)
 {
-    if (silenceMs <= (starting ? kHostTimes.start : kHostTimes.answer).count()) {
+    if (silenceMs <= bounds.allowance.count()) {
         m_ticks.reset();
         return Verdict::Kept;
     }
@@ -227,14 +227,22 @@ HostJudge::Verdict HostJudge::judge(bool starting, qint64 silenceMs, qint64 nowM
         return Verdict::Stalled;
     if (work.stopped)
         return Verdict::Stopped;
-    if (silenceMs > (starting ? kHostTimes.startLimit : kHostTimes.answerLimit).count())
+    if (silenceMs > bounds.limit.count())
         return Verdict::TooLong;
     if (!m_ticks || *m_ticks != work.cpuTicks || work.waitsOnDisk) {
         m_ticks = work.cpuTicks;
         m_progressAtMs = nowMs;
         return Verdict::Kept;
     }
-    return nowMs - m_progressAtMs >= kHostTimes.stall.count() ? Verdict::Stalled : Verdict::Kept;
+    return nowMs - m_progressAtMs >= bounds.stall.count() ? Verdict::Stalled : Verdict::Kept;
+}
+
+HostJudge::Verdict HostJudge::judge(bool starting, qint64 silenceMs, qint64 nowMs,
+                                    const std::function<HostWork()>& readWork)
+{
+    const Bounds bounds = starting ? Bounds{kHostTimes.start, kHostTimes.startLimit, kHostTimes.stall}
+                                   : Bounds{kHostTimes.answer, kHostTimes.answerLimit, kHostTimes.stall};
+    return judge(bounds, silenceMs, nowMs, readWork);
 }
 
 HostProcess::HostProcess(const QString& program, bool (*isCurrent)(const HostProcess*))
@@ -352,7 +360,7 @@ bool HostProcess::answering()
 
 void HostProcess::probe(int page)
 {
-    m_trials[page] = ping();
+    m_trials[page] = Trial{ping(), {}};
     QTimer::singleShot(kHostTimes.prompt, this, [this] { judgeTrials(); });
 }
 
@@ -462,7 +470,7 @@ void HostProcess::heard(qint64 id)
         m_unansweredPings.pop_front();
     judgeSilence();
     for (auto it = m_trials.begin(); it != m_trials.end();) {
-        if (it->second <= id) {
+        if (it->second.ping <= id) {
             const auto page = m_pages.find(it->first);
             it = m_trials.erase(it);
             if (page != m_pages.end())
@@ -552,13 +560,27 @@ void HostProcess::judgeTrials()
 {
     if (!drain())
         return;
+    // A host slow to answer a page while it works keeps it: a new host's start would be
+    // slower still on a busy machine.
+    constexpr HostJudge::Bounds kTrial{kHostTimes.prompt, kHostTimes.trial, kHostTimes.prompt};
     std::vector<int> late;
-    for (const auto& [page, ping] : m_trials) {
+    bool again = false;
+    for (auto& [page, trial] : m_trials) {
         const auto it = std::find_if(m_unansweredPings.cbegin(), m_unansweredPings.cend(),
-                                     [ping = ping](const auto& sent) { return sent.first == ping; });
-        if (it != m_unansweredPings.cend() && m_clock.elapsed() - it->second >= kHostTimes.prompt.count())
+                                     [ping = trial.ping](const auto& sent) { return sent.first == ping; });
+        if (it == m_unansweredPings.cend())
+            continue;
+        const qint64 now = m_clock.elapsed();
+        if (now - it->second < kHostTimes.prompt.count())
+            continue;
+        if (trial.judge.judge(kTrial, now - it->second, now, [this] { return hostWork(m_pid); })
+            == HostJudge::Verdict::Kept)
+            again = true;
+        else
             late.push_back(page);
     }
+    if (again)
+        QTimer::singleShot(kHostTimes.prompt, this, [this] { judgeTrials(); });
     QPointer<HostProcess> self(this);
     for (int page : late) {
         if (!self)

@@ -34,8 +34,8 @@ enum class HostPhase {
     // HostTimes::start, it is ended once it makes no progress (see HostTimes::stall).
     Starting,
     // Ready, no ping unanswered longer than HostTimes::prompt: its pages' windows are
-    // trusted, and a new page goes to it on trial (an answer within prompt, or the page
-    // goes to a new host).
+    // trusted, and a new page goes to it on trial (an answer within prompt, or while it
+    // works within HostTimes::trial, or the page goes to a new host).
     Answering,
     // Ready, a ping unanswered longer than prompt (stopped, hung, or just busy): its pages
     // show their own view over their windows and no new page goes to it. Once the ping
@@ -119,8 +119,11 @@ struct HostTimes {
     std::chrono::milliseconds startLimit{60000};
     std::chrono::milliseconds answerLimit{30000};
     // A host that has left a ping unanswered this long is Silent; one given a page while
-    // it runs answers within this, or the page goes to a new host.
+    // it runs answers within this, or the page goes to a new host unless it works (as
+    // stall says, over this long); however it works, a page waits for its answer at most
+    // trial.
     std::chrono::milliseconds prompt{1000};
+    std::chrono::milliseconds trial{5000};
     // A host that was asked to end and has not is killed after this.
     std::chrono::milliseconds end{5000};
     // A host left by the client as it ends: its input closed, it ends by itself and takes
@@ -142,12 +145,23 @@ struct HostWork {
 };
 [[nodiscard]] HostWork hostWork(qint64 pid);
 
-// Whether a host that owes an answer is ended, judged each time its liveness is checked.
+// Whether a host that owes an answer is given up on, judged each time it is looked at:
+// its liveness (ended), and a page given to it on trial (moved to a new host).
 class HostJudge {
 public:
     enum class Verdict { Kept, Stopped, Stalled, TooLong };
-    // silenceMs: how long the oldest ping has waited (0: none waits), nowMs on the same
-    // clock; work is read only once the host is late.
+    // Late past allowance, it is looked at: kept while it works (its CPU time grows or it
+    // waits on the disk, once in stall), up to limit.
+    struct Bounds {
+        std::chrono::milliseconds allowance;
+        std::chrono::milliseconds limit;
+        std::chrono::milliseconds stall;
+    };
+    // silenceMs: how long the answer has waited (0: none waits), nowMs on the same clock;
+    // work is read only once the host is late.
+    [[nodiscard]] Verdict judge(const Bounds& bounds, qint64 silenceMs, qint64 nowMs,
+                                const std::function<HostWork()>& work);
+    // Its liveness: bounded by the allowances and limits of a start or of an answer.
     [[nodiscard]] Verdict judge(bool starting, qint64 silenceMs, qint64 nowMs, const std::function<HostWork()>& work);
 
 private:
@@ -262,7 +276,11 @@ private:
     QTimer m_liveness;
     qint64 m_lastPing = 0;
     std::deque<std::pair<qint64, qint64>> m_unansweredPings;  // number, when sent (m_clock)
-    std::map<int, qint64> m_trials;                           // page, the ping it waits for
+    struct Trial {
+        qint64 ping = 0;  // the one it waits for
+        HostJudge judge;
+    };
+    std::map<int, Trial> m_trials;  // by page
     HostJudge m_judge;
     bool m_openGL = false;
 };

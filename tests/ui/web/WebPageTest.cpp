@@ -1063,6 +1063,15 @@ TEST(FakeWebHost, Run)
                         }
                         send(wh::frame(wh::Pong{ping.id}));
                     },
+                    [&](const wh::NewPage& page) {
+                        // Slow to take a page after its first, past the client's allowance
+                        // for an answer to it, working all the while.
+                        if (mode == "slow-to-a-second-page" && page.page >= 2) {
+                            work(platform::kHostTimes.prompt.count() + 2000);
+                            if (log.isOpen())
+                                log.write("answered late\n");
+                        }
+                    },
                     [&](const wh::RunScript& script) {
                         if (log.isOpen())
                             log.write(script.script.toUtf8() + '\n');
@@ -1139,30 +1148,69 @@ QString fakeHostProgram(const QTemporaryDir& folder, const QByteArray& mode, con
 }
 
 // A host that answers late while it works, on a machine busier than the allowances of a
-// start and an answer foresee, is kept, and so is its page: it is ready past the first
-// and answers its first ping past the second.
+// start, an answer and a page's trial foresee, is kept, and so is its page: it is ready
+// past the first and answers its first ping past the second; kept running after its first
+// page, it answers past the third as a second page comes, which stays with it rather than
+// wait for a new host's start.
 TEST_F(WebPageTest, AHostThatAnswersLateWhileItWorksKeepsItsPage)
 {
     const QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("slow"));
-    platform::WebViewEngine::setHostProgramForTesting(fakeHostProgram(folder, "slow", file));
-    const auto restore = qScopeGuard([] { platform::WebViewEngine::setHostProgramForTesting(QString()); });
-    const auto written = [&file] {
-        QFile log(file);
-        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    const auto restore = qScopeGuard([] {
+        platform::WebViewEngine::setHostProgramForTesting(QString());
+        platform::WebViewEngine::setHostKeptFor(50000);
+    });
+    struct Case {
+        const char* name;
+        QByteArray mode;
+        bool secondPage;  // the host answers late as it takes a second page
+        qint64 lateMs;    // when at the latest
+    } const cases[] = {
+        {"late to start and to answer", "slow", false,
+         (platform::kHostTimes.start + platform::kHostTimes.answer).count() + 4000},
+        {"late to take a second page", "slow-to-a-second-page", true, platform::kHostTimes.prompt.count() + 2000},
     };
-    push(new KPWebViewController(pageUrl("/pages/first")));
-    ASSERT_TRUE(testsupport::waitUntil([] { return platform::WebViewEngine::hostProcessId() != 0; }, kLoadMs));
-    const qint64 host = platform::WebViewEngine::hostProcessId();
-    const int lateMs = int((platform::kHostTimes.start + platform::kHostTimes.answer).count()) + 4000;
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return written().contains(QStringLiteral("answered late")); }, lateMs + kLoadMs))
-        << written().toStdString();
-    EXPECT_TRUE(testsupport::waitUntil(
-        [] { return platform::WebViewEngine::hostPhase() == platform::HostPhase::Answering; }, kLoadMs));
-    EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host);
-    EXPECT_TRUE(m_recorder.errors.isEmpty()) << m_recorder.errors.value(0).localizedDescription().toStdString();
-    EXPECT_TRUE(loadingOverlayShown());
+    for (const Case& c : cases) {
+        // Each case starts without a host.
+        platform::WebViewEngine::setHostKeptFor(0);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [] {
+                platform::Clock::advance(1);
+                return platform::WebViewEngine::hostProcessId() == 0;
+            },
+            kLoadMs))
+            << c.name;
+        platform::WebViewEngine::setHostKeptFor(50000);
+        const QString file = folder.filePath(QString::fromLatin1(c.mode));
+        platform::WebViewEngine::setHostProgramForTesting(fakeHostProgram(folder, c.mode, file));
+        const auto written = [&file] {
+            QFile log(file);
+            return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        };
+        push(new KPWebViewController(pageUrl("/pages/first")));
+        ASSERT_TRUE(testsupport::waitUntil([] { return platform::WebViewEngine::hostProcessId() != 0; }, kLoadMs))
+            << c.name;
+        const qint64 host = platform::WebViewEngine::hostProcessId();
+        if (c.secondPage) {
+            ASSERT_TRUE(testsupport::waitUntil(
+                [] { return platform::WebViewEngine::hostPhase() == platform::HostPhase::Answering; }, kLoadMs))
+                << c.name;
+            m_navigation->popToRootViewController(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            push(new KPWebViewController(pageUrl("/pages/second")));
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return written().contains(QStringLiteral("answered late")); },
+                                           int(c.lateMs) + kLoadMs))
+            << c.name << ": " << written().toStdString();
+        EXPECT_TRUE(testsupport::waitUntil(
+            [] { return platform::WebViewEngine::hostPhase() == platform::HostPhase::Answering; }, kLoadMs))
+            << c.name;
+        EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host) << c.name;
+        EXPECT_TRUE(m_recorder.errors.isEmpty())
+            << c.name << ": " << m_recorder.errors.value(0).localizedDescription().toStdString();
+        EXPECT_TRUE(loadingOverlayShown()) << c.name;
+        m_navigation->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // How a host that owes an answer is judged at each check of its liveness (a second apart):
