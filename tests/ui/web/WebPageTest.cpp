@@ -77,6 +77,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <functional>
 #include <limits>
@@ -1519,16 +1520,24 @@ public:
         });
     }
     // What it wrote to standard error since last asked.
-    QByteArray errors() { return m_host.readAllStandardError(); }
-    // Ends it as the client does, closing its input.
+    QByteArray errors() { return std::exchange(m_errors, {}) + m_host.readAllStandardError(); }
+    // Ends it as the client does, closing its input. One that does not end cleanly has its
+    // last lines (a sanitizer's report among them) written to the test's output.
     bool end()
     {
         m_host.closeWriteChannel();
-        return m_host.waitForFinished(kLoadMs) && m_host.exitCode() == 0;
+        const bool clean =
+            m_host.waitForFinished(kLoadMs) && m_host.exitStatus() == QProcess::NormalExit && m_host.exitCode() == 0;
+        m_errors += m_host.readAllStandardError();
+        if (!clean)
+            std::fprintf(stderr, "the host did not end cleanly; its last lines:\n%s\n",
+                         m_errors.right(64 * 1024).constData());
+        return clean;
     }
 
 private:
     QProcess m_host;
+    QByteArray m_errors;
     platform::webhost::EventReader m_reader;
     qint64 m_lastPing = 0;
 };
@@ -1544,6 +1553,19 @@ qint64 peakMemory(qint64 pid)
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return -1;
+}
+
+// The environment with what the address sanitizer frees going back at once: it holds freed
+// memory back a while (its quarantine) to catch uses after the free, which a program's
+// peak memory would count as held.
+QProcessEnvironment freeingAtOnce(QProcessEnvironment environment)
+{
+    QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!options.isEmpty())
+        options += u':';
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       options + QStringLiteral("quarantine_size_mb=0:thread_local_quarantine_size_kb=0"));
+    return environment;
 }
 
 // A page's console reaches the terminal only with KP_WEBHOST_LOG=1, each message one
@@ -1609,7 +1631,8 @@ TEST_F(WebPageTest, WhatTheClientSendsWaitsInItsPipeAndClosingTheInputEndsTheHos
     namespace wh = platform::webhost;
     const QDir homes(qEnvironmentVariable("XDG_RUNTIME_DIR"));
     {
-        HostDriver host(QProcessEnvironment::systemEnvironment());
+        // What it holds, not what a sanitizer keeps of what it freed.
+        HostDriver host(freeingAtOnce(QProcessEnvironment::systemEnvironment()));
         ASSERT_TRUE(host.caughtUp());
         const qint64 before = peakMemory(host.processId());
         QByteArray answers;
