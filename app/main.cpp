@@ -34,6 +34,7 @@
 #include "platform/push/PushChannel.h"
 #include "platform/push/PushRegistrar.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/web/WebViewEngine.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -360,6 +361,7 @@ int main(int argc, char** argv)
         StartMeasure::reportWhenDrawn(delegate, StartMeasure::Frame::AsSeen);
     ClientDrivers::start(line, delegate);
     HandBackListening handBack(delegate);
+    platform::WebViewEngine::removeHomesOfDeadHosts();
     if (line.isSet(options.screenshot))
         saveScreenshotWhenHomeShows(delegate, line.value(options.screenshot));
     return app.exec();

@@ -1,9 +1,10 @@
 #include "webhost/EngineTrust.h"
 
+#include "platform/ui/web/WebHostHomes.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QList>
 #include <QTemporaryDir>
 
@@ -22,29 +23,7 @@ namespace webhost {
 
 namespace {
 
-constexpr QLatin1String kFolderPrefix("cinema-webhost-");
-
-// Where the hosts' homes lie: the user's runtime folder, else the temporary one.
-QString homesFolder()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo(runtime).isDir() ? runtime : QDir::tempPath();
-}
-
-// The homes of hosts that were killed (named by their process, which is gone).
-void removeLeftHomes(const QString& folder)
-{
-    const QFileInfoList entries = QDir(folder).entryInfoList({kFolderPrefix + QLatin1Char('*')},
-                                                             QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QFileInfo& entry : entries) {
-        bool number = false;
-        const qint64 pid =
-            entry.fileName().mid(kFolderPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&number);
-        if (number && pid > 0 && entry.ownerId() == ::getuid()
-            && !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)))
-            QDir(entry.filePath()).removeRecursively();
-    }
-}
+namespace wh = platform::webhost;
 
 // Writes an NSS database in folder trusting each certificate as an authority of TLS
 // servers. In a child process, so that the engine's NSS later starts from nothing.
@@ -140,10 +119,10 @@ EngineTrust::EngineTrust()
         m_failure = QStringLiteral("%1 holds no certificate").arg(caFile);
         return;
     }
-    const QString folder = homesFolder();
-    removeLeftHomes(folder);
+    const QString folder = wh::homesFolder();
+    wh::removeHomesOfDeadHosts(folder);
     m_home = std::make_unique<QTemporaryDir>(
-        QStringLiteral("%1/%2%3-XXXXXX").arg(folder, kFolderPrefix).arg(qint64(::getpid())));
+        QStringLiteral("%1/%2%3-XXXXXX").arg(folder, QLatin1String(wh::kHomePrefix)).arg(qint64(::getpid())));
     // Qt WebEngine 6.4 trusts the system's authorities and the NSS database under
     // $HOME/.pki/nssdb, nothing else. Listed in docs/ARCHITECTURE.md ("What the code knows of Qt").
     const QString database = m_home->isValid() ? m_home->filePath(QStringLiteral(".pki/nssdb")) : QString();

@@ -39,8 +39,11 @@ QByteArray printable(QStringView text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            u = QChar::surrogateToUcs4(char16_t(u), text[++i].unicode());
+        const QChar::Category category = QChar::category(u);
         if (u == u'\\')
             out += QLatin1String("\\\\");
         else if (u == u'\n')
@@ -51,10 +54,15 @@ QByteArray printable(QStringView text)
             out += QLatin1String("\\t");
         else if (u < 0x20 || u == 0x7f)
             out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
-        else if (u >= 0x80 && u <= 0x9f)
-            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        // The C1 controls, and what turns, joins, hides or breaks the text around it: the
+        // format characters (the bidirectional controls among them) and the line and
+        // paragraph separators.
+        else if ((u >= 0x80 && u <= 0x9f) || category == QChar::Other_Format || category == QChar::Separator_Line
+                 || category == QChar::Separator_Paragraph)
+            out += u > 0xffff ? QStringLiteral("\\U%1").arg(uint(u), 8, 16, QLatin1Char('0'))
+                              : QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
         else
-            out += c;
+            out += QStringView(QChar::fromUcs4(u));
     }
     return out.toUtf8();
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The host's lines on the client's terminal (its standard error): each one line whose
-// control characters are written as escapes, so that no text a page chose can set the
-// terminal's title, clear it or colour it. A page's console shows only with
-// KP_WEBHOST_LOG=1, and no page can fill the terminal. writePageLine on the main thread;
-// the rest on any thread.
+// control and format characters are written as escapes, so that no text a page chose can
+// set the terminal's title, clear it, colour it or turn the line around. A page's console
+// shows only with KP_WEBHOST_LOG=1, and no page can fill the terminal. writePageLine on
+// the main thread; the rest on any thread.
 
 #include <QByteArray>
 #include <QStringView>
@@ -14,7 +14,9 @@ namespace webhost {
 [[nodiscard]] bool verboseLog();
 
 // text with every control character (and the backslash) as an escape: \n, \t, \r, \\,
-// \xHH below U+0080, \uHHHH for the C1 controls.
+// \xHH below U+0080, \uHHHH (\UHHHHHHHH beyond U+FFFF) for the C1 controls, the format
+// characters (the bidirectional controls among them) and the line and paragraph
+// separators.
 [[nodiscard]] QByteArray printable(QStringView text);
 
 // Writes a line of the host's own, "web host: " and text, escaped.

@@ -49,6 +49,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -94,6 +95,21 @@ TEST_F(XWindowTest, TheClientShowsTheHomePageInAnXWindow)
 
     QTemporaryDir home;
     const QString shot = home.filePath(QStringLiteral("window.png"));
+    // A web host killed with its client left its private home: the next start removes it,
+    // and keeps the home of a host that runs.
+    const QDir runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    QProcess gone;
+    gone.start(QStandardPaths::findExecutable(QStringLiteral("true")), {});
+    ASSERT_TRUE(gone.waitForStarted(10000));
+    const QString left = QStringLiteral("cinema-webhost-%1-abcdef").arg(gone.processId());
+    ASSERT_TRUE(gone.waitForFinished(10000));
+    const QString running = QStringLiteral("cinema-webhost-%1-abcdef").arg(QCoreApplication::applicationPid());
+    for (const QString& name : {left, running}) {
+        ASSERT_TRUE(runtime.mkpath(name + QStringLiteral("/.pki/nssdb")));
+        QFile::setPermissions(runtime.filePath(name),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const auto removeRunning = qScopeGuard([&] { QDir(runtime.filePath(running)).removeRecursively(); });
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     environment.remove(QStringLiteral("DISPLAY"));
@@ -128,6 +144,8 @@ TEST_F(XWindowTest, TheClientShowsTheHomePageInAnXWindow)
         for (int x = 0; x < window.width(); x += 7)
             colours.insert(window.pixel(x, y));
     EXPECT_GT(colours.size(), 200);
+    EXPECT_FALSE(runtime.exists(left));
+    EXPECT_TRUE(runtime.exists(running));
 }
 
 // The start, to the home page drawn, loads neither the desktop's library for the programs

@@ -1,5 +1,6 @@
 #include "platform/ui/web/WebHostProcess.h"
 
+#include "platform/ui/web/WebHostHomes.h"
 #include "platform/ui/web/WebHostProtocol.h"
 
 #include <QCoreApplication>
@@ -9,11 +10,15 @@
 #include <QProcess>
 #include <QWindow>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -105,7 +110,140 @@ void markDescriptorsCloseOnExec()
     ::close(folder);
 }
 
+// The hosts alive, which go before the application does: their pages' windows can only
+// go while the display does not.
+std::vector<HostProcess*> g_hosts;
+
+void endHostsWithApplication()
+{
+    while (!g_hosts.empty())
+        delete g_hosts.back();
+}
+
+// A process's line in /proc: its state, its parent, its CPU time in ticks.
+struct ProcessStat {
+    char state = 0;
+    qint64 parent = 0;
+    quint64 cpuTicks = 0;
+};
+
+std::optional<ProcessStat> readStat(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char text[1024];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return std::nullopt;
+    text[got] = '\0';
+    // The name in parentheses may hold anything, parentheses too: the fields follow the last.
+    const char* fields = std::strrchr(text, ')');
+    ProcessStat stat;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    long long parent = 0;
+    if (!fields
+        || std::sscanf(fields + 1, " %c %lld %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &stat.state, &parent,
+                       &user, &system)
+               != 4)
+        return std::nullopt;
+    stat.parent = parent;
+    stat.cpuTicks = user + system;
+    return stat;
+}
+
+// The numbered entries of a folder of /proc.
+std::vector<qint64> numbers(const char* path)
+{
+    std::vector<qint64> found;
+    DIR* folder = ::opendir(path);
+    if (!folder)
+        return found;
+    while (const dirent* entry = ::readdir(folder)) {
+        char* end = nullptr;
+        const long long number = std::strtoll(entry->d_name, &end, 10);
+        if (number > 0 && end && *end == '\0')
+            found.push_back(number);
+    }
+    ::closedir(folder);
+    return found;
+}
+
 }  // namespace
+
+HostWork hostWork(qint64 pid)
+{
+    HostWork work;
+    char path[64];
+    std::map<qint64, ProcessStat> processes;
+    for (const qint64 process : numbers("/proc")) {
+        std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(process));
+        if (const std::optional<ProcessStat> stat = readStat(path))
+            processes.emplace(process, *stat);
+    }
+    const auto host = processes.find(pid);
+    if (pid <= 0 || host == processes.end())
+        return work;
+    work.running = true;
+    work.stopped = host->second.state == 'T' || host->second.state == 't';
+    // The host and the processes it started, and theirs.
+    std::vector<qint64> tree{pid};
+    for (std::size_t at = 0; at < tree.size(); ++at) {
+        for (const auto& [process, stat] : processes) {
+            if (stat.parent == tree[at])
+                tree.push_back(process);
+        }
+    }
+    for (const qint64 process : tree) {
+        const ProcessStat& stat = processes.at(process);
+        if (stat.state == 'T' || stat.state == 't')
+            continue;
+        work.cpuTicks += stat.cpuTicks;
+        std::snprintf(path, sizeof path, "/proc/%lld/task", static_cast<long long>(process));
+        for (const qint64 thread : numbers(path)) {
+            if (work.waitsOnDisk)
+                break;
+            std::snprintf(path, sizeof path, "/proc/%lld/task/%lld/stat", static_cast<long long>(process),
+                          static_cast<long long>(thread));
+            const std::optional<ProcessStat> threadStat = readStat(path);
+            work.waitsOnDisk = threadStat && threadStat->state == 'D';
+        }
+    }
+    return work;
+}
+
+HostJudge::Verdict HostJudge::judge(const Bounds& bounds, qint64 silenceMs, qint64 nowMs,
+                                    const std::function<HostWork()>& readWork)
+{
+    if (silenceMs <= bounds.allowance.count()) {
+        m_ticks.reset();
+        return Verdict::Kept;
+    }
+    const HostWork work = readWork();
+    // One whose work cannot be read is judged by its silence alone.
+    if (!work.running)
+        return Verdict::Stalled;
+    if (work.stopped)
+        return Verdict::Stopped;
+    if (silenceMs > bounds.limit.count())
+        return Verdict::TooLong;
+    if (!m_ticks || *m_ticks != work.cpuTicks || work.waitsOnDisk) {
+        m_ticks = work.cpuTicks;
+        m_progressAtMs = nowMs;
+        return Verdict::Kept;
+    }
+    return nowMs - m_progressAtMs >= bounds.stall.count() ? Verdict::Stalled : Verdict::Kept;
+}
+
+HostJudge::Verdict HostJudge::judge(bool starting, qint64 silenceMs, qint64 nowMs,
+                                    const std::function<HostWork()>& readWork)
+{
+    const Bounds bounds = starting ? Bounds{kHostTimes.start, kHostTimes.startLimit, kHostTimes.stall}
+                                   : Bounds{kHostTimes.answer, kHostTimes.answerLimit, kHostTimes.stall};
+    return judge(bounds, silenceMs, nowMs, readWork);
+}
 
 HostProcess::HostProcess(const QString& program, bool (*isCurrent)(const HostProcess*))
     : QObject(QCoreApplication::instance()), m_isCurrent(isCurrent)
@@ -119,20 +257,25 @@ HostProcess::HostProcess(const QString& program, bool (*isCurrent)(const HostPro
         if (!m_waiting)
             dispatch();
     });
-    connect(m_process, &QProcess::finished, this, [this] { die(); });
+    connect(m_process, &QProcess::finished, this, [this] { die(End::Unasked); });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            die();
+        if (error != QProcess::FailedToStart)
+            return;
+        qWarning("The web host did not start: %s", qPrintable(m_process->errorString()));
+        die(End::NotStarted);
     });
     m_liveness.setInterval(kHostTimes.ping);
     connect(&m_liveness, &QTimer::timeout, this, [this] { checkLiveness(); });
+    if (g_hosts.empty())
+        qAddPostRoutine(&endHostsWithApplication);
+    g_hosts.push_back(this);
     if (program.isEmpty()) {
-        m_end = End::NotStarted;
-        QTimer::singleShot(0, this, [this] { die(); });
+        QTimer::singleShot(0, this, [this] { die(End::NotStarted); });
         return;
     }
     m_clock.start();
     m_process->start(program, {QString::number(QCoreApplication::applicationPid())});
+    m_pid = m_process->processId();
     // Its start is timed from here: the first ping waits in its input meanwhile.
     ping();
     m_liveness.start();
@@ -140,26 +283,32 @@ HostProcess::HostProcess(const QString& program, bool (*isCurrent)(const HostPro
 
 HostProcess::~HostProcess()
 {
+    g_hosts.erase(std::find(g_hosts.begin(), g_hosts.end(), this));
+    if (g_hosts.empty())
+        qRemovePostRoutine(&endHostsWithApplication);
     m_process->disconnect(this);
-    // At the application's end the windows go with the display.
-    if (QCoreApplication::instance()) {
-        for (const auto& [id, window] : m_closing)
-            delete window;
-    }
-    m_closing.clear();
     // The client ends: the host ends with its input (a moment later, having removed
     // its private home), and is made to if it does not.
     if (m_process->state() != QProcess::NotRunning) {
         m_process->closeWriteChannel();
         if (!m_process->waitForFinished(int(kHostTimes.quit.count()))) {
             m_process->kill();
-            m_process->waitForFinished(1000);
+            m_process->waitForFinished(int(kHostTimes.reap.count()));
         }
     }
+    if (m_pid > 0)
+        webhost::removeHomesOfDeadHosts(webhost::homesFolder(), m_pid);
+    // The windows go once the host has let go of them, and before the display does.
+    if (QCoreApplication::instance()) {
+        for (const auto& [id, window] : m_closing)
+            delete window;
+    }
+    m_closing.clear();
 }
 
-void HostProcess::enter(HostPhase next)
+void HostProcess::enter(HostPhase next, End why)
 {
+    m_end = std::max(m_end, why);
     const bool wasSilent = silent();
     if (std::exchange(m_phase, next) == next)
         return;
@@ -185,11 +334,9 @@ void HostProcess::enter(HostPhase next)
         m_trials.clear();
         if (m_process->state() == QProcess::NotRunning)
             read();
-        if (m_process->error() == QProcess::FailedToStart) {
-            qWarning("The web host did not start: %s", qPrintable(m_process->errorString()));
-            if (m_end == End::Unasked)
-                m_end = End::NotStarted;
-        }
+        // A host killed leaves its private home behind.
+        if (m_pid > 0)
+            webhost::removeHomesOfDeadHosts(webhost::homesFolder(), m_pid);
         QTimer::singleShot(0, this, [this] { dispatch(); });
         return;
     case HostPhase::Ended:
@@ -205,32 +352,15 @@ qint64 HostProcess::processId() const
     return isDead() ? 0 : m_process->processId();
 }
 
-bool HostProcess::answering() const
+bool HostProcess::answering()
 {
-    switch (m_phase) {
-    case HostPhase::Starting:
-        return silence() <= kHostTimes.start.count();
-    case HostPhase::Answering:
-        return silence() <= kHostTimes.prompt.count();
-    default:
-        return false;
-    }
-}
-
-bool HostProcess::silent() const
-{
-    return m_phase != HostPhase::Starting && m_phase != HostPhase::Answering;
-}
-
-// Whose liveness is checked: it runs, and the client has not given up on it.
-bool HostProcess::watched() const
-{
-    return m_phase == HostPhase::Starting || m_phase == HostPhase::Answering || m_phase == HostPhase::Silent;
+    judgeSilence();
+    return rowOf(m_phase).answering;
 }
 
 void HostProcess::probe(int page)
 {
-    m_trials[page] = ping();
+    m_trials[page] = Trial{ping(), {}};
     QTimer::singleShot(kHostTimes.prompt, this, [this] { judgeTrials(); });
 }
 
@@ -260,12 +390,12 @@ void HostProcess::keepUntilClosed(int page, QWindow* window)
 
 void HostProcess::retire()
 {
-    m_end = End::Retired;
     if (isDead()) {
+        enter(m_phase, End::Retired);
         deleteLater();
         return;
     }
-    enter(HostPhase::Retiring);
+    enter(HostPhase::Retiring, End::Retired);
 }
 
 void HostProcess::read()
@@ -305,13 +435,9 @@ void HostProcess::read()
 
 void HostProcess::refuse(const QString& why)
 {
-    // A retired host has no page to tell.
-    if (m_end != End::Retired)
-        m_end = End::Refused;
     qWarning("The web host sent %s: it is ended", qPrintable(why));
-    if (isDead())
-        return;
-    enter(HostPhase::Killed);
+    // Read no more, also when it has gone.
+    enter(isDead() ? m_phase : HostPhase::Killed, End::Refused);
 }
 
 // Hands each message on, one at a time: a handler may run an event loop that reads and
@@ -344,7 +470,7 @@ void HostProcess::heard(qint64 id)
         m_unansweredPings.pop_front();
     judgeSilence();
     for (auto it = m_trials.begin(); it != m_trials.end();) {
-        if (it->second <= id) {
+        if (it->second.ping <= id) {
             const auto page = m_pages.find(it->first);
             it = m_trials.erase(it);
             if (page != m_pages.end())
@@ -405,10 +531,25 @@ void HostProcess::checkLiveness()
         return;
     judgeSilence();
     const bool starting = m_phase == HostPhase::Starting;
-    if (silence() > (starting ? kHostTimes.start : kHostTimes.answer).count()) {
-        qWarning("The web host %s: it is ended, its pages fail", starting ? "did not start" : "stopped answering");
-        m_end = End::Unanswered;
-        enter(HostPhase::Killed);
+    const HostJudge::Verdict verdict =
+        m_judge.judge(starting, silence(), m_clock.elapsed(), [this] { return hostWork(m_pid); });
+    const char* why = nullptr;
+    switch (verdict) {
+    case HostJudge::Verdict::Kept:
+        break;
+    case HostJudge::Verdict::Stopped:
+        why = "is stopped";
+        break;
+    case HostJudge::Verdict::Stalled:
+        why = starting ? "did not start and makes no progress" : "stopped answering and makes no progress";
+        break;
+    case HostJudge::Verdict::TooLong:
+        why = starting ? "did not start in time" : "has not answered in time";
+        break;
+    }
+    if (why) {
+        qWarning("The web host %s: it is ended, its pages fail", why);
+        enter(HostPhase::Killed, End::Unanswered);
         return;
     }
     if (m_unansweredPings.empty())
@@ -419,13 +560,27 @@ void HostProcess::judgeTrials()
 {
     if (!drain())
         return;
+    // A host slow to answer a page while it works keeps it: a new host's start would be
+    // slower still on a busy machine.
+    constexpr HostJudge::Bounds kTrial{kHostTimes.prompt, kHostTimes.trial, kHostTimes.prompt};
     std::vector<int> late;
-    for (const auto& [page, ping] : m_trials) {
+    bool again = false;
+    for (auto& [page, trial] : m_trials) {
         const auto it = std::find_if(m_unansweredPings.cbegin(), m_unansweredPings.cend(),
-                                     [ping = ping](const auto& sent) { return sent.first == ping; });
-        if (it != m_unansweredPings.cend() && m_clock.elapsed() - it->second >= kHostTimes.prompt.count())
+                                     [ping = trial.ping](const auto& sent) { return sent.first == ping; });
+        if (it == m_unansweredPings.cend())
+            continue;
+        const qint64 now = m_clock.elapsed();
+        if (now - it->second < kHostTimes.prompt.count())
+            continue;
+        if (trial.judge.judge(kTrial, now - it->second, now, [this] { return hostWork(m_pid); })
+            == HostJudge::Verdict::Kept)
+            again = true;
+        else
             late.push_back(page);
     }
+    if (again)
+        QTimer::singleShot(kHostTimes.prompt, this, [this] { judgeTrials(); });
     QPointer<HostProcess> self(this);
     for (int page : late) {
         if (!self)
@@ -439,10 +594,10 @@ void HostProcess::judgeTrials()
     }
 }
 
-void HostProcess::die()
+void HostProcess::die(End why)
 {
     if (!isDead())
-        enter(HostPhase::Exited);
+        enter(HostPhase::Exited, why);
 }
 
 void HostProcess::tellDeath()

@@ -11,7 +11,10 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstddef>
 #include <deque>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <utility>
@@ -24,18 +27,20 @@ class QWindow;
 namespace platform {
 
 // A host's life, in the order it goes through it. Every change is made by
-// HostProcess::enter(), the one place that acts on one.
+// HostProcess::enter(), the one place that acts on one; what a phase means to the rest of
+// the client is its row of kHostPhases. Ended stays last.
 enum class HostPhase {
-    // Launched, not yet ready: a new page goes to it (and waits) while it has not been
-    // silent longer than HostTimes::start, after which it is ended.
+    // Launched, not yet ready: a new page goes to it (and waits). Silent longer than
+    // HostTimes::start, it is ended once it makes no progress (see HostTimes::stall).
     Starting,
     // Ready, no ping unanswered longer than HostTimes::prompt: its pages' windows are
-    // trusted, and a new page goes to it on trial (an answer within prompt, or the page
-    // goes to a new host).
+    // trusted, and a new page goes to it on trial (an answer within prompt, or while it
+    // works within HostTimes::trial, or the page goes to a new host).
     Answering,
     // Ready, a ping unanswered longer than prompt (stopped, hung, or just busy): its pages
-    // show their own view over their windows, no new page goes to it, and it is ended
-    // once the ping has waited HostTimes::answer. An answer makes it Answering again.
+    // show their own view over their windows and no new page goes to it. Once the ping
+    // has waited HostTimes::answer it is ended when it makes no progress. An answer makes
+    // it Answering again.
     Silent,
     // Killed by the client, for its silence or for what it sent (read no more), and not
     // yet gone: no new page goes to it.
@@ -50,32 +55,119 @@ enum class HostPhase {
     Ended,
 };
 
+// What a phase means, one row per phase in the enum's order.
+struct HostPhaseRow {
+    HostPhase phase;
+    // A new page may go to it: it waits for a host Starting, and is on trial with one
+    // Answering.
+    bool answering;
+    // What its pages' windows hold may not be drawn again: they show their own picture.
+    bool silent;
+    // Its liveness is checked: it runs, and the client has not given up on it.
+    bool watched;
+    // Gone.
+    bool dead;
+};
+inline constexpr HostPhaseRow kHostPhases[] = {
+    {.phase = HostPhase::Starting, .answering = true, .silent = false, .watched = true, .dead = false},
+    {.phase = HostPhase::Answering, .answering = true, .silent = false, .watched = true, .dead = false},
+    {.phase = HostPhase::Silent, .answering = false, .silent = true, .watched = true, .dead = false},
+    {.phase = HostPhase::Killed, .answering = false, .silent = true, .watched = false, .dead = false},
+    {.phase = HostPhase::Retiring, .answering = false, .silent = true, .watched = false, .dead = false},
+    {.phase = HostPhase::Exited, .answering = false, .silent = true, .watched = false, .dead = true},
+    {.phase = HostPhase::Ended, .answering = false, .silent = true, .watched = false, .dead = true},
+};
+// A phase added before Ended needs its row here; one added after it is caught by
+// enter()'s switch.
+constexpr bool everyPhaseHasItsRow()
+{
+    constexpr std::size_t kPhases = std::size_t(HostPhase::Ended) + 1;
+    if (std::size(kHostPhases) != kPhases)
+        return false;
+    for (std::size_t i = 0; i < kPhases; ++i) {
+        if (kHostPhases[i].phase != HostPhase(i))
+            return false;
+    }
+    return true;
+}
+static_assert(everyPhaseHasItsRow(), "every HostPhase has its row in kHostPhases, in order");
+[[nodiscard]] constexpr const HostPhaseRow& rowOf(HostPhase phase)
+{
+    return kHostPhases[std::size_t(phase)];
+}
+
 // The times of a host's life, all on the main thread's clock.
 struct HostTimes {
     // The host stays this long after the last page (on the platform's clock), so that a
     // page opened again soon after finds it running, and it is gone within a minute.
     std::chrono::milliseconds keep{50000};
     // Its start, until it says it is ready (before the engine starts, at the first
-    // page): a host silent this long is not one.
+    // page): a host silent this long is looked at, and ended if it makes no progress.
     std::chrono::milliseconds start{10000};
     // A ping goes this often all its life; its event loop answers within milliseconds
     // (the engine's own start holds it a few hundred at a load of 15).
     std::chrono::milliseconds ping{1000};
-    // A ping left unanswered this long means a host stopped or hung: it is ended, its
-    // pages fail.
+    // A ping left unanswered this long means a host stopped, hung or very busy: it is
+    // looked at, and ended if it makes no progress.
     std::chrono::milliseconds answer{5000};
+    // A host looked at makes no progress when it is stopped (a signal, a debugger), or
+    // when its processes (it and those it started) have used no CPU and waited on no disk
+    // this long: it is ended, its pages fail. One that works is kept however slowly.
+    std::chrono::milliseconds stall{2000};
+    // However it works, a host that has not said it is ready this long, or left a ping
+    // unanswered this long, is ended: one that spins without answering.
+    std::chrono::milliseconds startLimit{60000};
+    std::chrono::milliseconds answerLimit{30000};
     // A host that has left a ping unanswered this long is Silent; one given a page while
-    // it runs answers within this, or the page goes to a new host.
+    // it runs answers within this, or the page goes to a new host unless it works (as
+    // stall says, over this long); however it works, a page waits for its answer at most
+    // trial.
     std::chrono::milliseconds prompt{1000};
+    std::chrono::milliseconds trial{5000};
     // A host that was asked to end and has not is killed after this.
     std::chrono::milliseconds end{5000};
     // A host left by the client as it ends: its input closed, it ends by itself and takes
-    // its private home along; one that has not within this is killed.
+    // its private home along; one that has not within this is killed, and waited for
+    // at most reap more.
     std::chrono::milliseconds quit{3000};
+    std::chrono::milliseconds reap{1000};
     // The client waits this long at most for a page's snapshot.
     std::chrono::milliseconds snapshot{5000};
 };
 inline constexpr HostTimes kHostTimes{};
+
+// What a host's processes (it and those it started) have done, as the system tells.
+struct HostWork {
+    bool running = false;      // the host's process exists
+    bool stopped = false;      // it is stopped (a signal, a debugger)
+    bool waitsOnDisk = false;  // a thread of one of them waits on the disk
+    quint64 cpuTicks = 0;      // the CPU time of those not stopped, in the system's ticks
+};
+[[nodiscard]] HostWork hostWork(qint64 pid);
+
+// Whether a host that owes an answer is given up on, judged each time it is looked at:
+// its liveness (ended), and a page given to it on trial (moved to a new host).
+class HostJudge {
+public:
+    enum class Verdict { Kept, Stopped, Stalled, TooLong };
+    // Late past allowance, it is looked at: kept while it works (its CPU time grows or it
+    // waits on the disk, once in stall), up to limit.
+    struct Bounds {
+        std::chrono::milliseconds allowance;
+        std::chrono::milliseconds limit;
+        std::chrono::milliseconds stall;
+    };
+    // silenceMs: how long the answer has waited (0: none waits), nowMs on the same clock;
+    // work is read only once the host is late.
+    [[nodiscard]] Verdict judge(const Bounds& bounds, qint64 silenceMs, qint64 nowMs,
+                                const std::function<HostWork()>& work);
+    // Its liveness: bounded by the allowances and limits of a start or of an answer.
+    [[nodiscard]] Verdict judge(bool starting, qint64 silenceMs, qint64 nowMs, const std::function<HostWork()>& work);
+
+private:
+    std::optional<quint64> m_ticks;  // when last judged past its allowance
+    qint64 m_progressAtMs = 0;       // when it last made progress
+};
 
 // A page as its host sees it: what the host hands on to it.
 class HostedPage {
@@ -108,14 +200,14 @@ public:
     ~HostProcess() override;
 
     [[nodiscard]] HostPhase phase() const { return m_phase; }
-    [[nodiscard]] bool isDead() const { return m_phase == HostPhase::Exited || m_phase == HostPhase::Ended; }
+    [[nodiscard]] bool isDead() const { return rowOf(m_phase).dead; }
     [[nodiscard]] bool isRetired() const { return m_end == End::Retired; }
     [[nodiscard]] qint64 processId() const;
     [[nodiscard]] bool drawsThroughOpenGL() const { return m_openGL; }
-    // Whether a new page may go to it: Starting within its time, or Answering.
-    [[nodiscard]] bool answering() const;
+    // Whether a new page may go to it (its phase, judged now).
+    [[nodiscard]] bool answering();
     // Whether what its pages' windows hold may no longer be drawn again.
-    [[nodiscard]] bool silent() const;
+    [[nodiscard]] bool silent() const { return rowOf(m_phase).silent; }
     // A page just given to this running host: it must answer a ping sent now within
     // HostTimes::prompt, or the page is moved (HostedPage::moveToNewHost).
     void probe(int page);
@@ -136,13 +228,16 @@ public:
     std::optional<webhost::Snapshot> waitForSnapshot(int page, qint64 id);
 
 private:
-    // Why a host ends, for what its pages and the log are told.
-    enum class End { Unasked, NotStarted, Refused, Unanswered, Retired };
+    // Why a host ends, for what its pages and the log are told, by rank: a reason given
+    // later replaces one of a lower rank (a host refused is read no more, one let go of
+    // without pages tells none).
+    enum class End { Unasked, NotStarted, Unanswered, Refused, Retired };
 
-    void enter(HostPhase next);
+    // The one place that changes the phase and the reason for the end.
+    void enter(HostPhase next, End why = End::Unasked);
     void tellPagesDrawn();
     void tellDeath();
-    [[nodiscard]] bool watched() const;
+    [[nodiscard]] bool watched() const { return rowOf(m_phase).watched; }
     void read();
     void refuse(const QString& why);
     [[nodiscard]] bool awaited(const webhost::Event& event) const;
@@ -157,12 +252,13 @@ private:
     bool drain();
     void checkLiveness();
     void judgeTrials();
-    void die();
+    void die(End why);
 
     HostPhase m_phase = HostPhase::Starting;
     End m_end = End::Unasked;
     bool (*m_isCurrent)(const HostProcess*) = nullptr;
     QProcess* m_process = nullptr;
+    qint64 m_pid = 0;  // once started, also after it has gone
     webhost::EventReader m_reader;
     struct Held {
         webhost::Event event;
@@ -180,7 +276,12 @@ private:
     QTimer m_liveness;
     qint64 m_lastPing = 0;
     std::deque<std::pair<qint64, qint64>> m_unansweredPings;  // number, when sent (m_clock)
-    std::map<int, qint64> m_trials;                           // page, the ping it waits for
+    struct Trial {
+        qint64 ping = 0;  // the one it waits for
+        HostJudge judge;
+    };
+    std::map<int, Trial> m_trials;  // by page
+    HostJudge m_judge;
     bool m_openGL = false;
 };
 

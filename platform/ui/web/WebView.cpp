@@ -1,5 +1,6 @@
 #include "platform/ui/web/WebView.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/overlays/ProgressHUD.h"
@@ -36,6 +37,12 @@ constexpr int kSnapshotDelayMs = 120;
 // How long the page lies still before its window shows again after it moved: an
 // animation's frames come further apart on a busy machine.
 constexpr int kRestMs = 50;
+// How long a page loaded may leave the view without its window, where the view shows and
+// its host answers: its host says it has drawn it within a second and a half of the load's
+// end or of the last Place. Timed on the platform's clock, the one the views move by: a
+// slide is part of the wait as long as it lasts there, and no longer.
+constexpr int kShowMs = 3000;
+constexpr int kLastLookMs = 100;
 
 // Qt WebEngine 6.4 writes an address in its own canonical form ("http://host" becomes
 // "http://host/"). Listed in docs/ARCHITECTURE.md ("What the code knows of Qt").
@@ -183,6 +190,7 @@ void WebView::loadRequest(const URLRequest& request)
         return;
     }
     m_loadedRequest = request;
+    m_loaded = false;
     m_approvedUrl = request.url();
     QList<QPair<QByteArray, QByteArray>> headers;
     for (const auto& [name, value] : request.allHTTPHeaderFields())
@@ -199,6 +207,7 @@ void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl)
         !m_delegate->webViewShouldStartLoad(this, URLRequest(baseUrl), WebViewDelegate::NavigationType::Other))
         return;
     m_loadedRequest = URLRequest(baseUrl);
+    m_loaded = false;
     // The engine navigates to a data address carrying the page.
     m_approvedUrl = QUrl();
     m_approvedData = true;
@@ -317,6 +326,7 @@ void WebView::loadingChanged(const webhost::Loading& loading)
         }
         ++m_loadSerial;
         m_loading = true;
+        m_loaded = false;
         m_currentUrl = url;
         if (m_delegate)
             m_delegate->webViewDidStartLoad(this);
@@ -330,10 +340,12 @@ void WebView::loadingChanged(const webhost::Loading& loading)
         if (!m_loading || url != m_currentUrl)
             return;
         m_loading = false;
+        m_loaded = false;
         failLoad(makeError(URLError::kCancelled, url, loading.errorString));
         return;
     case Status::Failed:
         m_loading = false;
+        m_loaded = false;
         // The failure shows, not what the page showed before.
         m_pictureKept = false;
         update();
@@ -344,6 +356,7 @@ void WebView::loadingChanged(const webhost::Loading& loading)
         return;
     case Status::Succeeded:
         m_loading = false;
+        m_loaded = true;
         m_titleWanted = m_loadSerial;
         askTitle();
         return;
@@ -592,8 +605,13 @@ void WebView::syncWidget()
                 scheduleWidgetSync();
             });
         }
+        if (shown && m_loaded && m_page->hostAnswers())
+            owePage();
+        else
+            m_owedSinceMs = -1;
         return;
     }
+    m_owedSinceMs = -1;
     if (!std::exchange(m_pageShown, true)) {
         update();
         // The loading view its screen takes away now no longer cuts the page: the window
@@ -613,6 +631,41 @@ void WebView::syncWidget()
     holder->showPage(true);
     holder->setGeometry(placed);
     m_pageHost->raise();
+}
+
+void WebView::owePage()
+{
+    const qint64 now = Clock::now();
+    if (m_owedSinceMs < 0) {
+        m_owedSinceMs = now;
+        m_owedLate = false;
+    }
+    const qint64 left = kShowMs - (now - m_owedSinceMs);
+    if (left > 0) {
+        if (!m_owedCheck) {
+            m_owedCheck = true;
+            Clock::schedule(left, this, [this] {
+                m_owedCheck = false;
+                scheduleWidgetSync();
+            });
+        }
+        return;
+    }
+    // A check may run late, after a long step of the client's: owed too long, the page gets
+    // a last look once what its host sent meanwhile has been read.
+    if (!std::exchange(m_owedLate, true)) {
+        QTimer::singleShot(kLastLookMs, this, [this] { scheduleWidgetSync(); });
+        return;
+    }
+    // Whatever holds it (a view that never rests, a drawing its host never reports), the
+    // page does not stay behind the loading view: its screen offers to load it again.
+    qWarning("The web page did not show within %d ms of its load: it fails", kShowMs);
+    m_owedSinceMs = -1;
+    m_loaded = false;
+    m_pictureKept = false;
+    update();
+    failLoad(makeError(URLError::kResourceUnavailable, m_currentUrl,
+                       QStringLiteral("The browser engine did not show the page")));
 }
 
 void WebView::park()

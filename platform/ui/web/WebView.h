@@ -15,6 +15,9 @@
 //   then (the host starting, the first load) the view itself shows, with the loading view
 //   its screen puts over it, and while the page moves or its host is silent the view draws
 //   the page's last picture in its place (webViewDidShowPage tells when the window shows).
+//   A page loaded whose window has not shown within a few seconds where the view shows,
+//   its host answering, fails as a page whose host ended does
+//   (URLError::kResourceUnavailable), so that its screen offers to load it again.
 // - With a display the page is the host's window, lying in a native window of the
 //   client's over the view's frame inside the window's graphics view, cut away where
 //   other views lie above it (bars, overlays, sheets), and drawn at the window's scale
@@ -166,6 +169,9 @@ private:
     void park();
     // Whether the view or a view it lies in moves, fades or turns now.
     [[nodiscard]] bool isMoving() const;
+    // With a display: the page's window is owed (loaded, where the view shows, its host
+    // answering) but does not show; the page fails once it has been owed too long.
+    void owePage();
 
     std::unique_ptr<WebViewEnginePage> m_page;
     WebViewDelegate* m_delegate = nullptr;
@@ -176,6 +182,7 @@ private:
     QUrl m_currentUrl;                 // of the load running now
     QUrl m_refusedUrl;                 // the engine still reports its start and stop
     bool m_loading = false;
+    bool m_loaded = false;  // the last load succeeded, and its page has not failed since
     quint64 m_loadSerial = 0;
     std::weak_ptr<void> m_titleAsk;        // the ask out, while it is
     std::optional<quint64> m_titleWanted;  // the load whose title is to be asked
@@ -200,6 +207,11 @@ private:
     bool m_pageShown = false;
     bool m_pictureKept = false;
     bool m_restCheck = false;
+    // Since when the page's window has been owed (on the platform's clock; -1: it is not), a
+    // check of it due, and whether it has been owed too long once already.
+    qint64 m_owedSinceMs = -1;
+    bool m_owedCheck = false;
+    bool m_owedLate = false;
 };
 
 }  // namespace platform

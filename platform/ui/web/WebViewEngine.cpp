@@ -6,11 +6,13 @@
 #include "platform/foundation/Module.h"
 #include "platform/foundation/Services.h"
 #include "platform/net/Error.h"
+#include "platform/ui/web/WebHostHomes.h"
 #include "platform/ui/web/WebHostProcess.h"
 #include "platform/ui/web/WebHostProtocol.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWindow>
 
 #include <cmath>
@@ -282,6 +284,7 @@ public:
     {
         return live() && m_places > 0 && m_drawnPlace == m_places && m_visible && m_parent != 0 && !m_host->silent();
     }
+    bool hostAnswers() const override { return live() && !m_host->silent(); }
     void drawnChanged() override
     {
         if (!m_detached && m_client.drawnChanged)
@@ -451,6 +454,11 @@ void WebViewEngine::setHostProgramForTesting(const QString& path)
 void WebViewEngine::setHostKeptFor(int ms)
 {
     g_keepMs = qMax(0, ms);
+}
+
+void WebViewEngine::removeHomesOfDeadHosts()
+{
+    QThreadPool::globalInstance()->start([] { webhost::removeHomesOfDeadHosts(webhost::homesFolder()); });
 }
 
 }  // namespace platform

@@ -86,6 +86,9 @@ public:
     // moment. Otherwise the window may hold nothing of the page's, or what a silent host
     // cannot draw again, and the caller shows its own view there rather than the window.
     [[nodiscard]] virtual bool hasDrawn() const = 0;
+    // Whether the page's host runs and answers now: a silent one draws nothing until it
+    // answers again or is ended.
+    [[nodiscard]] virtual bool hostAnswers() const = 0;
     virtual void detach() = 0;
 };
 
@@ -109,6 +112,11 @@ public:
     // How long the host stays after the last page (on the platform's clock); for
     // measuring a page opened again with and without it.
     static void setHostKeptFor(int ms);
+
+    // At the client's start: removes the private homes that hosts now gone left behind
+    // (a host killed with its client), on a thread of Qt's pool; the application waits
+    // for it as it ends.
+    static void removeHomesOfDeadHosts();
 };
 
 }  // namespace platform

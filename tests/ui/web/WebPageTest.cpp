@@ -34,6 +34,8 @@
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/ProgressHUD.h"
 #include "platform/ui/views/Button.h"
+#include "platform/ui/views/LayerAnimation.h"
+#include "platform/ui/web/WebHostHomes.h"
 #include "platform/ui/web/WebHostProcess.h"
 #include "platform/ui/web/WebHostProtocol.h"
 #include "platform/ui/web/WebViewEngine.h"
@@ -45,6 +47,7 @@
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +77,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include <functional>
 #include <limits>
@@ -422,6 +426,107 @@ bool processExists(qint64 pid)
     return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
 }
 
+// The private homes of the host pid in the runtime folder.
+QList<QFileInfo> hostHomes(qint64 pid)
+{
+    return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
+        .entryInfoList({QStringLiteral("cinema-webhost-%1-*").arg(pid)}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// The process id of a process that has ended.
+qint64 goneProcess()
+{
+    QProcess gone;
+    gone.start(QStandardPaths::findExecutable(QStringLiteral("true")), {});
+    const qint64 pid = gone.waitForStarted(kLoadMs) ? gone.processId() : 0;
+    gone.waitForFinished(kLoadMs);
+    return pid;
+}
+
+// What hosts leave in the runtime folder: the homes of hosts that are gone go, and nothing
+// else: not a running host's, not what is not a home of this user's (a link, a file, a
+// folder open to others or another user's), not a home's links' targets.
+TEST(WebHostHomesTest, OnlyTheHomesOfHostsGoneGoAndNoLinkIsFollowed)
+{
+    const QTemporaryDir folder;
+    const QTemporaryDir outside;
+    ASSERT_TRUE(QDir(outside.path()).mkpath(QStringLiteral("kept")));
+    const QString outsideFile = outside.filePath(QStringLiteral("kept/file"));
+    QFile(outsideFile).open(QIODevice::WriteOnly);
+    const qint64 dead = goneProcess();
+    const qint64 otherDead = goneProcess();
+    ASSERT_GT(dead, 0);
+    ASSERT_GT(otherDead, 0);
+    enum class Kind { Home, Link, File };
+    struct Case {
+        const char* name;
+        QString entry;
+        Kind kind;
+        QFileDevice::Permissions mode;
+        bool othersOwn;
+        bool removedForAll;
+        bool removedForDead;  // when only the homes of `dead` are removed
+    } const cases[] = {
+        {"a gone host's home", QStringLiteral("cinema-webhost-%1-aaaaaa").arg(dead), Kind::Home,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false, true, true},
+        {"another gone host's home", QStringLiteral("cinema-webhost-%1-bbbbbb").arg(otherDead), Kind::Home,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false, true, false},
+        {"a running host's home", QStringLiteral("cinema-webhost-%1-cccccc").arg(QCoreApplication::applicationPid()),
+         Kind::Home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false, false, false},
+        {"a link named as a gone host's home", QStringLiteral("cinema-webhost-%1-dddddd").arg(dead), Kind::Link,
+         QFileDevice::Permissions(), false, false, false},
+        {"a file named as a gone host's home", QStringLiteral("cinema-webhost-%1-eeeeee").arg(dead), Kind::File,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner, false, false, false},
+        {"a home open to others", QStringLiteral("cinema-webhost-%1-ffffff").arg(dead), Kind::Home,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+             | QFileDevice::ExeOther,
+         false, false, false},
+        {"another user's home", QStringLiteral("cinema-webhost-%1-gggggg").arg(dead), Kind::Home,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, true, false, false},
+        {"no process in the name", QStringLiteral("cinema-webhost-x-hhhhhh"), Kind::Home,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false, false, false},
+        {"another program's", QStringLiteral("other-%1-iiiiii").arg(dead), Kind::Home,
+         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false, false, false},
+    };
+    const QDir dir(folder.path());
+    for (const bool onlyDead : {true, false}) {
+        for (const Case& c : cases) {
+            const QString path = dir.filePath(c.entry);
+            if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+                continue;
+            switch (c.kind) {
+            case Kind::Home:
+                // What a home holds: a file, a folder, and links out of it.
+                ASSERT_TRUE(dir.mkpath(c.entry + QStringLiteral("/.pki/nssdb"))) << c.name;
+                QFile(path + QStringLiteral("/.pki/nssdb/cert9.db")).open(QIODevice::WriteOnly);
+                ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("kept")), path + QStringLiteral("/folder")));
+                ASSERT_TRUE(QFile::link(outsideFile, path + QStringLiteral("/.pki/file")));
+                ASSERT_TRUE(QFile::setPermissions(path, c.mode)) << c.name;
+                if (c.othersOwn) {
+                    if (::getuid() != 0)
+                        continue;
+                    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0) << c.name;
+                }
+                break;
+            case Kind::Link:
+                ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("kept")), path)) << c.name;
+                break;
+            case Kind::File:
+                QFile(path).open(QIODevice::WriteOnly);
+                ASSERT_TRUE(QFile::setPermissions(path, c.mode)) << c.name;
+                break;
+            }
+        }
+        platform::webhost::removeHomesOfDeadHosts(folder.path(), onlyDead ? dead : 0);
+        for (const Case& c : cases) {
+            const QFileInfo entry(dir.filePath(c.entry));
+            const bool removed = onlyDead ? c.removedForDead : c.removedForAll;
+            EXPECT_EQ(!entry.exists() && !entry.isSymLink(), removed) << c.name << (onlyDead ? ", of one host" : "");
+        }
+        EXPECT_TRUE(QFileInfo::exists(outsideFile));
+    }
+}
+
 TEST_F(WebPageTest, TheEngineRunsInItsHostWhereThePageDraws)
 {
     show(KPWebViewController::initWithRequestHeaderWithURL(pageUrl("/pages/first")));
@@ -555,6 +660,8 @@ TEST_F(WebPageTest, AHostThatStopsAnsweringIsEndedAndItsPageOffersReload)
             waitForLoads(ended + 1);
         const qint64 host = platform::WebViewEngine::hostProcessId();
         ASSERT_TRUE(processExists(host)) << c.name;
+        const QList<QFileInfo> home = hostHomes(host);
+        ASSERT_EQ(home.size(), 1) << c.name;
         const qsizetype failed = m_recorder.errors.size();
         ASSERT_EQ(::kill(pid_t(host), SIGSTOP), 0) << c.name;
 
@@ -565,6 +672,8 @@ TEST_F(WebPageTest, AHostThatStopsAnsweringIsEndedAndItsPageOffersReload)
         EXPECT_EQ(screen->statusView()->reloadButton()->currentTitle(), "重新加载") << c.name;
         EXPECT_FALSE(loadingOverlayShown()) << c.name;
         EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(host); }, kLoadMs)) << c.name;
+        // Killed, it could not remove its private home: the client did.
+        EXPECT_TRUE(testsupport::waitUntil([&] { return hostHomes(host).isEmpty(); }, kLoadMs)) << c.name;
 
         const int finished = m_recorder.finished;
         ASSERT_TRUE(platform::TestDriver::tap(screen->statusView()->reloadButton())) << c.name;
@@ -908,9 +1017,23 @@ TEST(FakeWebHost, Run)
             at += written;
         }
     };
-    send(wh::frame(wh::Ready{false}));
+    // Busy for ms, as a host is on a loaded machine.
+    const auto work = [](qint64 ms) {
+        QElapsedTimer busy;
+        busy.start();
+        for (volatile quint64 spins = 0; busy.elapsed() < ms;)
+            spins = spins + 1;
+    };
     QFile log(qEnvironmentVariable("CINEMA_FAKE_WEBHOST_LOG"));
-    if (!log.fileName().isEmpty() && log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (!log.fileName().isEmpty())
+        log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    // Slow: ready past the client's allowance for a start, and its first ping answered
+    // past the allowance for an answer, working all the while.
+    const bool slow = mode == "slow";
+    if (slow)
+        work(platform::kHostTimes.start.count() + 2000);
+    send(wh::frame(wh::Ready{false}));
+    if (log.isOpen())
         log.write("ready\n");
     if (mode == "asks-without-reading") {
         // Navigations to allow, one after another, and every ping answered ahead, without
@@ -933,12 +1056,38 @@ TEST(FakeWebHost, Run)
         while (std::optional<wh::Command> command = reader.next()) {
             std::visit(
                 wh::Overloaded{
-                    [&](const wh::Ping& ping) { send(wh::frame(wh::Pong{ping.id})); },
+                    [&](const wh::Ping& ping) {
+                        if (slow && ping.id == 1) {
+                            work(platform::kHostTimes.answer.count() + 2000);
+                            if (log.isOpen())
+                                log.write("answered late\n");
+                        }
+                        send(wh::frame(wh::Pong{ping.id}));
+                    },
+                    [&](const wh::NewPage& page) {
+                        // Slow to take a page after its first, past the client's allowance
+                        // for an answer to it, working all the while.
+                        if (mode == "slow-to-a-second-page" && page.page >= 2) {
+                            work(platform::kHostTimes.prompt.count() + 2000);
+                            if (log.isOpen())
+                                log.write("answered late\n");
+                        }
+                    },
                     [&](const wh::RunScript& script) {
                         if (log.isOpen())
                             log.write(script.script.toUtf8() + '\n');
+                        if (mode == "loads-never-drawn")
+                            send(wh::frame(
+                                wh::ScriptResult{script.page, script.id, {wh::ScriptValueKind::Text, 0, "t"}}));
                     },
                     [&](const wh::Load& load) {
+                        if (mode == "loads-never-drawn") {
+                            // Loaded, and never said to be drawn.
+                            send(wh::frame(wh::Loading{load.page, wh::LoadStatus::Started, load.url, 0, 0, {}})
+                                 + wh::frame(wh::State{load.page, load.url, false, false, 1})
+                                 + wh::frame(wh::Loading{load.page, wh::LoadStatus::Succeeded, load.url, 0, 0, {}}));
+                            return;
+                        }
                         if (mode != "loads-that-end-again-and-again")
                             return;
                         // One load that ends a thousand times, and then news the test
@@ -997,6 +1146,164 @@ QString fakeHostProgram(const QTemporaryDir& folder, const QByteArray& mode, con
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     return program;
+}
+
+// A host that answers late while it works, on a machine busier than the allowances of a
+// start, an answer and a page's trial foresee, is kept, and so is its page: it is ready
+// past the first and answers its first ping past the second; kept running after its first
+// page, it answers past the third as a second page comes, which stays with it rather than
+// wait for a new host's start.
+TEST_F(WebPageTest, AHostThatAnswersLateWhileItWorksKeepsItsPage)
+{
+    const QTemporaryDir folder;
+    const auto restore = qScopeGuard([] {
+        platform::WebViewEngine::setHostProgramForTesting(QString());
+        platform::WebViewEngine::setHostKeptFor(50000);
+    });
+    struct Case {
+        const char* name;
+        QByteArray mode;
+        bool secondPage;  // the host answers late as it takes a second page
+        qint64 lateMs;    // when at the latest
+    } const cases[] = {
+        {"late to start and to answer", "slow", false,
+         (platform::kHostTimes.start + platform::kHostTimes.answer).count() + 4000},
+        {"late to take a second page", "slow-to-a-second-page", true, platform::kHostTimes.prompt.count() + 2000},
+    };
+    for (const Case& c : cases) {
+        // Each case starts without a host.
+        platform::WebViewEngine::setHostKeptFor(0);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [] {
+                platform::Clock::advance(1);
+                return platform::WebViewEngine::hostProcessId() == 0;
+            },
+            kLoadMs))
+            << c.name;
+        platform::WebViewEngine::setHostKeptFor(50000);
+        const QString file = folder.filePath(QString::fromLatin1(c.mode));
+        platform::WebViewEngine::setHostProgramForTesting(fakeHostProgram(folder, c.mode, file));
+        const auto written = [&file] {
+            QFile log(file);
+            return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        };
+        push(new KPWebViewController(pageUrl("/pages/first")));
+        ASSERT_TRUE(testsupport::waitUntil([] { return platform::WebViewEngine::hostProcessId() != 0; }, kLoadMs))
+            << c.name;
+        const qint64 host = platform::WebViewEngine::hostProcessId();
+        if (c.secondPage) {
+            ASSERT_TRUE(testsupport::waitUntil(
+                [] { return platform::WebViewEngine::hostPhase() == platform::HostPhase::Answering; }, kLoadMs))
+                << c.name;
+            m_navigation->popToRootViewController(false);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            push(new KPWebViewController(pageUrl("/pages/second")));
+        }
+        ASSERT_TRUE(testsupport::waitUntil([&] { return written().contains(QStringLiteral("answered late")); },
+                                           int(c.lateMs) + kLoadMs))
+            << c.name << ": " << written().toStdString();
+        EXPECT_TRUE(testsupport::waitUntil(
+            [] { return platform::WebViewEngine::hostPhase() == platform::HostPhase::Answering; }, kLoadMs))
+            << c.name;
+        EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host) << c.name;
+        EXPECT_TRUE(m_recorder.errors.isEmpty())
+            << c.name << ": " << m_recorder.errors.value(0).localizedDescription().toStdString();
+        EXPECT_TRUE(loadingOverlayShown()) << c.name;
+        m_navigation->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// How a host that owes an answer is judged at each check of its liveness (a second apart):
+// kept while it answers within its allowance, and past it while its processes work (use
+// CPU or wait on the disk) up to the limit; ended once it is stopped, makes no progress
+// for a while, or has been silent past the limit however it works.
+TEST(HostJudgeTest, ALateHostIsKeptWhileItWorksAndEndedWhenStoppedStalledOrTooLong)
+{
+    using Verdict = platform::HostJudge::Verdict;
+    const qint64 answer = platform::kHostTimes.answer.count();
+    const qint64 start = platform::kHostTimes.start.count();
+    const qint64 stall = platform::kHostTimes.stall.count();
+    struct Step {
+        qint64 silenceMs;
+        platform::HostWork work;
+    };
+    const platform::HostWork idle{.running = true, .stopped = false, .waitsOnDisk = false, .cpuTicks = 10};
+    const auto working = [](quint64 ticks) {
+        return platform::HostWork{.running = true, .stopped = false, .waitsOnDisk = false, .cpuTicks = ticks};
+    };
+    const platform::HostWork onDisk{.running = true, .stopped = false, .waitsOnDisk = true, .cpuTicks = 10};
+    const platform::HostWork stopped{.running = true, .stopped = true, .waitsOnDisk = false, .cpuTicks = 10};
+    const platform::HostWork gone{};
+    struct Case {
+        const char* name;
+        bool starting;
+        std::vector<Step> steps;  // a second apart
+        Verdict last;             // the verdict at the last step; Kept at every one before
+    } const cases[] = {
+        {"silent within its allowance, idle", false, {{answer - 1000, idle}, {answer, idle}}, Verdict::Kept},
+        {"stopped within its allowance", false, {{answer, stopped}}, Verdict::Kept},
+        {"stopped past its allowance", false, {{answer + 1, stopped}}, Verdict::Stopped},
+        {"idle past its allowance, for the stall",
+         false,
+         {{answer + 1, idle}, {answer + 1000, idle}, {answer + 1 + stall, idle}},
+         Verdict::Stalled},
+        {"working past its allowance",
+         false,
+         {{answer + 1, working(1)},
+          {answer + 1000, working(2)},
+          {answer + 2000, working(3)},
+          {answer + 3000, working(4)}},
+         Verdict::Kept},
+        {"working, then idle for the stall",
+         false,
+         {{answer + 1, working(1)},
+          {answer + 1000, working(2)},
+          {answer + 2000, working(2)},
+          {answer + 3000, working(2)}},
+         Verdict::Stalled},
+        {"waiting on the disk past its allowance",
+         false,
+         {{answer + 1, onDisk}, {answer + 1000, onDisk}, {answer + 2000, onDisk}, {answer + 3000, onDisk}},
+         Verdict::Kept},
+        {"answered between, idle again",
+         false,
+         {{answer + 1, idle}, {answer + 1000, idle}, {0, idle}, {answer + 1, idle}, {answer + 1000, idle}},
+         Verdict::Kept},
+        {"working past the limit",
+         false,
+         {{platform::kHostTimes.answerLimit.count(), working(1)},
+          {platform::kHostTimes.answerLimit.count() + 1, working(2)}},
+         Verdict::TooLong},
+        {"gone past its allowance", false, {{answer + 1, gone}}, Verdict::Stalled},
+        {"starting, idle past the answer's allowance",
+         true,
+         {{answer + 1, idle}, {answer + 1000, idle}, {answer + 1 + stall, idle}},
+         Verdict::Kept},
+        {"starting, idle past its allowance",
+         true,
+         {{start + 1, idle}, {start + 1000, idle}, {start + 1 + stall, idle}},
+         Verdict::Stalled},
+        {"starting, working past the answer's limit",
+         true,
+         {{platform::kHostTimes.answerLimit.count() + 1, working(1)},
+          {platform::kHostTimes.answerLimit.count() + 1000, working(2)}},
+         Verdict::Kept},
+        {"starting, working past its limit",
+         true,
+         {{platform::kHostTimes.startLimit.count(), working(1)},
+          {platform::kHostTimes.startLimit.count() + 1, working(2)}},
+         Verdict::TooLong},
+    };
+    for (const Case& c : cases) {
+        platform::HostJudge judge;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            const Verdict verdict =
+                judge.judge(c.starting, step.silenceMs, qint64(i) * 1000, [&] { return step.work; });
+            EXPECT_EQ(verdict, i + 1 == c.steps.size() ? c.last : Verdict::Kept) << c.name << ", step " << i;
+        }
+    }
 }
 
 // Whatever a host sends, the client holds little of it: news it sends while the client
@@ -1213,16 +1520,24 @@ public:
         });
     }
     // What it wrote to standard error since last asked.
-    QByteArray errors() { return m_host.readAllStandardError(); }
-    // Ends it as the client does, closing its input.
+    QByteArray errors() { return std::exchange(m_errors, {}) + m_host.readAllStandardError(); }
+    // Ends it as the client does, closing its input. One that does not end cleanly has its
+    // last lines (a sanitizer's report among them) written to the test's output.
     bool end()
     {
         m_host.closeWriteChannel();
-        return m_host.waitForFinished(kLoadMs) && m_host.exitCode() == 0;
+        const bool clean =
+            m_host.waitForFinished(kLoadMs) && m_host.exitStatus() == QProcess::NormalExit && m_host.exitCode() == 0;
+        m_errors += m_host.readAllStandardError();
+        if (!clean)
+            std::fprintf(stderr, "the host did not end cleanly; its last lines:\n%s\n",
+                         m_errors.right(64 * 1024).constData());
+        return clean;
     }
 
 private:
     QProcess m_host;
+    QByteArray m_errors;
     platform::webhost::EventReader m_reader;
     qint64 m_lastPing = 0;
 };
@@ -1240,6 +1555,19 @@ qint64 peakMemory(qint64 pid)
     return -1;
 }
 
+// The environment with what the address sanitizer frees going back at once: it holds freed
+// memory back a while (its quarantine) to catch uses after the free, which a program's
+// peak memory would count as held.
+QProcessEnvironment freeingAtOnce(QProcessEnvironment environment)
+{
+    QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    if (!options.isEmpty())
+        options += u':';
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       options + QStringLiteral("quarantine_size_mb=0:thread_local_quarantine_size_kb=0"));
+    return environment;
+}
+
 // A page's console reaches the terminal only with KP_WEBHOST_LOG=1, each message one
 // line of the page's text with its control characters escaped (a page set the terminal's
 // title, cleared it and coloured it), and a page writing 10 MB leaves a few lines.
@@ -1249,6 +1577,7 @@ TEST_F(WebPageTest, APagesConsoleReachesTheTerminalOnlyWhenAskedEscapedAndLimite
     const QString page = QStringLiteral(
         "<title>t</title><script>"
         "console.error('\\x1b]0;title\\x07\\x1b[2J\\x1b[31mred\\u009b1m\\nnext');"
+        "console.error('a\\u202eb\\u2066c\\u200bd\\u2028e\\u2029f\\ufeffg\\u00adh\\u061ci\\u{e0041}j');"
         "for (let i = 0; i < 5000; ++i) console.error('x'.repeat(2000));"
         "</script>");
     for (const bool engineLog : {false, true}) {
@@ -1279,6 +1608,12 @@ TEST_F(WebPageTest, APagesConsoleReachesTheTerminalOnlyWhenAskedEscapedAndLimite
         }
         EXPECT_TRUE(lines.contains("web host: js: \\x1b]0;title\\x07\\x1b[2J\\x1b[31mred\\u009b1m\\nnext\n"))
             << lines.left(2000).toStdString();
+        // Characters that turn the line around, join, hide or break it: the format ones (the
+        // bidirectional controls among them), the separators.
+        EXPECT_TRUE(
+            lines.contains("web host: js: a\\u202eb\\u2066c\\u200bd\\u2028e\\u2029f\\ufeffg\\u00adh\\u061ci"
+                           "\\U000e0041j\n"))
+            << lines.left(2000).toStdString();
         EXPECT_TRUE(lines.contains("left out")) << lines.left(2000).toStdString();
         EXPECT_GT(pageLines, 2);
         EXPECT_LT(pageLines, 1000);
@@ -1296,7 +1631,8 @@ TEST_F(WebPageTest, WhatTheClientSendsWaitsInItsPipeAndClosingTheInputEndsTheHos
     namespace wh = platform::webhost;
     const QDir homes(qEnvironmentVariable("XDG_RUNTIME_DIR"));
     {
-        HostDriver host(QProcessEnvironment::systemEnvironment());
+        // What it holds, not what a sanitizer keeps of what it freed.
+        HostDriver host(freeingAtOnce(QProcessEnvironment::systemEnvironment()));
         ASSERT_TRUE(host.caughtUp());
         const qint64 before = peakMemory(host.processId());
         QByteArray answers;
@@ -1403,6 +1739,9 @@ TEST_F(WebPageTest, TheEngineTrustsTheExtraCaItselfAndKeepsItsLinesToItself)
     ASSERT_TRUE(gone.waitForFinished(kLoadMs));
     for (const bool engineLog : {false, true}) {
         ASSERT_TRUE(homes.mkpath(left + QStringLiteral("/.pki/nssdb")));
+        // Private, as a host makes it.
+        ASSERT_TRUE(QFile::setPermissions(homes.filePath(left),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (engineLog)
             environment.insert(QStringLiteral("KP_WEBHOST_LOG"), QStringLiteral("1"));
@@ -1719,6 +2058,98 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     QTimer::singleShot(kLoadMs, qApp, [] { QCoreApplication::exit(2); });
     EXPECT_EQ(QCoreApplication::exec(), 0) << "the application refused to quit";
+}
+
+// With a display a page that has loaded shows within a few seconds where its view shows,
+// its host answering, or offers to load it again: never the loading view without end,
+// whatever holds its window back (its host never says it has drawn it, a view it lies in
+// never comes to rest). The seconds are those the views move by: a slide held halfway (as
+// a machine too busy to draw its frames holds it) is no page late, however long it is held.
+TEST_F(WebPageTest, InARealWindowALoadedPageThatDoesNotShowOffersReload)
+{
+    if (runInXvfb("InARealWindowALoadedPageThatDoesNotShowOffersReload"))
+        return;
+    const QTemporaryDir folder;
+    const auto restore = qScopeGuard([] {
+        platform::WebViewEngine::setHostProgramForTesting(QString());
+        platform::Testing::setInstantAnimations(true);
+    });
+    // Past the few seconds a loaded page may take to show.
+    constexpr int kPastTheBoundMs = 5000;
+    struct Case {
+        const char* name;
+        QByteArray fakeHost;  // empty: the host itself
+        bool restless;        // the screen's superview is never at rest
+        bool heldSlide;       // pushed with a slide held halfway, past the bound in real time
+        bool fails;           // or shows
+    } const cases[] = {
+        {"its host never says it has drawn the page", "loads-never-drawn", false, false, true},
+        {"a view it lies in never rests", {}, true, false, true},
+        {"its slide held halfway", {}, false, true, false},
+    };
+    for (const Case& c : cases) {
+        platform::WebViewEngine::setHostKeptFor(0);
+        testsupport::waitUntil(
+            [] {
+                platform::Clock::advance(1);
+                return platform::WebViewEngine::hostProcessId() == 0;
+            },
+            kLoadMs);
+        platform::WebViewEngine::setHostKeptFor(50000);
+        platform::WebViewEngine::setHostProgramForTesting(c.fakeHost.isEmpty() ? QString()
+                                                                               : fakeHostProgram(folder, c.fakeHost));
+        platform::View* const superview = m_navigation->view();
+        if (c.restless) {
+            platform::LayerAnimation still;
+            still.keyPath = QStringLiteral("opacity");
+            still.fromValue = 1.0;
+            still.toValue = 1.0;
+            still.duration = 1;
+            still.repeatCount = std::numeric_limits<double>::infinity();
+            superview->addAnimation(QStringLiteral("never at rest"), still);
+        }
+        const qsizetype failed = m_recorder.errors.size();
+        const int finished = m_recorder.finished;
+        // Time passes as the views' frames come.
+        const auto frame = [] {
+            platform::Clock::advance(16);
+            QThread::msleep(4);
+            return false;
+        };
+        if (c.heldSlide) {
+            platform::Testing::setInstantAnimations(false);
+            m_screen = new KPWebViewController(pageUrl("/pages/first"));
+            m_screen->setDelegate(&m_recorder);
+            m_navigation->pushViewController(m_screen, true);
+            for (int i = 0; i < 10; ++i) {
+                frame();
+                testsupport::spin(10);
+            }
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.finished > finished; }, kLoadMs)) << c.name;
+            testsupport::spin(kPastTheBoundMs);
+            platform::Testing::setInstantAnimations(true);
+        } else {
+            push(new KPWebViewController(pageUrl("/pages/first")));
+        }
+        const auto ended = [&] { return m_recorder.errors.size() > failed || m_screen->webView()->showsPageWindow(); };
+        EXPECT_TRUE(testsupport::waitUntil([&] { return ended() || frame(); }, kLoadMs)) << c.name;
+        platform::Clock::advance(1);
+        superview->removeAnimation(QStringLiteral("never at rest"));
+        EXPECT_EQ(m_recorder.finished, finished + 1) << c.name;
+        if (!c.fails) {
+            EXPECT_EQ(m_recorder.errors.size(), failed) << c.name;
+            EXPECT_TRUE(m_screen->webView()->showsPageWindow()) << c.name;
+            EXPECT_FALSE(statusViewShown()) << c.name;
+        } else {
+            EXPECT_EQ(m_recorder.errors.value(failed).code(), URLError::kResourceUnavailable) << c.name;
+            ASSERT_TRUE(statusViewShown()) << c.name;
+            EXPECT_EQ(m_screen->statusView()->reloadButton()->currentTitle(), "重新加载") << c.name;
+            EXPECT_FALSE(loadingOverlayShown()) << c.name;
+            EXPECT_FALSE(m_screen->webView()->showsPageWindow()) << c.name;
+        }
+        m_navigation->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // In a window scaled to the desktop the page lays out at the view's width in points and
