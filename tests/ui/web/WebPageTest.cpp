@@ -907,8 +907,16 @@ TEST_F(WebPageTest, TheHostGetsOnlyTheEnvironmentAndDescriptorsAPageNeeds)
         if (equals > 0)
             environment.insert(entry.left(equals), entry.mid(equals + 1));
     }
-    const QStringList descriptors =
-        QDir(QStringLiteral("/proc/%1/fd").arg(host)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    // The program's loader opens its libraries for a moment after the start: a descriptor
+    // handed down stays, one of those goes.
+    QStringList descriptors;
+    testsupport::waitUntil(
+        [&] {
+            descriptors = QDir(QStringLiteral("/proc/%1/fd").arg(host))
+                              .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+            return descriptors == QStringList{"0", "1", "2"};
+        },
+        kLoadMs);
     const bool loadingShown = loadingOverlayShown();
     m_navigation->popToRootViewController(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
