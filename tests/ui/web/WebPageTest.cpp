@@ -1017,6 +1017,9 @@ TEST(FakeWebHost, Run)
     const QByteArray mode = qgetenv("CINEMA_FAKE_WEBHOST");
     if (mode.isEmpty())
         GTEST_SKIP() << "the web host of the tests that run it";
+    // Its floods come in pieces as large as a pipe takes, so that on a loaded machine the
+    // client's reading, not each turn it waits to be run, sets their pace.
+    ::fcntl(3, F_SETPIPE_SZ, 1024 * 1024);
     const auto send = [](const QByteArray& bytes) {
         for (qsizetype at = 0; at < bytes.size();) {
             const ssize_t written = ::write(3, bytes.constData() + at, size_t(bytes.size() - at));
@@ -1111,28 +1114,33 @@ TEST(FakeWebHost, Run)
                     },
                     [&](const wh::TakeSnapshot& take) {
                         if (mode == "answers-nobody-awaits") {
-                            // Snapshots and results nobody asked for, 96 MiB of them,
+                            // Snapshots and results nobody asked for, the results 72 MiB
+                            // as the client counts what it holds (past what it would hold),
                             // then the snapshot asked for.
-                            const QByteArray unasked = wh::frame(wh::Snapshot{take.page, take.id + 1, 512, 512,
-                                                                              QByteArray(512 * 512 * 4, '\0')})
-                                                       + wh::frame(wh::ScriptResult{
-                                                           take.page,
-                                                           1000000,
-                                                           {wh::ScriptValueKind::Text, 0, QString(512 * 1024, u'x')}});
-                            for (int i = 0; i < 64; ++i)
+                            const QByteArray unasked =
+                                wh::frame(wh::Snapshot{take.page, take.id + 1, 64, 64, QByteArray(64 * 64 * 4, '\0')})
+                                + wh::frame(
+                                    wh::ScriptResult{take.page,
+                                                     1000000,
+                                                     {wh::ScriptValueKind::Text, 0, QString(512 * 1024, u'x')}});
+                            for (int i = 0; i < 72; ++i)
                                 send(unasked);
                             send(wh::frame(wh::Snapshot{take.page, take.id, 1, 1, QByteArray(4, '\xff')}));
                             return;
                         }
                         if (mode != "news-while-the-client-waits")
                             return;
-                        // News of the page, never the snapshot: 80 MiB of it.
+                        // News of the page, never the snapshot: its state, then loads
+                        // started with long texts, 80 MiB as the client counts what it holds.
                         const QUrl address(QStringLiteral("http://127.0.0.1/") + QString(1000, u'a'));
                         QByteArray news;
-                        while (news.size() < 1024 * 1024)
+                        for (int i = 0; i < 64; ++i)
                             news += wh::frame(wh::State{take.page, address, false, false, 1});
-                        for (int i = 0; i < 80; ++i)
-                            send(news);
+                        send(news);
+                        const QByteArray started = wh::frame(wh::Loading{take.page, wh::LoadStatus::Started, address, 0,
+                                                                         0, QString(10 * 1024 * 1024, u'x')});
+                        for (int i = 0; i < 4; ++i)
+                            send(started);
                     },
                     [](const auto&) {},
                 },
