@@ -1,7 +1,7 @@
 #pragma once
 // A device's bytes from where it stands, read 64 KiB at a time: what the picture
-// readers (ScaledBmp, ScaledGif, ScaledPnm) and the check of a picture's bytes
-// (PictureCheck) walk through, a byte or a piece at a time, whatever the file's size.
+// readers (ScaledBmp, ScaledGif, ScaledPnm) walk through, a byte or a piece at a time,
+// whatever the file's size.
 // Owned by one read; any thread.
 
 #include <QtGlobal>

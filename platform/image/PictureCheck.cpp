@@ -1,14 +1,10 @@
 #include "platform/image/PictureCheck.h"
 
-#include "platform/image/DeviceBytes.h"
-
-#include <QFile>
 #include <QIODevice>
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
-#include <vector>
 
 #include <zlib.h>
 
@@ -16,48 +12,16 @@ namespace platform {
 
 namespace {
 
+constexpr uchar kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
 quint32 bigEndian(const uchar* p)
 {
     return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
 }
 
-// After the signature: chunks up to IEND.
-bool isWholePng(DeviceBytes& in)
-{
-    for (;;) {
-        uchar head[8];
-        if (!in.read(head, 8))
-            return false;
-        const quint32 length = bigEndian(head);
-        if (length > 0x7fffffffu)
-            return false;
-        // The decoder stops at a critical chunk whose check sum is wrong, and leaves out
-        // an ancillary one saying so.
-        uLong crc = crc32(0L, head + 4, 4);
-        if (!in.take(length, [&crc](const uchar* piece, qint64 size) { crc = crc32(crc, piece, uInt(size)); }))
-            return false;
-        uchar stored[4];
-        if (!in.read(stored, 4) || crc != bigEndian(stored))
-            return false;
-        if (std::memcmp(head + 4, "IEND", 4) == 0)
-            return true;
-    }
-}
-
 bool isStandalone(int marker)
 {
     return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
-}
-
-// The byte after the next 0xFF and its fill bytes; -1 at the end.
-int nextMarkerByte(DeviceBytes& in)
-{
-    if (!in.passNext(0xFF))
-        return -1;
-    int c = in.next();
-    while (c == 0xFF)
-        c = in.next();
-    return c;
 }
 
 bool isFrameStart(int marker)
@@ -97,85 +61,202 @@ qint64 coefficientBytes(const std::vector<uchar>& frame, bool progressive, int f
     return bytes;
 }
 
-// After the start marker: segments and scans up to the end marker.
-bool isWholeJpeg(DeviceBytes& in, qint64* heldBytes)
+}  // namespace
+
+void PictureCheck::take(const uchar* bytes, qint64 count)
 {
-    std::vector<uchar> frame;
-    bool progressive = false;
-    int firstScanComponents = -1;
-    int marker = -1;
-    for (;;) {
-        if (marker < 0) {
-            // Bytes before a marker are skipped, as the decoder does (it only warns).
-            marker = nextMarkerByte(in);
-            if (marker < 0)
-                return false;
-        }
-        const int at = std::exchange(marker, -1);
-        if (at == 0xD9) {
-            if (heldBytes)
-                *heldBytes = coefficientBytes(frame, progressive, firstScanComponents);
-            return true;
-        }
-        if (isStandalone(at))
+    const uchar* at = bytes;
+    const uchar* const end = bytes + std::max<qint64>(count, 0);
+    while (at < end && !hasEnded()) {
+        if (m_step != Step::Signature) {
+            if (m_step == Step::PngHead || m_step == Step::PngData || m_step == Step::PngSum)
+                takePng(at, end);
+            else
+                takeJpeg(at, end);
             continue;
-        const int high = in.next();
-        const int low = in.next();
-        if (low < 0)
-            return false;
-        const int length = high << 8 | low;
-        // The frame's header and the first scan's count of components are kept.
-        const bool kept = (isFrameStart(at) && frame.empty()) || (at == 0xDA && firstScanComponents < 0);
-        std::vector<uchar> segment;
-        if (length < 2 || !in.take(length - 2, [&](const uchar* piece, qint64 size) {
-                if (kept)
-                    segment.insert(segment.end(), piece, piece + size);
-            }))
-            return false;
-        if (kept && at == 0xDA) {
-            firstScanComponents = segment.empty() ? 0 : segment[0];
-        } else if (kept) {
-            frame = std::move(segment);
-            progressive = at == 0xC2 || at == 0xC6 || at == 0xCA || at == 0xCE;
         }
-        if (at != 0xDA)
-            continue;
-        // A scan's coded data runs to the next marker: a 0xFF neither stuffed (followed
-        // by 0) nor a restart.
-        while (marker < 0) {
-            const int c = nextMarkerByte(in);
-            if (c < 0)
-                return false;
-            if (c != 0x00 && !isStandalone(c))
-                marker = c;
+        m_gathered[m_count++] = *at++;
+        const bool jpeg = m_gathered[0] == 0xFF && (m_count < 2 || m_gathered[1] == 0xD8);
+        const bool png = std::memcmp(m_gathered, kPng, size_t(m_count)) == 0;
+        if (jpeg && m_count == 2) {
+            m_step = Step::JpegMarker;
+            m_count = 0;
+        } else if (png && m_count == 8) {
+            m_step = Step::PngHead;
+            m_count = 0;
+        } else if (!jpeg && !png) {
+            m_step = Step::Whole;
         }
     }
 }
 
-}  // namespace
+void PictureCheck::end()
+{
+    // A few bytes that are neither signature are no picture checked here.
+    if (m_step == Step::Signature)
+        m_step = Step::Whole;
+    else if (!hasEnded())
+        m_step = Step::Broken;
+}
+
+// Chunks up to IEND. The decoder stops at a critical chunk whose check sum is wrong,
+// and leaves out an ancillary one saying so.
+void PictureCheck::takePng(const uchar*& at, const uchar* end)
+{
+    switch (m_step) {
+    case Step::PngHead:
+        m_gathered[m_count++] = *at++;
+        if (m_count < 8)
+            return;
+        m_count = 0;
+        m_left = bigEndian(m_gathered);
+        if (m_left > 0x7fffffff) {
+            m_step = Step::Broken;
+            return;
+        }
+        std::memcpy(m_type, m_gathered + 4, 4);
+        m_sum = quint32(crc32(0L, m_type, 4));
+        // The pixels start: what comes before them is the header Qt's reader reads.
+        if (std::memcmp(m_type, "IDAT", 4) == 0)
+            m_header = true;
+        m_step = m_left > 0 ? Step::PngData : Step::PngSum;
+        return;
+    case Step::PngData: {
+        const qint64 piece = std::min<qint64>({m_left, end - at, qint64(1) << 30});
+        m_sum = quint32(crc32(m_sum, at, uInt(piece)));
+        at += piece;
+        m_left -= piece;
+        if (m_left == 0)
+            m_step = Step::PngSum;
+        return;
+    }
+    case Step::PngSum:
+        m_gathered[m_count++] = *at++;
+        if (m_count < 4)
+            return;
+        m_count = 0;
+        if (m_sum != bigEndian(m_gathered))
+            m_step = Step::Broken;
+        else if (std::memcmp(m_type, "IEND", 4) == 0)
+            m_step = Step::Whole;
+        else
+            m_step = Step::PngHead;
+        return;
+    default:
+        return;
+    }
+}
+
+// After the start marker: segments and scans up to the end marker.
+void PictureCheck::takeJpeg(const uchar*& at, const uchar* end)
+{
+    switch (m_step) {
+    case Step::JpegMarker: {
+        // Bytes before a marker are skipped, as the decoder does (it only warns); a
+        // scan's coded data runs to the next marker.
+        const void* found = std::memchr(at, 0xFF, size_t(end - at));
+        at = found ? static_cast<const uchar*>(found) + 1 : end;
+        if (found)
+            m_step = Step::JpegMarkerCode;
+        return;
+    }
+    case Step::JpegMarkerCode: {
+        const int code = *at++;
+        // Fill bytes.
+        if (code == 0xFF)
+            return;
+        // A 0xFF stuffed in a scan's data (followed by 0), or a restart.
+        if (m_inScan && (code == 0x00 || isStandalone(code))) {
+            m_step = Step::JpegMarker;
+            return;
+        }
+        jpegMarker(code);
+        return;
+    }
+    case Step::JpegLength: {
+        m_gathered[m_count++] = *at++;
+        if (m_count < 2)
+            return;
+        m_count = 0;
+        const int length = m_gathered[0] << 8 | m_gathered[1];
+        if (length < 2) {
+            m_step = Step::Broken;
+            return;
+        }
+        m_left = length - 2;
+        // The frame's header and the first scan's count of components are kept.
+        m_keeping = (isFrameStart(m_marker) && m_frame.empty()) || (m_marker == 0xDA && m_firstScanComponents < 0);
+        m_segment.clear();
+        m_step = Step::JpegSegment;
+        if (m_left == 0)
+            jpegSegmentTaken();
+        return;
+    }
+    case Step::JpegSegment: {
+        const qint64 piece = std::min<qint64>(m_left, end - at);
+        if (m_keeping)
+            m_segment.insert(m_segment.end(), at, at + piece);
+        at += piece;
+        m_left -= piece;
+        if (m_left == 0)
+            jpegSegmentTaken();
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void PictureCheck::jpegMarker(int marker)
+{
+    m_inScan = false;
+    if (marker == 0xD9) {
+        m_step = Step::Whole;
+    } else if (isStandalone(marker)) {
+        m_step = Step::JpegMarker;
+    } else {
+        m_marker = marker;
+        m_step = Step::JpegLength;
+    }
+}
+
+void PictureCheck::jpegSegmentTaken()
+{
+    if (m_keeping && m_marker == 0xDA) {
+        m_firstScanComponents = m_segment.empty() ? 0 : m_segment[0];
+    } else if (m_keeping) {
+        m_frame = std::move(m_segment);
+        m_progressive = m_marker == 0xC2 || m_marker == 0xC6 || m_marker == 0xCA || m_marker == 0xCE;
+    }
+    m_segment.clear();
+    m_keeping = false;
+    // The first scan starts: what comes before it is the header.
+    if (m_marker == 0xDA) {
+        m_header = true;
+        m_inScan = true;
+    }
+    m_step = Step::JpegMarker;
+}
+
+qint64 PictureCheck::heldBytes() const
+{
+    return coefficientBytes(m_frame, m_progressive, m_firstScanComponents);
+}
 
 bool PictureCheck::isWhole(QIODevice& device, qint64* heldBytes)
 {
+    PictureCheck check;
+    char piece[16 * 1024];
+    while (!check.hasEnded()) {
+        const qint64 got = device.read(piece, qint64(sizeof piece));
+        if (got <= 0)
+            check.end();
+        else
+            check.take(reinterpret_cast<const uchar*>(piece), got);
+    }
     if (heldBytes)
-        *heldBytes = 0;
-    DeviceBytes in(device);
-    static constexpr uchar kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    uchar head[8] = {};
-    if (!in.read(head, 2))
-        return true;
-    if (head[0] == 0xFF && head[1] == 0xD8)
-        return isWholeJpeg(in, heldBytes);
-    if (!in.read(head + 2, 6) || std::memcmp(head, kPng, 8) != 0)
-        return true;
-    return isWholePng(in);
-}
-
-bool PictureCheck::isWholeFile(const QString& path, qint64* heldBytes)
-{
-    if (heldBytes)
-        *heldBytes = 0;
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && isWhole(file, heldBytes);
+        *heldBytes = check.isWhole() ? check.heldBytes() : 0;
+    return check.isWhole();
 }
 
 }  // namespace platform

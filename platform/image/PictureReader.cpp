@@ -1,5 +1,6 @@
 #include "platform/image/PictureReader.h"
 
+#include "platform/image/PictureBounds.h"
 #include "platform/image/PictureCheck.h"
 #include "platform/image/ScaledBmp.h"
 #include "platform/image/ScaledGif.h"
@@ -18,45 +19,113 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
 namespace {
 
+constexpr qint64 kPiece = 64 * 1024;
+
 // A file as the readers see it: once the stop is set, every read of it fails, so a
-// reader that asks for more of it (Qt's, the check of its bytes) ends there.
-class StoppableFile final : public QIODevice {
+// reader that asks for more of it (Qt's, the check of its bytes) ends there. From where
+// a read starts, the bytes its reader asks for go through the check of a picture's bytes
+// on their way (PictureCheck), so that the file is read once for both; what the reader
+// leaves of the picture (its last chunks) is read through the check at the end.
+class PictureFile final : public QIODevice {
 public:
-    StoppableFile(const QString& path, const std::atomic<bool>* stop) : m_file(path), m_stop(stop) {}
+    PictureFile(const QString& path, const std::atomic<bool>* stop) : m_file(path), m_stop(stop) {}
 
     bool openFile() { return m_file.open(QIODevice::ReadOnly) && open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     [[nodiscard]] bool isSequential() const override { return false; }
     [[nodiscard]] qint64 size() const override { return m_file.size(); }
     bool seek(qint64 at) override { return QIODevice::seek(at) && m_file.seek(at); }
 
+    // The bytes read from at on are checked.
+    void checkFrom(qint64 at)
+    {
+        m_check.emplace();
+        m_checked = at;
+    }
+    // The check as far as the header, or the end where the bytes read for it reach
+    // it: read from where the file stands.
+    PictureCheck header()
+    {
+        checkFrom(pos());
+        char piece[16 * 1024];
+        while (!m_check->hasHeader()) {
+            if (read(piece, qint64(sizeof piece)) <= 0)
+                m_check->end();
+        }
+        if (atEnd())
+            m_check->end();
+        return *std::exchange(m_check, std::nullopt);
+    }
+    // Whether what has been checked is whole, once the rest of the picture is read
+    // through the check; true where nothing is checked.
+    bool isWhole()
+    {
+        if (!m_check)
+            return true;
+        std::vector<char> piece;
+        while (!m_check->hasEnded()) {
+            if (isStopped(m_stop) || !m_file.seek(m_checked))
+                return false;
+            piece.resize(size_t(kPiece));
+            const qint64 got = m_file.read(piece.data(), kPiece);
+            if (got <= 0)
+                m_check->end();
+            else
+                check(piece.data(), m_checked, got);
+        }
+        return m_check->isWhole();
+    }
+
 protected:
-    qint64 readData(char* data, qint64 most) override { return isStopped(m_stop) ? -1 : m_file.read(data, most); }
+    qint64 readData(char* data, qint64 most) override
+    {
+        if (isStopped(m_stop))
+            return -1;
+        const qint64 at = m_file.pos();
+        const qint64 got = m_file.read(data, most);
+        if (got > 0)
+            check(data, at, got);
+        return got;
+    }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    // Bytes of the file from at: those the check has not had go to it, in their order.
+    void check(const char* data, qint64 at, qint64 count)
+    {
+        if (!m_check || m_check->hasEnded() || at > m_checked || at + count <= m_checked)
+            return;
+        m_check->take(reinterpret_cast<const uchar*>(data) + (m_checked - at), at + count - m_checked);
+        m_checked = at + count;
+    }
+
     QFile m_file;
     const std::atomic<bool>* m_stop;
+    std::optional<PictureCheck> m_check;
+    // Where the bytes the check has had end.
+    qint64 m_checked = 0;
 };
 
 using ScaledRead = QImage (*)(QIODevice&, const QSize&, const std::atomic<bool>*);
 
 // The formats read here by their rows, whatever the picture's size or kind; null for
-// the others. A PNG read whole is left to Qt's reader, its bytes checked first
-// (PictureCheck); a BMP, GIF or PNM is always read here, as nothing checks their bytes
-// before: Qt's BMP reader hands back whatever its memory held where the bytes end, and
-// its GIF reader a picture cut short as if it were whole. A JPEG is always read here,
-// so that its read stops between its rows and while it takes in a progressive
-// picture's scans: Qt's reader goes on decoding what it holds once its bytes stop
-// coming (a second and a half for a progressive 48 MP photo).
-ScaledRead rowReaderOf(const QByteArray& format, bool scaled)
+// the others. Every PNG is read here: Qt's reader prints libpng's errors to the
+// terminal and takes bytes the check has not seen whole yet. A BMP, GIF or PNM is
+// always read here: Qt's BMP reader hands back whatever its memory held where the bytes
+// end, and its GIF reader a picture cut short as if it were whole. A JPEG is always
+// read here, so that its read stops between its rows and while it takes in a
+// progressive picture's scans: Qt's reader goes on decoding what it holds once its
+// bytes stop coming (a second and a half for a progressive 48 MP photo).
+ScaledRead rowReaderOf(const QByteArray& format)
 {
-    if (format == "png" && scaled)
+    if (format == "png")
         return ScaledPng::read;
     if (format == "jpeg" || format == "jpg")
         return ScaledJpeg::read;
@@ -67,6 +136,14 @@ ScaledRead rowReaderOf(const QByteArray& format, bool scaled)
     if (format == "pbm" || format == "pgm" || format == "ppm")
         return ScaledPnm::read;
     return nullptr;
+}
+
+// Whether the PNG that starts at start is interlaced, as its header says: its rows then
+// come in passes that each spread over the whole picture.
+bool isInterlacedPng(QIODevice& file, qint64 start)
+{
+    char interlace = 0;
+    return file.seek(start + 28) && file.getChar(&interlace) && interlace != 0;
 }
 
 // Where an icon's first picture (the one Qt's reader reads) is a whole PNG, which may be
@@ -97,12 +174,10 @@ qint64 pixelsOf(const QSize& size)
     return qint64(size.width()) * size.height();
 }
 
-// Whether a picture of that size stays within Qt's allocation limit (none when it is
-// 0), which its readers count at four bytes a pixel whatever the format.
+// Whether a picture of that size, read whole, stays within Qt's allocation limit.
 bool fitsQtsLimit(const QSize& size)
 {
-    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    return limit <= 0 || pixelsOf(size) * 4 <= limit;
+    return PictureBounds::fitsAllocationLimit(pixelsOf(size) * 4);
 }
 
 // The picture as its orientation says it is seen.
@@ -144,12 +219,16 @@ PictureReader::Plan PictureReader::plan(const QString& path, const QSize& cover,
         plan.outcome = isStopped(stop) ? Outcome::Stopped : outcome;
         return plan;
     };
-    // A file cut short or damaged is refused before its decoder prints to the terminal
-    // or hands back a picture grey where the bytes end.
-    StoppableFile file(path, stop);
-    qint64 decoderHolds = 0;
-    if (!file.openFile() || !PictureCheck::isWhole(file, &decoderHolds) || !file.seek(0))
+    // A header cut short or damaged is refused before Qt's reader prints to the
+    // terminal; the rest of the bytes are checked as they are read. A small file is
+    // read to its end here, and refused already when it is not whole.
+    PictureFile file(path, stop);
+    if (!file.openFile())
         return ends(Outcome::Unreadable);
+    const PictureCheck header = file.header();
+    if (!header.isSound() || !file.seek(0))
+        return ends(Outcome::Unreadable);
+    const qint64 decoderHolds = header.heldBytes();
     QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
     // The format before the size: once the icon reader has read its header, it no
     // longer knows its own bytes.
@@ -160,7 +239,7 @@ PictureReader::Plan PictureReader::plan(const QString& path, const QSize& cover,
     if (format == "bmp" && size.height() < 0 && size.height() > std::numeric_limits<int>::min())
         size.setHeight(-size.height());
     if (format == "ico" || format == "cur") {
-        StoppableFile icon(path, stop);
+        PictureFile icon(path, stop);
         plan.iconPng = icon.openFile() ? pngInIcon(icon, &size) : -1;
     }
     if (!size.isValid() || size.isEmpty())
@@ -176,27 +255,31 @@ PictureReader::Plan PictureReader::plan(const QString& path, const QSize& cover,
         read = size.scaled(wanted, Qt::KeepAspectRatioByExpanding).expandedTo(wanted).boundedTo(size);
     plan.read = read;
     // Qt's PNG reader scales as it reads only 8-bit RGB and RGBA that is not
-    // interlaced, and its BMP, GIF and PNM readers never: every PNG (an icon's too) is
-    // read scaled by its rows here instead, and every BMP, GIF, PNM and JPEG at any
-    // size. Other formats read scaled when their reader can; the rest (ICO, XBM, XPM)
-    // are read whole first.
-    plan.byRows = rowReaderOf(plan.iconPng >= 0 ? QByteArray("png") : format, read != size) != nullptr;
+    // interlaced, and its BMP, GIF and PNM readers never: every PNG (an icon's too),
+    // BMP, GIF, PNM and JPEG is read by its rows here instead, at any size. Other
+    // formats read scaled when their reader can; the rest (ICO, XBM, XPM) are read
+    // whole first.
+    const bool png = plan.iconPng >= 0 || format == "png";
+    plan.byRows = rowReaderOf(png ? QByteArray("png") : format) != nullptr;
     plan.whole = !plan.byRows && !(read != size && reader.supportsOption(QImageIOHandler::ScaledSize));
     // A read by rows holds its decoder's own store (a progressive JPEG's coefficients),
-    // a source row or two, the result and, for an interlaced picture, the boxes of the
-    // whole result (32 bytes a pixel); Qt's scaled read holds the picture at its
-    // decoder's scale (at most twice the result each way) and the result; a picture
-    // read whole, all of it.
+    // a source row or two, the result and the boxes of a row of it (32 bytes a pixel),
+    // or of the whole result where the rows come in passes over the whole picture (an
+    // interlaced PNG or GIF; a GIF is taken to be one); Qt's scaled read holds the
+    // picture at its decoder's scale (at most twice the result each way) and the
+    // result; a picture read whole, all of it.
     const qint64 result = pixelsOf(read) * 4;
+    const bool inPasses = format == "gif" || (png && isInterlacedPng(file, std::max<qint64>(plan.iconPng, 0)));
     if (plan.byRows)
-        plan.held = decoderHolds + result * 9 + qint64(size.width()) * 16;
+        plan.held = decoderHolds + (inPasses ? result * 9 : result + qint64(read.width()) * 32)
+                    + qint64(size.width()) * 16;
     else
         plan.held = decoderHolds + (plan.whole ? pixelsOf(size) * 4 : result * 5);
     // A GIF's codes are unpacked for its whole first frame, which may reach past the
     // screen Qt's reader gives the size of.
     qint64 work = pixelsOf(size);
     if (format == "gif") {
-        StoppableFile gif(path, stop);
+        PictureFile gif(path, stop);
         if (gif.openFile())
             work = std::max(work, pixelsOf(ScaledGif::firstFrameSize(gif)));
     }
@@ -216,13 +299,13 @@ PictureReader::Picture PictureReader::read(const Plan& plan, const std::atomic<b
 {
     if (plan.outcome != Outcome::Read)
         return {QImage(), plan.outcome};
-    StoppableFile file(plan.path, stop);
+    PictureFile file(plan.path, stop);
+    const qint64 start = std::max<qint64>(plan.iconPng, 0);
     QImage image;
-    if (file.openFile()) {
+    if (file.openFile() && file.seek(start)) {
+        file.checkFrom(start);
         if (plan.byRows) {
-            const ScaledRead rows =
-                rowReaderOf(plan.iconPng >= 0 ? QByteArray("png") : plan.format, plan.read != plan.size);
-            if (rows && file.seek(std::max<qint64>(plan.iconPng, 0)))
+            if (const ScaledRead rows = rowReaderOf(plan.iconPng >= 0 ? QByteArray("png") : plan.format))
                 image = upright(rows(file, plan.read, stop), plan.transformation);
         } else {
             QImageReader reader(&file, plan.format);
@@ -232,9 +315,12 @@ PictureReader::Picture PictureReader::read(const Plan& plan, const std::atomic<b
             image = reader.read();
         }
     }
+    // A picture whose bytes turn out cut short or damaged gives nothing, whatever its
+    // decoder made of them.
+    const bool whole = !image.isNull() && file.isWhole();
     if (isStopped(stop))
         return {QImage(), Outcome::Stopped};
-    if (image.isNull())
+    if (!whole)
         return {QImage(), Outcome::Unreadable};
     return {image, Outcome::Read};
 }

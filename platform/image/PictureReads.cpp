@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Services.h"
+#include "platform/image/PictureBounds.h"
 
 #include <QThreadPool>
 
@@ -65,7 +66,7 @@ struct PictureReads::State {
         std::erase_if(waiting, [](const Job& job) { return job.group->stopped.load(); });
         for (auto it = waiting.begin(); !ended && it != waiting.end();) {
             // A read planned past the bound (a test's) runs alone.
-            const bool fits = held + it->plan.held <= PictureReader::kMostHeld || reads == 0;
+            const bool fits = held + it->plan.held <= PictureBounds::kMostHeld || reads == 0;
             if (!fits || (!it->first && reads >= kReaders)) {
                 ++it;
                 continue;

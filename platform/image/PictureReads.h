@@ -3,7 +3,7 @@
 // threads of their own that read the plans handed to them (PictureReader), the
 // earliest handed first, kReaders at a time, so that a slow picture holds up only its
 // own read. A read starts only when what it holds fits, with what the running ones
-// hold, within PictureReader::kMostHeld: all reads together stay within what one may
+// hold, within PictureBounds::kMostHeld: all reads together stay within what one may
 // hold. Every read belongs to a group, its owner's: when the group stops (its owner
 // goes, or stops it), its reads end within a few rows, those waiting are dropped, and
 // none of its blocks is called after. A service of the container: at its end (the

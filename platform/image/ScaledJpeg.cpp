@@ -1,6 +1,6 @@
 #include "platform/image/ScaledJpeg.h"
 
-#include "platform/image/PictureReader.h"
+#include "platform/image/PictureBounds.h"
 #include "platform/image/ScaledRows.h"
 
 #include <QByteArray>
@@ -126,7 +126,7 @@ bool readAll(Read* read, const QSize& size, const std::atomic<bool>* stop)
         || !read->boxes->begin(width, height, false, ScaledRows::Order::InOrder, qint64(width) * 4))
         return false;
     read->row.resize(size_t(width) * 4);
-    info->mem->max_memory_to_use = long(PictureReader::kMostHeld);
+    info->mem->max_memory_to_use = long(PictureBounds::kMostHeld);
     jpeg_start_decompress(info);
     JSAMPROW line = read->row.data();
     while (info->output_scanline < info->output_height) {

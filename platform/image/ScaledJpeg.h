@@ -5,16 +5,17 @@
 // colour (YCbCr or RGB) and CMYK (as Adobe writes it, inverted) pictures; its colour
 // profile is kept. A progressive picture (or one of a scan per component) makes the
 // decoder hold every coefficient of the whole picture, which its caller must bound
-// first (PictureCheck reckons them); the decoder is held to PictureReader::kMostHeld
+// first (PictureCheck reckons them); the decoder is held to PictureBounds::kMostHeld
 // besides. It looks at its stop before each row and, while it takes in the scans of a
 // progressive picture, at each row of blocks, so a read ends within a few rows of it.
 // Bytes cut short give nothing; libjpeg's warnings on damaged data stay quiet and the
 // picture is read as it decodes. The orientation is the caller's. Keeps no state; any
 // thread.
 
+#include <QImage>
+
 #include <atomic>
 
-class QImage;
 class QIODevice;
 class QSize;
 

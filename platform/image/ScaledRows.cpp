@@ -1,6 +1,6 @@
 #include "platform/image/ScaledRows.h"
 
-#include <QImageReader>
+#include "platform/image/PictureBounds.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,8 +28,7 @@ bool ScaledRows::begin(int width, int height, bool alpha, Order order, qint64 re
     m_bandTop = order == Order::InOrder ? -1 : 0;
     const qint64 held = readerHolds + qint64(m_width + 1) * qint64(sizeof(int))
                         + qint64(m_band) * m_width * 4 * qint64(sizeof(quint64)) + qint64(m_width) * m_height * 4;
-    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    if (readerHolds < 0 || (limit > 0 && held > limit))
+    if (readerHolds < 0 || !PictureBounds::fitsAllocationLimit(held))
         return false;
     m_result = QImage(m_width, m_height, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (m_result.isNull())

@@ -4,6 +4,7 @@
 // its own read, and nothing that is read keeps the process from ending.
 
 #include "platform/foundation/Services.h"
+#include "platform/image/PictureBounds.h"
 #include "platform/image/PictureReader.h"
 #include "platform/image/PictureReads.h"
 #include "platform/image/ScaledBmp.h"
@@ -19,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -227,6 +229,93 @@ TEST(PictureReaderTest, APictureIsTooBigByItsPixelsOrWhatItsReadHoldsBeforeItIsD
     EXPECT_EQ(read.image.size(), QSize(100, 60));
 }
 
+// What this process has read from files so far: the bytes of its read calls, from the
+// page cache or the disk.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// Each file is read once: its plan looks at its header alone, and its read decodes it
+// with its bytes checked on their way to the decoder, so a photo planned and read
+// costs its bytes once (and its header again). A file damaged or cut past its header
+// is planned as a picture and found as it is read, also where its decoder would not
+// see it (a PNG whose text after its pixels is damaged or that lacks its end, a JPEG
+// without its end marker); bytes after a JPEG's end do not count.
+TEST(PictureReaderTest, EachFileIsReadOnceItsBytesCheckedAsTheyAreDecoded)
+{
+    ASSERT_GE(bytesReadSoFar(), 0);
+    QTemporaryDir folder;
+    auto put = [&folder](const char* name, const QByteArray& bytes) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << name;
+        return path;
+    };
+    auto noise = [](int x, int y) { return (quint32(x) * 2654435761u ^ quint32(y) * 40503u) | 0xff000000u; };
+    QImage picture(2000, 1500, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, noise(x, y));
+    auto jpeg = [&picture](bool progressive) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        writer.setProgressiveScanWrite(progressive);
+        EXPECT_TRUE(writer.write(picture));
+        return buffer.data();
+    };
+    const QString baseline = put("baseline.jpg", jpeg(false));
+    const QString progressive = put("progressive.jpg", jpeg(true));
+    const QString png = folder.filePath(QStringLiteral("noise.png"));
+    testsupport::PngPattern pattern;
+    pattern.pixel = [&noise](int x, int y) { return QRgb(noise(x, y)); };
+    ASSERT_TRUE(testsupport::writePng(png, 1500, 1000, {testsupport::PngKind::Rgb, 8}, pattern));
+    for (const QString& path : {baseline, progressive, png}) {
+        const qint64 size = QFileInfo(path).size();
+        ASSERT_GT(size, 1000000) << path.toStdString();
+        const qint64 before = bytesReadSoFar();
+        const PictureReader::Picture read = PictureReader::read(path, QSize(157, 157));
+        const qint64 bytes = bytesReadSoFar() - before;
+        EXPECT_EQ(read.outcome, Outcome::Read) << path.toStdString();
+        EXPECT_LT(bytes, size + size / 8 + 256 * 1024) << path.toStdString() << " of " << size;
+    }
+
+    const QByteArray pngBytes = fileBytes(png);
+    const QByteArray jpegBytes = fileBytes(baseline);
+    // A text chunk before the end whose check sum is wrong.
+    QByteArray text = pngBytes;
+    text.insert(text.size() - 12, QByteArray::fromHex("00000004") + "tEXtnote" + QByteArray::fromHex("00000000"));
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+        Outcome read;
+    } cases[] = {
+        {"a PNG whose text after its pixels is damaged", text, Outcome::Unreadable},
+        {"a PNG without its end chunk", pngBytes.left(pngBytes.size() - 12), Outcome::Unreadable},
+        {"a PNG cut in its pixels", pngBytes.left(pngBytes.size() / 2), Outcome::Unreadable},
+        {"a JPEG without its end marker", jpegBytes.left(jpegBytes.size() - 2), Outcome::Unreadable},
+        {"a JPEG cut in its scan", jpegBytes.left(jpegBytes.size() / 2), Outcome::Unreadable},
+        {"a JPEG with bytes after its end", jpegBytes + QByteArray(5000, 'x'), Outcome::Read},
+    };
+    for (const Case& c : cases) {
+        const QString path = put("case", c.bytes);
+        const PictureReader::Plan plan = PictureReader::plan(path, QSize(157, 157));
+        EXPECT_EQ(plan.outcome, Outcome::Read) << c.name;
+        const PictureReader::Picture read = PictureReader::read(plan);
+        EXPECT_EQ(read.outcome, c.read) << c.name;
+        EXPECT_EQ(read.image.isNull(), c.read != Outcome::Read) << c.name;
+    }
+}
+
 // Plans of a slow picture (the crafted GIF, planned past the client's bounds so that it
 // is read) and of small ones.
 struct SlowAndSmall {
@@ -290,7 +379,7 @@ TEST(PictureReadsTest, ReadsTogetherHoldNoMoreThanTheBound)
     PictureReads& reads = PictureReads::shared();
     PictureReads::Group group;
     PictureReader::Plan heavy = plans.slow;
-    heavy.held = PictureReader::kMostHeld * 6 / 10;
+    heavy.held = platform::PictureBounds::kMostHeld * 6 / 10;
     int calls = 0;
     for (int i = 0; i < 3; ++i)
         reads.read(group, heavy, [&calls](const PictureReader::Picture&) { ++calls; });
@@ -302,7 +391,7 @@ TEST(PictureReadsTest, ReadsTogetherHoldNoMoreThanTheBound)
     watching.start();
     while (watching.elapsed() < 300) {
         EXPECT_EQ(reads.readsRunning(), 1);
-        EXPECT_LE(reads.heldNow(), PictureReader::kMostHeld);
+        EXPECT_LE(reads.heldNow(), platform::PictureBounds::kMostHeld);
         testsupport::waitUntil([] { return false; }, 20);
     }
     group.stop();
