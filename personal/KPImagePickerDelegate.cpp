@@ -1,12 +1,15 @@
 #include "personal/KPImagePickerDelegate.h"
 
 #include "service/KPAFDataSource.h"
+#include "ui/KPHubView.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/Label.h"
+
+#include <utility>
 
 KPImagePickerDelegate::KPImagePickerDelegate(QObject* parent) : QObject(parent) {}
 
@@ -59,12 +62,23 @@ void KPImagePickerDelegate::letGo(platform::ImagePickerController* picker)
     // gone with its screen: it must not call back into it.
     picker->setDelegate(nullptr);
     m_imagePicker = nullptr;
+    m_reading = false;
 }
 
-void KPImagePickerDelegate::imagePickerDidFail(platform::ImagePickerController*, const QString& message)
+void KPImagePickerDelegate::imagePickerDidFail(platform::ImagePickerController* picker, const QString& message)
 {
+    // The message takes the loading view's place; a failure block that says nothing
+    // still takes it away.
+    if (std::exchange(m_reading, false))
+        KPHubView::hideLoadingView(picker->view(), false);
     if (m_failure)
         m_failure(message);
+}
+
+void KPImagePickerDelegate::imagePickerWillReadPicture(platform::ImagePickerController* picker)
+{
+    m_reading = true;
+    KPHubView::showLoadingToView(picker->view(), QString());
 }
 
 platform::View* KPImagePickerDelegate::viewForEmptyLibrary(platform::ImagePickerController*, const QRectF& frame)

@@ -3,8 +3,10 @@
 // (0 photo library, 1 camera), editing on, in the default (dark content) status bar
 // style for its light bar, which the screen sets back when it shows again, and hands
 // the picked picture (the edited one, else the original) to its completion block once
-// the picker is gone. A picture the picker could not read reaches the failure block
-// with its message. A picture of the album too big to read shows the picture of one
+// the picker is gone. While a file picked from the album is read, the kit's loading
+// view shows on the picker, from the tap until the picker goes with the picture or the
+// failure block has the message (the picker's tip takes its place). A picture the
+// picker could not read reaches the failure block with its message. A picture of the album too big to read shows the picture of one
 // that cannot be shown. An album with no picture shows the kit's empty view, whose
 // reload button walks the folders again. Owned by the screen that uses it; main thread.
 
@@ -46,6 +48,7 @@ public:
                                           const QImage& edited) override;
     void imagePickerDidCancel(platform::ImagePickerController* picker) override;
     void imagePickerDidFail(platform::ImagePickerController* picker, const QString& message) override;
+    void imagePickerWillReadPicture(platform::ImagePickerController* picker) override;
     platform::View* viewForEmptyLibrary(platform::ImagePickerController* picker, const QRectF& frame) override;
     QImage imageForPictureTooBig(platform::ImagePickerController* picker) override;
     void reloadRequestData(KPStatusView* statusView) override;
@@ -60,4 +63,6 @@ private:
     std::function<void(const QImage&)> m_completion;
     std::function<void(const QString&)> m_failure;
     QSize m_coverSize;
+    // Whether the loading view shows on the picker for a file being read.
+    bool m_reading = false;
 };

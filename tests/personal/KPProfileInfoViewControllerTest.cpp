@@ -770,6 +770,76 @@ TEST_F(KPProfileInfoViewControllerTest, ASlowPictureHoldsUpOnlyItsOwnTileAndClos
     EXPECT_EQ(reads.readsStopped(), stoppedBefore + 1) << "the slow one was stopped, not read to its end";
 }
 
+// Whether the kit's loading view shows on a view (not a tip).
+bool isLoadingOn(platform::View* view)
+{
+    platform::Clock::advance(0);
+    for (platform::ProgressHUD* hud : platform::ProgressHUD::allHUDsForView(view)) {
+        if (hud->mode() == platform::ProgressHUD::Mode::Indeterminate && hud->isShown())
+            return true;
+    }
+    return false;
+}
+
+// A tap on a picture shows the kit's loading view on the album at once, and it stays
+// until the picture is sent (the page's own 上传中... takes over with the album gone)
+// or the reason shows in its place. A second tap meanwhile picks nothing: the avatar
+// is the first picture, sent once.
+TEST_F(KPProfileInfoViewControllerTest, ATappedPictureShowsTheLoadingViewUntilItIsSentOrRefused)
+{
+    const QString pictures = testsupport::picturesFolder();
+    const QDateTime now = QDateTime::currentDateTime();
+    QImage photo(2400, 1800, QImage::Format_RGB32);
+    photo.fill(QColor(200, 60, 40));
+    const QString big = putPicture(pictures + QStringLiteral("/big.jpg"), photo, now.addSecs(-60), "JPG",
+                                   QImageIOHandler::TransformationNone, true);
+    QImage small(80, 60, QImage::Format_RGB32);
+    small.fill(QColor(30, 90, 200));
+    const QString other = putPicture(pictures + QStringLiteral("/other.png"), small, now.addSecs(-120));
+    // A progressive frame claiming 13000 x 13000: too big.
+    const QString claimed = pictures + QStringLiteral("/claimed.jpg");
+    {
+        QFile copy(big);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        QByteArray bytes = copy.readAll();
+        const qsizetype frame = bytes.indexOf("\xff\xc2");
+        ASSERT_GT(frame, 0);
+        for (int at : {5, 7})
+            bytes[frame + at] = char(0x32), bytes[frame + at + 1] = char(0xc8);
+        QFile file(claimed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.setFileTime(now, QFileDevice::FileModificationTime);
+    }
+    Info* page = openInfo();
+    ASSERT_TRUE(page);
+    platform::ImagePickerController* picker = openAlbum(page);
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->files(), (QStringList{claimed, big, other}));
+
+    ASSERT_TRUE(platform::TestDriver::tap(picker->tileAt(0)));
+    EXPECT_TRUE(isLoadingOn(picker->view())) << "the tap is answered at once";
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return overlayText(picker->view()) == QStringLiteral("图片过大，请选择其他图片"); }));
+    EXPECT_FALSE(isLoadingOn(picker->view()));
+    EXPECT_FALSE(picker->isReadingPicked());
+    platform::Clock::advance(3000);
+
+    ASSERT_TRUE(platform::TestDriver::tap(picker->tileAt(1)));
+    EXPECT_TRUE(isLoadingOn(picker->view()));
+    EXPECT_TRUE(picker->isReadingPicked());
+    ASSERT_TRUE(platform::TestDriver::tap(picker->tileAt(2)));
+    EXPECT_TRUE(isLoadingOn(picker->view()));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("/api/avatar/upload")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !isLoading(page); }, 8000));
+    EXPECT_FALSE(page->presentedViewController());
+    testsupport::spin(200);
+    EXPECT_EQ(standIn().requestCount(QStringLiteral("/api/avatar/upload")), 1);
+    const QColor sent = row(page, 0)->avatar()->image().pixelColor(150, 150);
+    EXPECT_NEAR(sent.red(), 200, 6);
+    EXPECT_NEAR(sent.blue(), 40, 6);
+}
+
 // Once a picture is picked or the album closed, the picker no longer calls the page's
 // helper: it may go before the picker's read of the folders ends, as when the client
 // quits while the album slides away.

@@ -44,6 +44,8 @@ void ImagePickerControllerDelegate::imagePickerDidCancel(ImagePickerController* 
 
 void ImagePickerControllerDelegate::imagePickerDidFail(ImagePickerController*, const QString&) {}
 
+void ImagePickerControllerDelegate::imagePickerWillReadPicture(ImagePickerController*) {}
+
 View* ImagePickerControllerDelegate::viewForEmptyLibrary(ImagePickerController*, const QRectF&)
 {
     return nullptr;
@@ -84,6 +86,8 @@ void ImagePickerController::pickFile(const QString& path)
     if (m_picking)
         return;
     m_picking = true;
+    if (m_delegate)
+        m_delegate->imagePickerWillReadPicture(this);
     const QSize cover = m_coverSize;
     QPointer<ImagePickerController> self(this);
     PictureReads::shared().run(m_reads->picks, [self, path, cover](const std::atomic<bool>& stop) {
@@ -137,6 +141,11 @@ QImage ImagePickerController::thumbnailAt(int index) const
 {
     const QPointer<ImageView> tile = m_tiles.value(index);
     return tile ? tile->image() : QImage();
+}
+
+ImageView* ImagePickerController::tileAt(int index) const
+{
+    return m_tiles.value(index);
 }
 
 bool ImagePickerController::isTooBigAt(int index) const

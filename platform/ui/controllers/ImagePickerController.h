@@ -10,7 +10,9 @@
 // whose bytes are cut short or damaged, is left out quietly (its tile goes, should its
 // read fail); one too big to read is offered with the delegate's picture for it and
 // refused when picked. A tap picks one: the file is read again, at pictureCoverSize()
-// when one is set; one that cannot be read is told to the delegate with its message.
+// when one is set, the delegate told as the read starts so that it can show a sign of
+// work; one that cannot be read is told to the delegate with its message. Taps while
+// a picked file is read pick nothing.
 // Closing the picker stops its reads within a few rows. A library with no picture
 // shows the delegate's view for it. The camera is the desktop's (camera::FrameSource):
 // a live picture while the picker shows and a shutter that takes the frame on screen;
@@ -50,6 +52,10 @@ public:
     virtual void imagePickerDidCancel(ImagePickerController* picker);
     // A picture that could not be read; the default does nothing (the picker stays).
     virtual void imagePickerDidFail(ImagePickerController* picker, const QString& message);
+    // A file picked from the library is being read, which a large one may take seconds
+    // to: the delegate hears the picture or why it could not be read next (unless the
+    // picker is cancelled first). The default does nothing.
+    virtual void imagePickerWillReadPicture(ImagePickerController* picker);
     // The view shown in the grid's place, at frame, once the library is read and has
     // no picture; the picker takes it and drops it when the library is read again.
     // The default shows none.
@@ -85,10 +91,13 @@ public:
 
     // What the user does.
     void pickImage(const QImage& image);
-    // Reads the file (PictureReader) ahead of the album's reads; then the delegate
-    // hears the picture (as pickImage) or why it could not be read, on the main thread,
-    // never before this returns. A file picked while another is being read is let go.
+    // Reads the file (PictureReader) ahead of the album's reads: the delegate hears
+    // that it is read at once, then the picture (as pickImage) or why it could not be
+    // read, on the main thread, never before this returns. A file picked while another
+    // is being read is let go.
     void pickFile(const QString& path);
+    // Whether a file picked is being read.
+    [[nodiscard]] bool isReadingPicked() const { return m_picking; }
     // The camera's shutter: false when there is no frame on screen to take.
     bool takePicture();
     void cancel();
@@ -98,6 +107,8 @@ public:
     // the library was looked at and every thumbnail read (or tried).
     [[nodiscard]] const QStringList& files() const { return m_files; }
     [[nodiscard]] QImage thumbnailAt(int index) const;
+    // The tile a tap on which picks the file (null past the last).
+    [[nodiscard]] ImageView* tileAt(int index) const;
     [[nodiscard]] bool isTooBigAt(int index) const;
     [[nodiscard]] bool isLibraryRead() const { return m_libraryRead; }
     // Walks the folders again, the tiles shown so far dropped (pictures added since);
