@@ -45,15 +45,25 @@ void initSource(j_decompress_ptr) {}
 
 void termSource(j_decompress_ptr) {}
 
-// Bytes cut short are an error, never the end the decoder would make up for them.
+// Bytes cut short are an error, never the end the decoder would make up for them. The
+// buffer is filled whole however few bytes each read of the device gives: libjpeg reads
+// damaged data differently by how much its buffer holds (its fast road wants many
+// bytes), and a picture reads the same from any device.
 boolean fillInput(j_decompress_ptr info)
 {
     auto* source = reinterpret_cast<Source*>(info->src);
-    const qint64 got = source->device->read(reinterpret_cast<char*>(source->buffer), qint64(kChunk));
-    if (got <= 0)
+    qint64 filled = 0;
+    while (filled < qint64(kChunk)) {
+        const qint64 got =
+            source->device->read(reinterpret_cast<char*>(source->buffer) + filled, qint64(kChunk) - filled);
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    if (filled == 0)
         ERREXIT(info, JERR_INPUT_EOF);
     source->manager.next_input_byte = source->buffer;
-    source->manager.bytes_in_buffer = size_t(got);
+    source->manager.bytes_in_buffer = size_t(filled);
     return TRUE;
 }
 
@@ -147,7 +157,8 @@ bool readAll(Read* read, const QSize& size, const std::atomic<bool>* stop)
         }
         read->boxes->add(y, line, 0, 1, width);
     }
-    return true;
+    // A stop set while the last rows came gives nothing all the same.
+    return !isStopped(stop);
 }
 
 // Where libjpeg's errors land; alone in its frame, so that nothing is left there for the

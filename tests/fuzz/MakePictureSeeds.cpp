@@ -5,6 +5,7 @@
 //   build/tests/fuzz/make-picture-seeds tests/fuzz/corpus
 // It writes only its own files; seeds kept from fuzz runs stay.
 
+#include "tests/support/JpegWriter.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/RasterWriter.h"
 
@@ -26,6 +27,7 @@
 
 using testsupport::BmpKind;
 using testsupport::GifKind;
+using testsupport::JpegKind;
 using testsupport::PngKind;
 using testsupport::PngPattern;
 using testsupport::PnmKind;
@@ -454,6 +456,102 @@ void pictureCheckSeeds()
     save("picture_check", "png_damaged", damaged);
 }
 
+// A picture drawn with pattern, of that size.
+QImage drawn(const QSize& size, const PngPattern& pattern)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, pattern.pixel(x, y));
+    return image;
+}
+
+QByteArray jpegOf(const QImage& image, const JpegKind& kind)
+{
+    const QByteArray bytes = testsupport::jpegBytes(image, kind);
+    if (bytes.isEmpty()) {
+        std::fprintf(stderr, "cannot write a JPEG\n");
+        g_ok = false;
+    }
+    return bytes;
+}
+
+void jpegSeeds()
+{
+    const QImage small = drawn(QSize(37, 29), mixed(kColours));
+    // Larger than the avatar, so that its read scales by eighths.
+    const QImage large = drawn(QSize(330, 320), bands(kColours));
+    auto kind = [](JpegKind::Colours colours, bool progressive = false) {
+        JpegKind k;
+        k.colours = colours;
+        k.progressive = progressive;
+        return k;
+    };
+    JpegKind full = kind(JpegKind::YCbCr);
+    full.fullColour = true;
+    JpegKind fullProgressive = full;
+    fullProgressive.progressive = true;
+    JpegKind restarts = kind(JpegKind::YCbCr);
+    restarts.restartRows = 1;
+    JpegKind restartsProgressive = restarts;
+    restartsProgressive.progressive = true;
+    JpegKind perComponent = kind(JpegKind::YCbCr);
+    perComponent.scanPerComponent = true;
+    JpegKind profiled = kind(JpegKind::YCbCr);
+    profiled.profile = QByteArray("a profile of the seeds' own, not read as one").repeated(4);
+    const struct Seed {
+        const char* name;
+        JpegKind kind;
+    } seeds[] = {
+        {"baseline", kind(JpegKind::YCbCr)},
+        {"progressive", kind(JpegKind::YCbCr, true)},
+        {"444", full},
+        {"444_progressive", fullProgressive},
+        {"grey", kind(JpegKind::Grey)},
+        {"grey_progressive", kind(JpegKind::Grey, true)},
+        {"cmyk_adobe", kind(JpegKind::Cmyk)},
+        {"cmyk_adobe_progressive", kind(JpegKind::Cmyk, true)},
+        {"ycck_adobe", kind(JpegKind::Ycck)},
+        {"restart_markers", restarts},
+        {"restart_markers_progressive", restartsProgressive},
+        {"scan_per_component", perComponent},
+        {"colour_profile", profiled},
+    };
+    for (const Seed& s : seeds)
+        save("jpeg_reader", s.name, jpegOf(small, s.kind));
+    save("jpeg_reader", "large_baseline", jpegOf(large, kind(JpegKind::YCbCr)));
+    save("jpeg_reader", "large_progressive", jpegOf(large, kind(JpegKind::YCbCr, true)));
+    save("jpeg_reader", "large_cmyk_adobe", jpegOf(large, kind(JpegKind::Cmyk)));
+    save("jpeg_reader", "large_444_restart_markers", jpegOf(large, [&] {
+             JpegKind k = full;
+             k.restartRows = 2;
+             return k;
+         }()));
+    // Noise, whose coded data passes the reader's buffer of 64 KiB: its read takes in
+    // its bytes more than once, so that its stop may come between.
+    QImage noise(380, 300, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, (quint32(x) * 2654435761u ^ quint32(y) * 40503u) | 0xff000000u);
+    JpegKind noisy = kind(JpegKind::YCbCr, true);
+    noisy.quality = 90;
+    save("jpeg_reader", "large_noise_progressive", jpegOf(noise, noisy));
+    // Cut in its scans, and damaged there: a restart marker that breaks the count, and
+    // a byte changed in the coded data.
+    const QByteArray baseline = jpegOf(large, kind(JpegKind::YCbCr));
+    const QByteArray progressive = jpegOf(large, kind(JpegKind::YCbCr, true));
+    save("jpeg_reader", "cut", baseline.left(baseline.size() * 2 / 3));
+    save("jpeg_reader", "cut_progressive", progressive.left(progressive.size() / 2));
+    const qsizetype scan = baseline.indexOf("\xff\xda");
+    QByteArray marked = baseline;
+    marked.insert(scan + (baseline.size() - scan) / 2, "\xff\xd3", 2);
+    save("jpeg_reader", "damaged_restart_marker", marked);
+    QByteArray changed = progressive;
+    const qsizetype at = progressive.size() * 2 / 3;
+    changed[at] = char(changed.at(at) ^ 0x5a);
+    save("jpeg_reader", "damaged_progressive", changed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -471,5 +569,6 @@ int main(int argc, char** argv)
     gifSeeds();
     iconSeeds();
     pictureCheckSeeds();
+    jpegSeeds();
     return g_ok ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "platform/net/NetworkSession.h"
 #include "service/KPUtility.h"
 #include "tests/support/HostileServer.h"
+#include "tests/support/JpegWriter.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/RasterWriter.h"
 #include "tests/support/StandInTest.h"
@@ -29,6 +30,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -1089,10 +1091,12 @@ TEST(ScaledPnmTest, DamagedOrLyingHeadersGiveNothing)
 }
 
 // Every kind of JPEG read scaled as its rows come is near the average of the whole
-// picture's boxes: baseline and progressive, colour and grey. Its decoder scales by
-// eighths before the boxes, so a box holds the means of its blocks, within a few levels
-// of its pixels' on these gentle slopes. Its colour profile is kept. Cut short, no
-// JPEG, or asked larger than it is, it gives nothing.
+// picture's boxes: baseline and progressive, colour and grey, and those libjpeg's
+// encoder writes beside Qt's: 4:4:4, CMYK and YCCK as Adobe writes them (inverted),
+// restart markers and a scan per component. Its decoder scales by eighths before the
+// boxes, so a box holds the means of its blocks, within a few levels of its pixels' on
+// these gentle slopes. Its colour profile is kept. Cut short, no JPEG, or asked larger
+// than it is, it gives nothing.
 TEST(ScaledJpegTest, EveryKindReadScaledIsNearTheAverageOfTheWholePicturesBoxes)
 {
     QImage picture(160, 120, QImage::Format_RGB32);
@@ -1100,19 +1104,44 @@ TEST(ScaledJpegTest, EveryKindReadScaledIsNearTheAverageOfTheWholePicturesBoxes)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgb(40 + x, 200 - y, 60 + (x + y) / 4));
     picture.setColorSpace(QColorSpace::DisplayP3);
+    using testsupport::JpegKind;
+    auto written = [](JpegKind::Colours colours, auto&& change) {
+        JpegKind kind;
+        kind.colours = colours;
+        kind.quality = 95;
+        change(kind);
+        return std::optional<JpegKind>(kind);
+    };
+    auto same = [](JpegKind&) {};
     const struct Kind {
         const char* name;
         bool progressive;
         QImage::Format format;
+        // Written by libjpeg's encoder where given, else by Qt's writer.
+        std::optional<JpegKind> kind = std::nullopt;
     } kinds[] = {
         {"baseline", false, QImage::Format_RGB32},
         {"progressive", true, QImage::Format_RGB32},
         {"grey", false, QImage::Format_Grayscale8},
+        {"4:4:4", false, QImage::Format_RGB32, written(JpegKind::YCbCr, [](JpegKind& k) { k.fullColour = true; })},
+        {"cmyk", false, QImage::Format_RGB32, written(JpegKind::Cmyk, same)},
+        {"progressive cmyk", false, QImage::Format_RGB32,
+         written(JpegKind::Cmyk, [](JpegKind& k) { k.progressive = true; })},
+        {"ycck", false, QImage::Format_RGB32, written(JpegKind::Ycck, same)},
+        {"restart markers", false, QImage::Format_RGB32,
+         written(JpegKind::YCbCr, [](JpegKind& k) { k.restartRows = 1; })},
+        {"a scan per component", false, QImage::Format_RGB32,
+         written(JpegKind::YCbCr, [](JpegKind& k) { k.scanPerComponent = true; })},
     };
     const QList<QSize> sizes{{1, 1}, {7, 5}, {40, 30}, {53, 40}, {160, 120}};
     for (const Kind& k : kinds) {
         QByteArray bytes;
-        {
+        if (k.kind) {
+            JpegKind kind = *k.kind;
+            kind.profile = picture.colorSpace().iccProfile();
+            bytes = testsupport::jpegBytes(picture, kind);
+            ASSERT_FALSE(bytes.isEmpty()) << k.name;
+        } else {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::WriteOnly);
             QImageWriter writer(&buffer, "jpeg");
