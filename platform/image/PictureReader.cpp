@@ -220,8 +220,8 @@ PictureReader::Plan PictureReader::plan(const QString& path, const QSize& cover,
         return plan;
     };
     // A header cut short or damaged is refused before Qt's reader prints to the
-    // terminal; the rest of the bytes are checked as they are read. A small file is
-    // read to its end here, and refused already when it is not whole.
+    // terminal; the rest of the bytes are checked as they are read. A file of a few
+    // kilobytes is read to its end by this look, and refused here when it is not whole.
     PictureFile file(path, stop);
     if (!file.openFile())
         return ends(Outcome::Unreadable);
