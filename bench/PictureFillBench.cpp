@@ -1,15 +1,19 @@
 // How long 手机相册 takes to fill: a Pictures folder of 30 pictures of 12 to 48
 // megapixels of photo-like content (baseline JPEGs as cameras write them, a progressive
 // JPEG and a 16-bit PNG of 48 MP, PNGs, a GIF, a BMP and a PPM), from the album's
-// opening until every tile shows its thumbnail. "one_worker" is the road the album
-// had: one worker that walks the folders and reads every thumbnail in turn, newest
-// first, handing each to the main thread; "readers" is the album itself
-// (ImagePickerController over PictureReads: every file's tile at once, the thumbnails
-// read a few at a time). Both read with the same readers (PictureReader), and both
-// count the walk, the reads and the main thread's taking of each thumbnail; the
-// album also counts its tiles' making. Every file is read once before the figures, so
-// both find them in the page cache. One fill a repetition: compare the medians of a
-// run with --benchmark_enable_random_interleaving=true --benchmark_repetitions=9.
+// opening until every tile shows its thumbnail. "readers" is the album itself
+// (ImagePickerController over PictureReads: a walk that looks at each file's header
+// and offers its tile at once, the thumbnails read three at a time, each file read
+// once, its bytes checked on their way to its decoder). "slowest_alone" is what a fill
+// cannot beat: each picture planned and read at the tile's size alone, one after the
+// other, its time the slowest of them (the goal: every tile within twice that).
+// "checked_first" is the album's reads as the previous round made them: every file
+// read whole to check its bytes before its tile, then decoded by the same readers. The
+// fills count the walk, the reads and the main thread's taking of each thumbnail, the
+// album also its tiles' making; the main thread sleeps while it waits, as the
+// client's does. Every file is read once before the figures, so all find them in the
+// page cache. One fill a repetition: compare the medians of a run with
+// --benchmark_enable_random_interleaving=true --benchmark_repetitions=9.
 
 #include "BenchSupport.h"
 
@@ -17,6 +21,7 @@
 #include "tests/support/RasterWriter.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/image/PictureCheck.h"
 #include "platform/image/PictureReader.h"
 #include "platform/image/PictureReads.h"
 #include "platform/photos/PhotoAlbum.h"
@@ -24,16 +29,18 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageWriter>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -156,32 +163,53 @@ private:
     QStringList m_files;
 };
 
-// The album's road before: one worker, every file in turn, each thumbnail handed to
-// the main thread. Ends once the main thread has taken the last.
-void fillByOneWorker()
+// Runs the event loop until done, sleeping while nothing comes as the client's main
+// thread does: a wait that spins would take a core from the readers.
+void waitUntil(const std::function<bool()>& done)
 {
-    std::atomic<int> taken{0};
-    std::atomic<bool> walked{false};
-    std::atomic<int> read{0};
+    QTimer tick;
+    tick.start(2);
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The album's reads as the previous round made them: its walk read every file whole to
+// check its bytes (PictureCheck) before it offered the file's tile, and the readers
+// then decoded it (PictureReads, three at a time, in the order offered). Ends once the
+// main thread has taken the last thumbnail; the tiles' making is left out.
+void fillCheckedFirst()
+{
+    platform::PictureReads::Group group;
     QObject receiver;
-    std::thread worker([&] {
-        const QStringList files = platform::photos::PhotoAlbum::pictures();
-        for (const QString& file : files) {
-            QImage thumbnail = platform::PictureReader::read(file, QSize(kTile, kTile)).image;
-            if (thumbnail.isNull())
-                continue;
-            const int side = std::min(thumbnail.width(), thumbnail.height());
+    int offered = 0;
+    int taken = 0;
+    bool walked = false;
+    auto take = [&taken](const platform::PictureReader::Picture& read) {
+        QImage thumbnail = read.image;
+        const int side = std::min(thumbnail.width(), thumbnail.height());
+        if (!thumbnail.isNull())
             thumbnail = thumbnail.copy((thumbnail.width() - side) / 2, (thumbnail.height() - side) / 2, side, side);
-            ++read;
-            platform::Dispatch::mainAsync(&receiver, [&taken, thumbnail] {
-                benchmark::DoNotOptimize(thumbnail);
-                ++taken;
+        benchmark::DoNotOptimize(thumbnail);
+        ++taken;
+    };
+    platform::PictureReads::shared().run(group, [&](const std::atomic<bool>& stop) {
+        for (const QString& file : platform::photos::PhotoAlbum::pictures()) {
+            QFile bytes(file);
+            if (!bytes.open(QIODevice::ReadOnly) || !platform::PictureCheck::isWhole(bytes))
+                continue;
+            const platform::PictureReader::Plan plan = platform::PictureReader::plan(file, QSize(kTile, kTile), &stop);
+            if (plan.outcome != platform::PictureReader::Outcome::Read)
+                continue;
+            platform::Dispatch::mainAsync(&receiver, [&, plan] {
+                ++offered;
+                platform::PictureReads::shared().read(group, plan, take);
             });
         }
-        walked = true;
+        platform::Dispatch::mainAsync(&receiver, [&walked] { walked = true; });
     });
-    bench::spinUntil([&] { return walked && taken == read; }, 600000, 1);
-    worker.join();
+    waitUntil([&] { return walked && taken == offered; });
 }
 
 // The album itself, from its opening until every thumbnail shows.
@@ -189,32 +217,72 @@ void fillByTheAlbum()
 {
     auto picker = std::make_unique<platform::ImagePickerController>();
     (void)picker->view();
-    bench::spinUntil([&] { return picker->isLibraryRead(); }, 600000, 1);
+    waitUntil([&] { return picker->isLibraryRead(); });
     if (int(picker->files().size()) != int(Folder::shared().files().size()))
         std::fprintf(stderr, "the album shows %d of the pictures\n", int(picker->files().size()));
 }
 
-void BM_AlbumFill(benchmark::State& state, bool readers)
+// Each picture planned and read at the tile's size alone, in turn: the slowest read's
+// time, and which picture it was (its index, newest first).
+double slowestReadAlone(int* slowest)
+{
+    double most = 0;
+    const QStringList& files = Folder::shared().files();
+    for (int i = 0; i < int(files.size()); ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(platform::PictureReader::read(files.at(i), QSize(kTile, kTile)));
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (seconds > most) {
+            most = seconds;
+            *slowest = i;
+        }
+    }
+    return most;
+}
+
+enum class Road { CheckedFirst, Readers, SlowestAlone };
+
+void BM_AlbumFill(benchmark::State& state, Road road)
 {
     bench::application();
     const Folder& folder = Folder::shared();
     static bool warm = false;
     if (!warm) {
-        // Both roads find the files in the page cache and the readers loaded.
+        // Every road finds the files in the page cache and the readers loaded.
         for (const QString& file : folder.files())
             (void)platform::PictureReader::read(file, QSize(kTile, kTile));
         warm = true;
     }
+    int slowest = -1;
     for (auto _ : state) {
-        if (readers)
+        if (road == Road::Readers) {
+            QElapsedTimer timer;
+            timer.start();
             fillByTheAlbum();
-        else
-            fillByOneWorker();
+            state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        } else if (road == Road::CheckedFirst) {
+            QElapsedTimer timer;
+            timer.start();
+            fillCheckedFirst();
+            state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        } else {
+            state.SetIterationTime(slowestReadAlone(&slowest));
+        }
     }
     state.counters["pictures"] = double(folder.files().size());
+    if (slowest >= 0)
+        state.counters["slowest"] = slowest;
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_AlbumFill, one_worker, false)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK_CAPTURE(BM_AlbumFill, readers, true)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_AlbumFill, checked_first, Road::CheckedFirst)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_AlbumFill, readers, Road::Readers)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK_CAPTURE(BM_AlbumFill, slowest_alone, Road::SlowestAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
