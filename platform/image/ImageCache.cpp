@@ -200,9 +200,10 @@ QImage ImageCache::decode(const QByteArray& data, const QString& key)
     buffer.open(QIODevice::ReadOnly);
     QImage image;
     // A PNG is read by the client's own reader, which passes over the chunks that draw
-    // nothing (text, profiles) and says what libpng says in the log. Qt's inflates and
-    // keeps them all, however many (gigabytes from a few hundred kilobytes), and prints
-    // libpng's errors in the terminal.
+    // nothing (text, profiles) and says what libpng says in the log. Qt 6.4's inflates
+    // and keeps them all, however many (gigabytes from a few hundred kilobytes), and
+    // leaves libpng to print its errors in the terminal. Listed in docs/ARCHITECTURE.md
+    // ("What the code knows of Qt").
     if (const QSize png = ScaledPng::size(buffer); png.isValid()) {
         image = ScaledPng::read(buffer, png);
     } else {

@@ -25,7 +25,9 @@ namespace platform {
 namespace {
 
 // A file as the readers see it: once the stop is set, every read of it fails, so a
-// reader that asks for more of it (Qt's, the check of its bytes) ends there.
+// reader that asks for more of it (Qt's, the check of its bytes) ends there: Qt 6.4's
+// readers of ICO, XBM and XPM end at the first piece they fail to get. Listed in
+// docs/ARCHITECTURE.md ("What the code knows of Qt").
 class StoppableFile final : public QIODevice {
 public:
     StoppableFile(const QString& path, const std::atomic<bool>* stop) : m_file(path), m_stop(stop) {}
@@ -47,12 +49,13 @@ private:
 using ScaledRead = QImage (*)(QIODevice&, const QSize&, const std::atomic<bool>*);
 
 // The formats read here by their rows, whatever the picture's size or kind; null for
-// the others. A PNG is always read here, at its own size too: Qt's reader inflates and
-// keeps every text chunk, however many (gigabytes from a few hundred kilobytes), and
-// prints libpng's errors in the terminal. A BMP, GIF or PNM is always read here, as
-// nothing checks their bytes before: Qt's BMP reader hands back whatever its memory
-// held where the bytes end, and its GIF reader a picture cut short as if it were whole.
-// A JPEG is always read here, so that its read stops between its rows and while it
+// the others. A PNG is always read here, at its own size too: Qt 6.4's reader inflates
+// and keeps every text chunk, however many (gigabytes from a few hundred kilobytes),
+// and leaves libpng to print its errors in the terminal (docs/ARCHITECTURE.md, "What
+// the code knows of Qt"). A BMP, GIF or PNM is always read here, as nothing checks
+// their bytes before: Qt's BMP reader hands back whatever its memory held where the
+// bytes end, and its GIF reader a picture cut short as if it were whole. A JPEG is
+// always read here, so that its read stops between its rows and while it
 // takes in a progressive picture's scans: Qt's reader goes on decoding what it holds
 // once its bytes stop coming (a second and a half for a progressive 48 MP photo).
 ScaledRead rowReaderOf(const QByteArray& format)
@@ -99,7 +102,8 @@ qint64 pixelsOf(const QSize& size)
 }
 
 // Whether a picture of that size stays within Qt's allocation limit (none when it is
-// 0), which its readers count at four bytes a pixel whatever the format.
+// 0), which Qt 6.4's readers count at four bytes a pixel whatever the format. Listed in
+// docs/ARCHITECTURE.md ("What the code knows of Qt").
 bool fitsQtsLimit(const QSize& size)
 {
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
@@ -152,14 +156,16 @@ PictureReader::Plan PictureReader::plan(const QString& path, const QSize& cover,
     if (!file.openFile() || !PictureCheck::isWhole(file, &decoderHolds) || !file.seek(0))
         return ends(Outcome::Unreadable);
     QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
-    // The format before the size: once the icon reader has read its header, it no
-    // longer knows its own bytes.
+    // The format before the size: once Qt 6.4's icon reader has read its header, it no
+    // longer knows its own bytes (listed in docs/ARCHITECTURE.md, "What the code knows
+    // of Qt").
     const bool readable = reader.canRead();
     const QByteArray format = readable ? reader.format() : QByteArray();
     // A PNG's size is read from its header: Qt's reader takes in every chunk before the
     // pixels to tell it.
     QSize size = !readable ? QSize() : format == "png" ? ScaledPng::size(file) : reader.size();
-    // Qt's BMP reader gives the height of a picture stored top-down as negative.
+    // Qt 6.4's BMP reader gives the height of a picture stored top-down as negative
+    // (listed in docs/ARCHITECTURE.md, "What the code knows of Qt").
     if (format == "bmp" && size.height() < 0 && size.height() > std::numeric_limits<int>::min())
         size.setHeight(-size.height());
     if (format == "ico" || format == "cur") {

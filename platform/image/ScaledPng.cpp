@@ -79,12 +79,10 @@ public:
         // inflated nor kept (text, profiles, times, unknown ones): none changes a pixel
         // the client draws.
         png_set_keep_unknown_chunks(m_png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        // A chunk longer is said in a warning and passed over all the same.
         png_set_chunk_malloc_max(m_png, kMostChunk);
         // 1: none kept (0 would be no bound).
         png_set_chunk_cache_max(m_png, 1);
-        // A chunk past the bound is said and passed over, as are a check sum wrong in
-        // one passed over and the other slips libpng may read past.
-        png_set_benign_errors(m_png, 1);
     }
     ~Png() { png_destroy_read_struct(m_png ? &m_png : nullptr, m_info ? &m_info : nullptr, nullptr); }
     Png(const Png&) = delete;
@@ -147,8 +145,8 @@ bool readScaled(png_structp png, int width, int height, bool interlaced, Reading
                 return false;
             png_read_row(png, row, nullptr);
             if (interlaced)
-                reading->boxes.add(int(PNG_ROW_FROM_PASS_ROW(png_uint_32(r), pass)), row,
-                                   int(PNG_PASS_START_COL(pass)), int(PNG_PASS_COL_OFFSET(pass)), columns);
+                reading->boxes.add(int(PNG_ROW_FROM_PASS_ROW(png_uint_32(r), pass)), row, int(PNG_PASS_START_COL(pass)),
+                                   int(PNG_PASS_COL_OFFSET(pass)), columns);
             else
                 reading->boxes.add(r, row, 0, 1, width);
         }

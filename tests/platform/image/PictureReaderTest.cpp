@@ -336,9 +336,10 @@ TEST(PictureReaderTest, ChunksThatDrawNothingCostNeitherMemoryNorTimeOnEitherRoa
         file.close();
         QImage personal, served;
         const Cost person = costOf([&] { personal = PictureReader::read(path, QSize(157, 157)).image; }, 5000);
-        const Cost service = costOf([&] { served = platform::ImageCache::decode(c.bytes, QStringLiteral("a.png")); }, 5000);
-        for (const auto& [road, cost, image] : {std::tuple{"a person's", person, personal},
-                                                std::tuple{"the service's", service, served}}) {
+        const Cost service =
+            costOf([&] { served = platform::ImageCache::decode(c.bytes, QStringLiteral("a.png")); }, 5000);
+        for (const auto& [road, cost, image] :
+             {std::tuple{"a person's", person, personal}, std::tuple{"the service's", service, served}}) {
             EXPECT_TRUE(cost.inTime) << c.name << ", " << road;
             EXPECT_LT(cost.peakMiB, 32) << c.name << ", " << road;
             ASSERT_EQ(image.size(), QSize(40, 30)) << c.name << ", " << road;
@@ -489,7 +490,8 @@ TEST(PictureReaderTest, QtsReadersTakeWhatThePlanSaysFitsTheirLimit)
         QImage picture(512, c.height, QImage::Format_RGB32);
         picture.fill(QColor(255, 255, 255));
         picture.setPixel(7, 7, qRgb(0, 0, 0));
-        const QString path = folder.filePath(QStringLiteral("picture%1.").arg(c.height) + QString::fromLatin1(c.format));
+        const QString path =
+            folder.filePath(QStringLiteral("picture%1.").arg(c.height) + QString::fromLatin1(c.format));
         ASSERT_TRUE(picture.save(path, c.format)) << c.format;
         const PictureReader::Picture read = PictureReader::read(path);
         EXPECT_EQ(read.outcome, c.outcome) << c.format << " " << c.height;
