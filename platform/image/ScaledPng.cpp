@@ -167,11 +167,18 @@ bool readAll(png_structp png, png_infop info, Reading* reading)
     const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     const bool atItsSize = reading->size == QSize(width, height);
     // Palette to RGB, grey of fewer bits to 8, a transparent colour to alpha, 16 bits
-    // to 8 rounded, grey to RGB, and opaque alpha where there is none.
+    // to 8 rounded, grey to RGB, and opaque alpha where there is none: RGBA, or, read at
+    // its own size, each pixel as ARGB32 lays it out in memory, so that the rows become
+    // the result with its alpha multiplied in (Qt's own conversion, as Qt's reader does).
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+    const bool argb = atItsSize && QSysInfo::ByteOrder == QSysInfo::BigEndian;
+    if (argb)
+        png_set_swap_alpha(png);
+    else if (atItsSize)
+        png_set_bgr(png);
+    png_set_filler(png, 0xff, argb ? PNG_FILLER_BEFORE : PNG_FILLER_AFTER);
     const int passes = atItsSize && interlaced ? png_set_interlace_handling(png) : 1;
     png_read_update_info(png, info);
     if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != 4
@@ -180,7 +187,7 @@ bool readAll(png_structp png, png_infop info, Reading* reading)
     if (atItsSize) {
         if (!fitsWhole(width, height))
             return false;
-        reading->whole = QImage(width, height, QImage::Format_RGBA8888);
+        reading->whole = QImage(width, height, QImage::Format_ARGB32);
         if (reading->whole.isNull() || !readWhole(png, passes, reading))
             return false;
     } else {
