@@ -27,15 +27,18 @@ int g_out = -1;
 
 Input g_input;
 
-// The page whose dialog a command ends (it closes the page or changes what it shows), if any.
+// The commands that close a page or change what it shows: they end its dialog.
+template <class M>
+constexpr bool kChangesPage =
+    std::disjunction_v<std::is_same<M, wh::ClosePage>, std::is_same<M, wh::Load>, std::is_same<M, wh::LoadHtml>,
+                       std::is_same<M, wh::Reload>, std::is_same<M, wh::GoBack>, std::is_same<M, wh::GoForward>>;
+
+// The page whose dialog a command ends, if any.
 std::optional<int> pageChangedBy(const wh::Command& command)
 {
     return std::visit(
         [](const auto& m) -> std::optional<int> {
-            using M = std::decay_t<decltype(m)>;
-            if constexpr (std::is_same_v<M, wh::ClosePage> || std::is_same_v<M, wh::Load>
-                          || std::is_same_v<M, wh::LoadHtml> || std::is_same_v<M, wh::Reload>
-                          || std::is_same_v<M, wh::GoBack> || std::is_same_v<M, wh::GoForward>)
+            if constexpr (kChangesPage<std::decay_t<decltype(m)>>)
                 return m.page;
             return std::nullopt;
         },
@@ -143,9 +146,8 @@ std::optional<Input::DialogAnswer> Input::waitForDialog(qint64 id)
                            [](const auto& queued) { return std::holds_alternative<wh::TakeSnapshot>(queued.first); });
     };
     for (;;) {
-        m_changed.wait(lock, [&] {
-            return m_closed || m_dialogAnswer || m_dialogOver || m_ping != 0 || snapshotAsked();
-        });
+        m_changed.wait(lock,
+                       [&] { return m_closed || m_dialogAnswer || m_dialogOver || m_ping != 0 || snapshotAsked(); });
         if (m_closed || m_dialogAnswer || m_dialogOver)
             break;
         const std::vector<wh::TakeSnapshot> shots = takeSnapshots();

@@ -8,9 +8,9 @@
 // What the client sends waits in its pipe rather than in the host: the input holds at
 // most kMaxQueued commands (kMaxQueuedBytes of their frames, or one larger frame alone)
 // for the main thread, keeps the answer to the one ask or dialog the main thread waits
-// for and drops any other, and keeps the last ping only. A client that fills the queue while the
-// host waits for its answer is not read on: the host then answers no ping, and the
-// client ends it as any host that stops answering.
+// for and drops any other, and keeps the last ping only. A client that fills the queue
+// while the host waits for its answer is not read on: the host then answers no ping, and
+// the client ends it as any host that stops answering.
 
 #include "platform/ui/web/WebHostProtocol.h"
 

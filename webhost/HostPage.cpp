@@ -152,7 +152,8 @@ QString dialogText(const QString& text)
 // Navigations and dialogs go to the client; a page asking for a new window gets this one.
 class ClientPage final : public QWebEnginePage {
 public:
-    ClientPage(QWebEngineProfile* profile, int id, QWidget* view) : QWebEnginePage(profile, view), m_id(id), m_view(view)
+    ClientPage(QWebEngineProfile* profile, int id, QWidget* view)
+        : QWebEnginePage(profile, view), m_id(id), m_view(view)
     {
     }
     void detach() { m_detached = true; }
@@ -246,7 +247,8 @@ protected:
         // Leaving a page is never asked, as on the phone: Qt WebEngine 6.4 asks it with a
         // confirm of this text of its own. Listed in docs/ARCHITECTURE.md ("What the code
         // knows of Qt").
-        if (message == QLatin1String("Are you sure you want to leave this page? Changes that you made may not be saved."))
+        if (message
+            == QLatin1String("Are you sure you want to leave this page? Changes that you made may not be saved."))
             return true;
         const std::optional<Input::DialogAnswer> answer = ask(wh::DialogKind::Confirm, origin, message, {});
         return answer && answer->accept;
@@ -596,8 +598,8 @@ void HostPage::checkDrawn(bool painted)
         m_fitsFor.start();
     const bool firstScreen = fits && painted && !oneColour(drawing->grab().toImage());
     // Before its first load has ended, only a first screen counts: the page draws on.
-    const bool late = m_loadEnded
-                      && ((fits && m_fitsFor.elapsed() > kOneColourMs) || m_watchedFor.elapsed() > kDrawnLimitMs);
+    const bool late =
+        m_loadEnded && ((fits && m_fitsFor.elapsed() > kOneColourMs) || m_watchedFor.elapsed() > kDrawnLimitMs);
     if (!firstScreen && !late) {
         if (painted && (!m_lastPainted.isValid() || m_lastPainted.elapsed() >= wh::kPaintedMs)) {
             m_lastPainted.start();

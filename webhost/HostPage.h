@@ -97,8 +97,8 @@ private:
     void deliverMove();
 
     int m_id;
-    qint64 m_places = 0;      // Place commands taken
-    qint64 m_drawnPlace = 0;  // the last Place told Drawn
+    qint64 m_places = 0;         // Place commands taken
+    qint64 m_drawnPlace = 0;     // the last Place told Drawn
     bool m_loadStarted = false;  // the first load has started
     bool m_loadEnded = false;    // and ended
     QElapsedTimer m_watchedFor;

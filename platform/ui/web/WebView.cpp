@@ -41,14 +41,15 @@ constexpr int kSnapshotDelayMs = 120;
 // How long the page lies still before its window shows again after it moved: an
 // animation's frames come further apart on a busy machine.
 constexpr int kRestMs = 50;
-// How long a page loaded may leave the view without its window, where the view shows and
-// its host answers: its host says it has drawn it within a second and a half of the load's
-// end or of the last Place. Timed on the platform's clock, the one the views move by: a
-// slide is part of the wait as long as it lasts there, and no longer.
+// How long a page loaded (or drawn while it loads) may leave the view without its window,
+// where the view shows and its host answers, since its host last told of a paint: its host
+// says it has drawn it within a second and a half of the load's end or of the last Place.
+// Timed on the platform's clock, the one the views move by: a slide is part of the wait as
+// long as it lasts there, and no longer.
 constexpr int kShowMs = 3000;
 constexpr int kLastLookMs = 100;
-// How long a load may draw nothing where its view shows, its host answering and telling
-// of no paint: a body that drips, a script that never returns.
+// How long a load may draw nothing where its view shows and its host answers: a body that
+// drips nothing to show, a script that never comes.
 constexpr int kFirstScreenMs = 30000;
 
 // What each state of a page's load means.
@@ -403,6 +404,9 @@ void WebView::loadingChanged(const webhost::Loading& loading)
         failLoad(makeError(URLError::kCancelled, url, loading.errorString));
         return;
     case Status::Failed:
+        // The end of a load stopped as its page failed is no news.
+        if (m_load == PageLoad::Failed && loading.urlErrorCode == URLError::kCancelled)
+            return;
         setLoad(PageLoad::Failed);
         // The failure shows, not what the page showed before.
         m_pictureKept = false;
@@ -413,6 +417,9 @@ void WebView::loadingChanged(const webhost::Loading& loading)
                       loading.httpStatus));
         return;
     case Status::Succeeded:
+        // So may a load stopped as its page failed end.
+        if (m_load == PageLoad::Failed)
+            return;
         setLoad(PageLoad::Loaded);
         m_titleWanted = m_loadSerial;
         askTitle();

@@ -1594,8 +1594,9 @@ TEST_F(WebPageTest, APagesDialogGoesToTheClientAndEndsCleanlyWhateverEndsIt)
     for (const Kind& k : kinds) {
         const int kind = int(k.kind);
         HostDriver host(QProcessEnvironment::systemEnvironment());
-        const QString script = QStringLiteral("<title>t</title><script>setTimeout(() => { document.title = 'answered ' + "
-                                              "String(%1); }, 100)</script>")
+        const QString script = QStringLiteral(
+                                   "<title>t</title><script>setTimeout(() => { document.title = 'answered ' + "
+                                   "String(%1); }, 100)</script>")
                                    .arg(QString::fromUtf8(k.call));
         qint32 page = 1;
         qint64 lastScript = 0;
@@ -1638,7 +1639,8 @@ TEST_F(WebPageTest, APagesDialogGoesToTheClientAndEndsCleanlyWhateverEndsIt)
                 return end && end->page == page && end->id == id;
             });
         };
-        for (const Then then : {Then::Answered, Then::Hidden, Then::Closed, Then::Reloaded, Then::Replaced, Then::Ended}) {
+        for (const Then then :
+             {Then::Answered, Then::Hidden, Then::Closed, Then::Reloaded, Then::Replaced, Then::Ended}) {
             const int step = int(then);
             const std::optional<wh::Dialog> dialog = open(then != Then::Hidden);
             if (then == Then::Hidden) {
@@ -1682,7 +1684,8 @@ TEST_F(WebPageTest, APagesDialogGoesToTheClientAndEndsCleanlyWhateverEndsIt)
                 break;
             }
             case Then::Replaced:
-                host.send(wh::LoadHtml{page, QStringLiteral("<title>换了</title>"), QUrl(QStringLiteral("http://127.0.0.1/"))});
+                host.send(wh::LoadHtml{page, QStringLiteral("<title>换了</title>"),
+                                       QUrl(QStringLiteral("http://127.0.0.1/"))});
                 EXPECT_TRUE(ended(dialog->id)) << kind;
                 EXPECT_EQ(titleBecomes(QStringLiteral("换了")), QStringLiteral("换了")) << kind;
                 // An answer to a dialog no longer waited for is dropped.
@@ -1705,6 +1708,42 @@ TEST_F(WebPageTest, APagesDialogGoesToTheClientAndEndsCleanlyWhateverEndsIt)
             ++page;
         }
     }
+
+    // Leaving a page that would ask first (it was clicked) is never asked, as on the phone.
+    HostDriver host(QProcessEnvironment::systemEnvironment());
+    host.send(wh::Place{1, 0, QSize(320, 480), true});
+    host.send(wh::LoadHtml{1,
+                           QStringLiteral("<title>t</title><body style=\"height:100%\"><script>addEventListener("
+                                          "'beforeunload', e => { e.preventDefault(); e.returnValue = 'x'; });"
+                                          "addEventListener('mousedown', () => document.title = 'clicked');</script>"),
+                           QUrl(QStringLiteral("http://127.0.0.1/"))});
+    ASSERT_TRUE(host.waitFor([](const wh::Event& event) {
+        const auto* loading = std::get_if<wh::Loading>(&event);
+        return loading && loading->status == wh::LoadStatus::Succeeded;
+    }));
+    // The engine drops a click its page takes before it has drawn.
+    bool clicked = false;
+    for (qint64 id = 1; id < 50 && !clicked; ++id) {
+        QThread::msleep(100);
+        host.send(wh::Mouse{1, wh::MouseAction::Press, QPointF(100, 100)});
+        host.send(wh::Mouse{1, wh::MouseAction::Release, QPointF(100, 100)});
+        host.send(wh::RunScript{1, id, QStringLiteral("document.title")});
+        host.waitFor([&](const wh::Event& event) {
+            const auto* result = std::get_if<wh::ScriptResult>(&event);
+            clicked = result && result->value.text == QLatin1String("clicked");
+            return result != nullptr;
+        });
+    }
+    ASSERT_TRUE(clicked);
+    host.send(wh::Reload{1});
+    bool asked = false;
+    EXPECT_TRUE(host.waitFor([&](const wh::Event& event) {
+        asked = asked || std::holds_alternative<wh::Dialog>(event);
+        const auto* loading = std::get_if<wh::Loading>(&event);
+        return asked || (loading && loading->status == wh::LoadStatus::Succeeded);
+    }));
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(host.end());
 }
 
 // The most memory the process has held, in bytes.
@@ -2098,10 +2137,11 @@ TEST_F(WebPageTest, APagesDialogsShowOverThePageAndThePersonAnswersThem)
 {
     show(new KPWebViewController(pageUrl("/pages/first")));
     platform::WebView* const web = m_screen->webView();
-    web->loadHTMLString(QStringLiteral("<title>问</title><script>setTimeout(() => { const sure = confirm('确认吗？');"
-                                       "const name = prompt('名字', '默认'); alert('好'); document.title = sure + ' ' + "
-                                       "name; }, 0)</script>"),
-                        QUrl(pageUrl("/")));
+    web->loadHTMLString(
+        QStringLiteral("<title>问</title><script>setTimeout(() => { const sure = confirm('确认吗？');"
+                       "const name = prompt('名字', '默认'); alert('好'); document.title = sure + ' ' + "
+                       "name; }, 0)</script>"),
+        QUrl(pageUrl("/")));
     // It asks while it loads: its load ends once answered.
     QPointer<platform::AlertView> alert;
     const auto asked = [&](const QPointer<platform::AlertView> before) {
@@ -2152,12 +2192,14 @@ TEST_F(WebPageTest, APageLeftReloadedOrReplacedWhileItAsksTakesItsDialogAlong)
     const testsupport::LogCapture log;
     // A page that asks once, served as often as it is asked for (its icon too).
     testsupport::HostileServer server;
-    const QByteArray once = "<title>问</title><script>setTimeout(() => { document.title = String(confirm('一')); }, "
-                            "0)</script>";
+    const QByteArray once =
+        "<title>问</title><script>setTimeout(() => { document.title = String(confirm('一')); }, "
+        "0)</script>";
     for (int i = 0; i < 8; ++i)
         server.replies.append({testsupport::HostileServer::reply(200, once, "text/html; charset=utf-8")});
-    const QString withoutEnd = QStringLiteral("<title>问</title><script>setTimeout(() => { for (;;) { alert('一'); "
-                                              "confirm('二'); prompt('三', '四'); } }, 0)</script>");
+    const QString withoutEnd = QStringLiteral(
+        "<title>问</title><script>setTimeout(() => { for (;;) { alert('一'); "
+        "confirm('二'); prompt('三', '四'); } }, 0)</script>");
     enum class Way { Back, Reload, Replace };
     qint64 host = 0;
     for (const Way way : {Way::Back, Way::Reload, Way::Replace}) {
@@ -2218,8 +2260,8 @@ TEST_F(WebPageTest, APageLeftReloadedOrReplacedWhileItAsksTakesItsDialogAlong)
                 kLoadMs))
                 << name;
             ASSERT_TRUE(answer(again, QStringLiteral("取消"))) << name;
-            EXPECT_TRUE(
-                testsupport::waitUntil([&] { return evaluated(web, QStringLiteral("document.title")) == "false"; }, kLoadMs))
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] { return evaluated(web, QStringLiteral("document.title")) == "false"; }, kLoadMs))
                 << name;
             break;
         }
@@ -2252,17 +2294,20 @@ TEST_F(WebPageTest, APageLeftReloadedOrReplacedWhileItAsksTakesItsDialogAlong)
 TEST_F(WebPageTest, APageShowsOnceItsFirstScreenIsDrawnAndOneThatDrawsNothingOffersReload)
 {
     testsupport::HostileServer server;
-    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 100000000\r\n\r\n";
-    const QByteArray firstScreen = "<html><head><title>滴</title></head><body style=\"margin:0\">"
-                                   "<h1 style=\"height:300px;margin:0;background:#c3a060\">第一屏</h1>";
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 100000000\r\n\r\n";
+    const QByteArray firstScreen =
+        "<html><head><title>滴</title></head><body style=\"margin:0\">"
+        "<h1 style=\"height:300px;margin:0;background:#c3a060\">第一屏</h1>";
     testsupport::HostileServer::Reply dripping;
     dripping.bytes = head + firstScreen + QByteArray(1 << 20, ' ');
     dripping.atOnce = head.size() + firstScreen.size();
     dripping.pieceBytes = 1;
     dripping.pieceMs = 100;
     dripping.close = false;
-    const QByteArray waiting = "<html><head><title>等</title></head><body><script src=\"/never.js\"></script>"
-                               "<h1 style=\"height:300px;background:#c3a060\">后来</h1></body></html>";
+    const QByteArray waiting =
+        "<html><head><title>等</title></head><body><script src=\"/never.js\"></script>"
+        "<h1 style=\"height:300px;background:#c3a060\">后来</h1></body></html>";
     testsupport::HostileServer::Reply script;
     script.bytes = testsupport::HostileServer::reply(200, waiting, "text/html; charset=utf-8");
     testsupport::HostileServer::Reply never;
@@ -2300,6 +2345,9 @@ TEST_F(WebPageTest, APageShowsOnceItsFirstScreenIsDrawnAndOneThatDrawsNothingOff
     ASSERT_TRUE(testsupport::waitUntil([&] { return !m_recorder.errors.isEmpty(); }, kLoadMs));
     platform::Clock::advance(1);
     EXPECT_EQ(m_recorder.errors[0].code(), URLError::kTimedOut);
+    // Its load stopped, what the engine tells of that takes nothing away.
+    testsupport::spin(1000);
+    EXPECT_EQ(m_recorder.errors.size(), 1);
     ASSERT_TRUE(statusViewShown());
     EXPECT_EQ(m_screen->statusView()->reloadButton()->currentTitle(), "重新加载");
     EXPECT_FALSE(loadingOverlayShown());

@@ -246,8 +246,8 @@ TEST(WebHostProtocolTest, AFrameThatBreaksARuleIsRefusedAndNothingAfterItIsRead)
         {"a prompt's text longer", true,
          wh::frame(wh::Dialog{1, 1, wh::DialogKind::Prompt, QUrl(), {}, QString(wh::kMaxDialogText + 1, u'x')}),
          "kind 10"},
-        {"a dialog of no kind", true,
-         Bytes().u8(10).raw(page1).u64(1).u8(3).text("").text("").text("").framed(), "kind 10"},
+        {"a dialog of no kind", true, Bytes().u8(10).raw(page1).u64(1).u8(3).text("").text("").text("").framed(),
+         "kind 10"},
         {"an answer longer than a dialog takes", false,
          wh::frame(wh::AnswerDialog{1, true, QString(wh::kMaxDialogText + 1, u'x')}), "kind 16"},
     };
