@@ -2265,15 +2265,14 @@ TEST_F(WebPageTest, APageLeftReloadedOrReplacedWhileItAsksTakesItsDialogAlong)
                 << name;
             break;
         }
-        case Way::Replace: {
-            const int loaded = m_recorder.finished;
+        case Way::Replace:
+            // (The page that asked may end its own load first, its dialog gone.)
             screen->loadURL(QUrl(pageUrl("/pages/second")));
             EXPECT_TRUE(alert.isNull() || !alert->isVisible()) << name;
-            ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.finished > loaded; }, kLoadMs)) << name;
-            EXPECT_EQ(web->documentTitle(), "第二页") << name;
+            EXPECT_TRUE(testsupport::waitUntil([&] { return web->documentTitle() == "第二页"; }, kLoadMs))
+                << name << " " << web->documentTitle().toStdString();
             EXPECT_EQ(pageDialog(web), nullptr) << name;
             break;
-        }
         }
         EXPECT_TRUE(processExists(host)) << name;
         m_navigation->popToRootViewController(false);
