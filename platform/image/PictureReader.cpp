@@ -30,10 +30,12 @@ namespace {
 constexpr qint64 kPiece = 64 * 1024;
 
 // A file as the readers see it: once the stop is set, every read of it fails, so a
-// reader that asks for more of it (Qt's, the check of its bytes) ends there. From where
-// a read starts, the bytes its reader asks for go through the check of a picture's bytes
-// on their way (PictureCheck), so that the file is read once for both; what the reader
-// leaves of the picture (its last chunks) is read through the check at the end.
+// reader that asks for more of it (Qt's, the check of its bytes) ends there: Qt 6.4's
+// readers of ICO, XBM and XPM end at the first piece they fail to get. Listed in
+// docs/ARCHITECTURE.md ("What the code knows of Qt"). From where a read starts, the
+// bytes its reader asks for go through the check of a picture's bytes on their way
+// (PictureCheck), so that the file is read once for both; what the reader leaves of
+// the picture (its last chunks) is read through the check at the end.
 class PictureFile final : public QIODevice {
 public:
     PictureFile(const QString& path, const std::atomic<bool>* stop) : m_file(path), m_stop(stop) {}
@@ -116,13 +118,15 @@ private:
 using ScaledRead = QImage (*)(QIODevice&, const QSize&, const std::atomic<bool>*);
 
 // The formats read here by their rows, whatever the picture's size or kind; null for
-// the others. Every PNG is read here: Qt's reader prints libpng's errors to the
-// terminal and takes bytes the check has not seen whole yet. A BMP, GIF or PNM is
-// always read here: Qt's BMP reader hands back whatever its memory held where the bytes
-// end, and its GIF reader a picture cut short as if it were whole. A JPEG is always
-// read here, so that its read stops between its rows and while it takes in a
-// progressive picture's scans: Qt's reader goes on decoding what it holds once its
-// bytes stop coming (a second and a half for a progressive 48 MP photo).
+// the others. A PNG is always read here, at its own size too: Qt 6.4's reader inflates
+// and keeps every text chunk, however many (gigabytes from a few hundred kilobytes),
+// and leaves libpng to print its errors in the terminal (docs/ARCHITECTURE.md, "What
+// the code knows of Qt"). A BMP, GIF or PNM is always read here, as nothing checks
+// their bytes before it is read: Qt's BMP reader hands back whatever its memory held
+// where the bytes end, and its GIF reader a picture cut short as if it were whole. A
+// JPEG is always read here, so that its read stops between its rows and while it
+// takes in a progressive picture's scans: Qt's reader goes on decoding what it holds
+// once its bytes stop coming (a second and a half for a progressive 48 MP photo).
 ScaledRead rowReaderOf(const QByteArray& format)
 {
     if (format == "png")
@@ -174,7 +178,9 @@ qint64 pixelsOf(const QSize& size)
     return qint64(size.width()) * size.height();
 }
 
-// Whether a picture of that size, read whole, stays within Qt's allocation limit.
+// Whether a picture of that size, read whole, stays within Qt's allocation limit,
+// which Qt 6.4's readers count at four bytes a pixel whatever the format. Listed in
+// docs/ARCHITECTURE.md ("What the code knows of Qt").
 bool fitsQtsLimit(const QSize& size)
 {
     return PictureBounds::fitsAllocationLimit(pixelsOf(size) * 4);
@@ -230,12 +236,16 @@ PictureReader::Plan PictureReader::plan(const QString& path, const QSize& cover,
         return ends(Outcome::Unreadable);
     const qint64 decoderHolds = header.heldBytes();
     QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
-    // The format before the size: once the icon reader has read its header, it no
-    // longer knows its own bytes.
+    // The format before the size: once Qt 6.4's icon reader has read its header, it no
+    // longer knows its own bytes (listed in docs/ARCHITECTURE.md, "What the code knows
+    // of Qt").
     const bool readable = reader.canRead();
     const QByteArray format = readable ? reader.format() : QByteArray();
-    QSize size = readable ? reader.size() : QSize();
-    // Qt's BMP reader gives the height of a picture stored top-down as negative.
+    // A PNG's size is read from its header: Qt's reader takes in every chunk before the
+    // pixels to tell it.
+    QSize size = !readable ? QSize() : format == "png" ? ScaledPng::size(file) : reader.size();
+    // Qt 6.4's BMP reader gives the height of a picture stored top-down as negative
+    // (listed in docs/ARCHITECTURE.md, "What the code knows of Qt").
     if (format == "bmp" && size.height() < 0 && size.height() > std::numeric_limits<int>::min())
         size.setHeight(-size.height());
     if (format == "ico" || format == "cur") {
@@ -254,23 +264,25 @@ PictureReader::Plan PictureReader::plan(const QString& path, const QSize& cover,
     if (!wanted.isEmpty() && size.width() > wanted.width() && size.height() > wanted.height())
         read = size.scaled(wanted, Qt::KeepAspectRatioByExpanding).expandedTo(wanted).boundedTo(size);
     plan.read = read;
-    // Qt's PNG reader scales as it reads only 8-bit RGB and RGBA that is not
-    // interlaced, and its BMP, GIF and PNM readers never: every PNG (an icon's too),
-    // BMP, GIF, PNM and JPEG is read by its rows here instead, at any size. Other
-    // formats read scaled when their reader can; the rest (ICO, XBM, XPM) are read
-    // whole first.
+    // Every PNG (an icon's too), BMP, GIF, PNM and JPEG is read by its rows here, at
+    // any size. Other formats read scaled when their reader can; the rest (ICO, XBM,
+    // XPM) are read whole first.
     const bool png = plan.iconPng >= 0 || format == "png";
     plan.byRows = rowReaderOf(png ? QByteArray("png") : format) != nullptr;
     plan.whole = !plan.byRows && !(read != size && reader.supportsOption(QImageIOHandler::ScaledSize));
     // A read by rows holds its decoder's own store (a progressive JPEG's coefficients),
     // a source row or two, the result and the boxes of a row of it (32 bytes a pixel),
     // or of the whole result where the rows come in passes over the whole picture (an
-    // interlaced PNG or GIF; a GIF is taken to be one); Qt's scaled read holds the
-    // picture at its decoder's scale (at most twice the result each way) and the
-    // result; a picture read whole, all of it.
+    // interlaced PNG or GIF; a GIF is taken to be one); a PNG read at its own size, its
+    // rows in the result and the result converted; Qt's scaled read holds the picture
+    // at its decoder's scale (at most twice the result each way) and the result; a
+    // picture read whole, all of it.
     const qint64 result = pixelsOf(read) * 4;
+    const bool pngAtItsSize = plan.byRows && read == size && png;
     const bool inPasses = format == "gif" || (png && isInterlacedPng(file, std::max<qint64>(plan.iconPng, 0)));
-    if (plan.byRows)
+    if (plan.byRows && pngAtItsSize)
+        plan.held = decoderHolds + result * 2 + qint64(size.width()) * 16;
+    else if (plan.byRows)
         plan.held = decoderHolds + (inPasses ? result * 9 : result + qint64(read.width()) * 32)
                     + qint64(size.width()) * 16;
     else
