@@ -1,10 +1,10 @@
 #include "platform/image/ScaledPng.h"
 
+#include "platform/image/PictureBounds.h"
 #include "platform/image/ScaledRows.h"
 
 #include <QIODevice>
 #include <QImage>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QSize>
 #include <QtEndian>
@@ -101,8 +101,7 @@ private:
 // allocation limit (none when it is 0).
 bool fitsWhole(int width, int height)
 {
-    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
-    return limit <= 0 || (qint64(width) * height + width) * 4 <= limit;
+    return PictureBounds::fitsAllocationLimit((qint64(width) * height + width) * 4);
 }
 
 // What one read fills, kept outside the frames libpng's errors jump out of.
