@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/gestures/GestureRecognizer.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
@@ -342,7 +343,37 @@ void Window::didAddSubview(View* subview)
 View* Window::hitTestWindowPoint(const QPointF& windowPoint)
 {
     layoutAll();
-    return hitTest(windowPoint);
+    // A screen covered by a push or a presentation, or leaving, takes no taps from the
+    // moment its slide starts, though still drawn: a second click meant for the control
+    // that opened a screen must not open another.
+    QList<View*> covered;
+    for (ViewController* vc : ViewController::allViewControllers()) {
+        if (!vc->isViewLoaded() || vc->view()->window() != this)
+            continue;
+        if (auto* stack = qobject_cast<NavigationController*>(vc))
+            covered << stack->coveredPageViews();
+        if (vc->parentViewController())
+            continue;
+        if (ViewController* presented = vc->presentedViewController()) {
+            if (presented->isBeingDismissed())
+                covered << (presented->isViewLoaded() ? presented->view() : nullptr);
+            else
+                covered << vc->view();
+        }
+    }
+    QList<QPointer<View>> blocked;
+    for (View* view : covered) {
+        if (view && view->isUserInteractionEnabled()) {
+            view->setUserInteractionEnabled(false);
+            blocked.append(view);
+        }
+    }
+    View* hit = hitTest(windowPoint);
+    for (const auto& view : blocked) {
+        if (view)
+            view->setUserInteractionEnabled(true);
+    }
+    return hit;
 }
 
 bool Window::isTrackingRecognizer(const GestureRecognizer* r) const
