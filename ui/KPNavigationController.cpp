@@ -78,7 +78,9 @@ QString KPNavigationController::screenDisagreement()
 {
     QString disagreement = platform::NavigationController::screenDisagreement();
     platform::ViewController* top = topViewController();
-    if (disagreement.isEmpty() && top && isViewLoaded() && !isTransitioning()
+    platform::NavigationBar* bar = navigationBar();
+    const bool barSlides = bar->presentation().center != bar->frame().center();
+    if (disagreement.isEmpty() && top && isViewLoaded() && !isTransitioning() && !barSlides
         && isNavigationBarHidden() != m_barHiddenSet.contains(top->className()))
         disagreement = QStringLiteral("the bar is %1 over %2")
                            .arg(isNavigationBarHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"),

@@ -24,6 +24,7 @@
 #include "platform/push/PushRegistrar.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/views/Button.h"
 
 #include <QFile>
 #include <QTemporaryDir>

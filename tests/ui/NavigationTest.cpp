@@ -19,6 +19,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -569,6 +571,55 @@ TEST_F(OverlappingNavigationTest, ACoveredOrLeavingPageTakesNoTaps)
         rest();
     }
     platform::Testing::setInstantAnimations(true);
+}
+
+// A desktop's double click on a control that opens a page: its second click, which meets the
+// new page, goes nowhere, up to half a second after the first; later, or on the same page,
+// a click is a click.
+TEST_F(OverlappingNavigationTest, TheSecondClickOfADoubleClickMeetsNoNewPage)
+{
+    build();
+    int opened = 0;
+    int pressed = 0;
+    const QRectF place(110, 280, 100, 40);
+    auto* opener = new platform::Button(place, m_root->view());
+    opener->addTarget(platform::ControlEventTouchUpInside, [&](platform::Control*) {
+        ++opened;
+        auto* next = new PlainScreen();
+        auto* control = new platform::Button(place, next->view());
+        control->addTarget(platform::ControlEventTouchUpInside, [&](platform::Control*) { ++pressed; }, next);
+        push(next);
+    }, m_root);
+    quint64 at = 1000;
+    const auto click = [&](quint64 ms) {
+        at += ms;
+        for (const QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+            QGraphicsSceneMouseEvent event(type);
+            event.setScenePos(place.center());
+            event.setButton(Qt::LeftButton);
+            event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+            event.setTimestamp(at);
+            QCoreApplication::sendEvent(m_window->scene(), &event);
+            at += 20;
+        }
+        rest();
+    };
+    for (const quint64 gap : {50, 200, 400, 480}) {
+        SCOPED_TRACE(gap);
+        click(1000);
+        click(gap);
+        EXPECT_EQ(m_navigation->viewControllers().size(), 2);
+        EXPECT_EQ(pressed, 0);
+        // A click of its own on the new page, and one right after on the page it opens.
+        click(1000);
+        EXPECT_EQ(pressed, 1);
+        click(100);
+        EXPECT_EQ(pressed, 2);
+        m_navigation->popViewController(false);
+        rest();
+        pressed = 0;
+    }
+    EXPECT_EQ(opened, 4);
 }
 
 // A poster and ‹ tapped in turn, at the gaps a quick hand leaves, twice and twenty times:

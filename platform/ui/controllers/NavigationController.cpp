@@ -557,6 +557,9 @@ QString NavigationController::screenDisagreement()
     ViewController* top = topViewController();
     if (!top || !isViewLoaded() || isTransitioning() || m_starting > 0 || m_ending > 0 || !m_waiting.isEmpty())
         return {};
+    // The bar still sliding in or out (asked by a transition before the last) is a slide too.
+    if (m_bar && m_bar->presentation().center != m_bar->frame().center())
+        return {};
     View* container = view();
     const QString name = top->className();
     // The pages' views lie below the bars; what others lay over them (a launch picture,
