@@ -24,9 +24,11 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/controllers/ScreenCheck.h"
 #include "platform/ui/lists/IndexPath.h"
 
 #include <QGraphicsView>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -428,6 +430,15 @@ protected:
             return stack->topViewController()->className();
         return presented().isEmpty() ? QString() : presented().last()->className();
     }
+    // The screen agrees with the stacks (ScreenCheck) and, for the client's own stacks, the
+    // display shows what the client draws.
+    ::testing::AssertionResult shows()
+    {
+        const QString disagreement = platform::ScreenCheck::windowDisagreement(window());
+        if (!disagreement.isEmpty())
+            return ::testing::AssertionFailure() << disagreement.toStdString();
+        return qobject_cast<KPNavigationController*>(shownStack()) ? agrees() : ::testing::AssertionSuccess();
+    }
     // Back to the page from, at once, after a step that failed.
     void backTo(platform::ViewController* from)
     {
@@ -437,8 +448,26 @@ protected:
         rest();
     }
 
-    // A double click on at, the second click gap ms after the first: one page opens, of the
-    // class opens, and one click on back takes it away.
+    // The times the window's mouse events carry, in milliseconds.
+    struct Times final : QObject {
+        QList<quint64> presses;
+        QList<quint64> releases;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            const auto type = event->type();
+            if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+                presses.append(static_cast<QMouseEvent*>(event)->timestamp());
+            else if (type == QEvent::MouseButtonRelease)
+                releases.append(static_cast<QMouseEvent*>(event)->timestamp());
+            return QObject::eventFilter(watched, event);
+        }
+    } m_times;
+    qint64 m_delay = 0;  // what the tool and the server added to the last gap asked
+
+    // A double click on at, the second click gap ms after the first lifted (as the display
+    // server's times say): one page opens, of the class opens, and one click on back takes
+    // it away. The tool's and the server's own delays are taken off the gap asked of the
+    // tool; one that still came more than 0.45 s apart was two clicks, and is made again.
     void doubleClick(const QString& name, const QPointF& at, const QString& opens, const QPointF& back, qint64 gap)
     {
         SCOPED_TRACE(QStringLiteral("%1, %2 ms apart").arg(name).arg(gap).toStdString());
@@ -446,11 +475,30 @@ protected:
         platform::ViewController* from = navigation()->topViewController();
         const int before = pages();
         const QString under = front();
-        ASSERT_NO_FATAL_FAILURE(clicks({at, at}, {gap}));
-        rest();
+        qint64 asked = std::max<qint64>(0, gap - m_delay);
+        for (int attempt = 0;; ++attempt) {
+            m_view->viewport()->removeEventFilter(&m_times);
+            m_view->viewport()->installEventFilter(&m_times);
+            m_times.presses.clear();
+            m_times.releases.clear();
+            ASSERT_NO_FATAL_FAILURE(clicks({at, at}, {asked}));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_times.releases.size() >= 2; }, 20000));
+            rest();
+            const qint64 apart = qint64(m_times.presses.value(1)) - qint64(m_times.releases.value(0));
+            m_delay = std::max<qint64>(0, apart - asked);
+            if (apart <= 450)
+                break;
+            std::printf("%s: the clicks came %lld ms apart for %lld; again\n", qPrintable(name),
+                        static_cast<long long>(apart), static_cast<long long>(gap));
+            std::fflush(stdout);
+            backTo(from);
+            ASSERT_EQ(pages(), before);
+            ASSERT_LT(attempt, 8) << "the display server never took two clicks within 0.45 s";
+            asked = std::max<qint64>(0, gap - m_delay);
+        }
         EXPECT_EQ(pages(), before + 1) << "on top: " << front().toStdString();
         EXPECT_EQ(front(), opens);
-        EXPECT_TRUE(agrees());
+        EXPECT_TRUE(shows());
         if (pages() != before + 1 || front() != opens) {
             backTo(from);
             return;
@@ -460,7 +508,7 @@ protected:
         rest();
         EXPECT_EQ(pages(), before);
         EXPECT_EQ(front(), under);
-        EXPECT_TRUE(agrees());
+        EXPECT_TRUE(shows());
         if (pages() != before || front() != under)
             backTo(from);
     }
@@ -535,23 +583,27 @@ TEST_F(RealWindowDoubleClickTest, ADoubleClickOpensOnePage)
     const auto stillsPage = [&]() -> QPointF {
         auto* album = new KPAlbumViewController(QStringLiteral("1031"));
         navigation()->pushViewController(album, false);
-        KPStagephotoCollectionViewCell* still = nullptr;
-        testsupport::waitUntil(
-            [&] {
-                platform::TestDriver::layoutAll();
-                const auto stills = platform::TestDriver::findViews<KPStagephotoCollectionViewCell>(album->view());
-                still = stills.isEmpty() ? nullptr : stills.first();
-                return still != nullptr;
-            },
-            20000);
-        if (!still)
+        // The first still, the leftmost of its row, once the page has its parts.
+        const auto firstStill = [&] {
+            platform::TestDriver::layoutAll();
+            KPStagephotoCollectionViewCell* first = nullptr;
+            for (auto* still : platform::TestDriver::findViews<KPStagephotoCollectionViewCell>(album->view())) {
+                if (!first || centre(still).x() < centre(first).x())
+                    first = still;
+            }
+            return first;
+        };
+        testsupport::waitUntil([&] { return firstStill() != nullptr; }, 20000);
+        rest();
+        if (!firstStill())
             return QPointF(-1, -1);
         // The stills row brought up into the middle of the page.
         KPAlbumScrollView* scroll = album->scrollView();
-        const QRectF stillRow = still->convertRectToView(still->bounds(), scroll);
+        const QRectF stillRow = firstStill()->convertRectToView(firstStill()->bounds(), scroll);
         scroll->setContentOffset(QPointF(0, std::max(0.0, stillRow.top() - 200)));
         rest();
-        return centre(still);
+        const QPointF at = centre(firstStill());
+        return kPageArea.contains(at) ? at : QPointF(-1, -1);
     };
 
     const struct {

@@ -8,7 +8,7 @@
 // drawn; the screen settles when the last of them ends: only the top screen's view
 // stays, and every appearance call begun is ended then. One asked from an appearance
 // call of another (a page that opens a page as it appears) starts once that one has
-// begun its slide, as if asked during it. Only the top screen's view takes taps: one
+// placed its views and begun its slide (or settled), as if asked during it (or after). Only the top screen's view takes taps: one
 // covered by a push or leaving takes none from the moment its slide starts.
 // The stack owns its screens; a popped screen is released once the event loop turns
 // after the last slide ends unless it was pushed or parented again (see ViewController).
@@ -125,7 +125,7 @@ private:
     NavigationControllerDelegate* m_delegate = nullptr;
     PanGestureRecognizer* m_popGesture = nullptr;
     QList<Transition> m_transitions;  // under way, oldest first
-    // Asked while a transition was being started (from its appearance calls), in order.
+    // Asked while a transition was being started or ended (from appearance calls), in order.
     struct Waiting {
         QPointer<ViewController> from;
         QPointer<ViewController> to;
