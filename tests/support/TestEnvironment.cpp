@@ -280,9 +280,12 @@ void Test::SetUp()
 
 void Test::TearDown()
 {
-    platform::Services::reset();
+    // The work a test left on the pool (a settings page sizing the caches) still uses the
+    // services: they go once it has ended.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    platform::Services::reset();
     platform::Clock::setVirtual(false);
 }
 
