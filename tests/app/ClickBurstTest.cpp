@@ -26,6 +26,8 @@
 #include "platform/ui/controllers/NavigationItem.h"
 #include "platform/ui/controllers/ScreenCheck.h"
 #include "platform/ui/lists/IndexPath.h"
+#include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/overlays/AlertView.h"
 
 #include <QGraphicsView>
 #include <QMouseEvent>
@@ -439,9 +441,14 @@ protected:
             return ::testing::AssertionFailure() << disagreement.toStdString();
         return qobject_cast<KPNavigationController*>(shownStack()) ? agrees() : ::testing::AssertionSuccess();
     }
-    // Back to the page from, at once, after a step that failed.
+    // Back to the page from, at once, after a step that failed or two clicks that were not
+    // one double click (the second may have opened a sheet or an alert).
     void backTo(platform::ViewController* from)
     {
+        while (platform::ActionSheet* sheet = platform::ActionSheet::topSheet())
+            sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+        while (platform::AlertView* alert = platform::AlertView::topAlert())
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
         if (navigation()->presentedViewController())
             navigation()->dismissViewController(false);
         navigation()->popToViewController(from, false);
