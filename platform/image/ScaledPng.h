@@ -12,9 +12,10 @@
 // never reach the terminal. A read looks at its stop as each row comes. Keeps no
 // state; any thread.
 
+#include <QImage>
+
 #include <atomic>
 
-class QImage;
 class QIODevice;
 class QSize;
 
