@@ -15,6 +15,7 @@
 #include "platform/image/ScaledJpeg.h"
 #include "platform/image/ScaledPng.h"
 #include "platform/image/ScaledPnm.h"
+#include "tests/support/JpegWriter.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/RasterWriter.h"
 #include "tests/support/TestEnvironment.h"
@@ -172,6 +173,24 @@ TEST(PictureReaderTest, EveryRowReaderStopsWithinAFewRowsOfItsStop)
         // The readers ask for 64 KiB at a time at most.
         EXPECT_LE(bytes.readAfterTheStop(), 64 * 1024) << c.name;
     }
+
+    // A stop set as the JPEG reader takes its last bytes, while it decodes its last row
+    // (a row of blocks of noise, longer than the reader's asks, read at an eighth),
+    // gives nothing all the same.
+    QImage lastRowNoise(8000, 64, QImage::Format_RGB32);
+    lastRowNoise.fill(QColor(90, 120, 150));
+    for (int y = 56; y < 64; ++y)
+        for (int x = 0; x < lastRowNoise.width(); ++x)
+            lastRowNoise.setPixel(x, y, noise.pixel(x % noise.width(), y));
+    testsupport::JpegKind fullColour;
+    fullColour.fullColour = true;
+    fullColour.quality = 95;
+    const QByteArray lastRow = testsupport::jpegBytes(lastRowNoise, fullColour);
+    ASSERT_GT(lastRow.size(), 2 * 64 * 1024);
+    std::atomic<bool> stop{false};
+    Tripwire lastBytes(lastRow, lastRow.size() - 1, &stop);
+    EXPECT_TRUE(platform::ScaledJpeg::read(lastBytes, QSize(1000, 8), &stop).isNull());
+    EXPECT_TRUE(stop);
 }
 
 // What a look at a file tells before a pixel is decoded: a picture past the pixels of
