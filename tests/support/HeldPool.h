@@ -1,7 +1,7 @@
 #pragma once
 // Every thread of the global pool held until released (from another thread after
 // releaseAfterMs, or by the caller), so that work handed to the pool waits for it. Work
-// handed to the pool before it runs first.
+// handed to the pool before it runs first. Owned by a test, on its thread.
 
 #include <QThread>
 #include <QThreadPool>
