@@ -8,6 +8,7 @@
 // screen (held weakly); every request dies with it. Main thread.
 
 #include "account/KPAuthView.h"
+#include "account/KPBaseAuthViewController.h"
 #include "account/KPSSOLoginView.h"
 #include "purchase/KPAccountStore.h"
 #include "service/KPAFDataSource.h"
@@ -19,7 +20,6 @@
 #include <functional>
 #include <memory>
 
-class KPBaseAuthViewController;
 namespace platform {
 class View;
 }

@@ -10,6 +10,7 @@
 #include "album/KPAlbumDetailsView.h"
 #include "album/KPAlbumRecommendModel.h"
 #include "album/KPAlbumScrollView.h"
+#include "album/KPAlbumViewController.h"
 #include "album/KPFreeListModel.h"
 #include "album/KPSeriesModel.h"
 #include "album/KPStagephotoListModel.h"
@@ -35,7 +36,6 @@ class Error;
 }  // namespace platform
 
 class KPAlbumPhotos;
-class KPAlbumViewController;
 class KPUserDataSource;
 struct KPVideoCommoditiesReturnModel;
 

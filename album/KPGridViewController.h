@@ -6,6 +6,7 @@
 // the grid nears its end). Pushed by the album page's logic object, which it refers
 // to weakly; the album page below keeps it alive. Main thread.
 
+#include "album/KPAlbumControl.h"
 #include "ui/KPViewController.h"
 
 #include "platform/ui/lists/CollectionView.h"
@@ -13,8 +14,6 @@
 #include "platform/ui/lists/CollectionViewDelegate.h"
 
 #include <QPointer>
-
-class KPAlbumControl;
 
 class KPGridViewController : public KPViewController,
                              public platform::CollectionViewDataSource,

@@ -7,6 +7,7 @@
 // a tab no longer chosen updates its list but changes nothing on screen. Owned by
 // the page, which it holds weakly; its requests end with it. Main thread.
 
+#include "personal/KPMyMoviesViewController.h"
 #include "personal/KPProfileSegmentView.h"
 #include "purchase/KPStoreReplyModels.h"
 #include "service/KPMyRecordsModel.h"
@@ -23,7 +24,6 @@
 #include <memory>
 #include <optional>
 
-class KPMyMoviesViewController;
 class KPUserDataSource;
 
 class KPMyMoviesControl final : public QObject,

@@ -24,6 +24,17 @@ KPRetrievalController::KPRetrievalController(QObject* parent) : QObject(parent) 
 
 KPRetrievalController::~KPRetrievalController() = default;
 
+// Out of line: the screen's header includes this one.
+KPRetrievalViewController* KPRetrievalController::retrievalVC() const
+{
+    return m_retrievalVC;
+}
+
+void KPRetrievalController::setRetrievalVC(KPRetrievalViewController* screen)
+{
+    m_retrievalVC = screen;
+}
+
 bool KPRetrievalController::isLoading() const
 {
     auto pending = [](const QPointer<platform::RequestOperation>& operation) {

@@ -42,8 +42,8 @@ public:
     explicit KPRetrievalController(QObject* parent = nullptr);
     ~KPRetrievalController() override;
 
-    [[nodiscard]] KPRetrievalViewController* retrievalVC() const { return m_retrievalVC; }
-    void setRetrievalVC(KPRetrievalViewController* screen) { m_retrievalVC = screen; }
+    [[nodiscard]] KPRetrievalViewController* retrievalVC() const;
+    void setRetrievalVC(KPRetrievalViewController* screen);
     [[nodiscard]] const std::optional<KPRetrievalVCModel>& retrievalVCModel() const { return m_retrievalVCModel; }
     void setRetrievalVCModel(std::optional<KPRetrievalVCModel> presets) { m_retrievalVCModel = std::move(presets); }
     [[nodiscard]] const std::optional<KPRetrievalTableModel>& tableModel() const { return m_tableModel; }

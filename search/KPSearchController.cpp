@@ -45,6 +45,17 @@ KPSearchController::KPSearchController(QObject* parent) : QObject(parent) {}
 
 KPSearchController::~KPSearchController() = default;
 
+// Out of line: the screen's header includes this one.
+KPSearchViewController* KPSearchController::searchViewController() const
+{
+    return m_searchViewController;
+}
+
+void KPSearchController::setSearchViewController(KPSearchViewController* page)
+{
+    m_searchViewController = page;
+}
+
 QString KPSearchController::firstPageURL(const QString& text)
 {
     return KPProxyProtocol::searchListUrlWithKey(KPUtility::urlEncoded(leading(text, kMaxQueryLength)));

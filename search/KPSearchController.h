@@ -52,8 +52,8 @@ public:
     explicit KPSearchController(QObject* parent = nullptr);
     ~KPSearchController() override;
 
-    [[nodiscard]] KPSearchViewController* searchViewController() const { return m_searchViewController; }
-    void setSearchViewController(KPSearchViewController* page) { m_searchViewController = page; }
+    [[nodiscard]] KPSearchViewController* searchViewController() const;
+    void setSearchViewController(KPSearchViewController* page);
     [[nodiscard]] KPSearchRecordManager& searchRecordManger() { return m_searchRecordManger; }
     [[nodiscard]] const std::optional<KPSearchListModel>& searchListModel() const { return m_searchListModel; }
     [[nodiscard]] const QString& searchKey() const { return m_searchKey; }

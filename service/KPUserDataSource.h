@@ -8,6 +8,7 @@
 // the new session before they answer, and answer a failure when it cannot be stored.
 // Main thread.
 
+#include "service/KPAFDataSource.h"
 #include "service/KPMyRecordsModel.h"
 
 #include "platform/net/Error.h"
@@ -20,7 +21,6 @@
 #include <functional>
 #include <variant>
 
-class KPAFDataSource;
 namespace platform {
 class RequestOperation;
 }

@@ -6,6 +6,7 @@
 // page is gone. Owned by the page, which it holds weakly; main thread.
 
 #include "purchase/KPStoreReplyModels.h"
+#include "store/KPActivateCardVC.h"
 
 #include "ui/KPTextField.h"
 
@@ -13,8 +14,6 @@
 #include <QPointer>
 
 #include <optional>
-
-class KPActivateCardVC;
 
 class KPActivateCardController final : public QObject, public KPTextFieldDelegate {
     Q_OBJECT

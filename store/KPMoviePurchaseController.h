@@ -5,10 +5,10 @@
 // play. Owned by the page, which it holds weakly; its requests end with it. Main
 // thread.
 
+#include "store/KPMoviePurchaseVC.h"
+
 #include <QObject>
 #include <QPointer>
-
-class KPMoviePurchaseVC;
 
 class KPMoviePurchaseController final : public QObject {
     Q_OBJECT

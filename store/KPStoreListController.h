@@ -8,14 +8,13 @@
 // weakly; its requests belong to the page and end with it. Main thread.
 
 #include "purchase/KPStoreReplyModels.h"
+#include "store/KPStoreListViewController.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
 #include <optional>
-
-class KPStoreListViewController;
 
 class KPStoreListController : public QObject {
     Q_OBJECT

@@ -6,12 +6,12 @@
 
 #include "ui/KPWeakDelegate.h"
 
+#include "platform/ui/views/Button.h"
 #include "platform/ui/views/View.h"
 
 #include <QPointer>
 
 namespace platform {
-class Button;
 class Control;
 class ImageView;
 }  // namespace platform

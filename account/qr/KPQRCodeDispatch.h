@@ -9,6 +9,7 @@
 
 #include "account/qr/KPQRCodeKind.h"
 #include "purchase/KPAccountStore.h"
+#include "ui/KPViewController.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,7 +18,6 @@
 #include <memory>
 
 class KPAFDataSource;
-class KPViewController;
 
 class KPQRCodeDispatch : public QObject {
     Q_OBJECT

@@ -12,9 +12,10 @@
 // bits are widened to the full range, alpha too. A read looks at its stop as each row
 // or code comes. Quiet; keeps no state; any thread.
 
+#include <QImage>
+
 #include <atomic>
 
-class QImage;
 class QIODevice;
 class QSize;
 

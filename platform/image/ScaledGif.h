@@ -16,9 +16,10 @@
 // size (at most 65535 x 65535), as codes may stand for long runs; it looks at its stop
 // as each row comes. Quiet; keeps no state; any thread.
 
+#include <QImage>
+
 #include <atomic>
 
-class QImage;
 class QIODevice;
 class QSize;
 

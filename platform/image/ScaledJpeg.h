@@ -12,9 +12,10 @@
 // picture is read as it decodes. The orientation is the caller's. Keeps no state; any
 // thread.
 
+#include <QImage>
+
 #include <atomic>
 
-class QImage;
 class QIODevice;
 class QSize;
 

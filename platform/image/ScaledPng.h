@@ -16,9 +16,10 @@
 // at debug level), never to the terminal. A read looks at its stop as each row comes
 // and at each piece of the file it asks for. Keeps no state; any thread.
 
+#include <QImage>
+
 #include <atomic>
 
-class QImage;
 class QIODevice;
 class QSize;
 

@@ -8,9 +8,10 @@
 // bitmap's digits may stand without spaces between them. A read looks at its stop as
 // each row comes. Quiet; keeps no state; any thread.
 
+#include <QImage>
+
 #include <atomic>
 
-class QImage;
 class QIODevice;
 class QSize;
 

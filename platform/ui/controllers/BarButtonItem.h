@@ -4,6 +4,8 @@
 // without a custom view, drawn in the item's tint or else the bar's, whenever either
 // was set (also after the button was made).
 
+#include "platform/ui/views/View.h"
+
 #include <QColor>
 #include <QImage>
 #include <QObject>
@@ -13,8 +15,6 @@
 #include <functional>
 
 namespace platform {
-
-class View;
 
 class BarButtonItem : public QObject {
     Q_OBJECT

@@ -2,15 +2,15 @@
 // What the navigation bar shows for one screen: title or title view, bar button items
 // on each side and the back item. Owned by its controller.
 
+#include "platform/ui/controllers/BarButtonItem.h"
+#include "platform/ui/views/View.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 namespace platform {
-
-class BarButtonItem;
-class View;
 
 class NavigationItem : public QObject {
     Q_OBJECT

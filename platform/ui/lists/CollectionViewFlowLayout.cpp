@@ -106,6 +106,17 @@ void CollectionViewFlowLayout::setEstimatedItemSize(const QSizeF& size)
     invalidateLayout();
 }
 
+// Out of line: the collection view's header includes this one.
+CollectionView* CollectionViewFlowLayout::collectionView() const
+{
+    return m_collectionView;
+}
+
+void CollectionViewFlowLayout::setCollectionView(CollectionView* view)
+{
+    m_collectionView = view;
+}
+
 void CollectionViewFlowLayout::invalidateLayout()
 {
     m_valid = false;

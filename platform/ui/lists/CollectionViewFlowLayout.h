@@ -56,7 +56,7 @@ public:
     [[nodiscard]] QSizeF estimatedItemSize() const { return m_estimatedItemSize; }
     void setEstimatedItemSize(const QSizeF& size);
 
-    [[nodiscard]] CollectionView* collectionView() const { return m_collectionView; }
+    [[nodiscard]] CollectionView* collectionView() const;
 
     // Computes every frame from the collection view's data and delegate (with an
     // estimated item size, the frames of the items not asked yet are estimates).
@@ -72,7 +72,7 @@ public:
     [[nodiscard]] bool isValid() const { return m_valid; }
 
     // Used by the collection view.
-    void setCollectionView(CollectionView* view) { m_collectionView = view; }
+    void setCollectionView(CollectionView* view);
     // Whether some items still stand at the estimated size.
     [[nodiscard]] bool hasEstimatedItems() const { return m_firstEstimated < int(m_sections.size()); }
     // Asks the sizes left to the estimate of the items that may start at or before
