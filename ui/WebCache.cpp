@@ -9,6 +9,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 using platform::ImageCacheType;
@@ -38,6 +41,16 @@ Binding* bindingOf(const ImageView* view, bool create)
         if (child->objectName() == bindingName())
             return static_cast<Binding*>(child);
     return create ? new Binding(const_cast<ImageView*>(view)) : nullptr;
+}
+
+std::atomic<int> g_picturesBeingScaled{0};
+
+// Counts one picture being scaled for its view for as long as a copy of it lives: until
+// it is shown, or dropped for a view gone or bound again.
+std::shared_ptr<void> countBeingScaled()
+{
+    ++g_picturesBeingScaled;
+    return std::shared_ptr<void>(nullptr, [](void*) { --g_picturesBeingScaled; });
 }
 
 QString key(const char* text)
@@ -132,9 +145,9 @@ void WebCache::zd_setImageWithURL(ImageView* view, const QUrl& url, const QImage
                 show(piece, QImage());
                 return;
             }
-            platform::Dispatch::globalAsync([=] {
+            platform::Dispatch::globalAsync([=, counted = countBeingScaled()] {
                 const QImage scaled = platform::scaledAsDrawn(image, piece);
-                onMainThread(weakView, generation, [=] { show(piece, scaled); });
+                onMainThread(weakView, generation, [=, counted = counted] { show(piece, scaled); });
             });
         });
     };
@@ -188,6 +201,11 @@ void WebCache::zd_setImageWithPreviousCachedImageWithURL(ImageView* view, const 
     if (!cacheKey.isEmpty())
         previous = platform::ImageDownloader::shared().imageCache().imageFromMemoryCacheForKey(cacheKey);
     zd_setImageWithURL(view, url, previous.isNull() ? placeholder : previous, options, progress, completion);
+}
+
+int WebCache::picturesBeingScaled()
+{
+    return g_picturesBeingScaled;
 }
 
 QUrl WebCache::zd_imageURL(const ImageView* view)

@@ -65,6 +65,11 @@ public:
                                                           const QImage& placeholder, unsigned options,
                                                           const Progress& progress, const Completion& completion);
 
+    // The pictures the downloader has handed over that are still being scaled for their
+    // views, not yet shown: a view's picture is in once the downloader's tasks and these
+    // are done. Any thread.
+    [[nodiscard]] static int picturesBeingScaled();
+
     // The URL of the last binding (empty after a binding to an empty URL).
     [[nodiscard]] static QUrl zd_imageURL(const ImageView* view);
     static void zd_cancelCurrentImageLoad(ImageView* view);

@@ -89,6 +89,7 @@ KPRecommendViewController* showHome(KPNavigationController* navigation)
     auto* home = new KPRecommendViewController();
     navigation->setViewControllers({home}, false);
     platform::TestDriver::layoutAll();
+    holdBanner(home);
     // The cached page first, then the network's.
     waitLaidOut([home] { return home->pullTableView() && home->pullTableView()->reloading(); }, 2000);
     expect(QStringLiteral("the home page loaded or its failure view"), [home] {

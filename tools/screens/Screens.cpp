@@ -1,11 +1,14 @@
 #include "Screens.h"
 
+#include "catalogue/KPBannerView.h"
+#include "catalogue/KPRecommendViewController.h"
 #include "purchase/KPPurchaseManager.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPUser.h"
 #include "service/KPUserDataSource.h"
 #include "ui/KPStatusView.h"
 #include "ui/KPWebViewController.h"
+#include "ui/WebCache.h"
 
 #include "tests/support/StandIn.h"
 
@@ -338,9 +341,10 @@ int runningRequests()
     return platform::NetworkActivityIndicator::sharedManager().activityCount();
 }
 
+// A picture the downloader has handed over may still be scaled for its view on a worker.
 int runningPictures()
 {
-    return platform::ImageDownloader::shared().activeTaskCount();
+    return platform::ImageDownloader::shared().activeTaskCount() + WebCache::picturesBeingScaled();
 }
 
 // Lets the pictures and replies the look asked for land: until no more pictures are
@@ -481,6 +485,13 @@ void expectFailureView(KPWebViewController* screen)
         },
         kPageWaitMs);
     platform::TestDriver::settle();
+}
+
+void holdBanner(KPRecommendViewController* home)
+{
+    (void)home->view();
+    if (KPBannerView* banner = home->bannerView())
+        banner->setAutoScroll(false);
 }
 
 FixtureScreen* pushScreen(KPNavigationController* navigation, const QString& title,

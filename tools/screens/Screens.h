@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+class KPRecommendViewController;
 class KPWebViewController;
 class QProcess;
 
@@ -160,6 +161,11 @@ testsupport::StandIn* testStandIn();
 bool signInAs(const QString& passport, const QString& password);
 // Reloads the signed-in user's rights from the store service; false on no answer.
 bool refreshRights();
+
+// Holds the home page's banner on its first picture (loading its view): its own timer
+// turns it every few seconds of the real clock, which a loaded machine spends on a
+// look's waits. A look that shows another picture of it turns it itself.
+void holdBanner(KPRecommendViewController* home);
 
 FixtureScreen* pushScreen(KPNavigationController* navigation, const QString& title,
                           std::function<void(FixtureScreen*)> build = {});

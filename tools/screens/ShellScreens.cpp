@@ -50,6 +50,7 @@ KPRecommendViewController* showHome(platform::Window* window, KPNavigationContro
 {
     auto* home = new KPRecommendViewController();
     navigation->setViewControllers({home}, false);
+    holdBanner(home);
     auto* bar = new platform::StatusBarView(window);
     bar->setColourProvider([] { return QColor(Qt::black); });
     expect(QStringLiteral("the home page's rows"), [home] {

@@ -7,6 +7,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/ImageView.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/ImageScene.h"
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
@@ -431,6 +432,44 @@ TEST_F(WebCacheTest, APictureScaledByAWorkerLandsOnThePixelsOfTheDirectDrawing)
     EXPECT_EQ(memory.last().cacheType, ImageCacheType::Memory);
     EXPECT_EQ(again->image().size(), QSize(240, 330));
     EXPECT_EQ(again->scaledCopySize(), QSize());
+}
+
+// While a worker scales a picture for its view, the downloader's task is over and the
+// view still shows its placeholder: the picture counts as being scaled until it is shown,
+// or dropped with its view, so that one waiting for the pictures to land sees the end.
+TEST_F(WebCacheTest, APictureCountsAsBeingScaledUntilItsViewShowsItOrIsGone)
+{
+    platform::Testing::setInstantAnimations(true);
+    using platform::ContentMode;
+    const QRectF frame(10, 20, 93, 128);
+    const QUrl shown = url(QStringLiteral("album-1004-v_240x330.jpg"));
+    const QUrl dropped = url(QStringLiteral("album-1005-v_240x330.jpg"));
+    for (const QUrl& u : {shown, dropped}) {
+        testsupport::ImageScene first(frame, ContentMode::ScaleToFill);
+        Calls calls;
+        WebCache::zd_setImageWithURL(first.view, u, m_placeholder, calls.completion());
+        ASSERT_TRUE(calls.wait());
+    }
+    // From the disk: each read is handed to the pool before the pool is held, and each
+    // copy after.
+    platform::ImageDownloader::shared().imageCache().clearMemory();
+    testsupport::ImageScene kept(frame, ContentMode::ScaleToFill);
+    auto gone = std::make_unique<testsupport::ImageScene>(frame, ContentMode::ScaleToFill);
+    Calls calls;
+    WebCache::zd_setImageWithURL(kept.view, shown, m_placeholder, calls.completion());
+    WebCache::zd_setImageWithURL(gone->view, dropped, m_placeholder);
+    testsupport::HeldPool held(60000);
+    ASSERT_TRUE(testsupport::waitUntil([] { return platform::ImageDownloader::shared().activeTaskCount() == 0; }));
+    testsupport::spin(50);
+    EXPECT_EQ(kept.view->image(), m_placeholder);
+    EXPECT_EQ(WebCache::picturesBeingScaled(), 2);
+    gone.reset();
+
+    held.release();
+    ASSERT_TRUE(testsupport::waitUntil([] { return WebCache::picturesBeingScaled() == 0; }));
+    EXPECT_EQ(kept.view->image().size(), QSize(240, 330));
+    EXPECT_EQ(kept.view->scaledCopySize(), QSize(186, 256));
+    EXPECT_EQ(calls.size(), 1u);
 }
 
 }  // namespace

@@ -4,23 +4,18 @@
 
 #include "platform/ui/views/FillBands.h"
 #include "platform/ui/views/ImageBands.h"
+#include "tests/support/HeldPool.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
-#include <QThread>
-#include <QThreadPool>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 namespace {
 
+using testsupport::HeldPool;
 using ImageBandsTest = testsupport::Test;
 
 // A picture with a gradient and a see-through half, so that a row drawn twice or
@@ -118,49 +113,6 @@ TEST_F(ImageBandsTest, AFillDrawsTheSamePixelsAsOneFill)
         EXPECT_EQ(draw(true), draw(false));
     }
 }
-
-// Every thread of the global pool held until released (from another thread after
-// releaseAfterMs, or by the caller), so that a drawing handed to the pool waits for it.
-class HeldPool {
-public:
-    explicit HeldPool(int releaseAfterMs)
-    {
-        QThreadPool* pool = QThreadPool::globalInstance();
-        for (int i = 0; i < pool->maxThreadCount(); ++i) {
-            pool->start([this] {
-                while (!m_released)
-                    QThread::msleep(1);
-                ++m_ended;
-            });
-        }
-        m_releaser = std::thread([this, releaseAfterMs] {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait_for(lock, std::chrono::milliseconds(releaseAfterMs), [this] { return bool(m_released); });
-            m_released = true;
-        });
-    }
-    ~HeldPool()
-    {
-        release();
-        m_releaser.join();
-        QThreadPool::globalInstance()->waitForDone();
-    }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_wake.notify_all();
-    }
-    // How many held threads have been released and ended.
-    [[nodiscard]] int ended() const { return m_ended; }
-
-private:
-    std::atomic<bool> m_released = false;
-    std::atomic<int> m_ended = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::thread m_releaser;
-};
 
 // The raster engine of Qt 6.4.2 hands a blend of 96 spans or more to the global pool
 // in pieces and waits for them (FillBands.h): the same drawings made whole wait for the
