@@ -17,6 +17,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Services.h"
+#include "platform/image/ImageCache.h"
 #include "platform/image/ImageDownloader.h"
 #include "platform/social/OutsideApp.h"
 #include "platform/ui/controllers/NavigationController.h"
@@ -439,7 +440,7 @@ void KPSSOManager::checkImageLoadWithShareItem(const KPShareItem& item)
     if (!cached.isNull()) {
         KPShareItem ready = item;
         const QByteArray bytes = downloader.imageCache().diskDataForKey(key);
-        ready.setCoverImageData(QImage::fromData(bytes).isNull() ? encoded(cached) : bytes);
+        ready.setCoverImageData(platform::ImageCache::decode(bytes, key).isNull() ? encoded(cached) : bytes);
         shareVideoWithItem(ready);
         return;
     }
@@ -453,7 +454,8 @@ void KPSSOManager::checkImageLoadWithShareItem(const KPShareItem& item)
                             if (!image.isNull()) {
                                 const QByteArray bytes =
                                     platform::ImageDownloader::shared().imageCache().diskDataForKey(key);
-                                ready.setCoverImageData(QImage::fromData(bytes).isNull() ? encoded(image) : bytes);
+                                const bool decodes = !platform::ImageCache::decode(bytes, key).isNull();
+                                ready.setCoverImageData(decodes ? bytes : encoded(image));
                             }
                             shareVideoWithItem(ready);
                         });

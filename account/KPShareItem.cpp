@@ -3,6 +3,7 @@
 #include "service/KPJson.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/image/ImageCache.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -82,7 +83,7 @@ QByteArray KPShrinkImageData(const QByteArray& data, quint64 kind)
     const qsizetype limit = KPShrinkImageLimit(kind);
     if (data.size() <= limit)
         return data;
-    const QImage image = QImage::fromData(data);
+    const QImage image = platform::ImageCache::decode(data, QString());
     if (image.isNull() || limit == 0)
         return {};
     const float ratio = float(limit) / float(data.size());

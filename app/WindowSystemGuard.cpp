@@ -71,7 +71,9 @@ void hold(QtMsgType type, const QMessageLogContext& context, const QString& text
                            QByteArray(context.category), text});
         return;
     }
-    // The window system did not start: Qt aborts when this returns.
+    // The window system did not start: Qt 6.4 says so in a fatal message on the main
+    // thread, through this handler, and aborts when it returns. Listed in
+    // docs/ARCHITECTURE.md ("What the code knows of Qt").
     const QList<HeldMessage> held = std::exchange(state.held, {});
     const WindowSystemGuard::Answer answer = state.answer;
     lock.unlock();

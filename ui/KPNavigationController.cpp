@@ -74,6 +74,20 @@ void KPNavigationController::navigationControllerDidShowViewController(platform:
         interactivePopGestureRecognizerEnabled(true);
 }
 
+QString KPNavigationController::screenDisagreement()
+{
+    QString disagreement = platform::NavigationController::screenDisagreement();
+    platform::ViewController* top = topViewController();
+    platform::NavigationBar* bar = navigationBar();
+    const bool barSlides = bar->presentation().center != bar->frame().center();
+    if (disagreement.isEmpty() && top && isViewLoaded() && !isTransitioning() && !barSlides
+        && isNavigationBarHidden() != m_barHiddenSet.contains(top->className()))
+        disagreement = QStringLiteral("the bar is %1 over %2")
+                           .arg(isNavigationBarHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"),
+                                top->className());
+    return disagreement;
+}
+
 bool KPNavigationController::shouldAutorotate() const
 {
     platform::ViewController* top = topViewController();

@@ -45,6 +45,8 @@ public:
     [[nodiscard]] unsigned supportedInterfaceOrientations() const override;
 
     void viewDidLoad() override;
+    // Also: the bar is hidden exactly over the listed screens.
+    [[nodiscard]] QString screenDisagreement() override;
 
 private:
     QSet<QString> m_barHiddenSet;

@@ -419,7 +419,8 @@ void KPWebViewController::webViewDidFinishLoad(platform::WebView* webView)
 
 void KPWebViewController::webViewDidShowPage(platform::WebView* webView)
 {
-    if (!webView->isLoading())
+    // Shown loaded, or while its load goes on once it has drawn its first screen.
+    if (!webView->isLoading() || webView->pageLoad() == platform::PageLoad::Drawing)
         hideLoadingOverPage();
 }
 

@@ -8,10 +8,12 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace webhost {
@@ -24,6 +26,24 @@ namespace {
 int g_out = -1;
 
 Input g_input;
+
+// The commands that close a page or change what it shows: they end its dialog.
+template <class M>
+constexpr bool kChangesPage =
+    std::disjunction_v<std::is_same<M, wh::ClosePage>, std::is_same<M, wh::Load>, std::is_same<M, wh::LoadHtml>,
+                       std::is_same<M, wh::Reload>, std::is_same<M, wh::GoBack>, std::is_same<M, wh::GoForward>>;
+
+// The page whose dialog a command ends, if any.
+std::optional<int> pageChangedBy(const wh::Command& command)
+{
+    return std::visit(
+        [](const auto& m) -> std::optional<int> {
+            if constexpr (kChangesPage<std::decay_t<decltype(m)>>)
+                return m.page;
+            return std::nullopt;
+        },
+        command);
+}
 
 }  // namespace
 
@@ -87,6 +107,69 @@ bool Input::waitForAnswer(qint64 id)
     return answer.value_or(false);
 }
 
+qint64 Input::newDialog(int page)
+{
+    std::lock_guard lock(m_mutex);
+    const bool changed = std::any_of(m_queue.cbegin(), m_queue.cend(),
+                                     [page](const auto& queued) { return pageChangedBy(queued.first) == page; });
+    if (m_closed || changed)
+        return 0;
+    m_dialog = ++m_lastDialog;
+    m_dialogPage = page;
+    m_dialogAnswer.reset();
+    m_dialogOver = false;
+    return m_dialog;
+}
+
+std::vector<wh::TakeSnapshot> Input::takeSnapshots()
+{
+    std::vector<wh::TakeSnapshot> shots;
+    for (auto it = m_queue.begin(); it != m_queue.end();) {
+        if (const auto* shot = std::get_if<wh::TakeSnapshot>(&it->first)) {
+            shots.push_back(*shot);
+            m_queuedBytes -= it->second;
+            it = m_queue.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!shots.empty())
+        m_room.notify_all();
+    return shots;
+}
+
+std::optional<Input::DialogAnswer> Input::waitForDialog(qint64 id)
+{
+    std::unique_lock lock(m_mutex);
+    const auto snapshotAsked = [this] {
+        return std::any_of(m_queue.cbegin(), m_queue.cend(),
+                           [](const auto& queued) { return std::holds_alternative<wh::TakeSnapshot>(queued.first); });
+    };
+    for (;;) {
+        m_changed.wait(lock,
+                       [&] { return m_closed || m_dialogAnswer || m_dialogOver || m_ping != 0 || snapshotAsked(); });
+        if (m_closed || m_dialogAnswer || m_dialogOver)
+            break;
+        const std::vector<wh::TakeSnapshot> shots = takeSnapshots();
+        lock.unlock();
+        answerPing();
+        for (const wh::TakeSnapshot& shot : shots)
+            send(wh::Snapshot{shot.page, shot.id, 0, 0, {}});
+        lock.lock();
+    }
+    std::optional<DialogAnswer> answer = m_dialog == id ? std::move(m_dialogAnswer) : std::nullopt;
+    m_dialog = 0;
+    m_dialogAnswer.reset();
+    m_dialogOver = false;
+    return answer;
+}
+
+bool Input::closed()
+{
+    std::lock_guard lock(m_mutex);
+    return m_closed;
+}
+
 void Input::answerPing()
 {
     qint64 ping = 0;
@@ -118,6 +201,23 @@ void Input::read()
                     m_changed.notify_all();
                 }
                 continue;
+            }
+            if (const auto* answer = std::get_if<wh::AnswerDialog>(&*command)) {
+                std::lock_guard lock(m_mutex);
+                // As an ask's: only the dialog waited for is answered, once.
+                if (answer->dialog == m_dialog && !m_dialogAnswer && !m_dialogOver) {
+                    m_dialogAnswer = DialogAnswer{answer->accept, answer->text};
+                    m_changed.notify_all();
+                }
+                continue;
+            }
+            if (const std::optional<int> page = pageChangedBy(*command)) {
+                // Its dialog ends before the command waits for room in the queue.
+                std::lock_guard lock(m_mutex);
+                if (m_dialog != 0 && m_dialogPage == *page && !m_dialogAnswer) {
+                    m_dialogOver = true;
+                    m_changed.notify_all();
+                }
             }
             if (const auto* ping = std::get_if<wh::Ping>(&*command)) {
                 bool post = false;
@@ -178,6 +278,9 @@ bool Input::queue(wh::Command command, qsizetype bytes)
         m_queue.emplace_back(std::move(command), bytes);
         m_queuedBytes += bytes;
         post = !std::exchange(m_drainPosted, true);
+        // A dialog's wait answers the snapshots asked for.
+        if (m_dialog != 0)
+            m_changed.notify_all();
     }
     if (post)
         QMetaObject::invokeMethod(

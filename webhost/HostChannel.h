@@ -7,18 +7,21 @@
 //
 // What the client sends waits in its pipe rather than in the host: the input holds at
 // most kMaxQueued commands (kMaxQueuedBytes of their frames, or one larger frame alone)
-// for the main thread, keeps the answer to the one ask the main thread waits for and
-// drops any other, and keeps the last ping only. A client that fills the queue while the
-// host waits for its answer is not read on: the host then answers no ping, and the
-// client ends it as any host that stops answering.
+// for the main thread, keeps the answer to the one ask or dialog the main thread waits
+// for and drops any other, and keeps the last ping only. A client that fills the queue
+// while the host waits for its answer is not read on: the host then answers no ping, and
+// the client ends it as any host that stops answering.
 
 #include "platform/ui/web/WebHostProtocol.h"
+
+#include <QString>
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace webhost {
 
@@ -48,6 +51,23 @@ public:
     // Main thread.
     void answerPing();
 
+    struct DialogAnswer {
+        bool accept = false;
+        QString text;
+    };
+    // Main thread: the number of a new dialog of page, whose answer is kept until
+    // waitForDialog; 0 when the page may not ask now: the client has closed, loaded,
+    // reloaded or moved it in its history since (the main thread has that command still
+    // to take), or the input has closed.
+    qint64 newDialog(int page);
+    // Main thread: the person's answer to dialog `id` (newDialog's), or nothing once the
+    // client has changed the page as newDialog says, or the input has closed. Meanwhile
+    // pings are answered, and snapshots asked for are answered as none (the main thread
+    // draws nothing while it waits).
+    std::optional<DialogAnswer> waitForDialog(qint64 id);
+    // Whether the input has closed: the program ends.
+    bool closed();
+
     // Main thread: each command of the client's but answers and pings, in order.
     std::function<void(const platform::webhost::Command&)> handle;
 
@@ -56,6 +76,8 @@ private:
     void watch();
     // Input thread: waits for room; false once closed.
     bool queue(platform::webhost::Command command, qsizetype bytes);
+    // With the lock held: the snapshots asked for that wait in the queue, taken out of it.
+    std::vector<platform::webhost::TakeSnapshot> takeSnapshots();
     void drain();
     // Once, from whichever thread sees the end first: the program ends with status.
     void close(int status);
@@ -71,7 +93,12 @@ private:
     qint64 m_lastAsk = 0;
     qint64 m_awaited = 0;  // the ask the main thread waits for
     std::optional<bool> m_answer;
-    qint64 m_ping = 0;  // the last ping not yet answered
+    qint64 m_lastDialog = 0;
+    qint64 m_dialog = 0;  // the dialog the main thread waits for
+    int m_dialogPage = 0;
+    std::optional<DialogAnswer> m_dialogAnswer;
+    bool m_dialogOver = false;  // its page changed
+    qint64 m_ping = 0;          // the last ping not yet answered
     bool m_closed = false;
 };
 

@@ -136,12 +136,26 @@ void checkWithClientTrust(QWebEngineCertificateError error, QObject* context)
     socket->connectToHostEncrypted(url.host(), quint16(url.port(443)));
 }
 
+// The longest text a dialog shows: a longer one is cut, where a character ends.
+QString dialogText(const QString& text)
+{
+    if (text.size() <= wh::kMaxDialogText)
+        return text;
+    qsizetype end = wh::kMaxDialogText - 1;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + QChar(0x2026);
+}
+
 }  // namespace
 
-// Navigations go to the client; a page asking for a new window gets this one.
+// Navigations and dialogs go to the client; a page asking for a new window gets this one.
 class ClientPage final : public QWebEnginePage {
 public:
-    ClientPage(QWebEngineProfile* profile, int id, QObject* parent) : QWebEnginePage(profile, parent), m_id(id) {}
+    ClientPage(QWebEngineProfile* profile, int id, QWidget* view)
+        : QWebEnginePage(profile, view), m_id(id), m_view(view)
+    {
+    }
     void detach() { m_detached = true; }
 
     // The header fields go with the load's own navigation and those of its redirects
@@ -221,8 +235,52 @@ protected:
     {
         writePageLine(message);
     }
+    // A page's dialogs are shown by the client, over the page, and answered by the person:
+    // the engine's own would wait in an event loop of their own, inside which the page
+    // could be closed and deleted under them.
+    void javaScriptAlert(const QUrl& origin, const QString& message) override
+    {
+        ask(wh::DialogKind::Alert, origin, message, {});
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& message) override
+    {
+        // Leaving a page is never asked, as on the phone: Qt WebEngine 6.4 asks it with a
+        // confirm of this text of its own. Listed in docs/ARCHITECTURE.md ("What the code
+        // knows of Qt").
+        if (message
+            == QLatin1String("Are you sure you want to leave this page? Changes that you made may not be saved."))
+            return true;
+        const std::optional<Input::DialogAnswer> answer = ask(wh::DialogKind::Confirm, origin, message, {});
+        return answer && answer->accept;
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& text, QString* result) override
+    {
+        const std::optional<Input::DialogAnswer> answer = ask(wh::DialogKind::Prompt, origin, message, text);
+        if (!answer || !answer->accept)
+            return false;
+        *result = answer->text;
+        return true;
+    }
 
 private:
+    // The person's answer, or nothing: the dialog was dismissed (the page is out of sight,
+    // or the client changed it meanwhile, or the host ends). The engine's call waits for
+    // it without an event loop, answering pings.
+    std::optional<Input::DialogAnswer> ask(wh::DialogKind kind, const QUrl& origin, const QString& message,
+                                           const QString& text)
+    {
+        if (m_detached || !m_view || !m_view->isVisible())
+            return std::nullopt;
+        const qint64 id = input().newDialog(m_id);
+        if (id == 0)
+            return std::nullopt;
+        send(wh::Dialog{m_id, id, kind, origin, dialogText(message), dialogText(text)});
+        std::optional<Input::DialogAnswer> answer = input().waitForDialog(id);
+        if (!answer && !input().closed())
+            send(wh::DialogEnded{m_id, id});
+        return answer;
+    }
+
     struct Headed {
         bool secure = false;  // began on https
         QList<wh::Endpoint> endpoints;
@@ -240,6 +298,7 @@ private:
     }
 
     int m_id;
+    QPointer<QWidget> m_view;
     bool m_detached = false;
     std::optional<Headed> m_headed;  // a load with header fields under way
     QUrl m_plainRedirect;            // a redirect to load afresh, approved by the client
@@ -353,7 +412,7 @@ HostPage::HostPage(QWebEngineProfile* profile, int id) : m_id(id), m_paints([thi
         // The client reads the history and address with the news.
         sendState();
         send(wh::Loading{m_id, status, info.url(), code, http, info.errorString()});
-        if (status != Status::Started && !std::exchange(m_loadEnded, true))
+        if (status == Status::Started ? !std::exchange(m_loadStarted, true) : !std::exchange(m_loadEnded, true))
             watchDrawn();
     });
     QObject::connect(m_page, &QWebEnginePage::contentsSizeChanged, m_view, [this] { checkDrawn(false); });
@@ -516,7 +575,7 @@ void HostPage::place(WId parent, QSize size, bool visible)
 
 void HostPage::watchDrawn()
 {
-    if (!m_parent || !m_view->isVisible() || !m_loadEnded || m_drawnPlace == m_places) {
+    if (!m_view->isVisible() || !m_loadStarted || m_drawnPlace == m_places) {
         m_drawnCheck.stop();
         m_paints.watch(nullptr);
         return;
@@ -537,10 +596,17 @@ void HostPage::checkDrawn(bool painted)
     const bool fits = qAbs(contents.width() - m_view->width()) <= 1.5 && contents.height() >= m_view->height() - 1.5;
     if (fits && !m_fitsFor.isValid())
         m_fitsFor.start();
-    const bool drawn =
-        fits && ((painted && !oneColour(drawing->grab().toImage())) || m_fitsFor.elapsed() > kOneColourMs);
-    if (!drawn && m_watchedFor.elapsed() <= kDrawnLimitMs)
+    const bool firstScreen = fits && painted && !oneColour(drawing->grab().toImage());
+    // Before its first load has ended, only a first screen counts: the page draws on.
+    const bool late =
+        m_loadEnded && ((fits && m_fitsFor.elapsed() > kOneColourMs) || m_watchedFor.elapsed() > kDrawnLimitMs);
+    if (!firstScreen && !late) {
+        if (painted && (!m_lastPainted.isValid() || m_lastPainted.elapsed() >= wh::kPaintedMs)) {
+            m_lastPainted.start();
+            send(wh::Painted{m_id});
+        }
         return;
+    }
     m_drawnPlace = m_places;
     m_drawnCheck.stop();
     m_paints.watch(nullptr);

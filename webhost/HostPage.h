@@ -88,18 +88,21 @@ private:
     // client's size. A load ends before the engine's first frame (the view shows its white
     // background until then), and a frame of an older size may still show: Drawn goes
     // once the view's contents have its width (a frame laid out at it has reached the view)
-    // and it has drawn more than one colour since, or a while after, for a page of one
-    // colour or wider than the view.
+    // and it has drawn more than one colour since, or, once the first load has ended, a
+    // while after, for a page of one colour or wider than the view. Until then each paint
+    // tells the client that the engine works at it (Painted).
     void watchDrawn();
     void checkDrawn(bool painted);
     // The move waiting, if any.
     void deliverMove();
 
     int m_id;
-    qint64 m_places = 0;      // Place commands taken
-    qint64 m_drawnPlace = 0;  // the last Place told Drawn
-    bool m_loadEnded = false;
+    qint64 m_places = 0;         // Place commands taken
+    qint64 m_drawnPlace = 0;     // the last Place told Drawn
+    bool m_loadStarted = false;  // the first load has started
+    bool m_loadEnded = false;    // and ended
     QElapsedTimer m_watchedFor;
+    QElapsedTimer m_lastPainted;  // since Painted was last sent
     QElapsedTimer m_fitsFor;
     QTimer m_drawnCheck;  // runs while the last Place's drawing is watched for
     PaintWatch m_paints;

@@ -55,7 +55,9 @@ public:
                            if (m_pages.erase(m.page))
                                send(wh::Closed{m.page});
                        },
-                       [](const wh::Answer&) {},  // taken by the input's thread
+                       // Taken by the input's thread.
+                       [](const wh::Answer&) {},
+                       [](const wh::AnswerDialog&) {},
                        [](const wh::Ping&) {},
                        [this](const auto& m) {
                            const auto it = m_pages.find(m.page);

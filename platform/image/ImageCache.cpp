@@ -1,6 +1,7 @@
 #include "platform/image/ImageCache.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/image/ScaledPng.h"
 #include "platform/security/Crypto.h"
 
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QSize>
 
 namespace platform {
 
@@ -196,9 +198,19 @@ QImage ImageCache::decode(const QByteArray& data, const QString& key)
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    QImage image;
+    // A PNG is read by the client's own reader, which passes over the chunks that draw
+    // nothing (text, profiles) and says what libpng says in the log. Qt 6.4's inflates
+    // and keeps them all, however many (gigabytes from a few hundred kilobytes), and
+    // leaves libpng to print its errors in the terminal. Listed in docs/ARCHITECTURE.md
+    // ("What the code knows of Qt").
+    if (const QSize png = ScaledPng::size(buffer); png.isValid()) {
+        image = ScaledPng::read(buffer, png);
+    } else {
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        image = reader.read();
+    }
     if (image.isNull())
         return {};
     // Converted once here, off the main thread, so that drawing it never converts.

@@ -63,6 +63,7 @@ public:
 
     // Bytes to a picture ready to draw (premultiplied 32-bit, the scale the key's
     // file name says by "@2x" or "@3x", else 1); a null image when they do not decode.
+    // A PNG is read by ScaledPng, at its size; the other formats by Qt's readers.
     [[nodiscard]] static QImage decode(const QByteArray& data, const QString& key);
     // Writes data to path through a temporary file in folder (made when missing).
     static bool writeAtomically(const QString& folder, const QString& path, const QByteArray& data);

@@ -25,7 +25,9 @@ namespace platform {
 namespace {
 
 // A file as the readers see it: once the stop is set, every read of it fails, so a
-// reader that asks for more of it (Qt's, the check of its bytes) ends there.
+// reader that asks for more of it (Qt's, the check of its bytes) ends there: Qt 6.4's
+// readers of ICO, XBM and XPM end at the first piece they fail to get. Listed in
+// docs/ARCHITECTURE.md ("What the code knows of Qt").
 class StoppableFile final : public QIODevice {
 public:
     StoppableFile(const QString& path, const std::atomic<bool>* stop) : m_file(path), m_stop(stop) {}
@@ -47,16 +49,18 @@ private:
 using ScaledRead = QImage (*)(QIODevice&, const QSize&, const std::atomic<bool>*);
 
 // The formats read here by their rows, whatever the picture's size or kind; null for
-// the others. A PNG read whole is left to Qt's reader, its bytes checked first
-// (PictureCheck); a BMP, GIF or PNM is always read here, as nothing checks their bytes
-// before: Qt's BMP reader hands back whatever its memory held where the bytes end, and
-// its GIF reader a picture cut short as if it were whole. A JPEG is always read here,
-// so that its read stops between its rows and while it takes in a progressive
-// picture's scans: Qt's reader goes on decoding what it holds once its bytes stop
-// coming (a second and a half for a progressive 48 MP photo).
-ScaledRead rowReaderOf(const QByteArray& format, bool scaled)
+// the others. A PNG is always read here, at its own size too: Qt 6.4's reader inflates
+// and keeps every text chunk, however many (gigabytes from a few hundred kilobytes),
+// and leaves libpng to print its errors in the terminal (docs/ARCHITECTURE.md, "What
+// the code knows of Qt"). A BMP, GIF or PNM is always read here, as nothing checks
+// their bytes before: Qt's BMP reader hands back whatever its memory held where the
+// bytes end, and its GIF reader a picture cut short as if it were whole. A JPEG is
+// always read here, so that its read stops between its rows and while it
+// takes in a progressive picture's scans: Qt's reader goes on decoding what it holds
+// once its bytes stop coming (a second and a half for a progressive 48 MP photo).
+ScaledRead rowReaderOf(const QByteArray& format)
 {
-    if (format == "png" && scaled)
+    if (format == "png")
         return ScaledPng::read;
     if (format == "jpeg" || format == "jpg")
         return ScaledJpeg::read;
@@ -98,7 +102,8 @@ qint64 pixelsOf(const QSize& size)
 }
 
 // Whether a picture of that size stays within Qt's allocation limit (none when it is
-// 0), which its readers count at four bytes a pixel whatever the format.
+// 0), which Qt 6.4's readers count at four bytes a pixel whatever the format. Listed in
+// docs/ARCHITECTURE.md ("What the code knows of Qt").
 bool fitsQtsLimit(const QSize& size)
 {
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
@@ -151,12 +156,16 @@ PictureReader::Plan PictureReader::plan(const QString& path, const QSize& cover,
     if (!file.openFile() || !PictureCheck::isWhole(file, &decoderHolds) || !file.seek(0))
         return ends(Outcome::Unreadable);
     QImageReader reader(&file, QFileInfo(path).suffix().toLower().toLatin1());
-    // The format before the size: once the icon reader has read its header, it no
-    // longer knows its own bytes.
+    // The format before the size: once Qt 6.4's icon reader has read its header, it no
+    // longer knows its own bytes (listed in docs/ARCHITECTURE.md, "What the code knows
+    // of Qt").
     const bool readable = reader.canRead();
     const QByteArray format = readable ? reader.format() : QByteArray();
-    QSize size = readable ? reader.size() : QSize();
-    // Qt's BMP reader gives the height of a picture stored top-down as negative.
+    // A PNG's size is read from its header: Qt's reader takes in every chunk before the
+    // pixels to tell it.
+    QSize size = !readable ? QSize() : format == "png" ? ScaledPng::size(file) : reader.size();
+    // Qt 6.4's BMP reader gives the height of a picture stored top-down as negative
+    // (listed in docs/ARCHITECTURE.md, "What the code knows of Qt").
     if (format == "bmp" && size.height() < 0 && size.height() > std::numeric_limits<int>::min())
         size.setHeight(-size.height());
     if (format == "ico" || format == "cur") {
@@ -175,21 +184,21 @@ PictureReader::Plan PictureReader::plan(const QString& path, const QSize& cover,
     if (!wanted.isEmpty() && size.width() > wanted.width() && size.height() > wanted.height())
         read = size.scaled(wanted, Qt::KeepAspectRatioByExpanding).expandedTo(wanted).boundedTo(size);
     plan.read = read;
-    // Qt's PNG reader scales as it reads only 8-bit RGB and RGBA that is not
-    // interlaced, and its BMP, GIF and PNM readers never: every PNG (an icon's too) is
-    // read scaled by its rows here instead, and every BMP, GIF, PNM and JPEG at any
-    // size. Other formats read scaled when their reader can; the rest (ICO, XBM, XPM)
-    // are read whole first.
-    plan.byRows = rowReaderOf(plan.iconPng >= 0 ? QByteArray("png") : format, read != size) != nullptr;
+    // Every PNG (an icon's too), BMP, GIF, PNM and JPEG is read by its rows here, at
+    // any size. Other formats read scaled when their reader can; the rest (ICO, XBM,
+    // XPM) are read whole first.
+    plan.byRows = rowReaderOf(plan.iconPng >= 0 ? QByteArray("png") : format) != nullptr;
     plan.whole = !plan.byRows && !(read != size && reader.supportsOption(QImageIOHandler::ScaledSize));
     // A read by rows holds its decoder's own store (a progressive JPEG's coefficients),
     // a source row or two, the result and, for an interlaced picture, the boxes of the
-    // whole result (32 bytes a pixel); Qt's scaled read holds the picture at its
+    // whole result (32 bytes a pixel); a PNG read at its own size, its rows in the
+    // result and the result converted; Qt's scaled read holds the picture at its
     // decoder's scale (at most twice the result each way) and the result; a picture
     // read whole, all of it.
     const qint64 result = pixelsOf(read) * 4;
+    const bool pngAtItsSize = plan.byRows && read == size && (format == "png" || plan.iconPng >= 0);
     if (plan.byRows)
-        plan.held = decoderHolds + result * 9 + qint64(size.width()) * 16;
+        plan.held = decoderHolds + result * (pngAtItsSize ? 2 : 9) + qint64(size.width()) * 16;
     else
         plan.held = decoderHolds + (plan.whole ? pixelsOf(size) * 4 : result * 5);
     // A GIF's codes are unpacked for its whole first frame, which may reach past the
@@ -220,8 +229,7 @@ PictureReader::Picture PictureReader::read(const Plan& plan, const std::atomic<b
     QImage image;
     if (file.openFile()) {
         if (plan.byRows) {
-            const ScaledRead rows =
-                rowReaderOf(plan.iconPng >= 0 ? QByteArray("png") : plan.format, plan.read != plan.size);
+            const ScaledRead rows = rowReaderOf(plan.iconPng >= 0 ? QByteArray("png") : plan.format);
             if (rows && file.seek(std::max<qint64>(plan.iconPng, 0)))
                 image = upright(rows(file, plan.read, stop), plan.transformation);
         } else {

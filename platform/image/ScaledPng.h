@@ -6,11 +6,15 @@
 // average of its box, weighted by alpha. Rows of a picture that is not interlaced fill one row of
 // boxes at a time. An interlaced picture's seven passes each spread over the whole
 // picture, so its boxes are kept for the whole smaller picture until the last pass:
-// the result's size, never the source's. What a read holds (a source row, the boxes,
-// the result) stays within QImageReader's allocation limit, as Qt's own readers keep
-// theirs; a read that would need more is refused. Quiet: libpng's warnings and errors
-// never reach the terminal. A read looks at its stop as each row comes. Keeps no
-// state; any thread.
+// the result's size, never the source's. Read at its own size, its rows go straight
+// into the result. What a read holds (a source row, the boxes, the result) stays
+// within QImageReader's allocation limit, as Qt's own readers keep theirs; a read that
+// would need more is refused. Only the chunks that make the pixels are read (IHDR,
+// PLTE, tRNS, the data, IEND): text, profiles and every other chunk are passed over
+// unread, a kilobyte at a time, and the file is read to its end, so that one cut short
+// gives nothing. libpng's warnings and errors go to the log (category "cinema.pictures",
+// at debug level), never to the terminal. A read looks at its stop as each row comes
+// and at each piece of the file it asks for. Keeps no state; any thread.
 
 #include <atomic>
 
@@ -31,6 +35,10 @@ public:
     // or the read would pass the allocation limit; null too once stop is set.
     [[nodiscard]] static QImage read(QIODevice& device, const QSize& size, const std::atomic<bool>* stop);
     [[nodiscard]] static QImage read(QIODevice& device, const QSize& size) { return read(device, size, nullptr); }
+
+    // The size the header of the PNG where device stands says, which is left where it
+    // stands; invalid when the bytes there are no PNG.
+    [[nodiscard]] static QSize size(QIODevice& device);
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controllers/ScreenCheck.h"
 #include "platform/ui/lists/ScrollView.h"
 #include "platform/ui/lists/ScrollViewDelegate.h"
 #include "platform/ui/text/TextField.h"
@@ -316,8 +317,11 @@ void TestDriver::settle(double maxSeconds)
     const qint64 limit = qint64(maxSeconds * 1000);
     for (qint64 spent = 0; spent < limit; spent += 16) {
         const bool busy = AnimationEngine::instance().runningCount() > 0 || ScrollView::anyScrolling();
-        if (!busy)
+        if (!busy) {
+            for (Window* window : Window::windows())
+                ScreenCheck::check(window);
             return;
+        }
         Clock::advance(16);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
+#include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/gestures/GestureRecognizer.h"
 #include "platform/ui/gestures/TapGestureRecognizer.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -32,6 +34,26 @@ QPointer<Window> g_keyWindow;
 
 constexpr double kTapInterval = 0.35;  // seconds between taps of one multi-tap
 constexpr double kTapDistance = 25;  // points between taps of one multi-tap
+// Seconds from a click's release within which a click at its place belongs to it, as
+// the second of a double click (a desktop's double-click time, and a little more).
+constexpr double kDoubleClickTime = 0.5;
+
+// The page a view belongs to: the top of the stack whose bar holds it, else the screen
+// whose view holds it (a child screen counts as its parent's page).
+ViewController* pageOf(View* view)
+{
+    for (View* v = view; v; v = v->superview()) {
+        ViewController* owner = v->owningViewController();
+        if (!owner)
+            continue;
+        if (auto* stack = qobject_cast<NavigationController*>(owner))
+            return stack->topViewController() ? stack->topViewController() : stack;
+        while (owner->parentViewController() && !qobject_cast<NavigationController*>(owner->parentViewController()))
+            owner = owner->parentViewController();
+        return owner;
+    }
+    return nullptr;
+}
 
 // Turns the scene's mouse and key events into touches and keys of the window.
 class WindowScene final : public QGraphicsScene {
@@ -45,9 +67,22 @@ protected:
         // window, a view changed under the finger): the window cancels it for this one.
         if (event->button() != Qt::LeftButton)
             return;
-        m_down = true;
         event->accept();
         const QPointF point = m_window->mapFromScene(event->scenePos());
+        // The second click of a double click whose first opened a page, or closed one,
+        // meets another page than the first did: it was meant for the first's, and goes
+        // nowhere (one page opens; the new page's control under it is not pressed).
+        ViewController* page = pageOf(m_window->hitTestWindowPoint(point));
+        const bool follows = event->timestamp() > 0 && m_lastRelease > 0
+                             && event->timestamp() - m_lastRelease <= kDoubleClickTime * 1000
+                             && QLineF(m_lastReleasePoint, point).length() <= kTapDistance;
+        if (follows && page != m_lastPage) {
+            m_dropped = true;
+            return;
+        }
+        m_dropped = false;
+        m_lastPage = page;
+        m_down = true;
         // Taps are counted by when the person made them, as the events say: a busy client
         // that gets to two taps a second apart at once must not take them for a double
         // tap. Events without a time are counted by the clock.
@@ -76,6 +111,8 @@ protected:
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override
     {
+        if (event->button() == Qt::LeftButton && std::exchange(m_dropped, false))
+            event->accept();
         if (event->button() != Qt::LeftButton || !m_down)
             return;
         m_down = false;
@@ -113,6 +150,9 @@ private:
     quint64 m_lastRelease = 0;
     QPointF m_lastReleasePoint;
     int m_lastTaps = 0;
+    // The page the last press met, and whether the press held now was dropped.
+    QPointer<ViewController> m_lastPage;
+    bool m_dropped = false;
 };
 
 bool simultaneous(GestureRecognizer* a, GestureRecognizer* b)
@@ -342,7 +382,37 @@ void Window::didAddSubview(View* subview)
 View* Window::hitTestWindowPoint(const QPointF& windowPoint)
 {
     layoutAll();
-    return hitTest(windowPoint);
+    // A screen covered by a push or a presentation, or leaving, takes no taps from the
+    // moment its slide starts, though still drawn: a second click meant for the control
+    // that opened a screen must not open another.
+    QList<View*> covered;
+    for (ViewController* vc : ViewController::allViewControllers()) {
+        if (!vc->isViewLoaded() || vc->view()->window() != this)
+            continue;
+        if (auto* stack = qobject_cast<NavigationController*>(vc))
+            covered << stack->coveredPageViews();
+        if (vc->parentViewController())
+            continue;
+        if (ViewController* presented = vc->presentedViewController()) {
+            if (presented->isBeingDismissed())
+                covered << (presented->isViewLoaded() ? presented->view() : nullptr);
+            else
+                covered << vc->view();
+        }
+    }
+    QList<QPointer<View>> blocked;
+    for (View* view : covered) {
+        if (view && view->isUserInteractionEnabled()) {
+            view->setUserInteractionEnabled(false);
+            blocked.append(view);
+        }
+    }
+    View* hit = hitTest(windowPoint);
+    for (const auto& view : blocked) {
+        if (view)
+            view->setUserInteractionEnabled(true);
+    }
+    return hit;
 }
 
 bool Window::isTrackingRecognizer(const GestureRecognizer* r) const

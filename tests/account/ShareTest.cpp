@@ -9,10 +9,15 @@
 #include "common/KPAlbumModel.h"
 
 #include "platform/image/ImageDownloader.h"
+#include "tests/support/PngWriter.h"
+#include "tests/support/TestEnvironment.h"
 
 #include <QBuffer>
 #include <QPainter>
 #include <QRandomGenerator>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -101,6 +106,23 @@ TEST(ShareItemTest, ShrinkingFitsThePictureIntoTheKindsLimit)
 
     EXPECT_TRUE(KPShrinkImageData(QByteArray(30000, 'z'), 2).isEmpty()) << "no picture, nothing to send";
     EXPECT_TRUE(KPShrinkImageData(busy, 9).isEmpty());
+
+    // A cover whose sixty text chunks would inflate to 420 MB (gigabytes and seconds were
+    // they taken in) shrinks without them.
+    QByteArray texts;
+    const QByteArray text = testsupport::inflatingText(7000000);
+    for (int i = 0; i < 60; ++i)
+        texts += text;
+    const QByteArray crafted = testsupport::withChunks(encode(gradient(40, 30), "PNG"), texts, {});
+    std::atomic<bool> done{false};
+    QByteArray tiny;
+    std::thread shrinking([&] {
+        tiny = KPShrinkImageData(crafted, 2);
+        done = true;
+    });
+    EXPECT_TRUE(testsupport::waitUntil([&] { return done.load(); }, 5000));
+    shrinking.join();
+    EXPECT_EQ(QImage::fromData(tiny).size(), QSize(1, 1));
 }
 
 class ShareTest : public accounttest::AccountTest {

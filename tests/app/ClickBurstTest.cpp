@@ -9,7 +9,9 @@
 #include "album/KPAlbumControl.h"
 #include "album/KPAlbumDetailsTitleView.h"
 #include "album/KPAlbumDetailsView.h"
+#include "album/KPAlbumScrollView.h"
 #include "album/KPAlbumViewController.h"
+#include "album/KPStagephotoCollectionViewCell.h"
 #include "catalogue/KPRecommendTableViewCell.h"
 #include "common/KPCommonCollectionViewCell.h"
 #include "personal/KPProfileViewController.h"
@@ -22,20 +24,28 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/controllers/ScreenCheck.h"
 #include "platform/ui/lists/IndexPath.h"
+#include "platform/ui/overlays/ActionSheet.h"
+#include "platform/ui/overlays/AlertView.h"
 
 #include <QGraphicsView>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -401,7 +411,306 @@ TEST_F(RealWindowClickBurstTest, AfterEachBurstTheDisplayShowsTheTopPage)
     EXPECT_GT(likeness(homeAtRest(), atRest), 0.9);
 }
 
+// Run in a child on an X display of its own by DoubleClickRunTest, at the scale it says.
+class RealWindowDoubleClickTest : public RealWindowClickBurstTest {
+protected:
+    // The pages that show or lie under what shows: the window's stack's, and those of each
+    // screen presented over it.
+    [[nodiscard]] int pages() const
+    {
+        qsizetype count = navigation()->viewControllers().size();
+        for (platform::ViewController* over : presented()) {
+            auto* stack = qobject_cast<platform::NavigationController*>(over);
+            count += stack ? stack->viewControllers().size() : 1;
+        }
+        return int(count);
+    }
+    [[nodiscard]] QString front() const
+    {
+        platform::NavigationController* stack = shownStack();
+        if (stack && stack->topViewController())
+            return stack->topViewController()->className();
+        return presented().isEmpty() ? QString() : presented().last()->className();
+    }
+    // The screen agrees with the stacks (ScreenCheck) and, for the client's own stacks, the
+    // display shows what the client draws.
+    ::testing::AssertionResult shows()
+    {
+        const QString disagreement = platform::ScreenCheck::windowDisagreement(window());
+        if (!disagreement.isEmpty())
+            return ::testing::AssertionFailure() << disagreement.toStdString();
+        return qobject_cast<KPNavigationController*>(shownStack()) ? agrees() : ::testing::AssertionSuccess();
+    }
+    // Back to the page from, at once, after a step that failed or two clicks that were not
+    // one double click (the second may have opened a sheet or an alert).
+    void backTo(platform::ViewController* from)
+    {
+        while (platform::ActionSheet* sheet = platform::ActionSheet::topSheet())
+            sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+        while (platform::AlertView* alert = platform::AlertView::topAlert())
+            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), false);
+        if (navigation()->presentedViewController())
+            navigation()->dismissViewController(false);
+        navigation()->popToViewController(from, false);
+        rest();
+    }
+
+    // The times the window's mouse events carry, in milliseconds.
+    struct Times final : QObject {
+        QList<quint64> presses;
+        QList<quint64> releases;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            const auto type = event->type();
+            if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+                presses.append(static_cast<QMouseEvent*>(event)->timestamp());
+            else if (type == QEvent::MouseButtonRelease)
+                releases.append(static_cast<QMouseEvent*>(event)->timestamp());
+            return QObject::eventFilter(watched, event);
+        }
+    } m_times;
+    qint64 m_delay = 0;  // what the tool and the server added to the last gap asked
+
+    // A double click on at, the second click gap ms after the first lifted (as the display
+    // server's times say): one page opens, of the class opens, and one click on back takes
+    // it away. The tool's and the server's own delays are taken off the gap asked of the
+    // tool; one that still came more than 0.45 s apart was two clicks, and is made again.
+    void doubleClick(const QString& name, const QPointF& at, const QString& opens, const QPointF& back, qint64 gap)
+    {
+        SCOPED_TRACE(QStringLiteral("%1, %2 ms apart").arg(name).arg(gap).toStdString());
+        rest();
+        platform::ViewController* from = navigation()->topViewController();
+        const int before = pages();
+        const QString under = front();
+        qint64 asked = std::max<qint64>(0, gap - m_delay);
+        for (int attempt = 0;; ++attempt) {
+            m_view->viewport()->removeEventFilter(&m_times);
+            m_view->viewport()->installEventFilter(&m_times);
+            m_times.presses.clear();
+            m_times.releases.clear();
+            ASSERT_NO_FATAL_FAILURE(clicks({at, at}, {asked}));
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_times.releases.size() >= 2; }, 20000));
+            rest();
+            const qint64 apart = qint64(m_times.presses.value(1)) - qint64(m_times.releases.value(0));
+            m_delay = std::max<qint64>(0, apart - asked);
+            if (apart <= 450)
+                break;
+            std::printf("%s: the clicks came %lld ms apart for %lld; again\n", qPrintable(name),
+                        static_cast<long long>(apart), static_cast<long long>(gap));
+            std::fflush(stdout);
+            backTo(from);
+            ASSERT_EQ(pages(), before);
+            ASSERT_LT(attempt, 8) << "the display server never took two clicks within 0.45 s";
+            asked = std::max<qint64>(0, gap - m_delay);
+        }
+        EXPECT_EQ(pages(), before + 1) << "on top: " << front().toStdString();
+        EXPECT_EQ(front(), opens);
+        EXPECT_TRUE(shows());
+        if (pages() != before + 1 || front() != opens) {
+            backTo(from);
+            return;
+        }
+        ASSERT_NO_FATAL_FAILURE(click(back));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return pages() == before; }, 5000)) << "one click on back did nothing";
+        rest();
+        EXPECT_EQ(pages(), before);
+        EXPECT_EQ(front(), under);
+        EXPECT_TRUE(shows());
+        if (pages() != before || front() != under)
+            backTo(from);
+    }
+};
+
+// Each control that opens a page, double-clicked with the second click 0.05 to 0.4 s after
+// the first, quietly and beside busy loops: one page opens, and one ‹ or 取消 takes it away.
+TEST_F(RealWindowDoubleClickTest, ADoubleClickOpensOnePage)
+{
+    const double scale = qEnvironmentVariable(kScale).toDouble();
+    if (!platform::Window::hasDisplay() || scale <= 0)
+        GTEST_SKIP() << "runs in a child on a display of its own (DoubleClickRunTest)";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        << "xdotool is not installed (scripts/bootstrap installs it)";
+    const quint32 seed = quint32(qEnvironmentVariable(kSeed).toULong());
+    m_random.seed(seed);
+    std::printf("double clicks with seed %u (%s=%u replays them)\n", seed, kSeed, seed);
+    std::fflush(stdout);
+    SCOPED_TRACE(QStringLiteral("seed %1").arg(seed).toStdString());
+
+    // Signed in, so that the avatar on the profile page opens the account's page.
+    signIn();
+    ASSERT_TRUE(showOnDisplay(scale));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return home->recommendController()->arrayForCell().has_value(); }, 20000));
+    rest();
+
+    // Where each control lies, read at rest.
+    const QList<platform::BarButtonItem*> barItems = home->navigationItem()->rightBarButtonItems();
+    ASSERT_GE(barItems.size(), 4);
+    const QPointF avatar = centre(barItems.at(1)->customView());
+    const QPointF search = centre(barItems.at(2)->customView());
+    const QPointF filter = centre(barItems.at(3)->customView());
+    KPRecommendTableViewCell* posters =
+        row([](const KPSectionModel& s) { return s.template_type == KPSectionModel::TemplatePoster; });
+    ASSERT_NE(posters, nullptr);
+    KPCommonCollectionViewCell* first = nullptr;
+    for (auto* candidate : platform::TestDriver::findViews<KPCommonCollectionViewCell>(posters)) {
+        if (!first || centre(candidate).x() < centre(first).x())
+            first = candidate;
+    }
+    ASSERT_NE(first, nullptr);
+    const QPointF poster = centre(first);
+    KPRecommendTableViewCell* column =
+        row([](const KPSectionModel& s) { return s.has_more && s.more_type == KPSectionModel::MoreColumn; });
+    ASSERT_NE(column, nullptr);
+    const QPointF more = centre(column->moreButton());
+    // The row of the poster again, as the poster's point was read with it.
+    (void)row([](const KPSectionModel& s) { return s.template_type == KPSectionModel::TemplatePoster; });
+    rest();
+
+    auto* profile = new KPProfileViewController();
+    navigation()->pushViewController(profile, false);
+    rest();
+    const auto profileRow = [&](int row, int section) {
+        return centre(profile->tableView()->cellForRowAtIndexPath(platform::IndexPath::forRow(row, section)));
+    };
+    const QPointF scan = profileRow(0, 2);
+    const QPointF settings = profileRow(1, 2);
+    const QPointF account = centre(profile->photoImageView());
+    navigation()->popToRootViewController(false);
+    rest();
+
+    ASSERT_NO_FATAL_FAILURE(click(search));
+    rest();
+    platform::View* cancel = platform::TestDriver::findViewByText(QStringLiteral("取消"));
+    ASSERT_NE(cancel, nullptr);
+    m_cancel = centre(cancel);
+    ASSERT_NO_FATAL_FAILURE(click(m_cancel));
+    rest();
+    ASSERT_TRUE(presented().isEmpty());
+
+    const auto stillsPage = [&]() -> QPointF {
+        auto* album = new KPAlbumViewController(QStringLiteral("1031"));
+        navigation()->pushViewController(album, false);
+        // The first still, the leftmost of its row, once the page has its parts.
+        const auto firstStill = [&] {
+            platform::TestDriver::layoutAll();
+            KPStagephotoCollectionViewCell* first = nullptr;
+            for (auto* still : platform::TestDriver::findViews<KPStagephotoCollectionViewCell>(album->view())) {
+                if (!first || centre(still).x() < centre(first).x())
+                    first = still;
+            }
+            return first;
+        };
+        testsupport::waitUntil([&] { return firstStill() != nullptr; }, 20000);
+        rest();
+        if (!firstStill())
+            return QPointF(-1, -1);
+        // The stills row brought up into the middle of the page.
+        KPAlbumScrollView* scroll = album->scrollView();
+        const QRectF stillRow = firstStill()->convertRectToView(firstStill()->bounds(), scroll);
+        scroll->setContentOffset(QPointF(0, std::max(0.0, stillRow.top() - 200)));
+        rest();
+        const QPointF at = centre(firstStill());
+        return kPageArea.contains(at) ? at : QPointF(-1, -1);
+    };
+
+    const struct {
+        const char* name;
+        std::function<QPointF()> enter;  // opens the page the control is on; gives where it lies
+        QString opens;
+        bool cancels;  // taken away with 取消, else ‹
+    } controls[] = {
+        {"a poster", [&] { return poster; }, QStringLiteral("KPAlbumViewController"), false},
+        {"更多>", [&] { return more; }, QStringLiteral("KPColumnListViewController"), false},
+        {"search", [&] { return search; }, QStringLiteral("KPSearchViewController"), true},
+        {"the filter", [&] { return filter; }, QStringLiteral("KPRetrievalViewController"), false},
+        {"the avatar", [&] { return avatar; }, QStringLiteral("KPProfileViewController"), false},
+        {"the account's avatar",
+         [&] {
+             navigation()->pushViewController(new KPProfileViewController(), false);
+             return account;
+         },
+         QStringLiteral("KPProfileInfoViewController"), false},
+        {"设置",
+         [&] {
+             navigation()->pushViewController(new KPProfileViewController(), false);
+             return settings;
+         },
+         QStringLiteral("KPSettingViewController"), false},
+        {"扫一扫",
+         [&] {
+             navigation()->pushViewController(new KPProfileViewController(), false);
+             return scan;
+         },
+         QStringLiteral("KPSystemQRCodeReaderVC"), false},
+        {"an album's stills", stillsPage, QStringLiteral("YqPhotoBrowser"), false},
+    };
+    std::uniform_int_distribution<int> between(60, 390);
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "beside busy loops" : "quiet");
+        // Loops that keep every core busy, as a loaded machine's programs do; ended after.
+        std::vector<std::unique_ptr<QProcess>> loops;
+        for (int i = 0; busy && i < QThread::idealThreadCount() + 1; ++i) {
+            auto loop = std::make_unique<QProcess>();
+            loop->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            ASSERT_TRUE(loop->waitForStarted(10000));
+            loops.push_back(std::move(loop));
+        }
+        const auto endLoops = qScopeGuard([&] {
+            for (auto& loop : loops) {
+                loop->kill();
+                loop->waitForFinished(10000);
+            }
+        });
+        for (const auto& control : controls) {
+            for (const qint64 gap : {qint64(50), qint64(between(m_random)), qint64(400)}) {
+                rest();
+                platform::ViewController* root = navigation()->topViewController();
+                const QPointF at = control.enter();
+                ASSERT_GE(at.x(), 0) << control.name;
+                ASSERT_NO_FATAL_FAILURE(doubleClick(QString::fromUtf8(control.name), at, control.opens,
+                                                    control.cancels ? m_cancel : kBack, gap));
+                navigation()->popToViewController(root, false);
+            }
+        }
+    }
+}
+
 }  // namespace
+
+// The double clicks in a child on an X display of its own where the window is scaled 1.0,
+// quietly and beside busy loops it starts itself; the seed is chosen here, or taken from
+// CINEMA_BURST_SEED.
+TEST(DoubleClickRunTest, ADoubleClickOpensOnePage)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    const QString seed = qEnvironmentVariableIsSet(kSeed) ? qEnvironmentVariable(kSeed)
+                                                          : QString::number(QRandomGenerator::global()->generate());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QString::fromLatin1(kScale), QStringLiteral("1"));
+    environment.insert(QString::fromLatin1(kSeed), seed);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    // 640 points high: the window is drawn at 1.0.
+    process.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x640x24"),
+                         QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=RealWindowDoubleClickTest.*")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const bool ended = process.waitForFinished(600000);
+    const QByteArray output = process.readAll();
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    const std::string said = "seed " + seed.toStdString() + "\n" + output.toStdString();
+    ASSERT_TRUE(ended) << said;
+    EXPECT_TRUE(process.exitCode() == 0 && output.contains("[  PASSED  ] 1 test") && !output.contains("[  SKIPPED ]"))
+        << said;
+}
 
 // The bursts in a child on an X display of its own, where the window is scaled 1.5; the
 // seed is chosen here, or taken from CINEMA_BURST_SEED.

@@ -2,7 +2,7 @@
 // the host's output and the host the client's: all at once, and again a few bytes at a
 // time, which must read the same messages. A message read frames again into bytes that
 // read back to the same frame, a snapshot's pixels are exactly its size, and a load's
-// lists and address keep within their bounds.
+// lists and address, and a dialog's texts, keep within their bounds.
 
 #include "platform/ui/web/WebHostProtocol.h"
 
@@ -21,6 +21,10 @@ namespace wh = platform::webhost;
 // Nothing read holds more than the protocol's bounds allow.
 void check(const wh::Command& command)
 {
+    if (const auto* answer = std::get_if<wh::AnswerDialog>(&command)) {
+        if (answer->text.size() > wh::kMaxDialogText)
+            __builtin_trap();
+    }
     if (const auto* load = std::get_if<wh::Load>(&command)) {
         if (load->headers.size() > qsizetype(wh::kMaxListItems)
             || load->headerEndpoints.size() > qsizetype(wh::kMaxListItems)
@@ -30,6 +34,10 @@ void check(const wh::Command& command)
 }
 void check(const wh::Event& event)
 {
+    if (const auto* dialog = std::get_if<wh::Dialog>(&event)) {
+        if (dialog->message.size() > wh::kMaxDialogText || dialog->text.size() > wh::kMaxDialogText)
+            __builtin_trap();
+    }
     if (const auto* snapshot = std::get_if<wh::Snapshot>(&event)) {
         if (snapshot->width < 0 || snapshot->height < 0 || snapshot->width > wh::kMaxPageSide
             || snapshot->height > wh::kMaxPageSide

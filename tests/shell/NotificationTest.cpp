@@ -13,15 +13,18 @@
 #include "player/KPVideoPlayerViewController.h"
 #include "shell/KPAPNSManager.h"
 #include "ui/KPNavigationController.h"
+#include "ui/KPStatusView.h"
 
 #include "platform/application/ApplicationLifecycle.h"
 #include "platform/application/IconBadge.h"
 #include "platform/application/UrlHandBack.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Dispatch.h"
 #include "platform/push/PushChannel.h"
 #include "platform/push/PushRegistrar.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/overlays/AlertView.h"
+#include "platform/ui/views/Button.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -120,6 +123,34 @@ TEST_F(NotificationTest, EachKindOpensItsScreenInEachState)
             EXPECT_EQ(stack(), expected);
             EXPECT_EQ(platform::AlertView::topAlert(), nullptr);
         }
+    }
+}
+
+// The profile page opens the launching notification's screen as it appears, during its own
+// slide in: that screen is what shows, in front and taking taps, slid in or not. An album
+// page whose film is missing says so, and its 重新加载 asks again.
+TEST_F(NotificationTest, AtLaunchTheNotificationsScreenShowsOverTheProfilePage)
+{
+    for (const bool slides : {false, true}) {
+        SCOPED_TRACE(slides ? "with slides" : "at once");
+        show();
+        platform::Testing::setInstantAnimations(!slides);
+        KPAPNSManager::remoteNotification(payload(101, QStringLiteral("9999")), KPAPNSManager::kStateLaunch);
+        platform::TestDriver::settle();
+        ASSERT_EQ(stack(), (QStringList{QStringLiteral("KPViewController"), QStringLiteral("KPProfileViewController"),
+                                        QStringLiteral("KPAlbumViewController")}));
+        auto* album = qobject_cast<KPViewController*>(navigation->topViewController());
+        QList<platform::ViewController*> shown;
+        for (platform::View* view : navigation->view()->subviews()) {
+            if (view->owningViewController())
+                shown.append(view->owningViewController());
+        }
+        EXPECT_EQ(shown, QList<platform::ViewController*>{album});
+        ASSERT_TRUE(waitFor([&] { return album->statusView() != nullptr; }));
+        const qsizetype asked = standIn().requestCount(QStringLiteral("/v3/album/9999/"));
+        EXPECT_TRUE(platform::TestDriver::tap(album->statusView()->reloadButton()));
+        EXPECT_TRUE(waitFor([&] { return standIn().requestCount(QStringLiteral("/v3/album/9999/")) > asked; }));
+        platform::Testing::setInstantAnimations(true);
     }
 }
 

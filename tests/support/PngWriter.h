@@ -5,7 +5,8 @@
 // is not written into the files too. Rows of a kind the pattern says repeat are
 // filtered against the row before (all zeros) and compressed as runs, so a picture of
 // tens of megapixels is written in a moment into a file of a few hundred kilobytes.
-// Used by the tests and the benchmarks; any thread.
+// Chunks of any kind can be put into a PNG's bytes, text that inflates far past its
+// size among them. Used by the tests and the benchmarks; any thread.
 
 #include <QByteArray>
 #include <QFile>
@@ -60,14 +61,21 @@ inline void put32(QByteArray& out, quint32 v)
     out.append(bytes, 4);
 }
 
+// A chunk as it is stored: its length, type, data and check sum.
+inline QByteArray chunk(const char* type, const QByteArray& data)
+{
+    QByteArray bytes;
+    put32(bytes, quint32(data.size()));
+    bytes.append(type, 4);
+    bytes.append(data);
+    put32(bytes, quint32(crc32(0L, reinterpret_cast<const Bytef*>(bytes.constData() + 4), uInt(data.size() + 4))));
+    return bytes;
+}
+
 inline bool writeChunk(QFile& file, const char* type, const QByteArray& data)
 {
-    QByteArray chunk;
-    put32(chunk, quint32(data.size()));
-    chunk.append(type, 4);
-    chunk.append(data);
-    put32(chunk, quint32(crc32(0L, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(data.size() + 4))));
-    return file.write(chunk) == chunk.size();
+    const QByteArray bytes = chunk(type, data);
+    return file.write(bytes) == bytes.size();
 }
 
 inline int channels(const PngKind& kind)
@@ -233,6 +241,30 @@ inline bool writePng(const QString& path, int width, int height, const PngKind& 
     deflateBytes(nullptr, 0, Z_FINISH);
     deflateEnd(&z);
     return ok && writeChunk(file, "IEND", QByteArray()) && file.flush();
+}
+
+// The bytes of a PNG with chunks put in: before right after its header (IHDR), after
+// right before its end (IEND). Each is whole, as pngwriter::chunk makes it.
+inline QByteArray withChunks(const QByteArray& png, const QByteArray& before, const QByteArray& after)
+{
+    constexpr qsizetype kHeaderEnd = 8 + 12 + 13;
+    return png.left(kHeaderEnd) + before + png.mid(kHeaderEnd, png.size() - kHeaderEnd - 12) + after + png.right(12);
+}
+
+// Text that inflates to size bytes, in a zTXt chunk (compressed iTXt when international)
+// of a few kilobytes.
+inline QByteArray inflatingText(qsizetype size, bool international = false)
+{
+    const QByteArray plain(size, 'a');
+    uLongf packed = compressBound(uLong(size));
+    QByteArray deflated(qsizetype(packed), Qt::Uninitialized);
+    compress2(reinterpret_cast<Bytef*>(deflated.data()), &packed, reinterpret_cast<const Bytef*>(plain.constData()),
+              uLong(size), Z_BEST_COMPRESSION);
+    deflated.truncate(qsizetype(packed));
+    // The keyword, its end, then (iTXt) compressed, the method, and an empty language
+    // and translated keyword; (zTXt) the method.
+    const QByteArray head = international ? QByteArray("Comment\0\x01\0\0\0", 12) : QByteArray("Comment\0\0", 9);
+    return pngwriter::chunk(international ? "iTXt" : "zTXt", head + deflated);
 }
 
 }  // namespace testsupport

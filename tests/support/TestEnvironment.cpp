@@ -7,6 +7,7 @@
 #include "platform/foundation/Services.h"
 #include "platform/ui/PhoneDialer.h"
 #include "platform/ui/SystemBrowser.h"
+#include "platform/ui/controllers/ScreenCheck.h"
 #include "ui/KPRouter.h"
 
 #include <QCoreApplication>
@@ -98,6 +99,11 @@ void ProcessEnvironment::SetUp()
     qputenv(kHandedFile, QFile::encodeName(g_handedFolder + QStringLiteral("/outside-tests")));
     // As each test's desktop starts: a browser, as most have, and no dialler.
     const DesktopPrograms desktop(false);
+    // Wherever a stack or a presentation comes to rest, and after each settle, the screen
+    // agrees with it: a road no test names fails the test that takes it.
+    platform::ScreenCheck::setReport([](const QString& disagreement) {
+        ADD_FAILURE() << "the screen disagrees with the stack: " << disagreement.toStdString();
+    });
 }
 
 void ProcessEnvironment::TearDown()
@@ -274,9 +280,12 @@ void Test::SetUp()
 
 void Test::TearDown()
 {
-    platform::Services::reset();
+    // The work a test left on the pool (a settings page sizing the caches) still uses the
+    // services: they go once it has ended.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
+    QThreadPool::globalInstance()->waitForDone();
+    platform::Services::reset();
     platform::Clock::setVirtual(false);
 }
 

@@ -19,12 +19,15 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QPointer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -70,6 +73,12 @@ public:
         KPViewController::viewDidDisappear(animated);
         step("didDisappear", {State::Going}, State::Gone);
     }
+    // Runs action once, from inside the appearance call named as step names it.
+    void doOnce(const char* call, std::function<void()> action)
+    {
+        m_onceCall = call;
+        m_once = std::move(action);
+    }
 
 private:
     void step(const char* call, std::initializer_list<State> from, State to)
@@ -77,10 +86,14 @@ private:
         if (std::find(from.begin(), from.end(), m_state) == from.end())
             g_appearanceFaults << QStringLiteral("%1 %2 in state %3").arg(className(), call).arg(int(m_state));
         m_state = to;
+        if (m_once && qstrcmp(call, m_onceCall) == 0)
+            std::exchange(m_once, {})();
     }
 
     State m_state = State::Gone;
     QColor m_colour;
+    const char* m_onceCall = "";
+    std::function<void()> m_once;
 };
 
 class HomeScreen : public TracedScreen {
@@ -264,7 +277,9 @@ TEST_F(NavigationTest, RotatesAsTheTopScreenSays)
 // What a person does to the stack: a poster or 更多> tapped (a page with the bar, or an
 // album page that draws its own), ‹ tapped, a page that goes back to the first, a drag
 // from the left edge.
-enum class Act { Push, PushAlbum, Pop, PopToRoot, EdgePop };
+// Unanimated, as the sign-on manager closes its page: a push, a pop, a pop to the first
+// page, and the page under the top one taken out of the stack.
+enum class Act { Push, PushAlbum, Pop, PopToRoot, EdgePop, PushAtOnce, PopAtOnce, PopToRootAtOnce, DropBelowTop };
 
 class OverlappingNavigationTest : public NavigationTest {
 protected:
@@ -291,12 +306,27 @@ protected:
         case Act::EdgePop:
             platform::TestDriver::drag(m_window, QPointF(3, 300), QPointF(300, 300), 12, 0.3);
             break;
+        case Act::PushAtOnce:
+            push(new PlainScreen(), false);
+            break;
+        case Act::PopAtOnce:
+            m_navigation->popViewController(false);
+            break;
+        case Act::PopToRootAtOnce:
+            m_navigation->popToRootViewController(false);
+            break;
+        case Act::DropBelowTop: {
+            QList<platform::ViewController*> stack = m_navigation->viewControllers();
+            stack.removeAt(stack.size() - 2);
+            m_navigation->setViewControllers(stack, false);
+            break;
+        }
         }
     }
-    void push(TracedScreen* screen)
+    void push(TracedScreen* screen, bool animated = true)
     {
         m_made.append(screen);
-        m_navigation->pushViewController(screen, true);
+        m_navigation->pushViewController(screen, animated);
     }
     // Long after the last slide, and once the event loop has turned.
     void rest()
@@ -398,6 +428,12 @@ TEST_F(OverlappingNavigationTest, APushOrPopDuringAnotherLeavesTheStackOnScreen)
          Act::EdgePop,
          Act::Push,
          {home, album, page}},
+        {"an unanimated push during a push", {}, Act::PushAlbum, Act::PushAtOnce, {home, album, page}},
+        {"an unanimated pop during a push", {Act::Push}, Act::PushAlbum, Act::PopAtOnce, {home, page}},
+        {"an unanimated pop during a pop", {Act::Push, Act::PushAlbum}, Act::Pop, Act::PopAtOnce, {home}},
+        {"an unanimated pop to the first page during a push", {Act::Push}, Act::PushAlbum, Act::PopToRootAtOnce, {home}},
+        {"the page under the top taken out during a push", {Act::Push}, Act::PushAlbum, Act::DropBelowTop, {home, album}},
+        {"the page under the top taken out during a pop", {Act::Push, Act::PushAlbum, Act::Push}, Act::Pop, Act::DropBelowTop, {home, album}},
     };
     const struct {
         const char* name;
@@ -421,6 +457,169 @@ TEST_F(OverlappingNavigationTest, APushOrPopDuringAnotherLeavesTheStackOnScreen)
             closeWindow();
         }
     }
+}
+
+// A push, a pop, a pop to the first page or a new stack asked from inside an appearance
+// call of a push, as a page opens what a notification names when it appears: the stack
+// ends on the page asked for, shown and taking taps, whether either is animated.
+TEST_F(OverlappingNavigationTest, ANavigationAskedFromAnAppearanceCallIsShown)
+{
+    const QString home = QStringLiteral("HomeScreen");
+    const QString page = QStringLiteral("PlainScreen");
+    const QString album = QStringLiteral("AlbumScreen");
+    enum class Asked { Push, Pop, PopToRoot, SetStack };
+    const struct {
+        const char* call;
+        bool ofIncoming;  // heard by the page pushed, or by the one it covers
+    } calls[] = {{"willAppear", true}, {"didAppear", true}, {"willDisappear", false}, {"didDisappear", false}};
+    const struct {
+        const char* name;
+        Asked asked;
+        QStringList expected;
+    } asks[] = {
+        {"a push", Asked::Push, {home, page, page, album}},
+        {"a pop", Asked::Pop, {home, page}},
+        {"a pop to the first page", Asked::PopToRoot, {home}},
+        {"a new stack", Asked::SetStack, {home, album}},
+    };
+    for (const bool pushAnimated : {true, false}) {
+        for (const auto& call : calls) {
+            for (const auto& ask : asks) {
+                for (const bool askAnimated : {true, false}) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 from %3 of a push %4")
+                                     .arg(QLatin1String(ask.name), QLatin1String(askAnimated ? "animated" : "at once"),
+                                          QLatin1String(call.call), QLatin1String(pushAnimated ? "animated" : "at once"))
+                                     .toStdString());
+                    build();
+                    act(Act::Push);
+                    rest();
+                    auto* covered = static_cast<TracedScreen*>(m_navigation->topViewController());
+                    auto* pushed = new PlainScreen();
+                    QPointer<KPNavigationController> navigation(m_navigation);
+                    (call.ofIncoming ? static_cast<TracedScreen*>(pushed) : covered)->doOnce(call.call, [&, navigation] {
+                        switch (ask.asked) {
+                        case Asked::Push:
+                            push(new AlbumScreen(), askAnimated);
+                            break;
+                        case Asked::Pop:
+                            navigation->popViewController(askAnimated);
+                            break;
+                        case Asked::PopToRoot:
+                            navigation->popToRootViewController(askAnimated);
+                            break;
+                        case Asked::SetStack: {
+                            auto* next = new AlbumScreen();
+                            m_made.append(next);
+                            navigation->setViewControllers({m_root, next}, askAnimated);
+                            break;
+                        }
+                        }
+                    });
+                    platform::Testing::setInstantAnimations(false);
+                    push(pushed, pushAnimated);
+                    rest();
+                    EXPECT_TRUE(agrees(ask.expected));
+                    platform::Testing::setInstantAnimations(true);
+                    closeWindow();
+                }
+            }
+        }
+    }
+}
+
+// A page covered by a push or a presentation, or leaving, takes no taps from the first frame
+// of its slide to its last, where it is still drawn too; the page coming takes them.
+TEST_F(OverlappingNavigationTest, ACoveredOrLeavingPageTakesNoTaps)
+{
+    const auto inside = [this](const QPointF& at, platform::ViewController* screen) {
+        platform::View* hit = m_window->hitTestWindowPoint(at);
+        return hit && (hit == screen->view() || hit->isDescendantOfView(screen->view()));
+    };
+    const QPointF points[] = {{20, 300}, {160, 300}, {300, 300}, {300, 42}, {20, 42}};
+    build();
+    push(new PlainScreen());
+    rest();
+    auto* below = static_cast<TracedScreen*>(m_navigation->topViewController());
+    platform::Testing::setInstantAnimations(false);
+    for (const qint64 ms : {0, 16, 100, 200, 340}) {
+        SCOPED_TRACE(ms);
+        auto* pushed = new PlainScreen();
+        push(pushed);
+        platform::Clock::advance(ms);
+        for (const QPointF& at : points)
+            EXPECT_FALSE(inside(at, below)) << "covered, at " << at.x() << "," << at.y();
+        rest();
+        m_navigation->popViewController(true);
+        platform::Clock::advance(ms);
+        for (const QPointF& at : points)
+            EXPECT_FALSE(inside(at, pushed)) << "leaving, at " << at.x() << "," << at.y();
+        EXPECT_TRUE(inside(QPointF(160, 300), below)) << "coming back";
+        rest();
+        EXPECT_TRUE(agrees({QStringLiteral("HomeScreen"), QStringLiteral("PlainScreen")}));
+
+        auto* presented = new PlainScreen();
+        m_navigation->presentViewController(presented, true);
+        platform::Clock::advance(ms);
+        for (const QPointF& at : points)
+            EXPECT_FALSE(inside(at, m_navigation)) << "covered by a presentation, at " << at.x() << "," << at.y();
+        rest();
+        m_navigation->dismissViewController(true);
+        platform::Clock::advance(ms);
+        for (const QPointF& at : points)
+            EXPECT_FALSE(inside(at, presented)) << "dismissed, at " << at.x() << "," << at.y();
+        EXPECT_TRUE(inside(QPointF(160, 300), below)) << "uncovered";
+        rest();
+    }
+    platform::Testing::setInstantAnimations(true);
+}
+
+// A desktop's double click on a control that opens a page: its second click, which meets the
+// new page, goes nowhere, up to half a second after the first; later, or on the same page,
+// a click is a click.
+TEST_F(OverlappingNavigationTest, TheSecondClickOfADoubleClickMeetsNoNewPage)
+{
+    build();
+    int opened = 0;
+    int pressed = 0;
+    const QRectF place(110, 280, 100, 40);
+    auto* opener = new platform::Button(place, m_root->view());
+    opener->addTarget(platform::ControlEventTouchUpInside, [&](platform::Control*) {
+        ++opened;
+        auto* next = new PlainScreen();
+        auto* control = new platform::Button(place, next->view());
+        control->addTarget(platform::ControlEventTouchUpInside, [&](platform::Control*) { ++pressed; }, next);
+        push(next);
+    }, m_root);
+    quint64 at = 1000;
+    const auto click = [&](quint64 ms) {
+        at += ms;
+        for (const QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+            QGraphicsSceneMouseEvent event(type);
+            event.setScenePos(place.center());
+            event.setButton(Qt::LeftButton);
+            event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+            event.setTimestamp(at);
+            QCoreApplication::sendEvent(m_window->scene(), &event);
+            at += 20;
+        }
+        rest();
+    };
+    for (const quint64 gap : {50, 200, 400, 480}) {
+        SCOPED_TRACE(gap);
+        click(1000);
+        click(gap);
+        EXPECT_EQ(m_navigation->viewControllers().size(), 2);
+        EXPECT_EQ(pressed, 0);
+        // A click of its own on the new page, and one right after on the page it opens.
+        click(1000);
+        EXPECT_EQ(pressed, 1);
+        click(100);
+        EXPECT_EQ(pressed, 2);
+        m_navigation->popViewController(false);
+        rest();
+        pressed = 0;
+    }
+    EXPECT_EQ(opened, 4);
 }
 
 // A poster and ‹ tapped in turn, at the gaps a quick hand leaves, twice and twenty times:

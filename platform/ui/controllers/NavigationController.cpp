@@ -4,6 +4,7 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/ui/controllers/NavigationBar.h"
 #include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/controllers/ScreenCheck.h"
 #include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/gestures/PanGestureRecognizer.h"
 #include "platform/ui/views/View.h"
@@ -311,6 +312,46 @@ void NavigationController::setViewControllers(const QList<ViewController*>& cont
 void NavigationController::transition(ViewController* from, ViewController* to, bool animated, bool isPush,
                                       const QList<ViewController*>& removed)
 {
+    // Asked from an appearance call of a transition being started or ended: that one's
+    // views are not in place yet, so this one waits until they are and then starts as
+    // during its slide (or after it). The stack itself has changed already.
+    if (m_starting > 0 || m_ending > 0) {
+        Waiting waiting{from, to, animated, isPush, {}};
+        for (ViewController* vc : removed)
+            waiting.removed.append(vc);
+        m_waiting.append(waiting);
+        return;
+    }
+    QPointer<NavigationController> self(this);
+    ++m_starting;
+    startTransition(from, to, animated, isPush, removed);
+    if (!self)
+        return;
+    startWaiting();
+    if (!self)
+        return;
+    --m_starting;
+    checkAtRest();
+}
+
+void NavigationController::startWaiting()
+{
+    QPointer<NavigationController> self(this);
+    // In the order asked; those they ask in turn join the end.
+    while (self && !m_waiting.isEmpty()) {
+        const Waiting next = m_waiting.takeFirst();
+        QList<ViewController*> gone;
+        for (const auto& vc : next.removed) {
+            if (vc)
+                gone.append(vc);
+        }
+        startTransition(next.from, next.to, next.animated, next.isPush, gone);
+    }
+}
+
+void NavigationController::startTransition(ViewController* from, ViewController* to, bool animated, bool isPush,
+                                           const QList<ViewController*>& removed)
+{
     Transition step{++m_lastTransitionId, to, isPush, {}};
     for (ViewController* vc : removed)
         step.removed.append(vc);
@@ -394,12 +435,31 @@ void NavigationController::transition(ViewController* from, ViewController* to, 
 
 void NavigationController::endTransitionsThrough(quint64 id)
 {
+    QPointer<NavigationController> self(this);
+    ++m_ending;
+    finishTransitionsThrough(id);
+    if (!self)
+        return;
+    --m_ending;
+    if (m_ending > 0 || m_starting > 0)
+        return;
+    ++m_starting;
+    startWaiting();
+    if (!self)
+        return;
+    --m_starting;
+    checkAtRest();
+}
+
+void NavigationController::finishTransitionsThrough(quint64 id)
+{
     QList<Transition> ended;
     while (!m_transitions.isEmpty() && m_transitions.first().id <= id)
         ended.append(m_transitions.takeFirst());
     if (ended.isEmpty())
         return;
-    if (m_transitions.isEmpty())
+    // One asked from an appearance call and not started yet settles the screen itself.
+    if (m_transitions.isEmpty() && m_waiting.isEmpty())
         settleScreen();
     for (const Transition& step : ended) {
         if (step.isPush && step.to && step.to->parentViewController() == this)
@@ -409,8 +469,8 @@ void NavigationController::endTransitionsThrough(quint64 id)
                 m_leaving.append(vc);
         }
     }
-    // Also when a screen's appearance call began another transition meanwhile.
-    if (!m_transitions.isEmpty())
+    // Also when a screen's appearance call asked for another transition meanwhile.
+    if (!m_transitions.isEmpty() || !m_waiting.isEmpty())
         return;
     // Released only now: a screen left during a later slide is still drawn until it ends.
     for (const auto& vc : std::exchange(m_leaving, {})) {
@@ -464,6 +524,77 @@ void NavigationController::settleScreen()
         vc->setMovingFromParent(false);
         vc->setMovingToParent(false);
     }
+}
+
+void NavigationController::checkAtRest()
+{
+    if (!ScreenCheck::isOn() || isTransitioning() || m_starting > 0 || m_ending > 0 || !m_waiting.isEmpty())
+        return;
+    const QString disagreement = screenDisagreement();
+    if (!disagreement.isEmpty())
+        ScreenCheck::report(disagreement);
+    else if (isViewLoaded() && view()->window())
+        ScreenCheck::check(view()->window());
+}
+
+QList<View*> NavigationController::coveredPageViews()
+{
+    QList<View*> covered;
+    if (!isViewLoaded())
+        return covered;
+    ViewController* top = topViewController();
+    for (View* subview : view()->subviews()) {
+        if (subview == m_bar || subview == m_toolbar)
+            break;
+        if (subview->owningViewController() && subview->owningViewController() != top)
+            covered.append(subview);
+    }
+    return covered;
+}
+
+QString NavigationController::screenDisagreement()
+{
+    ViewController* top = topViewController();
+    if (!top || !isViewLoaded() || isTransitioning() || m_starting > 0 || m_ending > 0 || !m_waiting.isEmpty())
+        return {};
+    // The bar still sliding in or out (asked by a transition before the last) is a slide too.
+    if (m_bar && m_bar->presentation().center != m_bar->frame().center())
+        return {};
+    View* container = view();
+    const QString name = top->className();
+    // The pages' views lie below the bars; what others lay over them (a launch picture,
+    // a progress view) lies above.
+    const QList<View*> subviews = container->subviews();
+    const qsizetype bars = m_bar && m_bar->superview() == container ? subviews.indexOf(m_bar) : subviews.size();
+    QStringList pages;
+    for (qsizetype i = 0; i < bars; ++i) {
+        if (ViewController* owner = subviews[i]->owningViewController())
+            pages << owner->className();
+    }
+    if (pages != QStringList{name} || !top->isViewLoaded() || top->view()->superview() != container)
+        return QStringLiteral("the stack's view holds the pages %1 with %2 on top")
+            .arg(pages.join(QLatin1Char(' ')), name);
+    View* page = top->view();
+    if (page->frame() != contentFrame() || page->presentation().center != page->frame().center())
+        return QStringLiteral("%1 is not at rest in its place").arg(name);
+    const QPointF middle = page->frame().center();
+    View* hit = container->hitTest(middle);
+    if (!hit || !(hit == page || hit->isDescendantOfView(page))) {
+        View* below = hit;
+        while (below && below->superview() != container)
+            below = below->superview();
+        const qsizetype at = below ? subviews.indexOf(below) : -1;
+        if (at <= bars || below == m_toolbar)
+            return QStringLiteral("a tap at the middle of %1 reaches %2").arg(name, hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing"));
+    }
+    QList<NavigationItem*> items;
+    for (ViewController* vc : m_stack)
+        items.append(vc->navigationItem());
+    if (m_bar && m_bar->items() != items)
+        return QStringLiteral("the bar does not hold the items of the stack under %1").arg(name);
+    if (m_bar && m_bar->isHidden() != m_barHidden)
+        return QStringLiteral("the bar is %1 over %2").arg(m_bar->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"), name);
+    return {};
 }
 
 bool NavigationController::shouldAutorotate() const

@@ -6,7 +6,10 @@
 // the left pops the top screen when the interactive pop gesture is enabled.
 // A push or pop asked while another still slides starts from where the screens are
 // drawn; the screen settles when the last of them ends: only the top screen's view
-// stays, and every appearance call begun is ended then.
+// stays, and every appearance call begun is ended then. One asked from an appearance
+// call of another (a page that opens a page as it appears) starts once that one has
+// placed its views and begun its slide (or settled), as if asked during it (or after). Only the top screen's view takes taps: one
+// covered by a push or leaving takes none from the moment its slide starts.
 // The stack owns its screens; a popped screen is released once the event loop turns
 // after the last slide ends unless it was pushed or parented again (see ViewController).
 // Difference from the phone: the status bar is not drawn; the bar sits at y 20.
@@ -79,6 +82,14 @@ public:
     void viewDidDisappear(bool animated) override;
     [[nodiscard]] QList<ViewController*> appearanceChildren() const override;
 
+    // What of the screen disagrees with the stack, empty when they agree: at rest (no
+    // slide runs), the stack's view holds the top page's view alone among its pages',
+    // below the bars, in its place, taking a tap at its middle, and the bar holds the
+    // stack's items. Checked after each settle when a screen check is set (tests).
+    [[nodiscard]] virtual QString screenDisagreement();
+    // The pages whose views are in the stack's view and take no taps (covered or leaving).
+    [[nodiscard]] QList<View*> coveredPageViews();
+
 private:
     // One push or pop under way.
     struct Transition {
@@ -88,11 +99,18 @@ private:
         QList<QPointer<ViewController>> removed;
     };
 
+    // Runs at once, or after the transition whose appearance calls asked for it.
     void transition(ViewController* from, ViewController* to, bool animated, bool isPush,
                     const QList<ViewController*>& removed);
+    void startTransition(ViewController* from, ViewController* to, bool animated, bool isPush,
+                         const QList<ViewController*>& removed);
+    // Once no transition runs or waits, a set screen check hears what disagrees.
+    void checkAtRest();
     // Ends the transitions up to id, in the order they began; the last to end settles
-    // the screen.
+    // the screen. Then those asked meanwhile start.
     void endTransitionsThrough(quint64 id);
+    void finishTransitionsThrough(quint64 id);
+    void startWaiting();
     void settleScreen();
     void layoutContent();
     void handleEdgePan();
@@ -107,6 +125,17 @@ private:
     NavigationControllerDelegate* m_delegate = nullptr;
     PanGestureRecognizer* m_popGesture = nullptr;
     QList<Transition> m_transitions;  // under way, oldest first
+    // Asked while a transition was being started or ended (from appearance calls), in order.
+    struct Waiting {
+        QPointer<ViewController> from;
+        QPointer<ViewController> to;
+        bool animated = false;
+        bool isPush = false;
+        QList<QPointer<ViewController>> removed;
+    };
+    QList<Waiting> m_waiting;
+    int m_starting = 0;  // transitions being started (nested through appearance calls)
+    int m_ending = 0;  // endTransitionsThrough calls under way
     quint64 m_lastTransitionId = 0;
     bool m_lastAnimated = false;
     bool m_showTold = false;  // the delegate heard willShow of a transition not yet settled

@@ -7,6 +7,7 @@
 #include "platform/ui/controllers/BarButtonItem.h"
 #include "platform/ui/controllers/NavigationController.h"
 #include "platform/ui/controllers/NavigationItem.h"
+#include "platform/ui/controllers/ScreenCheck.h"
 #include "platform/ui/views/View.h"
 
 #include <QDebug>
@@ -375,6 +376,8 @@ void ViewController::presentViewController(ViewController* controller, bool anim
         }
         if (completion)
             completion();
+        if (presented && presented->isViewLoaded())
+            ScreenCheck::check(presented->m_view->window());
     };
     if (!animated) {
         done();
@@ -452,6 +455,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
             completion();
         for (const auto& next : waiting)
             next();
+        if (back && back->isViewLoaded())
+            ScreenCheck::check(back->m_view->window());
     };
     if (!animated || Testing::instantAnimations() || !presented->isViewLoaded()) {
         if (animated && Testing::instantAnimations())

@@ -113,6 +113,11 @@ void AlertView::show()
     presentOver(window, AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
 }
 
+void AlertView::showInView(View* view)
+{
+    presentOver(view, AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+}
+
 void AlertView::willPresent()
 {
     if (m_delegate)

@@ -52,6 +52,9 @@ public:
     [[nodiscard]] int firstOtherButtonIndex() const;
 
     void show();
+    // Shows over view alone, as its subview: what lies outside it (a bar above it among
+    // that) still takes touches.
+    void showInView(View* view);
 
     // The alerts shown now, oldest first.
     [[nodiscard]] static QList<AlertView*> visibleAlerts();

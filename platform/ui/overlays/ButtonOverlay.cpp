@@ -1,7 +1,6 @@
 #include "platform/ui/overlays/ButtonOverlay.h"
 
 #include "platform/foundation/Dispatch.h"
-#include "platform/ui/Window.h"
 #include "platform/ui/views/Button.h"
 
 namespace platform {
@@ -88,15 +87,15 @@ void ButtonOverlay::rebuildButtons()
     setNeedsLayout();
 }
 
-void ButtonOverlay::presentOver(Window* window, unsigned autoresizingMask)
+void ButtonOverlay::presentOver(View* over, unsigned autoresizingMask)
 {
-    if (!window || m_visible)
+    if (!over || m_visible)
         return;
     willPresent();
-    setFrame(window->bounds());
+    setFrame(over->bounds());
     if (autoresizingMask)
         setAutoresizingMask(autoresizingMask);
-    window->addSubview(this);
+    over->addSubview(this);
     m_visible = true;
     shown().append(this);
     layoutIfNeeded();

@@ -15,7 +15,6 @@
 namespace platform {
 
 class Button;
-class Window;
 
 class ButtonOverlay : public View {
     Q_OBJECT
@@ -64,8 +63,9 @@ protected:
     [[nodiscard]] const QList<Button*>& buttonViews() const { return m_buttonViews; }
     virtual void styleButton(Button* button, int index) = 0;
 
-    // Shows over window, unless there is none or the overlay is shown already.
-    void presentOver(Window* window, unsigned autoresizingMask);
+    // Shows over a window or a view (filling its bounds, as its subview), unless there is
+    // none or the overlay is shown already.
+    void presentOver(View* over, unsigned autoresizingMask);
 
     // The delegate calls of the overlay, in the order of the header comment.
     virtual void willPresent() {}

@@ -741,6 +741,7 @@ qsizetype HostProcess::heldBytes(const wh::Event& event)
                             [&url](const wh::State& m) { return url(m.url); },
                             [&url](const wh::Loading& m) { return url(m.url) + m.errorString.size() * 2; },
                             [](const wh::ScriptResult& m) { return m.value.text.size() * 2; },
+                            [&url](const wh::Dialog& m) { return url(m.origin) + 4 * wh::kMaxDialogText; },
                             [](const auto&) { return qsizetype(0); },
                         },
                         event);

@@ -176,6 +176,9 @@ public:
     virtual void handle(const webhost::Drawn& drawn) = 0;
     virtual void handle(const webhost::Loading& loading) = 0;
     virtual void handle(const webhost::ScriptResult& result) = 0;
+    virtual void handle(const webhost::Painted& painted) = 0;
+    virtual void handle(const webhost::Dialog& dialog) = 0;
+    virtual void handle(const webhost::DialogEnded& ended) = 0;
     virtual bool acceptNavigation(const QUrl& url, webhost::Navigation type, bool isMainFrame) = 0;
     // Whether a script's result of that number is awaited.
     [[nodiscard]] virtual bool awaitsScript(qint64 id) const = 0;

@@ -366,6 +366,16 @@ bool Mouse::valid() const
     return finite(at.x()) && finite(at.y());
 }
 
+bool AnswerDialog::valid() const
+{
+    return text.size() <= kMaxDialogText;
+}
+
+bool Dialog::valid() const
+{
+    return message.size() <= kMaxDialogText && text.size() <= kMaxDialogText;
+}
+
 bool Snapshot::valid() const
 {
     return width >= 0 && height >= 0 && width <= kMaxPageSide && height <= kMaxPageSide

@@ -51,6 +51,7 @@ enum class CommandKind : quint8 {
     TakeSnapshot,
     Answer,
     Ping,
+    AnswerDialog,
 };
 
 enum class EventKind : quint8 {
@@ -63,6 +64,9 @@ enum class EventKind : quint8 {
     Snapshot,
     Pong,
     Drawn,
+    Dialog,
+    DialogEnded,
+    Painted,
 };
 
 // The bound of each enum on the wire, its last value: a byte above it is refused.
@@ -89,6 +93,8 @@ WEBHOST_WIRE_ENUM(MouseAction, Press, Move, Release);
 // A script's result: nothing (undefined, null), a boolean (number is 0 or 1), a number,
 // or text (an array or object comes as its JSON text).
 WEBHOST_WIRE_ENUM(ScriptValueKind, Nothing, Boolean, Number, Text);
+// What a page's script asks of the person: alert(), confirm() or prompt().
+WEBHOST_WIRE_ENUM(DialogKind, Alert, Confirm, Prompt);
 
 // A page's size in pixels (a larger one is drawn at this size at most), and so the
 // largest snapshot; the frame's cap is that snapshot with room for its other fields.
@@ -101,6 +107,10 @@ inline constexpr quint32 kMaxFrameBytes = quint32(kMaxSnapshotBytes) + 1024;
 inline constexpr qsizetype kMaxUrlBytes = 2 * 1024 * 1024;
 // The most items of a list (a load's header fields and endpoints, a handful each).
 inline constexpr quint32 kMaxListItems = 256;
+
+// The longest text of a dialog (its message, a prompt's text, the person's answer), in
+// UTF-16 units: the host cuts a page's longer message, the client a longer answer.
+inline constexpr qsizetype kMaxDialogText = 4096;
 
 // The host's exit code when it refused what the client sent.
 inline constexpr int kExitRefused = 3;
@@ -249,8 +259,18 @@ struct Ping {
     WEBHOST_FIELDS(id)
 };
 
+// The person's answer to a Dialog: accept is its OK (for a prompt, with its text).
+struct AnswerDialog {
+    static constexpr CommandKind kKind = CommandKind::AnswerDialog;
+    qint64 dialog = 0;
+    bool accept = false;
+    QString text;
+    WEBHOST_FIELDS(dialog, accept, text)
+    [[nodiscard]] bool valid() const;
+};
+
 using Command = std::variant<NewPage, ClosePage, Load, LoadHtml, GoBack, GoForward, Reload, Stop, RunScript, SetZoom,
-                             Place, Mouse, TakeSnapshot, Answer, Ping>;
+                             Place, Mouse, TakeSnapshot, Answer, Ping, AnswerDialog>;
 static_assert(kKindsUnique<Command>, "two commands share a kind");
 
 // Events, from the host.
@@ -328,10 +348,12 @@ struct Pong {
     WEBHOST_FIELDS(id)
 };
 
-// The page's view, in the client's window, shows its document drawn at the size the
-// client's Place number `place` for the page asked for (its Places counted from 1 in each
-// host): the client shows the window from then on. Sent for a view shown after a load has
-// ended, once its engine's frame at that size has reached it.
+// The page's view, in the client's window (or in none, drawn for snapshots), shows its
+// document drawn at the size the client's Place number `place` for the page asked for
+// (its Places counted from 1 in each host): the client shows the window from then on.
+// Sent for a view shown, once its engine's frame at that size has reached it, after a
+// load has ended or, while its first load goes on, once it holds a first screen (more
+// than one colour).
 struct Drawn {
     static constexpr EventKind kKind = EventKind::Drawn;
     qint32 page = 0;
@@ -339,7 +361,42 @@ struct Drawn {
     WEBHOST_FIELDS(page, place)
 };
 
-using Event = std::variant<Ready, Ask, Closed, State, Loading, ScriptResult, Snapshot, Pong, Drawn>;
+// The page's script waits for the person's answer to a dialog (AnswerDialog), which only
+// a page placed visible asks for. The host waits in the engine's call, answering pings,
+// until it comes or the client closes, loads, reloads or moves the page in its history
+// (the dialog then ends as dismissed: DialogEnded).
+struct Dialog {
+    static constexpr EventKind kKind = EventKind::Dialog;
+    qint32 page = 0;
+    qint64 id = 0;
+    DialogKind kind = DialogKind::Alert;
+    QUrl origin;  // of the frame that asks
+    QString message;
+    QString text;  // a prompt's default answer
+    WEBHOST_FIELDS(page, id, kind, origin, message, text)
+    [[nodiscard]] bool valid() const;
+};
+
+// The dialog ended without the person's answer.
+struct DialogEnded {
+    static constexpr EventKind kKind = EventKind::DialogEnded;
+    qint32 page = 0;
+    qint64 id = 0;
+    WEBHOST_FIELDS(page, id)
+};
+
+// The page's view has painted while it was not yet Drawn at the size last placed (its
+// first screen not yet drawn, or the engine's frame of that size not yet in its window):
+// the engine works at it. Sent at most every kPaintedMs.
+struct Painted {
+    static constexpr EventKind kKind = EventKind::Painted;
+    qint32 page = 0;
+    WEBHOST_FIELDS(page)
+};
+inline constexpr int kPaintedMs = 250;
+
+using Event =
+    std::variant<Ready, Ask, Closed, State, Loading, ScriptResult, Snapshot, Pong, Drawn, Dialog, DialogEnded, Painted>;
 static_assert(kKindsUnique<Event>, "two events share a kind");
 
 #undef WEBHOST_FIELDS

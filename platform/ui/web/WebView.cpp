@@ -3,7 +3,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/ProgressHUD.h"
+#include "platform/ui/text/TextField.h"
 #include "platform/ui/views/Touch.h"
 #include "platform/ui/web/WebViewEngine.h"
 
@@ -16,6 +18,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstddef>
+#include <iterator>
 #include <utility>
 
 namespace platform {
@@ -37,12 +41,56 @@ constexpr int kSnapshotDelayMs = 120;
 // How long the page lies still before its window shows again after it moved: an
 // animation's frames come further apart on a busy machine.
 constexpr int kRestMs = 50;
-// How long a page loaded may leave the view without its window, where the view shows and
-// its host answers: its host says it has drawn it within a second and a half of the load's
-// end or of the last Place. Timed on the platform's clock, the one the views move by: a
-// slide is part of the wait as long as it lasts there, and no longer.
+// How long a page loaded (or drawn while it loads) may leave the view without its window,
+// where the view shows and its host answers, since its host last told of a paint: its host
+// says it has drawn it within a second and a half of the load's end or of the last Place.
+// Timed on the platform's clock, the one the views move by: a slide is part of the wait as
+// long as it lasts there, and no longer.
 constexpr int kShowMs = 3000;
 constexpr int kLastLookMs = 100;
+// How long a load may draw nothing where its view shows and its host answers: a body that
+// drips nothing to show, a script that never comes.
+constexpr int kFirstScreenMs = 30000;
+
+// What each state of a page's load means.
+struct PageLoadRow {
+    PageLoad load;
+    // isLoading(): the engine loads (its load stops if the page fails).
+    bool loading;
+    // The page owes a showing where its view shows and its host answers: it fails after
+    // this long without one, with this error (0: nothing owed).
+    int showWithinMs;
+    int failure;
+    // A paint its host tells of starts that wait anew: the page has drawn, and its host
+    // works at showing it. (One that has drawn nothing may paint its background without end.)
+    bool paintsDefer;
+};
+// clang-format off
+inline constexpr PageLoadRow kPageLoads[] = {
+    {.load = PageLoad::None,    .loading = false, .showWithinMs = 0,              .failure = 0,                                .paintsDefer = false},
+    {.load = PageLoad::Asked,   .loading = true,  .showWithinMs = 0,              .failure = 0,                                .paintsDefer = false},
+    {.load = PageLoad::Loading, .loading = true,  .showWithinMs = kFirstScreenMs, .failure = URLError::kTimedOut,             .paintsDefer = false},
+    {.load = PageLoad::Drawing, .loading = true,  .showWithinMs = kShowMs,        .failure = URLError::kResourceUnavailable, .paintsDefer = true},
+    {.load = PageLoad::Loaded,  .loading = false, .showWithinMs = kShowMs,        .failure = URLError::kResourceUnavailable, .paintsDefer = true},
+    {.load = PageLoad::Failed,  .loading = false, .showWithinMs = 0,              .failure = 0,                                .paintsDefer = false},
+};
+// clang-format on
+constexpr bool everyLoadHasItsRow()
+{
+    constexpr std::size_t kLoads = std::size_t(PageLoad::Failed) + 1;
+    if (std::size(kPageLoads) != kLoads)
+        return false;
+    for (std::size_t i = 0; i < kLoads; ++i) {
+        if (kPageLoads[i].load != PageLoad(i))
+            return false;
+    }
+    return true;
+}
+static_assert(everyLoadHasItsRow(), "every PageLoad has its row in kPageLoads, in order");
+constexpr const PageLoadRow& rowOf(PageLoad load)
+{
+    return kPageLoads[std::size_t(load)];
+}
 
 // Qt WebEngine 6.4 writes an address in its own canonical form ("http://host" becomes
 // "http://host/"). Listed in docs/ARCHITECTURE.md ("What the code knows of Qt").
@@ -163,7 +211,15 @@ WebView::WebView(const QRectF& frame, View* superview) : View(frame, superview)
     };
     client.loadingChanged = [this](const WebViewEnginePage::Loading& loading) { loadingChanged(loading); };
     client.drawnChanged = [this] { scheduleWidgetSync(); };
+    client.drawn = [this] { drawn(); };
+    client.painted = [this] { painted(); };
+    client.dialog = [this](const webhost::Dialog& dialog) { showDialog(dialog); };
+    client.dialogEnded = [this](qint64 id) {
+        if (id == m_dialogId)
+            endDialog();
+    };
     m_page = WebViewEngine::shared()->makePage(std::move(client));
+    QObject::connect(&m_owedCheck, &Timer::fired, this, [this] { scheduleWidgetSync(); });
     syncWidget();
 }
 
@@ -190,15 +246,17 @@ void WebView::loadRequest(const URLRequest& request)
         return;
     }
     m_loadedRequest = request;
-    m_loaded = false;
     m_approvedUrl = request.url();
     QList<QPair<QByteArray, QByteArray>> headers;
     for (const auto& [name, value] : request.allHTTPHeaderFields())
         headers.append({name, value});
     m_page->load(request.url(), headers, m_headerHosts.isEmpty() ? QList<QUrl>{request.url()} : m_headerHosts);
-    // Loading from now, also while the web host starts and before the engine says so.
+    // Loading from now, also while the web host starts and before the engine says so; the
+    // engine loads no other scheme, and what it loads goes on.
     if (isEngineScheme(request.url().scheme()))
-        m_loading = true;
+        setLoad(PageLoad::Asked);
+    else if (!isLoading())
+        setLoad(PageLoad::None);
 }
 
 void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl)
@@ -207,12 +265,16 @@ void WebView::loadHTMLString(const QString& html, const QUrl& baseUrl)
         !m_delegate->webViewShouldStartLoad(this, URLRequest(baseUrl), WebViewDelegate::NavigationType::Other))
         return;
     m_loadedRequest = URLRequest(baseUrl);
-    m_loaded = false;
     // The engine navigates to a data address carrying the page.
     m_approvedUrl = QUrl();
     m_approvedData = true;
     m_page->setHtml(html, baseUrl);
-    m_loading = true;
+    setLoad(PageLoad::Asked);
+}
+
+bool WebView::isLoading() const
+{
+    return rowOf(m_load).loading;
 }
 
 URLRequest WebView::request() const
@@ -325,8 +387,7 @@ void WebView::loadingChanged(const webhost::Loading& loading)
             return;
         }
         ++m_loadSerial;
-        m_loading = true;
-        m_loaded = false;
+        setLoad(PageLoad::Loading);
         m_currentUrl = url;
         if (m_delegate)
             m_delegate->webViewDidStartLoad(this);
@@ -337,15 +398,16 @@ void WebView::loadingChanged(const webhost::Loading& loading)
             return;
         }
         // A load overtaken by the one now running is not this view's news.
-        if (!m_loading || url != m_currentUrl)
+        if (!isLoading() || url != m_currentUrl)
             return;
-        m_loading = false;
-        m_loaded = false;
+        setLoad(PageLoad::None);
         failLoad(makeError(URLError::kCancelled, url, loading.errorString));
         return;
     case Status::Failed:
-        m_loading = false;
-        m_loaded = false;
+        // The end of a load stopped as its page failed is no news.
+        if (m_load == PageLoad::Failed && loading.urlErrorCode == URLError::kCancelled)
+            return;
+        setLoad(PageLoad::Failed);
         // The failure shows, not what the page showed before.
         m_pictureKept = false;
         update();
@@ -355,8 +417,10 @@ void WebView::loadingChanged(const webhost::Loading& loading)
                       loading.httpStatus));
         return;
     case Status::Succeeded:
-        m_loading = false;
-        m_loaded = true;
+        // So may a load stopped as its page failed end.
+        if (m_load == PageLoad::Failed)
+            return;
+        setLoad(PageLoad::Loaded);
         m_titleWanted = m_loadSerial;
         askTitle();
         return;
@@ -543,6 +607,10 @@ void WebView::syncWidget()
     if (!viewport) {
         const QSize size = (pageRect().size() * DeviceProfile::current().scale).toSize();
         m_page->place(size.expandedTo(QSize(1, 1)), false, true);
+        // Offscreen a page shows its snapshot once loaded, and while it loads once its host
+        // has drawn it.
+        const bool shows = m_load != PageLoad::Loading || m_page->drawnAtSize();
+        owePage(!shows && host && isVisible() && !m_dialog && m_page->hostAnswers());
         return;
     }
     if (!m_pageHost)
@@ -585,12 +653,15 @@ void WebView::syncWidget()
     // host draws there again. Meanwhile the view draws the page's last picture.
     const bool inside = toViewport.mapRect(windowInScene).toAlignedRect().contains(placed);
     const bool resting = !isMoving() && m_placedSince.elapsed() >= kRestMs;
-    // Kept before the window is moved or placed anew, when the page is to show on: what it
-    // shows now is the page's. (A page that others now cover, or a view no longer shown, keeps
-    // the picture it had.)
-    if (m_pageShown && shown && !(inside && resting && m_page->hasDrawn() && placed.size() == m_placed.size()))
+    // Kept before the window is moved or placed anew, when the page is to show on, or lies
+    // under its dialog: what it shows now is the page's. (A page that others now cover, or a
+    // view no longer shown, keeps the picture it had.) The page under its dialog is still
+    // seen: its host keeps it placed visible.
+    const bool underDialog = m_dialog && isVisible();
+    if (m_pageShown && (shown || underDialog)
+        && !(shown && inside && resting && m_page->hasDrawn() && placed.size() == m_placed.size()))
         keepPicture();
-    m_page->place(placed.size(), true, shown);
+    m_page->place(placed.size(), true, shown || underDialog);
     const bool live = shown && inside && resting && m_page->hasDrawn();
     m_placed = placed;
     m_placedVisible = visible;
@@ -605,13 +676,10 @@ void WebView::syncWidget()
                 scheduleWidgetSync();
             });
         }
-        if (shown && m_loaded && m_page->hostAnswers())
-            owePage();
-        else
-            m_owedSinceMs = -1;
+        owePage(shown && !m_dialog && m_page->hostAnswers());
         return;
     }
-    m_owedSinceMs = -1;
+    owePage(false);
     if (!std::exchange(m_pageShown, true)) {
         update();
         // The loading view its screen takes away now no longer cuts the page: the window
@@ -633,22 +701,30 @@ void WebView::syncWidget()
     m_pageHost->raise();
 }
 
-void WebView::owePage()
+void WebView::setLoad(PageLoad load)
 {
+    m_load = load;
+    // What is owed, and within how long, is counted anew at every news of the load.
+    m_owedSinceMs = -1;
+}
+
+void WebView::owePage(bool owed)
+{
+    const PageLoadRow& row = rowOf(m_load);
+    if (!owed || row.showWithinMs <= 0) {
+        m_owedSinceMs = -1;
+        return;
+    }
     const qint64 now = Clock::now();
-    if (m_owedSinceMs < 0) {
+    const bool anew = m_owedSinceMs < 0;
+    if (anew) {
         m_owedSinceMs = now;
         m_owedLate = false;
     }
-    const qint64 left = kShowMs - (now - m_owedSinceMs);
+    const qint64 left = row.showWithinMs - (now - m_owedSinceMs);
     if (left > 0) {
-        if (!m_owedCheck) {
-            m_owedCheck = true;
-            Clock::schedule(left, this, [this] {
-                m_owedCheck = false;
-                scheduleWidgetSync();
-            });
-        }
+        if (anew || !m_owedCheck.isActive())
+            m_owedCheck.start(double(left) / 1000, false);
         return;
     }
     // A check may run late, after a long step of the client's: owed too long, the page gets
@@ -657,15 +733,97 @@ void WebView::owePage()
         QTimer::singleShot(kLastLookMs, this, [this] { scheduleWidgetSync(); });
         return;
     }
-    // Whatever holds it (a view that never rests, a drawing its host never reports), the
-    // page does not stay behind the loading view: its screen offers to load it again.
-    qWarning("The web page did not show within %d ms of its load: it fails", kShowMs);
-    m_owedSinceMs = -1;
-    m_loaded = false;
+    // Whatever holds it (a load that draws nothing, a view that never rests, a drawing its
+    // host never reports), the page does not stay behind the loading view: its screen
+    // offers to load it again. What still loads is stopped.
+    const bool drewNothing = m_load == PageLoad::Loading;
+    if (drewNothing)
+        qWarning("The web page drew nothing within %d ms of its load: it fails", row.showWithinMs);
+    else
+        qWarning("The web page did not show within %d ms of its load: it fails", row.showWithinMs);
+    setLoad(PageLoad::Failed);
     m_pictureKept = false;
     update();
-    failLoad(makeError(URLError::kResourceUnavailable, m_currentUrl,
-                       QStringLiteral("The browser engine did not show the page")));
+    if (row.loading)
+        m_page->stop();
+    failLoad(makeError(row.failure, m_currentUrl,
+                       drewNothing ? QStringLiteral("The page drew nothing")
+                                   : QStringLiteral("The browser engine did not show the page")));
+}
+
+void WebView::painted()
+{
+    // Its host works at it: what it owes is owed from now.
+    if (m_owedSinceMs >= 0 && rowOf(m_load).paintsDefer) {
+        m_owedSinceMs = Clock::now();
+        m_owedLate = false;
+    }
+}
+
+void WebView::drawn()
+{
+    if (m_load != PageLoad::Loading)
+        return;
+    setLoad(PageLoad::Drawing);
+    // Offscreen the view draws the page's snapshot: taken now, it shows the first screen.
+    if (m_hostViewport)
+        return;
+    const quint64 serial = m_loadSerial;
+    QTimer::singleShot(0, this, [this, serial] {
+        if (m_loadSerial != serial || m_load != PageLoad::Drawing)
+            return;
+        updateSnapshot();
+        if (m_delegate)
+            m_delegate->webViewDidShowPage(this);
+    });
+}
+
+void WebView::showDialog(const webhost::Dialog& dialog)
+{
+    endDialog();
+    if (!isVisible() || !window()) {
+        m_page->answerDialog(dialog.id, false, {});
+        return;
+    }
+    // Titled with the host of the page that asks, so that no page speaks as the client.
+    auto* alert = new AlertView(dialog.origin.host(), dialog.message);
+    const qint64 id = dialog.id;
+    const QPointer<AlertView> asking(alert);
+    const auto answer = [this, asking, id](bool accept) {
+        if (id != m_dialogId)
+            return;
+        const TextField* field = asking ? asking->textFieldAtIndex(0) : nullptr;
+        m_dialog = nullptr;
+        m_dialogId = 0;
+        m_page->answerDialog(id, accept, field ? field->text() : QString());
+        scheduleWidgetSync();
+    };
+    if (dialog.kind == webhost::DialogKind::Alert) {
+        alert->setCancelButton(QStringLiteral("确定"), [answer] { answer(true); });
+    } else {
+        alert->setCancelButton(QStringLiteral("取消"), [answer] { answer(false); });
+        alert->addButton(QStringLiteral("确定"), [answer] { answer(true); });
+    }
+    if (dialog.kind == webhost::DialogKind::Prompt) {
+        alert->setAlertViewStyle(AlertView::Style::PlainTextInput);
+        alert->textFieldAtIndex(0)->setText(dialog.text);
+    }
+    m_dialog = alert;
+    m_dialogId = id;
+    alert->showInView(this);
+    if (TextField* field = alert->textFieldAtIndex(0))
+        field->becomeFirstResponder();
+    scheduleWidgetSync();
+}
+
+void WebView::endDialog()
+{
+    m_dialogId = 0;
+    if (AlertView* shown = m_dialog.data()) {
+        m_dialog = nullptr;
+        shown->dismissWithClickedButtonIndex(-1, false);
+    }
+    scheduleWidgetSync();
 }
 
 void WebView::park()

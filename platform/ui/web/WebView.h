@@ -15,9 +15,12 @@
 //   then (the host starting, the first load) the view itself shows, with the loading view
 //   its screen puts over it, and while the page moves or its host is silent the view draws
 //   the page's last picture in its place (webViewDidShowPage tells when the window shows).
-//   A page loaded whose window has not shown within a few seconds where the view shows,
-//   its host answering, fails as a page whose host ended does
-//   (URLError::kResourceUnavailable), so that its screen offers to load it again.
+//   A page shows once its host has drawn its first screen, also while its load goes on.
+//   Where the view shows and its host answers, a page that has drawn nothing for tens of
+//   seconds of its load fails as a load that timed out (URLError::kTimedOut), and one
+//   loaded or drawn whose window has not shown within a few seconds fails as a page whose
+//   host ended does (URLError::kResourceUnavailable), so that its screen offers to load it
+//   again; either wait starts again while its host tells that it paints the page.
 // - With a display the page is the host's window, lying in a native window of the
 //   client's over the view's frame inside the window's graphics view, cut away where
 //   other views lie above it (bars, overlays, sheets), and drawn at the window's scale
@@ -42,7 +45,12 @@
 //   starts, before webViewDidStartLoad.
 // - With a display the page's window draws through OpenGL in the host, while the main
 //   window keeps drawing in software.
+// - A page's dialogs (alert, confirm, prompt) show over the view alone, as the kit's alert
+//   view, so that the bars around it still take touches; the page's script waits for the
+//   person's answer. A page out of sight asks nothing: its dialogs are dismissed at once.
+//   A load, reload or move in the history, or the page's end, dismisses the one shown.
 
+#include "platform/foundation/Clock.h"
 #include "platform/net/Error.h"
 #include "platform/net/URLRequest.h"
 #include "platform/ui/views/View.h"
@@ -64,11 +72,31 @@ namespace platform {
 
 namespace webhost {
 enum class Navigation : quint8;
+struct Dialog;
 struct Loading;
 }  // namespace webhost
 
+class AlertView;
 class WebView;
 class WebViewEnginePage;
+
+// The page's load, from the moment it is asked for until it shows or fails. What each
+// state means (whether the view is loading, whether its page owes it a showing, and
+// within how long) is its row of kPageLoads in WebView.cpp; Failed stays last.
+enum class PageLoad {
+    // Nothing asked for yet, or the last load was stopped.
+    None,
+    // Handed to the engine, whose host may still be starting.
+    Asked,
+    // Started, and nothing of it drawn yet.
+    Loading,
+    // Its first screen drawn while the load goes on.
+    Drawing,
+    // Ended well.
+    Loaded,
+    // Failed, or its page did not show: the failure shows, not the page's last picture.
+    Failed,
+};
 
 class WebViewDelegate {
 public:
@@ -78,7 +106,8 @@ public:
     virtual bool webViewShouldStartLoad(WebView* webView, const URLRequest& request, NavigationType type);
     virtual void webViewDidStartLoad(WebView* webView);
     virtual void webViewDidFinishLoad(WebView* webView);
-    // With a display: the page's window shows in the view from now on (showsPage()).
+    // The page shows from now on, also while its load goes on: with a display its window
+    // (showsPage()); offscreen, once its first screen is drawn while its load goes on.
     virtual void webViewDidShowPage(WebView* webView);
     // error: domain ErrorDomain::kURL, a URLError code, the failing URL in userInfo.
     virtual void webViewDidFailLoad(WebView* webView, const Error& error);
@@ -103,7 +132,8 @@ public:
     // The main document's request: the one given when the page is the one loaded by
     // loadRequest, else a plain request for the page's address. Empty before any load.
     [[nodiscard]] URLRequest request() const;
-    [[nodiscard]] bool isLoading() const { return m_loading; }
+    [[nodiscard]] bool isLoading() const;
+    [[nodiscard]] PageLoad pageLoad() const { return m_load; }
     [[nodiscard]] bool canGoBack() const;
     [[nodiscard]] bool canGoForward() const;
     void goBack();
@@ -169,9 +199,19 @@ private:
     void park();
     // Whether the view or a view it lies in moves, fades or turns now.
     [[nodiscard]] bool isMoving() const;
-    // With a display: the page's window is owed (loaded, where the view shows, its host
-    // answering) but does not show; the page fails once it has been owed too long.
-    void owePage();
+    // Whether the page's window (offscreen, its drawing) is owed where the view shows, its
+    // host answering, as its load's row says, and does not show: the page fails once it has
+    // been owed too long.
+    void owePage(bool owed);
+    // The one place that changes the load's state.
+    void setLoad(PageLoad load);
+    // The host paints the page: what it owes is not late yet.
+    void painted();
+    // The host has drawn the page at the size placed.
+    void drawn();
+    void showDialog(const webhost::Dialog& dialog);
+    // Takes the dialog shown away, unanswered.
+    void endDialog();
 
     std::unique_ptr<WebViewEnginePage> m_page;
     WebViewDelegate* m_delegate = nullptr;
@@ -181,8 +221,7 @@ private:
     bool m_approvedData = false;       // the data address loadHTMLString makes
     QUrl m_currentUrl;                 // of the load running now
     QUrl m_refusedUrl;                 // the engine still reports its start and stop
-    bool m_loading = false;
-    bool m_loaded = false;  // the last load succeeded, and its page has not failed since
+    PageLoad m_load = PageLoad::None;
     quint64 m_loadSerial = 0;
     std::weak_ptr<void> m_titleAsk;        // the ask out, while it is
     std::optional<quint64> m_titleWanted;  // the load whose title is to be asked
@@ -207,11 +246,14 @@ private:
     bool m_pageShown = false;
     bool m_pictureKept = false;
     bool m_restCheck = false;
-    // Since when the page's window has been owed (on the platform's clock; -1: it is not), a
-    // check of it due, and whether it has been owed too long once already.
+    // Since when the page's window has been owed (on the platform's clock; -1: it is not),
+    // a check of it due, and whether it has been owed too long once already.
     qint64 m_owedSinceMs = -1;
-    bool m_owedCheck = false;
+    Timer m_owedCheck;
     bool m_owedLate = false;
+    // The page's dialog shown, and its number.
+    QPointer<AlertView> m_dialog;
+    qint64 m_dialogId = 0;
 };
 
 }  // namespace platform

@@ -15,9 +15,11 @@
 #include <QThreadPool>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace platform {
@@ -47,6 +49,7 @@ QString hostProgram()
 }
 
 bool isCurrentHost(const HostProcess* host);
+bool waitsForDialog(const HostProcess* host);
 
 // The owner of the host: the one running now, started by the first page and retired a
 // while after the last. A service: a fresh start retires a host without pages, and one
@@ -66,7 +69,8 @@ public:
     HostProcess* host(bool* fresh)
     {
         m_linger.stop();
-        if (m_host && !m_host->answering())
+        // One waiting for a page's dialog takes no command until the person answers.
+        if (m_host && (!m_host->answering() || waitsForDialog(m_host)))
             abandon(m_host);
         *fresh = !m_host;
         if (!m_host)
@@ -127,12 +131,17 @@ wh::MouseAction mouseAction(QEvent::Type type)
     }
 }
 
+class RemotePage;
+// The pages whose dialog is up.
+std::set<const RemotePage*> g_askingPages;
+
 class RemotePage final : public WebViewEnginePage, public HostedPage {
 public:
     explicit RemotePage(Client client) : m_client(std::move(client)) { connect(); }
     ~RemotePage() override
     {
         detach();
+        g_askingPages.erase(this);
         if (m_window)
             m_window->hide();
         if (m_host)
@@ -167,10 +176,19 @@ public:
     QUrl url() const override { return m_url; }
     bool canGoBack() const override { return m_canGoBack; }
     bool canGoForward() const override { return m_canGoForward; }
-    void goBack() override { sendIfLive(wh::GoBack{m_id}); }
-    void goForward() override { sendIfLive(wh::GoForward{m_id}); }
+    void goBack() override
+    {
+        endDialog();
+        sendIfLive(wh::GoBack{m_id});
+    }
+    void goForward() override
+    {
+        endDialog();
+        sendIfLive(wh::GoForward{m_id});
+    }
     void reload() override
     {
+        endDialog();
         // A new host has no history: the page's address is loaded again.
         if (!live() && !m_url.isEmpty())
             load(m_url, {}, {});
@@ -236,11 +254,20 @@ public:
             qsizetype(reply->width) * 4, QImage::Format_ARGB32_Premultiplied,
             [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, pixels);
     }
+    void answerDialog(qint64 id, bool accept, const QString& text) override
+    {
+        if (m_dialog != id)
+            return;
+        setDialog(0);
+        if (live())
+            m_host->send(wh::AnswerDialog{id, accept, text.left(wh::kMaxDialogText)});
+    }
     void detach() override
     {
         m_detached = true;
         m_scripts.clear();
     }
+    [[nodiscard]] const HostProcess* hostAsked() const { return m_dialog != 0 ? m_host.data() : nullptr; }
 
     // From the host.
     void handle(const wh::State& state) override
@@ -254,7 +281,30 @@ public:
     {
         if (drawn.place != m_places || std::exchange(m_drawnPlace, drawn.place) == drawn.place)
             return;
+        if (!m_detached && m_client.drawn)
+            m_client.drawn();
         drawnChanged();
+    }
+    void handle(const wh::Painted&) override
+    {
+        if (!m_detached && m_client.painted)
+            m_client.painted();
+    }
+    void handle(const wh::Dialog& dialog) override
+    {
+        // A new one: its host no longer waits for the last.
+        endDialog();
+        if (m_detached || !m_client.dialog) {
+            m_host->send(wh::AnswerDialog{dialog.id, false, {}});
+            return;
+        }
+        setDialog(dialog.id);
+        m_client.dialog(dialog);
+    }
+    void handle(const wh::DialogEnded& ended) override
+    {
+        if (ended.id == m_dialog)
+            endDialog();
     }
     void handle(const wh::Loading& loading) override
     {
@@ -280,10 +330,8 @@ public:
         return m_client.acceptNavigation(url, type, isMainFrame);
     }
     bool awaitsScript(qint64 id) const override { return m_scripts.count(id) != 0; }
-    bool hasDrawn() const override
-    {
-        return live() && m_places > 0 && m_drawnPlace == m_places && m_visible && m_parent != 0 && !m_host->silent();
-    }
+    bool hasDrawn() const override { return drawnAtSize() && m_visible && m_parent != 0 && !m_host->silent(); }
+    bool drawnAtSize() const override { return live() && m_places > 0 && m_drawnPlace == m_places; }
     bool hostAnswers() const override { return live() && !m_host->silent(); }
     void drawnChanged() override
     {
@@ -298,6 +346,7 @@ public:
     // It starts again in a new host, with what it had sent.
     void moveToNewHost() override
     {
+        endDialog();
         HostProcess* old = m_host;
         const std::optional<wh::Command> replay = std::exchange(m_replay, std::nullopt);
         m_onTrial = false;
@@ -313,6 +362,7 @@ public:
     // Whatever the page showed or was loading is gone with its host.
     void hostDied(bool stoppedAnswering) override
     {
+        endDialog();
         m_host = nullptr;
         m_places = m_drawnPlace = 0;
         drawnChanged();
@@ -364,6 +414,7 @@ private:
     // page has there.
     void start(wh::Command command, const QUrl& url)
     {
+        endDialog();
         connect();
         m_pending = true;
         m_pendingUrl = url;
@@ -385,6 +436,25 @@ private:
     {
         if (live())
             m_host->send(command);
+    }
+    // The dialog shown (0: none).
+    void setDialog(qint64 id)
+    {
+        m_dialog = id;
+        if (id != 0)
+            g_askingPages.insert(this);
+        else
+            g_askingPages.erase(this);
+    }
+    // The dialog shown is over without an answer: the page's host no longer waits for it.
+    void endDialog()
+    {
+        const qint64 id = m_dialog;
+        if (id == 0)
+            return;
+        setDialog(0);
+        if (!m_detached && m_client.dialogEnded)
+            m_client.dialogEnded(id);
     }
     void sendZoom() { m_host->send(wh::SetZoom{m_id, m_wantedZoom}); }
     void sendPlace()
@@ -413,8 +483,15 @@ private:
     std::optional<wh::Command> m_replay;  // the load sent meanwhile
     qint64 m_lastRequest = 0;
     std::map<qint64, std::function<void(const QVariant&)>> m_scripts;
+    qint64 m_dialog = 0;  // the dialog shown
     bool m_detached = false;
 };
+
+bool waitsForDialog(const HostProcess* host)
+{
+    return std::any_of(g_askingPages.cbegin(), g_askingPages.cend(),
+                       [host](const RemotePage* page) { return page->hostAsked() == host; });
+}
 
 std::unique_ptr<WebViewEnginePage> ProcessEngine::makePage(WebViewEnginePage::Client client)
 {

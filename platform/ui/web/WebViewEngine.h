@@ -40,12 +40,22 @@ public:
     using Navigation = webhost::Navigation;
     // As the host tells it (its page number aside).
     using Loading = webhost::Loading;
+    using Dialog = webhost::Dialog;
     // What the page tells its web view, from the event loop; nothing after detach().
     struct Client {
         std::function<bool(const QUrl& url, Navigation type, bool isMainFrame)> acceptNavigation;
         std::function<void(const Loading& loading)> loadingChanged;
         // Whether hasDrawn() holds may have changed.
         std::function<void()> drawnChanged;
+        // Its host has drawn the page at the size last placed (drawnAtSize() holds now).
+        std::function<void()> drawn;
+        // Its host paints the page, not yet drawn at that size.
+        std::function<void()> painted;
+        // The page's script waits for the person's answer to a dialog (answerDialog()),
+        // one at a time, until it ends without one (dialogEnded): the page's host has
+        // ended it, or the page's load, reload or move in its history did, or a new one.
+        std::function<void(const Dialog& dialog)> dialog;
+        std::function<void(qint64 id)> dialogEnded;
     };
 
     virtual ~WebViewEnginePage() = default;
@@ -86,9 +96,15 @@ public:
     // moment. Otherwise the window may hold nothing of the page's, or what a silent host
     // cannot draw again, and the caller shows its own view there rather than the window.
     [[nodiscard]] virtual bool hasDrawn() const = 0;
+    // Whether its host has said it holds the page drawn at the size last placed, in a
+    // window or in none.
+    [[nodiscard]] virtual bool drawnAtSize() const = 0;
     // Whether the page's host runs and answers now: a silent one draws nothing until it
     // answers again or is ended.
     [[nodiscard]] virtual bool hostAnswers() const = 0;
+    // The person's answer to the dialog shown (accept: its OK, with a prompt's text);
+    // nothing once it has ended.
+    virtual void answerDialog(qint64 id, bool accept, const QString& text) = 0;
     virtual void detach() = 0;
 };
 

@@ -708,7 +708,8 @@ TEST(ScaledPngTest, EveryKindReadScaledIsTheAverageOfTheWholePicturesBoxes)
 
 // What a read would hold (a source row, the boxes and the result) is kept within the
 // readers' allocation limit: a picture far larger than the limit reads at a small
-// size, and a result that would pass the limit is refused. Bytes cut short or damaged,
+// size, one read at its own size holds only its result, and a result that would pass
+// the limit is refused. Bytes cut short or damaged,
 // bytes that are no PNG and a size larger than the picture give nothing.
 TEST(ScaledPngTest, AReadHoldsRowsWithinTheLimitAndRefusesWhatItCannotRead)
 {
@@ -729,7 +730,15 @@ TEST(ScaledPngTest, AReadHoldsRowsWithinTheLimitAndRefusesWhatItCannotRead)
     };
     const QImage small = read(path, QSize(200, 100));
     EXPECT_TRUE(read(path, QSize(1000, 500)).isNull()) << "4 megabytes of result over a limit of 2";
+    // Read at its own size, an interlaced picture's rows go straight into the result (a
+    // megabyte), never into boxes of the whole picture (eight).
+    const QString own = folder.filePath(QStringLiteral("own.png"));
+    testsupport::PngPattern stripes;
+    stripes.pixel = [](int x, int y) { return qRgba(x % 256, y % 256, 90, 40 + (x + y) % 200); };
+    ASSERT_TRUE(testsupport::writePng(own, 700, 350, {testsupport::PngKind::Rgba, 8, true}, stripes));
+    const QImage whole = read(own, QSize(700, 350));
     QImageReader::setAllocationLimit(was);
+    EXPECT_EQ(whole, QImage(own).convertToFormat(QImage::Format_ARGB32_Premultiplied));
     ASSERT_EQ(small.size(), QSize(200, 100));
     EXPECT_EQ(small.pixel(50, 50), qRgba(200, 30, 40, 255));
     EXPECT_EQ(small.pixel(150, 50), qRgba(30, 40, 220, 255));

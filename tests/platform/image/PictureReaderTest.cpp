@@ -1,9 +1,12 @@
 // The road of a person's pictures: every reader stops within a few rows of its stop,
-// a picture past the bounds is too big before a pixel is decoded, the readers read a
-// few at a time within what all may hold together and a slow picture holds up only
-// its own read, and nothing that is read keeps the process from ending.
+// a picture past the bounds is too big before a pixel is decoded, chunks that draw
+// nothing cost nothing (on the service's road too) and libpng's words go to the log,
+// the readers read a few at a time within what all may hold together and a slow
+// picture holds up only its own read, and nothing that is read keeps the process from
+// ending. Qt's readers are held to what the road knows of them.
 
 #include "platform/foundation/Services.h"
+#include "platform/image/ImageCache.h"
 #include "platform/image/PictureReader.h"
 #include "platform/image/PictureReads.h"
 #include "platform/image/ScaledBmp.h"
@@ -19,16 +22,26 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
+#include <tuple>
+#include <utility>
+
+#include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -37,11 +50,14 @@ using platform::PictureReads;
 using Outcome = PictureReader::Outcome;
 
 // Bytes that set a read's stop once the reader has asked for more than mark of them,
-// and count what it asks for after.
+// and count what it asks for after: the bytes it is given, or, where reads fail once
+// the stop is set (as a person's file does on the picture road), the reads it asks for.
 class Tripwire final : public QIODevice {
 public:
-    Tripwire(QByteArray bytes, qint64 mark, std::atomic<bool>* stop)
-        : m_bytes(std::move(bytes)), m_mark(mark), m_stop(stop)
+    enum class Then { Gives, Fails };
+
+    Tripwire(QByteArray bytes, qint64 mark, std::atomic<bool>* stop, Then then = Then::Gives)
+        : m_bytes(std::move(bytes)), m_mark(mark), m_stop(stop), m_then(then)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -57,6 +73,10 @@ public:
 protected:
     qint64 readData(char* data, qint64 most) override
     {
+        if (*m_stop && m_then == Then::Fails) {
+            ++m_after;
+            return -1;
+        }
         const qint64 at = m_at;
         const qint64 n = std::clamp<qint64>(m_bytes.size() - at, 0, most);
         std::memcpy(data, m_bytes.constData() + at, size_t(n));
@@ -73,6 +93,7 @@ private:
     QByteArray m_bytes;
     qint64 m_mark;
     std::atomic<bool>* m_stop;
+    Then m_then;
     qint64 m_at = 0;
     qint64 m_after = 0;
 };
@@ -97,7 +118,8 @@ bool writePlainPng(const QString& path, int width, int height)
 // for already, and gives nothing. A GIF of 65535 x 65535 in the longest strings its
 // codes can hold (1.6 MB) and a PNG of zeros of 15000 x 15000 (0.2 MB), a BMP, a PGM
 // and a progressive JPEG; the stop is set as the reader asks for more than its first
-// kilobyte.
+// kilobyte. A PNG whose texts (4 KiB, then 32 MiB) come before its pixels is stopped
+// while its reader passes over the first: the second is never read.
 TEST(PictureReaderTest, EveryRowReaderStopsWithinAFewRowsOfItsStop)
 {
     QTemporaryDir folder;
@@ -109,6 +131,10 @@ TEST(PictureReaderTest, EveryRowReaderStopsWithinAFewRowsOfItsStop)
     const QString pgm = folder.filePath(QStringLiteral("picture.pgm"));
     ASSERT_TRUE(testsupport::writeBmp(bmp, 1000, 1000, {24}, grey));
     ASSERT_TRUE(testsupport::writePnm(pgm, 1000, 1000, {testsupport::PnmKind::Grey}, grey));
+    const QString rgb = folder.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(testsupport::writePng(rgb, 1000, 1000, {}, grey));
+    const QByteArray longText = testsupport::pngwriter::chunk("tEXt", "Comment" + QByteArray(4096, '\0'))
+                                + testsupport::pngwriter::chunk("tEXt", "Comment" + QByteArray(32 << 20, '\0'));
     // A progressive JPEG of noise, whose scans are all taken in before its first row.
     QImage noise(2000, 1500, QImage::Format_RGB32);
     for (int y = 0; y < noise.height(); ++y)
@@ -130,6 +156,7 @@ TEST(PictureReaderTest, EveryRowReaderStopsWithinAFewRowsOfItsStop)
     } cases[] = {
         {"gif", platform::ScaledGif::read, testsupport::longestStringsGif(65535, 65535)},
         {"png", platform::ScaledPng::read, fileBytes(png)},
+        {"png with a long text", platform::ScaledPng::read, testsupport::withChunks(fileBytes(rgb), longText, {})},
         {"bmp", platform::ScaledBmp::read, fileBytes(bmp)},
         {"pgm", platform::ScaledPnm::read, fileBytes(pgm)},
         {"progressive jpeg", platform::ScaledJpeg::read, jpeg},
@@ -225,6 +252,255 @@ TEST(PictureReaderTest, APictureIsTooBigByItsPixelsOrWhatItsReadHoldsBeforeItIsD
     const PictureReader::Picture read = PictureReader::read(layered, QSize(60, 60));
     EXPECT_EQ(read.outcome, Outcome::Read);
     EXPECT_EQ(read.image.size(), QSize(100, 60));
+}
+
+// The process's peak resident memory since the last reset, in KiB (0 when unknown).
+qint64 peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return 0;
+}
+
+bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+// What work cost, run on a thread of its own: whether it ended within ms (stretched as
+// every wait is), and the most the process held meanwhile above what it held before,
+// in MiB (-1 where the kernel does not let the peak be reset).
+struct Cost {
+    bool inTime = false;
+    qint64 peakMiB = -1;
+};
+
+Cost costOf(const std::function<void()>& work, int ms)
+{
+    const bool measured = resetPeakResident();
+    const qint64 before = peakResidentKiB();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    Cost cost;
+    cost.inTime = testsupport::waitUntil([&] { return done.load(); }, ms);
+    worker.join();
+    if (measured)
+        cost.peakMiB = (peakResidentKiB() - before) / 1024;
+    return cost;
+}
+
+// Chunks that draw nothing cost a read no memory, and no time past that of passing over
+// their bytes, on both roads (a person's file through PictureReader, with the plan the
+// album's walk makes, and the service's bytes through ImageCache): sixty zTXt before the
+// pixels, each inflating to 7,000,000 bytes (410 KB of file: gigabytes and tens of
+// seconds were they taken in), sixty compressed iTXt after them, and a tEXt of 30 MiB.
+// Each picture of 40 x 30 is read whole, as drawn.
+TEST(PictureReaderTest, ChunksThatDrawNothingCostNeitherMemoryNorTimeOnEitherRoad)
+{
+    QTemporaryDir folder;
+    const QString plainPath = folder.filePath(QStringLiteral("plain.png"));
+    testsupport::PngPattern green;
+    green.pixel = [](int, int) { return qRgb(40, 160, 90); };
+    ASSERT_TRUE(testsupport::writePng(plainPath, 40, 30, {}, green));
+    const QByteArray plain = fileBytes(plainPath);
+    const QByteArray compressed = testsupport::inflatingText(7000000);
+    const QByteArray international = testsupport::inflatingText(7000000, true);
+    QByteArray before, after;
+    for (int i = 0; i < 60; ++i) {
+        before += compressed;
+        after += international;
+    }
+    const struct Case {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"sixty zTXt before the pixels", testsupport::withChunks(plain, before, {})},
+        {"sixty iTXt after them", testsupport::withChunks(plain, {}, after)},
+        {"a tEXt of 30 MiB",
+         testsupport::withChunks(plain, testsupport::pngwriter::chunk("tEXt", "Comment" + QByteArray(30 << 20, 'a')),
+                                 {})},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QString::fromLatin1(c.name) + QStringLiteral(".png"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(c.bytes) == c.bytes.size()) << c.name;
+        file.close();
+        QImage personal, served;
+        const Cost person = costOf([&] { personal = PictureReader::read(path, QSize(157, 157)).image; }, 5000);
+        const Cost service =
+            costOf([&] { served = platform::ImageCache::decode(c.bytes, QStringLiteral("a.png")); }, 5000);
+        for (const auto& [road, cost, image] :
+             {std::tuple{"a person's", person, personal}, std::tuple{"the service's", service, served}}) {
+            EXPECT_TRUE(cost.inTime) << c.name << ", " << road;
+            EXPECT_LT(cost.peakMiB, 32) << c.name << ", " << road;
+            ASSERT_EQ(image.size(), QSize(40, 30)) << c.name << ", " << road;
+            EXPECT_EQ(image.pixel(20, 15), qRgb(40, 160, 90)) << c.name << ", " << road;
+        }
+    }
+}
+
+// What is written to the process's standard error (the terminal) while it lives.
+class TerminalCapture final {
+public:
+    TerminalCapture()
+    {
+        if (!m_file.open())
+            return;
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~TerminalCapture() { restore(); }
+    TerminalCapture(const TerminalCapture&) = delete;
+    TerminalCapture& operator=(const TerminalCapture&) = delete;
+
+    // Ends the capture; what was written.
+    QByteArray text()
+    {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+// libpng's words go to the log (cinema.pictures, at debug level) and never to the
+// terminal, on both roads: its error on a PNG whose data is damaged (the check sums
+// made right, so that its decoder meets the damage) and its warning on a chunk longer
+// than it takes in.
+TEST(PictureReaderTest, LibpngsWordsGoToTheLogAndNeverToTheTerminal)
+{
+    QTemporaryDir folder;
+    const QString plainPath = folder.filePath(QStringLiteral("plain.png"));
+    testsupport::PngPattern stripes;
+    stripes.pixel = [](int x, int y) { return qRgb(x % 256, y % 256, 90); };
+    ASSERT_TRUE(testsupport::writePng(plainPath, 400, 300, {}, stripes));
+    const QByteArray plain = fileBytes(plainPath);
+    // The data's stream header made one no inflater takes, its check sum made right.
+    QByteArray damaged = plain;
+    const qsizetype data = damaged.indexOf("IDAT") + 4;
+    const quint32 length = qFromBigEndian<quint32>(damaged.constData() + data - 8);
+    damaged[data] = char(0xff);
+    const quint32 sum = quint32(crc32(0L, reinterpret_cast<const Bytef*>(damaged.constData() + data - 4), length + 4));
+    qToBigEndian(sum, damaged.data() + data + length);
+    const QByteArray commented =
+        testsupport::withChunks(plain, testsupport::pngwriter::chunk("tEXt", "Comment" + QByteArray(100000, 'a')), {});
+    const QString damagedPath = folder.filePath(QStringLiteral("damaged.png"));
+    const QString commentedPath = folder.filePath(QStringLiteral("commented.png"));
+    for (const auto& [path, bytes] : {std::pair{damagedPath, damaged}, std::pair{commentedPath, commented}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+
+    QLoggingCategory::setFilterRules(QStringLiteral("cinema.pictures.debug=true"));
+    QString log;
+    QByteArray terminal;
+    {
+        const testsupport::LogCapture logged;
+        TerminalCapture terminalCapture;
+        EXPECT_EQ(PictureReader::read(damagedPath, QSize(157, 157)).outcome, Outcome::Unreadable);
+        EXPECT_EQ(PictureReader::read(damagedPath).outcome, Outcome::Unreadable);
+        EXPECT_TRUE(platform::ImageCache::decode(damaged, QStringLiteral("a.png")).isNull());
+        EXPECT_EQ(PictureReader::read(commentedPath).outcome, Outcome::Read);
+        EXPECT_FALSE(platform::ImageCache::decode(commented, QStringLiteral("a.png")).isNull());
+        terminal = terminalCapture.text();
+        log = logged.text();
+    }
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_FALSE(terminal.contains("libpng")) << terminal.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("libpng error")), 3) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("libpng warning")), 2) << log.toStdString();
+}
+
+// Qt 6.4's readers of the formats the picture road leaves to them (ICO, XBM, XPM) end
+// their read at the first piece of the file they fail to get, as a person's file fails
+// them once its read's stop is set (see docs/ARCHITECTURE.md, "What the code knows of
+// Qt"): stopped a third of the way into the file, each asks for a piece or two more.
+TEST(PictureReaderTest, QtsReadersEndAtTheFirstPieceTheirStopDenies)
+{
+    QTemporaryDir folder;
+    QImage picture(1200, 1000, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, (x / 40 + y / 40) % 2 ? qRgb(200, 30, 40) : qRgb(20, 160, 60));
+    const struct Case {
+        const char* format;
+        QImage picture;
+    } cases[] = {
+        {"ico", picture.scaled(256, 256)},
+        {"xbm", picture.convertToFormat(QImage::Format_Mono)},
+        {"xpm", picture},
+    };
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QStringLiteral("picture.") + QString::fromLatin1(c.format));
+        ASSERT_TRUE(c.picture.save(path, c.format)) << c.format;
+        // The road hands it to Qt's reader.
+        const PictureReader::Plan plan = PictureReader::plan(path, QSize(157, 157));
+        ASSERT_EQ(plan.outcome, Outcome::Read) << c.format;
+        EXPECT_FALSE(plan.byRows) << c.format;
+        const QByteArray bytes = fileBytes(path);
+        ASSERT_GT(bytes.size(), 128 * 1024) << c.format;
+        std::atomic<bool> stop{false};
+        Tripwire file(bytes, bytes.size() / 3, &stop, Tripwire::Then::Fails);
+        QImageReader reader(&file, plan.format);
+        reader.setAutoTransform(true);
+        (void)reader.read();
+        EXPECT_TRUE(stop) << c.format;
+        EXPECT_LE(file.readAfterTheStop(), 2) << c.format;
+    }
+}
+
+// Qt 6.4's readers of the formats the picture road leaves to them count their allocation
+// limit at four bytes a pixel, as the plan does (see docs/ARCHITECTURE.md, "What the code
+// knows of Qt"): a picture of just that many bytes is read whole, and one a row taller
+// is too big before Qt's reader sees it.
+TEST(PictureReaderTest, QtsReadersTakeWhatThePlanSaysFitsTheirLimit)
+{
+    QTemporaryDir folder;
+    const struct Case {
+        const char* format;
+        int height;
+        Outcome outcome;
+    } cases[] = {{"xpm", 512, Outcome::Read}, {"xpm", 513, Outcome::TooBig}, {"xbm", 512, Outcome::Read}};
+    const int was = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    for (const Case& c : cases) {
+        QImage picture(512, c.height, QImage::Format_RGB32);
+        picture.fill(QColor(255, 255, 255));
+        picture.setPixel(7, 7, qRgb(0, 0, 0));
+        const QString path =
+            folder.filePath(QStringLiteral("picture%1.").arg(c.height) + QString::fromLatin1(c.format));
+        ASSERT_TRUE(picture.save(path, c.format)) << c.format;
+        const PictureReader::Picture read = PictureReader::read(path);
+        EXPECT_EQ(read.outcome, c.outcome) << c.format << " " << c.height;
+        if (c.outcome == Outcome::Read) {
+            EXPECT_EQ(read.image.size(), picture.size()) << c.format;
+            EXPECT_EQ(read.image.pixel(7, 7), qRgb(0, 0, 0)) << c.format;
+        }
+    }
+    QImageReader::setAllocationLimit(was);
 }
 
 // Plans of a slow picture (the crafted GIF, planned past the client's bounds so that it

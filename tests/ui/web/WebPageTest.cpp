@@ -33,6 +33,7 @@
 #include "platform/ui/overlays/ActionSheet.h"
 #include "platform/ui/overlays/AlertView.h"
 #include "platform/ui/overlays/ProgressHUD.h"
+#include "platform/ui/text/TextField.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/LayerAnimation.h"
 #include "platform/ui/web/WebHostHomes.h"
@@ -40,6 +41,7 @@
 #include "platform/ui/web/WebHostProtocol.h"
 #include "platform/ui/web/WebViewEngine.h"
 
+#include "tests/support/HostileServer.h"
 #include "tests/support/StandInTest.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -1059,7 +1061,14 @@ TEST(FakeWebHost, Run)
     }
     wh::CommandReader reader;
     char buffer[65536];
+    // The page it says it paints, as a host at work, 10 times a second.
+    std::optional<qint32> painting;
     for (;;) {
+        pollfd input{0, POLLIN, 0};
+        if (painting && ::poll(&input, 1, 100) == 0) {
+            send(wh::frame(wh::Painted{*painting}));
+            continue;
+        }
         const ssize_t got = ::read(0, buffer, sizeof buffer);
         if (got <= 0)
             return;
@@ -1087,16 +1096,21 @@ TEST(FakeWebHost, Run)
                     [&](const wh::RunScript& script) {
                         if (log.isOpen())
                             log.write(script.script.toUtf8() + '\n');
-                        if (mode == "loads-never-drawn")
+                        if (script.script == QLatin1String("stop painting"))
+                            painting.reset();
+                        if (mode == "loads-never-drawn" || mode == "loads-painting")
                             send(wh::frame(
                                 wh::ScriptResult{script.page, script.id, {wh::ScriptValueKind::Text, 0, "t"}}));
                     },
                     [&](const wh::Load& load) {
-                        if (mode == "loads-never-drawn") {
-                            // Loaded, and never said to be drawn.
+                        if (mode == "loads-never-drawn" || mode == "loads-painting") {
+                            // Loaded, and never said to be drawn; painted until the client
+                            // runs "stop painting".
                             send(wh::frame(wh::Loading{load.page, wh::LoadStatus::Started, load.url, 0, 0, {}})
                                  + wh::frame(wh::State{load.page, load.url, false, false, 1})
                                  + wh::frame(wh::Loading{load.page, wh::LoadStatus::Succeeded, load.url, 0, 0, {}}));
+                            if (mode == "loads-painting")
+                                painting = load.page;
                             return;
                         }
                         if (mode != "loads-that-end-again-and-again")
@@ -1558,6 +1572,180 @@ private:
     qint64 m_lastPing = 0;
 };
 
+// A page's dialogs go to the client, and the person's answer (here the test's) reaches
+// the page's script; a page out of sight asks nothing. The page closed, reloaded or given
+// another while one is up, or the host ended, ends it cleanly (the engine's own dialog
+// waited in an event loop of its own, inside which the page was deleted: the host
+// aborted), and the host takes the next page.
+TEST_F(WebPageTest, APagesDialogGoesToTheClientAndEndsCleanlyWhateverEndsIt)
+{
+    namespace wh = platform::webhost;
+    struct Kind {
+        wh::DialogKind kind;
+        const char* call;
+        const char* answered;   // the page's title once the person said yes ("答" typed)
+        const char* dismissed;  // once the dialog was dismissed
+    } const kinds[] = {
+        {wh::DialogKind::Alert, "alert('问')", "answered undefined", "answered undefined"},
+        {wh::DialogKind::Confirm, "confirm('问')", "answered true", "answered false"},
+        {wh::DialogKind::Prompt, "prompt('问', '默认')", "answered 答", "answered null"},
+    };
+    enum class Then { Answered, Hidden, Closed, Reloaded, Replaced, Ended };
+    for (const Kind& k : kinds) {
+        const int kind = int(k.kind);
+        HostDriver host(QProcessEnvironment::systemEnvironment());
+        const QString script = QStringLiteral(
+                                   "<title>t</title><script>setTimeout(() => { document.title = 'answered ' + "
+                                   "String(%1); }, 100)</script>")
+                                   .arg(QString::fromUtf8(k.call));
+        qint32 page = 1;
+        qint64 lastScript = 0;
+        // The page's title, asked until it is `wanted` (or the time is out).
+        const auto titleBecomes = [&](const QString& wanted) {
+            QString title;
+            for (QDeadlineTimer deadline(kLoadMs); !deadline.hasExpired() && title != wanted;) {
+                const qint64 id = ++lastScript;
+                host.send(wh::RunScript{page, id, QStringLiteral("document.title")});
+                host.waitFor([&](const wh::Event& event) {
+                    const auto* result = std::get_if<wh::ScriptResult>(&event);
+                    if (result && result->id == id)
+                        title = result->value.text;
+                    return result && result->id == id;
+                });
+                if (title != wanted)
+                    QThread::msleep(50);
+            }
+            return title;
+        };
+        // A new page (the first is made with the host), its dialog awaited when it shows.
+        const auto open = [&](bool visible) -> std::optional<wh::Dialog> {
+            if (page > 1)
+                host.send(wh::NewPage{page});
+            host.send(wh::Place{page, 0, QSize(320, 480), visible});
+            host.send(wh::LoadHtml{page, script, QUrl(QStringLiteral("http://127.0.0.1/"))});
+            if (!visible)
+                return std::nullopt;
+            std::optional<wh::Dialog> dialog;
+            host.waitFor([&](const wh::Event& event) {
+                if (const auto* asked = std::get_if<wh::Dialog>(&event))
+                    dialog = *asked;
+                return dialog.has_value();
+            });
+            return dialog;
+        };
+        const auto ended = [&](qint64 id) {
+            return host.waitFor([&](const wh::Event& event) {
+                const auto* end = std::get_if<wh::DialogEnded>(&event);
+                return end && end->page == page && end->id == id;
+            });
+        };
+        for (const Then then :
+             {Then::Answered, Then::Hidden, Then::Closed, Then::Reloaded, Then::Replaced, Then::Ended}) {
+            const int step = int(then);
+            const std::optional<wh::Dialog> dialog = open(then != Then::Hidden);
+            if (then == Then::Hidden) {
+                // Nothing asked: the page's script goes on as if the dialog were dismissed.
+                EXPECT_EQ(titleBecomes(QString::fromUtf8(k.dismissed)), QString::fromUtf8(k.dismissed)) << kind;
+                ++page;
+                continue;
+            }
+            ASSERT_TRUE(dialog) << kind << " " << step << "\n" << host.errors().toStdString();
+            EXPECT_EQ(dialog->page, page) << kind;
+            EXPECT_EQ(dialog->kind, k.kind) << kind;
+            EXPECT_EQ(dialog->message, QStringLiteral("问")) << kind;
+            EXPECT_EQ(dialog->text, k.kind == wh::DialogKind::Prompt ? QStringLiteral("默认") : QString()) << kind;
+            EXPECT_EQ(dialog->origin.host(), QStringLiteral("127.0.0.1")) << kind;
+            switch (then) {
+            case Then::Answered:
+                host.send(wh::AnswerDialog{dialog->id, true, QStringLiteral("答")});
+                EXPECT_EQ(titleBecomes(QString::fromUtf8(k.answered)), QString::fromUtf8(k.answered)) << kind;
+                break;
+            case Then::Closed:
+                host.send(wh::ClosePage{page});
+                EXPECT_TRUE(host.waitFor([&](const wh::Event& event) {
+                    const auto* closed = std::get_if<wh::Closed>(&event);
+                    return closed && closed->page == page;
+                })) << kind;
+                break;
+            case Then::Reloaded: {
+                // The page asks again once reloaded.
+                host.send(wh::Reload{page});
+                EXPECT_TRUE(ended(dialog->id)) << kind;
+                std::optional<wh::Dialog> again;
+                host.waitFor([&](const wh::Event& event) {
+                    if (const auto* asked = std::get_if<wh::Dialog>(&event))
+                        again = *asked;
+                    return again.has_value();
+                });
+                ASSERT_TRUE(again) << kind;
+                EXPECT_NE(again->id, dialog->id) << kind;
+                host.send(wh::AnswerDialog{again->id, false, {}});
+                EXPECT_EQ(titleBecomes(QString::fromUtf8(k.dismissed)), QString::fromUtf8(k.dismissed)) << kind;
+                break;
+            }
+            case Then::Replaced:
+                host.send(wh::LoadHtml{page, QStringLiteral("<title>换了</title>"),
+                                       QUrl(QStringLiteral("http://127.0.0.1/"))});
+                EXPECT_TRUE(ended(dialog->id)) << kind;
+                EXPECT_EQ(titleBecomes(QStringLiteral("换了")), QStringLiteral("换了")) << kind;
+                // An answer to a dialog no longer waited for is dropped.
+                host.send(wh::AnswerDialog{dialog->id, true, {}});
+                break;
+            case Then::Ended: {
+                // Its input closed, it ends cleanly with the dialog up, its home removed.
+                const qint64 pid = host.processId();
+                ASSERT_EQ(hostHomes(pid).size(), 1) << kind;
+                EXPECT_TRUE(host.end()) << kind;
+                EXPECT_TRUE(hostHomes(pid).isEmpty()) << kind;
+                break;
+            }
+            case Then::Hidden:
+                break;
+            }
+            if (then != Then::Ended) {
+                ASSERT_TRUE(host.caughtUp()) << kind << " " << step << "\n" << host.errors().toStdString();
+            }
+            ++page;
+        }
+    }
+
+    // Leaving a page that would ask first (it was clicked) is never asked, as on the phone.
+    HostDriver host(QProcessEnvironment::systemEnvironment());
+    host.send(wh::Place{1, 0, QSize(320, 480), true});
+    host.send(wh::LoadHtml{1,
+                           QStringLiteral("<title>t</title><body style=\"height:100%\"><script>addEventListener("
+                                          "'beforeunload', e => { e.preventDefault(); e.returnValue = 'x'; });"
+                                          "addEventListener('mousedown', () => document.title = 'clicked');</script>"),
+                           QUrl(QStringLiteral("http://127.0.0.1/"))});
+    ASSERT_TRUE(host.waitFor([](const wh::Event& event) {
+        const auto* loading = std::get_if<wh::Loading>(&event);
+        return loading && loading->status == wh::LoadStatus::Succeeded;
+    }));
+    // The engine drops a click its page takes before it has drawn.
+    bool clicked = false;
+    for (qint64 id = 1; id < 50 && !clicked; ++id) {
+        QThread::msleep(100);
+        host.send(wh::Mouse{1, wh::MouseAction::Press, QPointF(100, 100)});
+        host.send(wh::Mouse{1, wh::MouseAction::Release, QPointF(100, 100)});
+        host.send(wh::RunScript{1, id, QStringLiteral("document.title")});
+        host.waitFor([&](const wh::Event& event) {
+            const auto* result = std::get_if<wh::ScriptResult>(&event);
+            clicked = result && result->value.text == QLatin1String("clicked");
+            return result != nullptr;
+        });
+    }
+    ASSERT_TRUE(clicked);
+    host.send(wh::Reload{1});
+    bool asked = false;
+    EXPECT_TRUE(host.waitFor([&](const wh::Event& event) {
+        asked = asked || std::holds_alternative<wh::Dialog>(event);
+        const auto* loading = std::get_if<wh::Loading>(&event);
+        return asked || (loading && loading->status == wh::LoadStatus::Succeeded);
+    }));
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(host.end());
+}
+
 // The most memory the process has held, in bytes.
 qint64 peakMemory(qint64 pid)
 {
@@ -1930,6 +2118,246 @@ TEST_F(WebPageTest, HttpsPagesLoadUnderTheClientsTrustAndFailuresShowOnlyTheStat
     EXPECT_EQ(m_recorder.finished, 1);
 }
 
+// The dialog a page shows now, over the page alone (none: null).
+platform::AlertView* pageDialog(platform::WebView* webView)
+{
+    platform::AlertView* alert = platform::AlertView::topAlert();
+    return alert && alert->superview() == webView ? alert : nullptr;
+}
+
+// Taps the dialog's button of that title, as the person does.
+bool answer(platform::AlertView* alert, const QString& button)
+{
+    return alert && platform::TestDriver::tap(platform::TestDriver::findViewByText(button, alert));
+}
+
+// A page's dialogs show over the page alone, in the kit's alert view titled with the page's
+// host, one after another as its script asks, and the person's answers reach the script.
+TEST_F(WebPageTest, APagesDialogsShowOverThePageAndThePersonAnswersThem)
+{
+    show(new KPWebViewController(pageUrl("/pages/first")));
+    platform::WebView* const web = m_screen->webView();
+    web->loadHTMLString(
+        QStringLiteral("<title>问</title><script>setTimeout(() => { const sure = confirm('确认吗？');"
+                       "const name = prompt('名字', '默认'); alert('好'); document.title = sure + ' ' + "
+                       "name; }, 0)</script>"),
+        QUrl(pageUrl("/")));
+    // It asks while it loads: its load ends once answered.
+    QPointer<platform::AlertView> alert;
+    const auto asked = [&](const QPointer<platform::AlertView> before) {
+        return testsupport::waitUntil(
+            [&] {
+                alert = pageDialog(web);
+                return alert && alert != before;
+            },
+            kLoadMs);
+    };
+    ASSERT_TRUE(asked(nullptr));
+    EXPECT_EQ(alert->title(), "127.0.0.1");
+    EXPECT_EQ(alert->message(), "确认吗？");
+    EXPECT_EQ(alert->buttonTitles(), (QStringList{"取消", "确定"}));
+    EXPECT_EQ(alert->textFieldAtIndex(0), nullptr);
+    // Over the page alone: the bar above it still takes touches.
+    EXPECT_EQ(alert->frame(), web->bounds());
+    ASSERT_TRUE(answer(alert, QStringLiteral("确定")));
+
+    ASSERT_TRUE(asked(alert));
+    EXPECT_EQ(alert->message(), "名字");
+    EXPECT_EQ(alert->buttonTitles(), (QStringList{"取消", "确定"}));
+    platform::TextField* const field = alert->textFieldAtIndex(0);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "默认");
+    EXPECT_TRUE(field->isFirstResponder());
+    field->setText(QStringLiteral("张三"));
+    ASSERT_TRUE(answer(alert, QStringLiteral("确定")));
+
+    ASSERT_TRUE(asked(alert));
+    EXPECT_EQ(alert->message(), "好");
+    EXPECT_EQ(alert->buttonTitles(), QStringList{"确定"});
+    ASSERT_TRUE(answer(alert, QStringLiteral("确定")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return evaluated(web, QStringLiteral("document.title")) == "true 张三"; },
+                                       kLoadMs))
+        << evaluated(web, QStringLiteral("document.title")).toStdString();
+    EXPECT_EQ(pageDialog(web), nullptr);
+    EXPECT_TRUE(m_recorder.errors.isEmpty());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return m_recorder.finished == 2; }, kLoadMs));
+}
+
+// A page's dialog goes when the page does: left with the bar's ‹ (which a page asking
+// without end, alert, confirm, prompt, again and again, leaves to the person, its dialogs
+// lying over the page alone), reloaded (it asks again) or given another page. Its host
+// lives on, and takes the next page.
+TEST_F(WebPageTest, APageLeftReloadedOrReplacedWhileItAsksTakesItsDialogAlong)
+{
+    const testsupport::LogCapture log;
+    // A page that asks once, served as often as it is asked for (its icon too).
+    testsupport::HostileServer server;
+    const QByteArray once =
+        "<title>问</title><script>setTimeout(() => { document.title = String(confirm('一')); }, "
+        "0)</script>";
+    for (int i = 0; i < 8; ++i)
+        server.replies.append({testsupport::HostileServer::reply(200, once, "text/html; charset=utf-8")});
+    const QString withoutEnd = QStringLiteral(
+        "<title>问</title><script>setTimeout(() => { for (;;) { alert('一'); "
+        "confirm('二'); prompt('三', '四'); } }, 0)</script>");
+    enum class Way { Back, Reload, Replace };
+    qint64 host = 0;
+    for (const Way way : {Way::Back, Way::Reload, Way::Replace}) {
+        const char* const name = way == Way::Back ? "back" : way == Way::Reload ? "reload" : "replace";
+        auto* screen = new KPWebViewController(pageUrl("/pages/first"));
+        screen->setBLeftBtnShowed(true);
+        show(screen, m_recorder.finished + int(m_recorder.errors.size()) + 1);
+        platform::WebView* const web = screen->webView();
+        if (host == 0)
+            host = platform::WebViewEngine::hostProcessId();
+        EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host) << name;
+        if (way == Way::Back)
+            web->loadHTMLString(withoutEnd, QUrl(pageUrl("/")));
+        else
+            screen->loadURL(QUrl(server.url(QStringLiteral("/once"))));
+        // Without end: three answered, the fourth left up.
+        const char* const messages[] = {"一", "二", "三", "一"};
+        QPointer<platform::AlertView> alert;
+        for (int asked = 0; asked < (way == Way::Back ? 4 : 1); ++asked) {
+            const QPointer<platform::AlertView> before = alert;
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    alert = pageDialog(web);
+                    return alert && alert != before;
+                },
+                kLoadMs))
+                << name << " " << asked;
+            EXPECT_EQ(alert->message(), QString::fromUtf8(messages[asked])) << name;
+            if (asked < 3 && way == Way::Back) {
+                ASSERT_TRUE(answer(alert, QStringLiteral("确定"))) << name << " " << asked;
+            }
+        }
+        switch (way) {
+        case Way::Back: {
+            const QPointer<KPWebViewController> gone(screen);
+            ASSERT_TRUE(platform::TestDriver::tap(screen->navigationItem()->leftBarButtonItem()->customView()))
+                << "‹ is covered";
+            platform::Clock::advance(1000);
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    return gone.isNull();
+                },
+                kLoadMs));
+            EXPECT_TRUE(platform::AlertView::visibleAlerts().isEmpty());
+            break;
+        }
+        case Way::Reload: {
+            // Its dialog goes at once, and the page reloaded asks again.
+            screen->reloadClicked();
+            EXPECT_TRUE(alert.isNull() || !alert->isVisible()) << name;
+            QPointer<platform::AlertView> again;
+            ASSERT_TRUE(testsupport::waitUntil(
+                [&] {
+                    again = pageDialog(web);
+                    return again && again != alert;
+                },
+                kLoadMs))
+                << name;
+            ASSERT_TRUE(answer(again, QStringLiteral("取消"))) << name;
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] { return evaluated(web, QStringLiteral("document.title")) == "false"; }, kLoadMs))
+                << name;
+            break;
+        }
+        case Way::Replace:
+            // (The page that asked may end its own load first, its dialog gone.)
+            screen->loadURL(QUrl(pageUrl("/pages/second")));
+            EXPECT_TRUE(alert.isNull() || !alert->isVisible()) << name;
+            EXPECT_TRUE(testsupport::waitUntil([&] { return web->documentTitle() == "第二页"; }, kLoadMs))
+                << name << " " << web->documentTitle().toStdString();
+            EXPECT_EQ(pageDialog(web), nullptr) << name;
+            break;
+        }
+        EXPECT_TRUE(processExists(host)) << name;
+        m_navigation->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The host that held those pages takes the next.
+    show(new KPWebViewController(pageUrl("/pages/third")), m_recorder.finished + int(m_recorder.errors.size()) + 1);
+    EXPECT_EQ(m_screen->webView()->documentTitle(), "第三页");
+    EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host);
+    EXPECT_TRUE(m_recorder.errors.isEmpty());
+    EXPECT_FALSE(log.text().contains(QStringLiteral("ended unasked"))) << log.text().toStdString();
+}
+
+// A page shows once its first screen is drawn, also while its load goes on (a body that
+// drips without end); one that has drawn nothing for tens of seconds of its load (it waits
+// for a script that never comes) fails as a load that timed out, stopped, and its screen
+// offers 重新加载. Timed on the platform's clock.
+TEST_F(WebPageTest, APageShowsOnceItsFirstScreenIsDrawnAndOneThatDrawsNothingOffersReload)
+{
+    testsupport::HostileServer server;
+    const QByteArray head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 100000000\r\n\r\n";
+    const QByteArray firstScreen =
+        "<html><head><title>滴</title></head><body style=\"margin:0\">"
+        "<h1 style=\"height:300px;margin:0;background:#c3a060\">第一屏</h1>";
+    testsupport::HostileServer::Reply dripping;
+    dripping.bytes = head + firstScreen + QByteArray(1 << 20, ' ');
+    dripping.atOnce = head.size() + firstScreen.size();
+    dripping.pieceBytes = 1;
+    dripping.pieceMs = 100;
+    dripping.close = false;
+    const QByteArray waiting =
+        "<html><head><title>等</title></head><body><script src=\"/never.js\"></script>"
+        "<h1 style=\"height:300px;background:#c3a060\">后来</h1></body></html>";
+    testsupport::HostileServer::Reply script;
+    script.bytes = testsupport::HostileServer::reply(200, waiting, "text/html; charset=utf-8");
+    testsupport::HostileServer::Reply never;
+    never.silent = true;
+    server.replies = {dripping, script, never};
+
+    // Drawn while it drips: shown, still loading, however long it drips.
+    push(new KPWebViewController(QUrl(server.url(QStringLiteral("/dripping")))));
+    platform::WebView* const web = m_screen->webView();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return web->pageLoad() == platform::PageLoad::Drawing; }, kLoadMs));
+    // The loading view fades out on the platform's clock.
+    platform::Clock::advance(1000);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !loadingOverlayShown() && pageDrawn(); }, kLoadMs));
+    EXPECT_TRUE(web->isLoading());
+    platform::Clock::advance(120000);
+    testsupport::spin(300);
+    EXPECT_TRUE(m_recorder.errors.isEmpty());
+    EXPECT_TRUE(web->isLoading());
+    EXPECT_FALSE(statusViewShown());
+    EXPECT_FALSE(loadingOverlayShown());
+    m_navigation->popToRootViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Nothing drawn while it waits for its script.
+    push(new KPWebViewController(QUrl(server.url(QStringLiteral("/waiting")))));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return server.requests.size() >= 3; }, kLoadMs));
+    // What the engine would paint meanwhile, it has.
+    testsupport::spin(1000);
+    EXPECT_EQ(m_screen->webView()->pageLoad(), platform::PageLoad::Loading);
+    platform::Clock::advance(29000);
+    testsupport::spin(300);
+    EXPECT_TRUE(m_recorder.errors.isEmpty());
+    EXPECT_TRUE(loadingOverlayShown());
+    platform::Clock::advance(2000);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !m_recorder.errors.isEmpty(); }, kLoadMs));
+    platform::Clock::advance(1);
+    EXPECT_EQ(m_recorder.errors[0].code(), URLError::kTimedOut);
+    // Its load stopped, what the engine tells of that takes nothing away.
+    testsupport::spin(1000);
+    EXPECT_EQ(m_recorder.errors.size(), 1);
+    ASSERT_TRUE(statusViewShown());
+    EXPECT_EQ(m_screen->statusView()->reloadButton()->currentTitle(), "重新加载");
+    EXPECT_FALSE(loadingOverlayShown());
+    EXPECT_FALSE(m_screen->webView()->isLoading());
+    // 重新加载 asks for the page again.
+    const qsizetype asked = server.requests.size();
+    ASSERT_TRUE(platform::TestDriver::tap(m_screen->statusView()->reloadButton()));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return server.requests.size() > asked; }, kLoadMs));
+    EXPECT_TRUE(server.requests.last().startsWith("GET /waiting ")) << server.requests.last().toStdString();
+}
+
 // Runs this test again in a virtual X display (Xvfb), as a person's window is; false
 // when this is that run.
 bool runInXvfb(const char* test)
@@ -2080,7 +2508,9 @@ TEST_F(WebPageTest, InARealWindowTheFailureViewLiesOverThePage)
 // its host answering, or offers to load it again: never the loading view without end,
 // whatever holds its window back (its host never says it has drawn it, a view it lies in
 // never comes to rest). The seconds are those the views move by: a slide held halfway (as
-// a machine too busy to draw its frames holds it) is no page late, however long it is held.
+// a machine too busy to draw its frames holds it) is no page late, however long it is held,
+// and they count from the host's last paint of the page: one whose host paints it is never
+// failed for its time alone.
 TEST_F(WebPageTest, InARealWindowALoadedPageThatDoesNotShowOffersReload)
 {
     if (runInXvfb("InARealWindowALoadedPageThatDoesNotShowOffersReload"))
@@ -2098,10 +2528,12 @@ TEST_F(WebPageTest, InARealWindowALoadedPageThatDoesNotShowOffersReload)
         bool restless;        // the screen's superview is never at rest
         bool heldSlide;       // pushed with a slide held halfway, past the bound in real time
         bool fails;           // or shows
+        int paintsMs = 0;     // its host paints it this long first, on both clocks, and stops
     } const cases[] = {
         {"its host never says it has drawn the page", "loads-never-drawn", false, false, true},
         {"a view it lies in never rests", {}, true, false, true},
         {"its slide held halfway", {}, false, true, false},
+        {"its host paints it a while, never saying it has drawn it", "loads-painting", false, false, true, 6000},
     };
     for (const Case& c : cases) {
         platform::WebViewEngine::setHostKeptFor(0);
@@ -2146,6 +2578,17 @@ TEST_F(WebPageTest, InARealWindowALoadedPageThatDoesNotShowOffersReload)
             platform::Testing::setInstantAnimations(true);
         } else {
             push(new KPWebViewController(pageUrl("/pages/first")));
+        }
+        if (c.paintsMs > 0) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.finished > finished; }, kLoadMs)) << c.name;
+            QElapsedTimer painting;
+            painting.start();
+            while (painting.elapsed() < c.paintsMs) {
+                testsupport::spin(50);
+                platform::Clock::advance(50);
+            }
+            EXPECT_EQ(m_recorder.errors.size(), failed) << c.name << ": failed while its host paints it";
+            m_screen->webView()->evaluateJavaScript(QStringLiteral("stop painting"));
         }
         const auto ended = [&] { return m_recorder.errors.size() > failed || m_screen->webView()->showsPageWindow(); };
         EXPECT_TRUE(testsupport::waitUntil([&] { return ended() || frame(); }, kLoadMs)) << c.name;

@@ -135,6 +135,7 @@ TEST(WebHostProtocolTest, EveryMessageReadsBackAsSentWhicheverWayTheBytesArrive)
         wh::TakeSnapshot{1, 9},
         wh::Answer{-3, true},
         wh::Ping{1LL << 33},
+        wh::AnswerDialog{5, true, QString(wh::kMaxDialogText, u'答')},
         wh::ClosePage{1},
     };
     const std::vector<wh::Event> events = {
@@ -146,6 +147,10 @@ TEST(WebHostProtocolTest, EveryMessageReadsBackAsSentWhicheverWayTheBytesArrive)
         wh::Snapshot{1, 9, 3, 2, QByteArray(24, '\x5a')},
         wh::Closed{1},
         wh::Pong{1LL << 33},
+        wh::Dialog{1, 5, wh::DialogKind::Prompt, QUrl("http://127.0.0.1:8080/"), QStringLiteral("名字"),
+                   QString(wh::kMaxDialogText, u'默')},
+        wh::DialogEnded{1, 5},
+        wh::Painted{2},
     };
     QByteArray commandStream;
     for (const wh::Command& c : commands)
@@ -183,6 +188,10 @@ TEST(WebHostProtocolTest, EveryMessageReadsBackAsSentWhicheverWayTheBytesArrive)
     const auto snapshot = std::get<wh::Snapshot>(readAll<wh::Event>(wh::frame(events[5]), 64).at(0));
     EXPECT_EQ(snapshot.width, 3);
     EXPECT_EQ(snapshot.pixels, QByteArray(24, '\x5a'));
+    const auto dialog = std::get<wh::Dialog>(readAll<wh::Event>(wh::frame(events[8]), 64).at(0));
+    EXPECT_EQ(dialog.kind, wh::DialogKind::Prompt);
+    EXPECT_EQ(dialog.message, QStringLiteral("名字"));
+    EXPECT_EQ(dialog.text.size(), wh::kMaxDialogText);
 }
 
 TEST(WebHostProtocolTest, AFrameThatBreaksARuleIsRefusedAndNothingAfterItIsRead)
@@ -231,6 +240,16 @@ TEST(WebHostProtocolTest, AFrameThatBreaksARuleIsRefusedAndNothingAfterItIsRead)
         {"a page larger than any", false, wh::frame(wh::Place{1, 0, QSize(5000, 100), true}), "kind 11"},
         {"zoom not a number", false, wh::frame(wh::SetZoom{1, std::numeric_limits<double>::quiet_NaN()}), "kind 10"},
         {"a touch at infinity", false, wh::frame(wh::Mouse{1, wh::MouseAction::Move, QPointF(INFINITY, 0)}), "kind 12"},
+        {"a dialog's message longer than a dialog shows", true,
+         wh::frame(wh::Dialog{1, 1, wh::DialogKind::Alert, QUrl(), QString(wh::kMaxDialogText + 1, u'x'), {}}),
+         "kind 10"},
+        {"a prompt's text longer", true,
+         wh::frame(wh::Dialog{1, 1, wh::DialogKind::Prompt, QUrl(), {}, QString(wh::kMaxDialogText + 1, u'x')}),
+         "kind 10"},
+        {"a dialog of no kind", true, Bytes().u8(10).raw(page1).u64(1).u8(3).text("").text("").text("").framed(),
+         "kind 10"},
+        {"an answer longer than a dialog takes", false,
+         wh::frame(wh::AnswerDialog{1, true, QString(wh::kMaxDialogText + 1, u'x')}), "kind 16"},
     };
     for (const Case& c : cases) {
         // A good message before the bad frame is read; one after it is not.
