@@ -1,6 +1,7 @@
 #include "platform/foundation/Services.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 namespace platform {
 
@@ -17,8 +18,7 @@ Services::~Services()
 }
 
 // Services hold threads, sockets and windows that must end before the application
-// object and the libraries' own exit handlers do (a network thread stopped after the
-// TLS library's cleanup leaves that thread's state behind).
+// object and the libraries' own exit handlers do.
 void Services::endWithApplication()
 {
     if (m_endsWithApplication || !QCoreApplication::instance())
@@ -34,12 +34,24 @@ void Services::applicationEnded()
         std::lock_guard lock(self.m_mutex);
         self.m_endsWithApplication = false;
     }
-    self.clear();
+    self.end();
 }
 
 void Services::reset()
 {
-    container().clear();
+    container().end();
+}
+
+// Work of the global pool reaches services (the start's preparation reads the bundle
+// and the keychain, a reply is decoded, a trust built) and may still run: it ends
+// before the first service goes, or it would use, or make anew, a service being
+// destroyed. Qt 6.4 waits for that pool only after the application's post routines,
+// this end among them.
+void Services::end()
+{
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->waitForDone();
+    clear();
 }
 
 void Services::clear()

@@ -1,8 +1,9 @@
 #pragma once
 // The process's services container: every process-wide singleton lives here, is
 // made on first use and destroyed in reverse order of creation, with the application
-// object when there is one (else at the process's end). Tests call reset() to
-// simulate a fresh launch over the same folders.
+// object when there is one, once the work still running on the global thread pool is
+// done (else at the process's end). Tests call reset() to simulate a fresh launch over
+// the same folders.
 
 #include <QtGlobal>
 
@@ -44,7 +45,8 @@ public:
         return self.m_objects.count(std::type_index(typeid(T))) != 0;
     }
 
-    // Destroys every service, newest first (as the process's end does).
+    // Destroys every service, newest first, once the global thread pool's work is done
+    // (as the application's end does).
     static void reset();
 
     Services() = default;
@@ -59,6 +61,7 @@ private:
     };
     static Services& container();
     static void applicationEnded();
+    void end();
     void clear();
     void endWithApplication();
 

@@ -24,6 +24,10 @@ namespace Crypto {
 // configuration and the implementations it fetches), which the first cipher call
 // would otherwise do; false without the module. For a start to do on a worker.
 bool prepareCiphers();
+// Loads the module, which readies OpenSSL for the process without its exit handler
+// (CryptoModule.cpp); false without the module. Whatever else readies OpenSSL in the
+// process (Qt's TLS backend) calls it first.
+bool prepareLibrary();
 
 // The 16-byte MD5 digest of bytes.
 [[nodiscard]] QByteArray md5(const QByteArray& bytes);

@@ -225,6 +225,14 @@ public:
 
 extern "C" Q_DECL_EXPORT const platform::CryptoEngine* cinemaCrypto()
 {
+    // OpenSSL 3.0's exit handler frees the library's state, every thread's with it, as if
+    // no other thread were left. The threads of Qt's pools that used it (a trust built, a
+    // TLS connection) are waited for but not joined: one may still be freeing its own
+    // state as the process exits, which damages the heap. The library is readied here
+    // without that handler, before anything else in the process readies it
+    // (Crypto::prepareLibrary; docs/ARCHITECTURE.md, "What the code knows of Qt"); its
+    // memory goes with the process.
+    [[maybe_unused]] static const int readied = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     static const OpenSslEngine engine;
     return &engine;
 }

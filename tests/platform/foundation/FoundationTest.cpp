@@ -16,8 +16,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimeZone>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -48,6 +50,36 @@ TEST_F(FoundationTest, ServicesAreMadeOnceAndDestroyedNewestFirst)
     EXPECT_EQ(destroyed, (std::vector<int>{2, 1}));
     EXPECT_FALSE(platform::Services::has<First>());
     g_destroyed = nullptr;
+}
+
+// A service that says whether it ended while work of the global pool used it.
+std::atomic<bool>* g_endedInUse = nullptr;
+struct UsedByAWorker {
+    std::atomic<bool> inUse{false};
+    ~UsedByAWorker() { *g_endedInUse = inUse.load(); }
+};
+
+// Work of the global pool uses services (the start's preparation reads the keychain and
+// the bundle's strings, a worker sizes the caches): the services end after it, at a
+// reset as at the application's end, where Qt waits for that pool only afterwards.
+TEST_F(FoundationTest, ServicesEndOnlyOnceTheGlobalPoolsWorkIsDone)
+{
+    std::atomic<bool> endedInUse{false};
+    g_endedInUse = &endedInUse;
+    UsedByAWorker& service = platform::Services::get<UsedByAWorker>();
+    std::atomic<bool> started{false};
+    platform::Dispatch::globalAsync([&service, &started] {
+        service.inUse = true;
+        started = true;
+        QThread::msleep(300);
+        service.inUse = false;
+    });
+    ASSERT_TRUE(testsupport::waitUntil([&] { return started.load(); }));
+    platform::Services::reset();
+    EXPECT_FALSE(endedInUse.load());
+    EXPECT_FALSE(platform::Services::has<UsedByAWorker>());
+    QThreadPool::globalInstance()->waitForDone();
+    g_endedInUse = nullptr;
 }
 
 TEST_F(FoundationTest, VirtualClockRunsDelayedCallsInDueOrderOnlyWhenAdvanced)

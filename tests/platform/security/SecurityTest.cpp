@@ -1,20 +1,25 @@
 #include "BuildPaths.h"
 
 #include "platform/foundation/Paths.h"
+#include "platform/net/NetworkSession.h"
 #include "platform/security/Base64.h"
 #include "platform/security/Crypto.h"
 #include "platform/security/CryptoEngine.h"
 #include "platform/security/Keychain.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -434,6 +439,58 @@ TEST(CryptoModuleTest, WithoutTheModuleCiphersFailAndDigestsStillWork)
     EXPECT_EQ(Crypto::md5("abc").toHex(), QByteArray("900150983cd24fb0d6963f7d28e17f72"));
     EXPECT_EQ(Crypto::randomBytes(7).size(), 7);
     EXPECT_NE(Crypto::randomBytes(16), Crypto::randomBytes(16));
+}
+
+// The client's side of CryptoModuleTest.OpenSslHasNoExitHandler, run only as its child:
+// OpenSSL readied as the client readies it, first by the road KP_TLS_FIRST names (Qt's TLS
+// backend for the network's trust, or the ciphers), then asked to say whether its exit
+// handler runs.
+constexpr char kTlsFirstVariable[] = "KP_TLS_FIRST";
+constexpr char kExitHandlerRan[] = "OpenSSL's exit handler ran";
+
+TEST(CryptoModuleChild, Run)
+{
+    if (qEnvironmentVariableIsEmpty(kTlsFirstVariable))
+        GTEST_SKIP() << "runs as a child process only";
+    const bool trustFirst = qEnvironmentVariable(kTlsFirstVariable) == QLatin1String("trust");
+    if (trustFirst)
+        (void)platform::NetworkSession::shared().sslConfiguration();
+    EXPECT_TRUE(Crypto::prepareCiphers());
+    if (!trustFirst)
+        (void)platform::NetworkSession::shared().sslConfiguration();
+    OPENSSL_atexit([] {
+        std::printf("%s\n", kExitHandlerRan);
+        std::fflush(stdout);
+    });
+}
+
+// OpenSSL's exit handler frees the state every thread keeps in the library without a
+// lock. A worker of Qt's pools that built the network's trust is waited for, not joined,
+// and may still be freeing its own state as the client exits: the heap was left damaged
+// ("malloc_consolidate(): invalid chunk size" at the end). The client readies the library
+// without that handler, whichever of its roads comes first.
+TEST(CryptoModuleTest, OpenSslHasNoExitHandler)
+{
+    for (const char* first : {"trust", "ciphers"}) {
+        SCOPED_TRACE(first);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kTlsFirstVariable), QLatin1String(first));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CryptoModuleChild.Run")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        const bool ended = child.waitForFinished(60000);
+        const QByteArray output = child.readAll();
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        ASSERT_TRUE(ended) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        EXPECT_FALSE(output.contains(kExitHandlerRan)) << output.toStdString();
+    }
 }
 
 TEST_F(KeychainTest, WithoutTheCryptoModuleTheStoreIsNeitherReadNorChanged)
