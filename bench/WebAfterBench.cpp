@@ -23,11 +23,23 @@
 //   DISPLAY=:N cinema-bench --benchmark_filter='WebPageTapToDrawn|WebHostAloneToDrawn' \
 //       --benchmark_enable_random_interleaving=true --benchmark_repetitions=9 \
 //       --benchmark_report_aggregates_only=true
+//
+// How soon the client ends with a page open: from its window closed (the desktop asking it,
+// as when a person closes it) or SIGTERM (a log-out) to its process ended, when its data
+// folder is free for the next run, and to its web host ended by itself, quiet and beside a
+// busy loop on every core:
+//   DISPLAY=:N cinema-bench --benchmark_filter=WindowEndWithWebPage --benchmark_repetitions=5
+//
+// What one look of the judge of a late host costs the client's main thread: the work of
+// the host's process tree read from /proc, the host showing a page (offscreen), quiet and
+// beside a busy loop on every core:
+//   cinema-bench --benchmark_filter=WebHostJudgeLook
 
 #include "BuildPaths.h"
 
 #include "bench/BenchSupport.h"
 
+#include "platform/ui/web/HostJudge.h"
 #include "platform/ui/web/WebHostProtocol.h"
 
 #include <QCoreApplication>
@@ -43,12 +55,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -323,6 +342,52 @@ public:
         return found;
     }
 
+    // The window of process pid a person sees: a mapped child of the root larger than a
+    // point, its _NET_WM_PID pid (0: none).
+    [[nodiscard]] xcb_window_t shownWindowOf(qint64 pid) const
+    {
+        const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_screen->root), nullptr);
+        if (!tree)
+            return 0;
+        xcb_window_t found = 0;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+            xcb_get_property_reply_t* owner = xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+                nullptr);
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, children[i]), nullptr);
+            xcb_get_geometry_reply_t* geometry =
+                xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, children[i]), nullptr);
+            if (owner && xcb_get_property_value_length(owner) == 4
+                && *static_cast<const quint32*>(xcb_get_property_value(owner)) == quint32(pid) && attributes
+                && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry && geometry->width > 1)
+                found = children[i];
+            free(owner);
+            free(attributes);
+            free(geometry);
+        }
+        free(tree);
+        return found;
+    }
+
+    // Asks window to close as a desktop does when a person closes it; the display has
+    // taken the message once this returns.
+    void askToClose(xcb_window_t window) const
+    {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = atom("WM_PROTOCOLS");
+        message.data.data32[0] = atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
+
     // A bare window of the display's own, black, shown at area.
     xcb_window_t makeWindow(const QRect& area)
     {
@@ -338,6 +403,15 @@ public:
     }
 
 private:
+    [[nodiscard]] xcb_atom_t atom(const char* name) const
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, quint16(std::strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return found;
+    }
+
     xcb_connection_t* m_connection = nullptr;
     xcb_screen_t* m_screen = nullptr;
     xcb_window_t m_window = 0;
@@ -516,5 +590,182 @@ void BM_WebHostAloneToDrawn(benchmark::State& state)
 }
 
 BENCHMARK(BM_WebHostAloneToDrawn)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The end of process pid, none of this one's children, watched from now on.
+class ProcessEnd {
+public:
+    explicit ProcessEnd(qint64 pid) : m_fd(pid > 0 ? int(::syscall(SYS_pidfd_open, pid_t(pid), 0)) : -1) {}
+    ~ProcessEnd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ProcessEnd(const ProcessEnd&) = delete;
+    ProcessEnd& operator=(const ProcessEnd&) = delete;
+
+    // Waits for it: the milliseconds from since on the monotonic clock, nothing when it
+    // did not end within a minute.
+    [[nodiscard]] std::optional<double> after(qint64 since) const
+    {
+        pollfd ended{m_fd, POLLIN, 0};
+        if (m_fd < 0 || ::poll(&ended, 1, 60000) != 1)
+            return std::nullopt;
+        return double(now() - since);
+    }
+
+private:
+    int m_fd;
+};
+
+// The client's end with the feedback page open: its window closed (state.range(0) 1) or
+// SIGTERM, quiet or beside a busy loop on every core (state.range(1) 1).
+void BM_WindowEndWithWebPage(benchmark::State& state)
+{
+    bench::application();
+    const Display display;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || !display.ok() || !bench::standIn()) {
+        state.SkipWithError("needs the client, the stand-in and a display of depth 24 (DISPLAY=:N of an Xvfb)");
+        return;
+    }
+    const QString client = QCoreApplication::applicationDirPath() + QStringLiteral("/bench-client");
+    QTemporaryDir home;
+    const std::optional<QProcessEnvironment> environment = windowClientEnvironment(client, home);
+    if (!environment) {
+        state.SkipWithError("the client did not start");
+        return;
+    }
+    double clientMs = 0, hostMs = 0;
+    for (auto _ : state) {
+        QProcess process;
+        process.setProcessEnvironment(*environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(client, {QStringLiteral("--open-feedback-page"), QStringLiteral("2")});
+        process.waitForStarted(10000);
+        const std::optional<QJsonObject> loaded = nextLine(process, QStringLiteral("pageLoaded"));
+        const qint64 host = loaded ? qint64(loaded->value("webHost").toDouble()) : 0;
+        xcb_window_t window = 0;
+        for (int tries = 0; host > 0 && !window && tries < 100; ++tries) {
+            window = display.shownWindowOf(process.processId());
+            if (!window)
+                QThread::msleep(50);
+        }
+        if (!window) {
+            stop(process);
+            state.SkipWithError("the page did not load in a window");
+            return;
+        }
+        const ProcessEnd hostEnd(host);
+        // A page shown a while, as a person reads it.
+        QThread::msleep(2000);
+        std::atomic<bool> busy{state.range(1) == 1};
+        std::vector<std::thread> loops;
+        for (int i = 0; busy && i < QThread::idealThreadCount(); ++i)
+            loops.emplace_back([&busy] {
+                volatile unsigned long spins = 0;
+                while (busy.load(std::memory_order_relaxed))
+                    spins = spins + 1;
+            });
+        // The loops take the cores first.
+        QThread::msleep(busy ? 1000 : 0);
+        const qint64 asked = now();
+        if (state.range(0) == 1)
+            display.askToClose(window);
+        else
+            ::kill(pid_t(process.processId()), SIGTERM);
+        const bool ended = process.waitForFinished(60000);
+        const qint64 clientEnded = now();
+        const std::optional<double> hostEnded = hostEnd.after(asked);
+        busy = false;
+        for (std::thread& loop : loops)
+            loop.join();
+        if (!ended || !hostEnded) {
+            stop(process);
+            state.SkipWithError("the client or its web host did not end within a minute");
+            return;
+        }
+        clientMs = double(clientEnded - asked);
+        hostMs = *hostEnded;
+        state.SetIterationTime(clientMs / 1000);
+    }
+    state.counters["client_ended_ms"] = clientMs;
+    state.counters["host_ended_ms"] = hostMs;
+}
+
+BENCHMARK(BM_WindowEndWithWebPage)
+    ->ArgNames({"window_closed", "busy"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One look at a host showing a page (state.range(0) 1: beside a busy loop on every core).
+void BM_WebHostJudgeLook(benchmark::State& state)
+{
+    namespace wh = platform::webhost;
+    bench::application();
+    if (!bench::standIn()) {
+        state.SkipWithError("needs the stand-in");
+        return;
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (geteuid() == 0)
+        environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    QProcess host;
+    host.setProcessEnvironment(environment);
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    host.start(QStringLiteral(CINEMA_WEBHOST_PROGRAM), {QString::number(QCoreApplication::applicationPid())});
+    const QUrl page(QStringLiteral("https://127.0.0.1:%1/feedback?passport=").arg(bench::standIn()->httpsPort()));
+    host.write(wh::frame(wh::NewPage{1}) + wh::frame(wh::Load{1, page, {}, {}}));
+    wh::EventReader reader;
+    bool loaded = false;
+    const qint64 started = now();
+    while (!loaded && now() - started < 30000 && host.state() != QProcess::NotRunning) {
+        host.waitForReadyRead(100);
+        reader.append(host.readAllStandardOutput());
+        while (std::optional<wh::Event> event = reader.next()) {
+            if (const auto* ask = std::get_if<wh::Ask>(&*event))
+                host.write(wh::frame(wh::Answer{ask->id, true}));
+            else if (const auto* news = std::get_if<wh::Loading>(&*event))
+                loaded = loaded || news->status == wh::LoadStatus::Succeeded;
+        }
+    }
+    if (!loaded) {
+        host.kill();
+        host.waitForFinished(5000);
+        state.SkipWithError("the host did not load the page");
+        return;
+    }
+    std::atomic<bool> busy{state.range(0) == 1};
+    std::vector<std::thread> loops;
+    for (int i = 0; busy && i < QThread::idealThreadCount(); ++i)
+        loops.emplace_back([&busy] {
+            volatile unsigned long spins = 0;
+            while (busy.load(std::memory_order_relaxed))
+                spins = spins + 1;
+        });
+    bool running = true;
+    for (auto _ : state)
+        running = platform::hostWork(host.processId()).running && running;
+    busy = false;
+    for (std::thread& loop : loops)
+        loop.join();
+    state.counters["processes"] = double(platform::processTree(host.processId()).size());
+    host.closeWriteChannel();
+    if (!host.waitForFinished(10000))
+        host.kill();
+    host.waitForFinished(5000);
+    if (!running)
+        state.SkipWithError("the host ended");
+}
+
+BENCHMARK(BM_WebHostJudgeLook)->ArgName("busy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -63,8 +63,10 @@ void send(const wh::Event& event)
         const ssize_t written = ::write(g_out, data, size_t(left));
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            std::_Exit(0);  // the client is gone
+        if (written <= 0) {
+            g_input.clientGone();
+            return;
+        }
         data += written;
         left -= written;
     }

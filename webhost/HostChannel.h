@@ -29,7 +29,8 @@ namespace webhost {
 // output (the engine's own processes among them) writes to standard error instead.
 void takeOutput();
 
-// Writes event to the client; ends the program at once when the client is gone.
+// Writes event to the client; ends the program when the client is gone, as the input
+// closing does.
 void send(const platform::webhost::Event& event);
 
 // Reads the client's commands on a thread of its own: the answers to navigation asks
@@ -67,6 +68,9 @@ public:
     std::optional<DialogAnswer> waitForDialog(qint64 id);
     // Whether the input has closed: the program ends.
     bool closed();
+    // The client is gone though the input is open (its end of the output closed): the
+    // program ends as when the input closes. Main thread.
+    void clientGone() { close(0); }
 
     // Main thread: each command of the client's but answers and pings, in order.
     std::function<void(const platform::webhost::Command&)> handle;

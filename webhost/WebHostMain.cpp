@@ -133,6 +133,9 @@ int main(int argc, char** argv)
             if (!home.isEmpty())
                 QDir(home).removeRecursively();
         });
+        // From now on its input closing ends it, also as the client's process goes: one
+        // stopped then is continued to see it, and still removes its private home.
+        ::prctl(PR_SET_PDEATHSIG, SIGCONT);
         const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
         send(wh::Ready{shared && shared->isValid()});
         status = QApplication::exec();

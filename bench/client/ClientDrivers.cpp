@@ -8,6 +8,8 @@
 //   bench-client --feedback-page-visits S,S…   open and leave the feedback page again and again,
 //                                           printing when each was tapped (the time to the page)
 //   bench-client --web-host-keep S          keep the web host S seconds after the last page
+//   bench-client --open-feedback-page S     open the feedback page S seconds in and stay on it,
+//                                           printing when it loaded and its web host's process
 
 #include "app/ClientDrivers.h"
 #include "app/StartMeasure.h"
@@ -38,6 +40,7 @@ const QString kMeasureHome = QStringLiteral("measure-start-home");
 const QString kVisitPage = QStringLiteral("visit-feedback-page");
 const QString kVisitPages = QStringLiteral("feedback-page-visits");
 const QString kWebHostKeep = QStringLiteral("web-host-keep");
+const QString kOpenPage = QStringLiteral("open-feedback-page");
 
 // Calls `then` once the web page has loaded (its title known), checking every `pollMs`;
 // a page not loaded within a minute ends the run with an error.
@@ -87,6 +90,27 @@ void visitFeedbackPage(AppDelegate& delegate, int seconds)
                     std::fflush(stdout);
                 });
             });
+        });
+    });
+}
+
+// At `seconds` into the run, opens the feedback page as 设置 → 意见反馈 does and stays on it;
+// prints when it has loaded (milliseconds from the tap) and the process id of its web host:
+// the client's end is measured from there.
+void openFeedbackPage(AppDelegate& delegate, int seconds)
+{
+    QTimer::singleShot(seconds * 1000, &delegate, [&delegate] {
+        QElapsedTimer clock;
+        clock.start();
+        KPNavigationController* navigation = delegate.navigationController();
+        auto* settings = new KPSettingViewController();
+        navigation->pushViewController(settings, false);
+        settings->openFeedback();
+        QPointer<KPWebViewController> page = qobject_cast<KPWebViewController*>(navigation->topViewController());
+        whenPageLoaded(delegate, page, 100, [clock] {
+            std::printf("{\"pageLoaded\":%lld,\"webHost\":%lld}\n", clock.elapsed(),
+                        platform::WebViewEngine::hostProcessId());
+            std::fflush(stdout);
         });
     });
 }
@@ -152,6 +176,10 @@ void ClientDrivers::addOptions(QCommandLineParser& parser)
          QStringLiteral("seconds,…")},
         {kWebHostKeep, QStringLiteral("Keep the web host this many seconds after the last page (50 by default)."),
          QStringLiteral("seconds")},
+        {kOpenPage,
+         QStringLiteral("Open the feedback page this many seconds into the run and stay on it, printing when it "
+                        "loaded and its web host's process id (for measuring the client's end)."),
+         QStringLiteral("seconds")},
     });
 }
 
@@ -167,6 +195,8 @@ void ClientDrivers::start(const QCommandLineParser& parser, AppDelegate& delegat
             delays.append(seconds.toInt());
         visitFeedbackPages(delegate, delays);
     }
+    if (parser.isSet(kOpenPage))
+        openFeedbackPage(delegate, parser.value(kOpenPage).toInt());
     if (parser.isSet(kWebHostKeep))
         platform::WebViewEngine::setHostKeptFor(parser.value(kWebHostKeep).toInt() * 1000);
 }

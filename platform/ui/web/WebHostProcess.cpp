@@ -10,14 +10,12 @@
 #include <QProcess>
 #include <QWindow>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
+#include <set>
 #include <vector>
 
 namespace platform {
@@ -120,130 +118,21 @@ void endHostsWithApplication()
         delete g_hosts.back();
 }
 
-// A process's line in /proc: its state, its parent, its CPU time in ticks.
-struct ProcessStat {
-    char state = 0;
-    qint64 parent = 0;
-    quint64 cpuTicks = 0;
-};
+// The processes of hosts let go of while they run: kept to the client's end, as deleting
+// one kills its host and waits for it; one that ends meanwhile is deleted. Never freed.
+std::set<QProcess*>* const g_letGo = new std::set<QProcess*>;
 
-std::optional<ProcessStat> readStat(const char* path)
+void letGo(QProcess* process)
 {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    char text[1024];
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0)
-        return std::nullopt;
-    text[got] = '\0';
-    // The name in parentheses may hold anything, parentheses too: the fields follow the last.
-    const char* fields = std::strrchr(text, ')');
-    ProcessStat stat;
-    unsigned long long user = 0;
-    unsigned long long system = 0;
-    long long parent = 0;
-    if (!fields
-        || std::sscanf(fields + 1, " %c %lld %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &stat.state, &parent,
-                       &user, &system)
-               != 4)
-        return std::nullopt;
-    stat.parent = parent;
-    stat.cpuTicks = user + system;
-    return stat;
-}
-
-// The numbered entries of a folder of /proc.
-std::vector<qint64> numbers(const char* path)
-{
-    std::vector<qint64> found;
-    DIR* folder = ::opendir(path);
-    if (!folder)
-        return found;
-    while (const dirent* entry = ::readdir(folder)) {
-        char* end = nullptr;
-        const long long number = std::strtoll(entry->d_name, &end, 10);
-        if (number > 0 && end && *end == '\0')
-            found.push_back(number);
-    }
-    ::closedir(folder);
-    return found;
+    process->setParent(nullptr);
+    g_letGo->insert(process);
+    QObject::connect(process, &QProcess::finished, process, [process] {
+        g_letGo->erase(process);
+        process->deleteLater();
+    });
 }
 
 }  // namespace
-
-HostWork hostWork(qint64 pid)
-{
-    HostWork work;
-    char path[64];
-    std::map<qint64, ProcessStat> processes;
-    for (const qint64 process : numbers("/proc")) {
-        std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(process));
-        if (const std::optional<ProcessStat> stat = readStat(path))
-            processes.emplace(process, *stat);
-    }
-    const auto host = processes.find(pid);
-    if (pid <= 0 || host == processes.end())
-        return work;
-    work.running = true;
-    work.stopped = host->second.state == 'T' || host->second.state == 't';
-    // The host and the processes it started, and theirs.
-    std::vector<qint64> tree{pid};
-    for (std::size_t at = 0; at < tree.size(); ++at) {
-        for (const auto& [process, stat] : processes) {
-            if (stat.parent == tree[at])
-                tree.push_back(process);
-        }
-    }
-    for (const qint64 process : tree) {
-        const ProcessStat& stat = processes.at(process);
-        if (stat.state == 'T' || stat.state == 't')
-            continue;
-        work.cpuTicks += stat.cpuTicks;
-        std::snprintf(path, sizeof path, "/proc/%lld/task", static_cast<long long>(process));
-        for (const qint64 thread : numbers(path)) {
-            if (work.waitsOnDisk)
-                break;
-            std::snprintf(path, sizeof path, "/proc/%lld/task/%lld/stat", static_cast<long long>(process),
-                          static_cast<long long>(thread));
-            const std::optional<ProcessStat> threadStat = readStat(path);
-            work.waitsOnDisk = threadStat && threadStat->state == 'D';
-        }
-    }
-    return work;
-}
-
-HostJudge::Verdict HostJudge::judge(const Bounds& bounds, qint64 silenceMs, qint64 nowMs,
-                                    const std::function<HostWork()>& readWork)
-{
-    if (silenceMs <= bounds.allowance.count()) {
-        m_ticks.reset();
-        return Verdict::Kept;
-    }
-    const HostWork work = readWork();
-    // One whose work cannot be read is judged by its silence alone.
-    if (!work.running)
-        return Verdict::Stalled;
-    if (work.stopped)
-        return Verdict::Stopped;
-    if (silenceMs > bounds.limit.count())
-        return Verdict::TooLong;
-    if (!m_ticks || *m_ticks != work.cpuTicks || work.waitsOnDisk) {
-        m_ticks = work.cpuTicks;
-        m_progressAtMs = nowMs;
-        return Verdict::Kept;
-    }
-    return nowMs - m_progressAtMs >= bounds.stall.count() ? Verdict::Stalled : Verdict::Kept;
-}
-
-HostJudge::Verdict HostJudge::judge(bool starting, qint64 silenceMs, qint64 nowMs,
-                                    const std::function<HostWork()>& readWork)
-{
-    const Bounds bounds = starting ? Bounds{kHostTimes.start, kHostTimes.startLimit, kHostTimes.stall}
-                                   : Bounds{kHostTimes.answer, kHostTimes.answerLimit, kHostTimes.stall};
-    return judge(bounds, silenceMs, nowMs, readWork);
-}
 
 HostProcess::HostProcess(const QString& program, bool (*isCurrent)(const HostProcess*))
     : QObject(QCoreApplication::instance()), m_isCurrent(isCurrent)
@@ -287,14 +176,14 @@ HostProcess::~HostProcess()
     if (g_hosts.empty())
         qRemovePostRoutine(&endHostsWithApplication);
     m_process->disconnect(this);
-    // The client ends: the host ends with its input (a moment later, having removed
-    // its private home), and is made to if it does not.
+    // The client ends: the host ends with its input, having removed its private home,
+    // never waited for. One not yet ready may not read its input yet: it is killed (its
+    // home goes at the next host's start).
     if (m_process->state() != QProcess::NotRunning) {
         m_process->closeWriteChannel();
-        if (!m_process->waitForFinished(int(kHostTimes.quit.count()))) {
+        if (!m_saidReady)
             m_process->kill();
-            m_process->waitForFinished(int(kHostTimes.reap.count()));
-        }
+        letGo(m_process);
     }
     if (m_pid > 0)
         webhost::removeHomesOfDeadHosts(webhost::homesFolder(), m_pid);
@@ -360,7 +249,10 @@ bool HostProcess::answering()
 
 void HostProcess::probe(int page)
 {
-    m_trials[page] = Trial{ping(), {}};
+    Trial& trial = m_trials[page];
+    trial.sent = trial.lookedAt = m_clock.elapsed();
+    // What its processes have done so far, to judge their share by.
+    trial.share.note(trial.sent, hostWork(m_pid));
     QTimer::singleShot(kHostTimes.prompt, this, [this] { judgeTrials(); });
 }
 
@@ -411,9 +303,13 @@ void HostProcess::read()
             heard(pong->id);
             continue;
         }
-        if (std::holds_alternative<wh::Ready>(*event) && m_phase == HostPhase::Starting) {
-            enter(HostPhase::Answering);
+        if (std::holds_alternative<wh::Ready>(*event)) {
+            m_saidReady = true;
+            if (m_phase == HostPhase::Starting)
+                enter(HostPhase::Answering);
         }
+        // As it comes, also while the client waits for a snapshot.
+        admitIfTaken(*event);
         // Answers nobody waits for are not kept: a snapshot not (or no longer) waited
         // for, a script's result no page awaits.
         if (!awaited(*event))
@@ -469,16 +365,37 @@ void HostProcess::heard(qint64 id)
     while (!m_unansweredPings.empty() && m_unansweredPings.front().first <= id)
         m_unansweredPings.pop_front();
     judgeSilence();
-    for (auto it = m_trials.begin(); it != m_trials.end();) {
-        if (it->second.ping <= id) {
-            const auto page = m_pages.find(it->first);
-            it = m_trials.erase(it);
-            if (page != m_pages.end())
-                page->second->admitted();
-        } else {
-            ++it;
-        }
-    }
+}
+
+// News of a page on trial: the host asking about its navigation or telling of its load has
+// taken it; its load ended, or the page drawn, it has shown it.
+void HostProcess::admitIfTaken(const wh::Event& event)
+{
+    if (m_trials.empty())
+        return;
+    struct News {
+        int page = 0;
+        bool shown = false;
+    };
+    std::optional<News> news;
+    if (const auto* ask = std::get_if<wh::Ask>(&event))
+        news = News{ask->page, false};
+    else if (const auto* state = std::get_if<wh::State>(&event))
+        news = News{state->page, false};
+    else if (const auto* loading = std::get_if<wh::Loading>(&event))
+        news = News{loading->page, loading->status != wh::LoadStatus::Started};
+    else if (const auto* drawn = std::get_if<wh::Drawn>(&event))
+        news = News{drawn->page, true};
+    const auto trial = news ? m_trials.find(news->page) : m_trials.end();
+    if (trial == m_trials.end())
+        return;
+    trial->second.started = true;
+    if (!news->shown)
+        return;
+    m_trials.erase(trial);
+    const auto it = m_pages.find(news->page);
+    if (it != m_pages.end())
+        it->second->admitted();
 }
 
 // How long the oldest ping has waited for its answer (0: none waits).
@@ -532,7 +449,7 @@ void HostProcess::checkLiveness()
     judgeSilence();
     const bool starting = m_phase == HostPhase::Starting;
     const HostJudge::Verdict verdict =
-        m_judge.judge(starting, silence(), m_clock.elapsed(), [this] { return hostWork(m_pid); });
+        m_judge.judge(livenessBounds(starting), silence(), m_clock.elapsed(), [this] { return hostWork(m_pid); });
     const char* why = nullptr;
     switch (verdict) {
     case HostJudge::Verdict::Kept:
@@ -558,37 +475,56 @@ void HostProcess::checkLiveness()
 
 void HostProcess::judgeTrials()
 {
+    // What came meanwhile counts, as a check may run late.
     if (!drain())
         return;
-    // A host slow to answer a page while it works keeps it: a new host's start would be
-    // slower still on a busy machine.
-    constexpr HostJudge::Bounds kTrial{kHostTimes.prompt, kHostTimes.trial, kHostTimes.prompt};
+    // However it answers pings, a host slower to take a page than a new host's start, or
+    // held back from it after, is no host to keep the person waiting for.
+    const qint64 now = m_clock.elapsed();
+    std::optional<HostWork> work;  // read once for the pages looked at now
     std::vector<int> late;
-    bool again = false;
+    std::vector<int> kept;
+    std::optional<qint64> next;  // when the next look is due
     for (auto& [page, trial] : m_trials) {
-        const auto it = std::find_if(m_unansweredPings.cbegin(), m_unansweredPings.cend(),
-                                     [ping = trial.ping](const auto& sent) { return sent.first == ping; });
-        if (it == m_unansweredPings.cend())
+        const qint64 due = trial.lookedAt + kHostTimes.prompt.count();
+        if (now < due) {
+            next = std::min(next.value_or(due), due);
             continue;
-        const qint64 now = m_clock.elapsed();
-        if (now - it->second < kHostTimes.prompt.count())
-            continue;
-        if (trial.judge.judge(kTrial, now - it->second, now, [this] { return hostWork(m_pid); })
-            == HostJudge::Verdict::Kept)
-            again = true;
-        else
+        }
+        if (!trial.started) {
             late.push_back(page);
+            continue;
+        }
+        if (!work)
+            work = hostWork(m_pid);
+        if (trial.share.heldBack(now, *work)) {
+            late.push_back(page);
+        } else if (now - trial.sent >= kHostTimes.trial.count()) {
+            kept.push_back(page);
+        } else {
+            trial.lookedAt = now;
+            next = std::min(next.value_or(now + kHostTimes.prompt.count()), now + kHostTimes.prompt.count());
+        }
     }
-    if (again)
-        QTimer::singleShot(kHostTimes.prompt, this, [this] { judgeTrials(); });
+    if (next)
+        QTimer::singleShot(std::chrono::milliseconds(*next - now), this, [this] { judgeTrials(); });
     QPointer<HostProcess> self(this);
+    for (int page : kept) {
+        m_trials.erase(page);
+        const auto it = m_pages.find(page);
+        if (it != m_pages.end())
+            it->second->admitted();
+        if (!self)
+            return;
+    }
     for (int page : late) {
         if (!self)
             return;
-        m_trials.erase(page);
+        if (m_trials.erase(page) == 0)
+            continue;
         const auto it = m_pages.find(page);
         if (it != m_pages.end()) {
-            qWarning("The web host did not answer: a new page goes to a new host");
+            qWarning("The web host did not take a page in time: the page goes to a new host");
             it->second->moveToNewHost();
         }
     }

@@ -4,6 +4,7 @@
 // loop), and what it sends handed on to its pages. Made by the engine for a new page,
 // it deletes itself once it has ended and is no longer the engine's. Main thread only.
 
+#include "platform/ui/web/HostJudge.h"
 #include "platform/ui/web/WebHostProtocol.h"
 
 #include <QElapsedTimer>
@@ -13,16 +14,16 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <utility>
 #include <vector>
 
-class QProcess;
 class QUrl;
 class QWindow;
+
+class QProcess;
 
 namespace platform {
 
@@ -34,8 +35,8 @@ enum class HostPhase {
     // HostTimes::start, it is ended once it makes no progress (see HostTimes::stall).
     Starting,
     // Ready, no ping unanswered longer than HostTimes::prompt: its pages' windows are
-    // trusted, and a new page goes to it on trial (an answer within prompt, or while it
-    // works within HostTimes::trial, or the page goes to a new host).
+    // trusted, and a new page goes to it on trial (its first load taken within prompt and
+    // never held back after, or the page goes to a new host: HostTimes::trial).
     Answering,
     // Ready, a ping unanswered longer than prompt (stopped, hung, or just busy): its pages
     // show their own view over their windows and no new page goes to it. Once the ping
@@ -118,56 +119,29 @@ struct HostTimes {
     // unanswered this long, is ended: one that spins without answering.
     std::chrono::milliseconds startLimit{60000};
     std::chrono::milliseconds answerLimit{30000};
-    // A host that has left a ping unanswered this long is Silent; one given a page while
-    // it runs answers within this, or the page goes to a new host unless it works (as
-    // stall says, over this long); however it works, a page waits for its answer at most
-    // trial.
+    // A host that has left a ping unanswered this long is Silent. A running host given a
+    // page's first load takes it within this (it asks about the navigation or tells of the
+    // load), and is looked at this often until the load has ended, at most trial: held
+    // back from the page (ShareJudge), it loses the page to a new host. A host kept
+    // for the next page is there to spare the person a new host's start, never to make
+    // them wait longer than one; one that waits for the network, or works on a busy
+    // machine, keeps the page.
     std::chrono::milliseconds prompt{1000};
     std::chrono::milliseconds trial{5000};
     // A host that was asked to end and has not is killed after this.
     std::chrono::milliseconds end{5000};
-    // A host left by the client as it ends: its input closed, it ends by itself and takes
-    // its private home along; one that has not within this is killed, and waited for
-    // at most reap more.
-    std::chrono::milliseconds quit{3000};
-    std::chrono::milliseconds reap{1000};
     // The client waits this long at most for a page's snapshot.
     std::chrono::milliseconds snapshot{5000};
 };
 inline constexpr HostTimes kHostTimes{};
 
-// What a host's processes (it and those it started) have done, as the system tells.
-struct HostWork {
-    bool running = false;      // the host's process exists
-    bool stopped = false;      // it is stopped (a signal, a debugger)
-    bool waitsOnDisk = false;  // a thread of one of them waits on the disk
-    quint64 cpuTicks = 0;      // the CPU time of those not stopped, in the system's ticks
-};
-[[nodiscard]] HostWork hostWork(qint64 pid);
-
-// Whether a host that owes an answer is given up on, judged each time it is looked at:
-// its liveness (ended), and a page given to it on trial (moved to a new host).
-class HostJudge {
-public:
-    enum class Verdict { Kept, Stopped, Stalled, TooLong };
-    // Late past allowance, it is looked at: kept while it works (its CPU time grows or it
-    // waits on the disk, once in stall), up to limit.
-    struct Bounds {
-        std::chrono::milliseconds allowance;
-        std::chrono::milliseconds limit;
-        std::chrono::milliseconds stall;
-    };
-    // silenceMs: how long the answer has waited (0: none waits), nowMs on the same clock;
-    // work is read only once the host is late.
-    [[nodiscard]] Verdict judge(const Bounds& bounds, qint64 silenceMs, qint64 nowMs,
-                                const std::function<HostWork()>& work);
-    // Its liveness: bounded by the allowances and limits of a start or of an answer.
-    [[nodiscard]] Verdict judge(bool starting, qint64 silenceMs, qint64 nowMs, const std::function<HostWork()>& work);
-
-private:
-    std::optional<quint64> m_ticks;  // when last judged past its allowance
-    qint64 m_progressAtMs = 0;       // when it last made progress
-};
+// What a host's liveness is judged by: the bounds of its start until it is ready, then
+// those of an answer.
+[[nodiscard]] constexpr HostJudge::Bounds livenessBounds(bool starting)
+{
+    return starting ? HostJudge::Bounds{kHostTimes.start, kHostTimes.startLimit, kHostTimes.stall}
+                    : HostJudge::Bounds{kHostTimes.answer, kHostTimes.answerLimit, kHostTimes.stall};
+}
 
 // A page as its host sees it: what the host hands on to it.
 class HostedPage {
@@ -184,9 +158,10 @@ public:
     [[nodiscard]] virtual bool awaitsScript(qint64 id) const = 0;
     // Whether its host is Answering may have changed.
     virtual void drawnChanged() = 0;
-    // The running host it was given to answered in time.
+    // The running host it was given to has taken its first load in time.
     virtual void admitted() = 0;
-    // The running host it was given to did not answer in time: the page goes to a new one.
+    // The running host it was given to has not taken its first load in time: the page
+    // goes to a new one.
     virtual void moveToNewHost() = 0;
     // Its host has ended (stoppedAnswering: ended for its silence).
     virtual void hostDied(bool stoppedAnswering) = 0;
@@ -211,8 +186,10 @@ public:
     [[nodiscard]] bool answering();
     // Whether what its pages' windows hold may no longer be drawn again.
     [[nodiscard]] bool silent() const { return rowOf(m_phase).silent; }
-    // A page just given to this running host: it must answer a ping sent now within
-    // HostTimes::prompt, or the page is moved (HostedPage::moveToNewHost).
+    // The first load of a page just given to this running host was sent now: the host
+    // must take it (news of the page's navigation or load) within HostTimes::prompt and
+    // not be held back from it until it has loaded, or the page is moved
+    // (HostedPage::moveToNewHost).
     void probe(int page);
 
     void send(const webhost::Command& command);
@@ -250,6 +227,7 @@ private:
     void answer(const webhost::Ask& ask);
     qint64 ping();
     void heard(qint64 id);
+    void admitIfTaken(const webhost::Event& event);
     void judgeSilence();
     [[nodiscard]] qint64 silence() const;
     bool drain();
@@ -261,7 +239,8 @@ private:
     End m_end = End::Unasked;
     bool (*m_isCurrent)(const HostProcess*) = nullptr;
     QProcess* m_process = nullptr;
-    qint64 m_pid = 0;  // once started, also after it has gone
+    qint64 m_pid = 0;          // once started, also after it has gone
+    bool m_saidReady = false;  // it reads its input, whose end ends it
     webhost::EventReader m_reader;
     struct Held {
         webhost::Event event;
@@ -280,8 +259,10 @@ private:
     qint64 m_lastPing = 0;
     std::deque<std::pair<qint64, qint64>> m_unansweredPings;  // number, when sent (m_clock)
     struct Trial {
-        qint64 ping = 0;  // the one it waits for
-        HostJudge judge;
+        qint64 sent = 0;       // when its first load was sent (m_clock)
+        qint64 lookedAt = 0;   // when it was last looked at
+        bool started = false;  // the host has taken the load
+        ShareJudge share;
     };
     std::map<int, Trial> m_trials;  // by page
     HostJudge m_judge;

@@ -65,14 +65,13 @@ public:
     std::unique_ptr<WebViewEnginePage> makePage(WebViewEnginePage::Client client) override;
 
     // The running host for a new page, started when there is none, or when the one
-    // running died or is not answering (fresh: started now).
-    HostProcess* host(bool* fresh)
+    // running died or is not answering.
+    HostProcess* host()
     {
         m_linger.stop();
         // One waiting for a page's dialog takes no command until the person answers.
         if (m_host && (!m_host->answering() || waitsForDialog(m_host)))
             abandon(m_host);
-        *fresh = !m_host;
         if (!m_host)
             m_host = new HostProcess(hostProgram(), &isCurrentHost);
         return m_host;
@@ -392,18 +391,16 @@ private:
             return true;
         if (m_host)
             m_host->detach(m_id);
-        bool fresh = false;
-        m_host = engine().host(&fresh);
+        m_host = engine().host();
         m_id = m_host->attach(this);
         // Its Places are counted anew in this host.
         m_places = m_drawnPlace = 0;
         drawnChanged();
         m_host->send(wh::NewPage{m_id});
-        // A host running before the page must show now that it still answers.
-        m_onTrial = !fresh;
+        // A host that was ready before the page must show it takes the page's first load
+        // in time; one starting for it is waited for.
+        m_onTrial = m_host->phase() == HostPhase::Answering;
         m_replay.reset();
-        if (m_onTrial)
-            m_host->probe(m_id);
         if (m_wantedZoom > 0)
             sendZoom();
         if (m_size.isValid())
@@ -418,9 +415,12 @@ private:
         connect();
         m_pending = true;
         m_pendingUrl = url;
+        const bool firstOnTrial = m_onTrial && !m_replay;
         if (m_onTrial)
             m_replay = command;
         sendAsThisPage(std::move(command));
+        if (firstOnTrial && live())
+            m_host->probe(m_id);
     }
     void sendAsThisPage(wh::Command command)
     {
@@ -479,8 +479,8 @@ private:
     QUrl m_pendingUrl;
     qint64 m_places = 0;                  // Places sent to the host, which counts them too
     qint64 m_drawnPlace = 0;              // the last the host said it has drawn
-    bool m_onTrial = false;               // given to a running host that has not answered since
-    std::optional<wh::Command> m_replay;  // the load sent meanwhile
+    bool m_onTrial = false;               // given to a running host that has not taken its first load
+    std::optional<wh::Command> m_replay;  // the last load sent meanwhile
     qint64 m_lastRequest = 0;
     std::map<qint64, std::function<void(const QVariant&)>> m_scripts;
     qint64 m_dialog = 0;  // the dialog shown

@@ -36,6 +36,7 @@
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/views/Button.h"
 #include "platform/ui/views/LayerAnimation.h"
+#include "platform/ui/web/HostJudge.h"
 #include "platform/ui/web/WebHostHomes.h"
 #include "platform/ui/web/WebHostProcess.h"
 #include "platform/ui/web/WebHostProtocol.h"
@@ -76,15 +77,22 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -217,6 +225,19 @@ protected:
         return m_screen->loadingProgressHUD() && m_screen->loadingProgressHUD()->isShown();
     }
     bool statusViewShown() const { return m_screen->statusView() && m_screen->statusView()->superview(); }
+    // The last host, if this process runs one and it has no page, ends: the next page starts
+    // another, kept 50 s after its last page.
+    static void endKeptHost()
+    {
+        platform::WebViewEngine::setHostKeptFor(0);
+        ASSERT_TRUE(testsupport::waitUntil(
+            [] {
+                platform::Clock::advance(1);
+                return platform::WebViewEngine::hostProcessId() == 0;
+            },
+            kLoadMs));
+        platform::WebViewEngine::setHostKeptFor(50000);
+    }
 
     platform::Window* m_window = nullptr;
     KPNavigationController* m_navigation = nullptr;
@@ -1084,15 +1105,6 @@ TEST(FakeWebHost, Run)
                         }
                         send(wh::frame(wh::Pong{ping.id}));
                     },
-                    [&](const wh::NewPage& page) {
-                        // Slow to take a page after its first, past the client's allowance
-                        // for an answer to it, working all the while.
-                        if (mode == "slow-to-a-second-page" && page.page >= 2) {
-                            work(platform::kHostTimes.prompt.count() + 2000);
-                            if (log.isOpen())
-                                log.write("answered late\n");
-                        }
-                    },
                     [&](const wh::RunScript& script) {
                         if (log.isOpen())
                             log.write(script.script.toUtf8() + '\n');
@@ -1179,160 +1191,136 @@ QString fakeHostProgram(const QTemporaryDir& folder, const QByteArray& mode, con
 }
 
 // A host that answers late while it works, on a machine busier than the allowances of a
-// start, an answer and a page's trial foresee, is kept, and so is its page: it is ready
-// past the first and answers its first ping past the second; kept running after its first
-// page, it answers past the third as a second page comes, which stays with it rather than
-// wait for a new host's start.
+// start and an answer foresee, is kept, and so is its page: it is ready past the first and
+// answers its first ping past the second.
 TEST_F(WebPageTest, AHostThatAnswersLateWhileItWorksKeepsItsPage)
 {
     const QTemporaryDir folder;
-    const auto restore = qScopeGuard([] {
-        platform::WebViewEngine::setHostProgramForTesting(QString());
-        platform::WebViewEngine::setHostKeptFor(50000);
-    });
-    struct Case {
-        const char* name;
-        QByteArray mode;
-        bool secondPage;  // the host answers late as it takes a second page
-        qint64 lateMs;    // when at the latest
-    } const cases[] = {
-        {"late to start and to answer", "slow", false,
-         (platform::kHostTimes.start + platform::kHostTimes.answer).count() + 4000},
-        {"late to take a second page", "slow-to-a-second-page", true, platform::kHostTimes.prompt.count() + 2000},
+    const auto restore = qScopeGuard([] { platform::WebViewEngine::setHostProgramForTesting(QString()); });
+    // It starts without a host.
+    ASSERT_NO_FATAL_FAILURE(endKeptHost());
+    const QString file = folder.filePath(QStringLiteral("slow"));
+    platform::WebViewEngine::setHostProgramForTesting(fakeHostProgram(folder, "slow", file));
+    const auto written = [&file] {
+        QFile log(file);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     };
-    for (const Case& c : cases) {
-        // Each case starts without a host.
-        platform::WebViewEngine::setHostKeptFor(0);
-        ASSERT_TRUE(testsupport::waitUntil(
-            [] {
-                platform::Clock::advance(1);
-                return platform::WebViewEngine::hostProcessId() == 0;
-            },
-            kLoadMs))
-            << c.name;
-        platform::WebViewEngine::setHostKeptFor(50000);
-        const QString file = folder.filePath(QString::fromLatin1(c.mode));
-        platform::WebViewEngine::setHostProgramForTesting(fakeHostProgram(folder, c.mode, file));
-        const auto written = [&file] {
-            QFile log(file);
-            return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-        };
-        push(new KPWebViewController(pageUrl("/pages/first")));
-        ASSERT_TRUE(testsupport::waitUntil([] { return platform::WebViewEngine::hostProcessId() != 0; }, kLoadMs))
-            << c.name;
-        const qint64 host = platform::WebViewEngine::hostProcessId();
-        if (c.secondPage) {
-            ASSERT_TRUE(testsupport::waitUntil(
-                [] { return platform::WebViewEngine::hostPhase() == platform::HostPhase::Answering; }, kLoadMs))
-                << c.name;
-            m_navigation->popToRootViewController(false);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            push(new KPWebViewController(pageUrl("/pages/second")));
-        }
-        ASSERT_TRUE(testsupport::waitUntil([&] { return written().contains(QStringLiteral("answered late")); },
-                                           int(c.lateMs) + kLoadMs))
-            << c.name << ": " << written().toStdString();
-        EXPECT_TRUE(testsupport::waitUntil(
-            [] { return platform::WebViewEngine::hostPhase() == platform::HostPhase::Answering; }, kLoadMs))
-            << c.name;
-        EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host) << c.name;
-        EXPECT_TRUE(m_recorder.errors.isEmpty())
-            << c.name << ": " << m_recorder.errors.value(0).localizedDescription().toStdString();
-        EXPECT_TRUE(loadingOverlayShown()) << c.name;
-        m_navigation->popToRootViewController(false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    push(new KPWebViewController(pageUrl("/pages/first")));
+    ASSERT_TRUE(testsupport::waitUntil([] { return platform::WebViewEngine::hostProcessId() != 0; }, kLoadMs));
+    const qint64 host = platform::WebViewEngine::hostProcessId();
+    const qint64 lateMs = (platform::kHostTimes.start + platform::kHostTimes.answer).count() + 4000;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return written().contains(QStringLiteral("answered late")); },
+                                       int(lateMs) + kLoadMs))
+        << written().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil(
+        [] { return platform::WebViewEngine::hostPhase() == platform::HostPhase::Answering; }, kLoadMs));
+    EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host);
+    EXPECT_TRUE(m_recorder.errors.isEmpty()) << m_recorder.errors.value(0).localizedDescription().toStdString();
+    EXPECT_TRUE(loadingOverlayShown());
+    m_navigation->popToRootViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// How a host that owes an answer is judged at each check of its liveness (a second apart):
-// kept while it answers within its allowance, and past it while its processes work (use
-// CPU or wait on the disk) up to the limit; ended once it is stopped, makes no progress
-// for a while, or has been silent past the limit however it works.
-TEST(HostJudgeTest, ALateHostIsKeptWhileItWorksAndEndedWhenStoppedStalledOrTooLong)
-{
-    using Verdict = platform::HostJudge::Verdict;
-    const qint64 answer = platform::kHostTimes.answer.count();
-    const qint64 start = platform::kHostTimes.start.count();
-    const qint64 stall = platform::kHostTimes.stall.count();
-    struct Step {
-        qint64 silenceMs;
-        platform::HostWork work;
-    };
-    const platform::HostWork idle{.running = true, .stopped = false, .waitsOnDisk = false, .cpuTicks = 10};
-    const auto working = [](quint64 ticks) {
-        return platform::HostWork{.running = true, .stopped = false, .waitsOnDisk = false, .cpuTicks = ticks};
-    };
-    const platform::HostWork onDisk{.running = true, .stopped = false, .waitsOnDisk = true, .cpuTicks = 10};
-    const platform::HostWork stopped{.running = true, .stopped = true, .waitsOnDisk = false, .cpuTicks = 10};
-    const platform::HostWork gone{};
-    struct Case {
-        const char* name;
-        bool starting;
-        std::vector<Step> steps;  // a second apart
-        Verdict last;             // the verdict at the last step; Kept at every one before
-    } const cases[] = {
-        {"silent within its allowance, idle", false, {{answer - 1000, idle}, {answer, idle}}, Verdict::Kept},
-        {"stopped within its allowance", false, {{answer, stopped}}, Verdict::Kept},
-        {"stopped past its allowance", false, {{answer + 1, stopped}}, Verdict::Stopped},
-        {"idle past its allowance, for the stall",
-         false,
-         {{answer + 1, idle}, {answer + 1000, idle}, {answer + 1 + stall, idle}},
-         Verdict::Stalled},
-        {"working past its allowance",
-         false,
-         {{answer + 1, working(1)},
-          {answer + 1000, working(2)},
-          {answer + 2000, working(3)},
-          {answer + 3000, working(4)}},
-         Verdict::Kept},
-        {"working, then idle for the stall",
-         false,
-         {{answer + 1, working(1)},
-          {answer + 1000, working(2)},
-          {answer + 2000, working(2)},
-          {answer + 3000, working(2)}},
-         Verdict::Stalled},
-        {"waiting on the disk past its allowance",
-         false,
-         {{answer + 1, onDisk}, {answer + 1000, onDisk}, {answer + 2000, onDisk}, {answer + 3000, onDisk}},
-         Verdict::Kept},
-        {"answered between, idle again",
-         false,
-         {{answer + 1, idle}, {answer + 1000, idle}, {0, idle}, {answer + 1, idle}, {answer + 1000, idle}},
-         Verdict::Kept},
-        {"working past the limit",
-         false,
-         {{platform::kHostTimes.answerLimit.count(), working(1)},
-          {platform::kHostTimes.answerLimit.count() + 1, working(2)}},
-         Verdict::TooLong},
-        {"gone past its allowance", false, {{answer + 1, gone}}, Verdict::Stalled},
-        {"starting, idle past the answer's allowance",
-         true,
-         {{answer + 1, idle}, {answer + 1000, idle}, {answer + 1 + stall, idle}},
-         Verdict::Kept},
-        {"starting, idle past its allowance",
-         true,
-         {{start + 1, idle}, {start + 1000, idle}, {start + 1 + stall, idle}},
-         Verdict::Stalled},
-        {"starting, working past the answer's limit",
-         true,
-         {{platform::kHostTimes.answerLimit.count() + 1, working(1)},
-          {platform::kHostTimes.answerLimit.count() + 1000, working(2)}},
-         Verdict::Kept},
-        {"starting, working past its limit",
-         true,
-         {{platform::kHostTimes.startLimit.count(), working(1)},
-          {platform::kHostTimes.startLimit.count() + 1, working(2)}},
-         Verdict::TooLong},
-    };
-    for (const Case& c : cases) {
-        platform::HostJudge judge;
-        for (std::size_t i = 0; i < c.steps.size(); ++i) {
-            const Step& step = c.steps[i];
-            const Verdict verdict =
-                judge.judge(c.starting, step.silenceMs, qint64(i) * 1000, [&] { return step.work; });
-            EXPECT_EQ(verdict, i + 1 == c.steps.size() ? c.last : Verdict::Kept) << c.name << ", step " << i;
+// Holds a process tree to a hundredth of a core while it works, as a throttle of its own
+// would: each turn every process of it runs a moment and is stopped 99 times as long.
+// Continued as it goes.
+class Throttle {
+public:
+    explicit Throttle(qint64 pid) : m_thread([this, pid] { run(pid); }) {}
+    ~Throttle()
+    {
+        m_done = true;
+        m_thread.join();
+    }
+    Throttle(const Throttle&) = delete;
+    Throttle& operator=(const Throttle&) = delete;
+
+private:
+    void run(qint64 pid)
+    {
+        using Clock = std::chrono::steady_clock;
+        while (!m_done) {
+            // Read each turn: the processes the page starts are held too.
+            const std::vector<qint64> tree = platform::processTree(pid);
+            if (tree.empty())
+                return;
+            const Clock::time_point running = Clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const Clock::duration ran = Clock::now() - running;
+            for (const qint64 process : tree)
+                ::kill(pid_t(process), SIGSTOP);
+            std::this_thread::sleep_for(ran * 99);
+            for (const qint64 process : tree)
+                ::kill(pid_t(process), SIGCONT);
         }
+    }
+
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
+// A host kept for the next page is there to spare the person a new host's start, never to
+// make them wait longer: one that has not taken a page's load within a second, or is held
+// back from it after, loses the page to a new host, which shows it, and is ended: one that
+// answers every ping at once and tells nothing of the load, and the engine held to a
+// hundredth of a core from before the page is asked, or from when its load has started.
+TEST_F(WebPageTest, AKeptHostSlowToTakeAPageLosesItToANewHost)
+{
+    const QTemporaryDir folder;
+    const auto restore = qScopeGuard([] { platform::WebViewEngine::setHostProgramForTesting(QString()); });
+    // A page shown and left: its host is kept.
+    const auto keptAfter = [&](const std::function<bool()>& shown) {
+        push(new KPWebViewController(pageUrl("/pages/first")));
+        testsupport::waitUntil(shown, kLoadMs);
+        const QPointer<KPWebViewController> page(m_screen);
+        m_navigation->popToRootViewController(false);
+        testsupport::waitUntil([&] { return page.isNull(); }, kLoadMs);
+        return platform::WebViewEngine::hostProcessId();
+    };
+
+    // Tells nothing of a load.
+    ASSERT_NO_FATAL_FAILURE(endKeptHost());
+    platform::WebViewEngine::setHostProgramForTesting(fakeHostProgram(folder, "tells-nothing"));
+    const qint64 silent =
+        keptAfter([] { return platform::WebViewEngine::hostPhase() == platform::HostPhase::Answering; });
+    ASSERT_GT(silent, 0);
+    push(new KPWebViewController(pageUrl("/pages/second")));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            const qint64 now = platform::WebViewEngine::hostProcessId();
+            return now != 0 && now != silent;
+        },
+        kLoadMs));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(silent); }, kLoadMs));
+    m_navigation->popToRootViewController(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::WebViewEngine::setHostProgramForTesting(QString());
+
+    // The engine itself, held back while it works.
+    for (const bool onceStarted : {false, true}) {
+        ASSERT_NO_FATAL_FAILURE(endKeptHost());
+        const int loads = m_recorder.finished + int(m_recorder.errors.size());
+        const qint64 slowed = keptAfter([&] { return m_recorder.finished > loads; });
+        ASSERT_GT(slowed, 0) << onceStarted;
+        ASSERT_EQ(m_recorder.finished, loads + 1) << onceStarted;
+        std::optional<Throttle> throttle;
+        if (!onceStarted)
+            throttle.emplace(slowed);
+        const int started = m_recorder.started;
+        push(new KPWebViewController(pageUrl("/pages/second")));
+        if (onceStarted) {
+            ASSERT_TRUE(testsupport::waitUntil([&] { return m_recorder.started > started; }, kLoadMs));
+            throttle.emplace(slowed);
+        }
+        waitForLoads(loads + 2);
+        EXPECT_TRUE(m_recorder.errors.isEmpty())
+            << onceStarted << m_recorder.errors.value(0).localizedDescription().toStdString();
+        EXPECT_EQ(m_screen->webView()->documentTitle(), "第二页") << onceStarted;
+        EXPECT_NE(platform::WebViewEngine::hostProcessId(), slowed) << onceStarted;
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(slowed); }, kLoadMs)) << onceStarted;
+        throttle.reset();
+        m_navigation->popToRootViewController(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -1436,28 +1424,129 @@ TEST_F(WebPageTest, AHostCannotMakeTheClientHoldMoreThanAFrame)
     leave();
 }
 
-// The client's end ends its host as closing its input does, so that the host ends by
-// itself and takes its private certificate home along, rather than being killed and
-// leaving it behind. The host's owner goes as the application's end takes it, its page
-// still shown.
-TEST_F(WebPageTest, TheClientsEndLetsItsHostRemoveItsHome)
+// The client's end never waits for its host: it lets go of it, its input closed, and the
+// host ends by itself, cleanly, taking its private certificate home along, however long
+// that takes (here it is stopped as the client ends); one not yet ready is killed. A host
+// stopped as its client's process goes is continued to end so; one that finds its client
+// gone as it writes ends so too. The host's owner goes as the application's end takes it,
+// its page still shown.
+TEST_F(WebPageTest, TheClientsEndLetsItsHostEndByItselfWithItsHome)
 {
-    const QDir homes(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    const auto stopped = [](qint64 pid) {
+        return testsupport::waitUntil(
+            [pid] {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+                return stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") T ");
+            },
+            kLoadMs);
+    };
     show(new KPWebViewController(pageUrl("/pages/first")));
     ASSERT_EQ(m_recorder.finished, 1);
     const qint64 pid = platform::WebViewEngine::hostProcessId();
-    const QList<QFileInfo> home = homes.entryInfoList({QStringLiteral("cinema-webhost-%1-*").arg(pid)}, QDir::Dirs);
+    const QList<QFileInfo> home = hostHomes(pid);
     ASSERT_EQ(home.size(), 1);
-    QObject* owner = nullptr;
-    for (QProcess* process : QCoreApplication::instance()->findChildren<QProcess*>()) {
-        if (process->processId() == pid)
-            owner = process->parent();
+    QProcess* process = nullptr;
+    for (QProcess* found : QCoreApplication::instance()->findChildren<QProcess*>()) {
+        if (found->processId() == pid)
+            process = found;
     }
-    ASSERT_NE(owner, nullptr);
+    ASSERT_NE(process, nullptr);
+    QObject* const owner = process->parent();
     ASSERT_EQ(owner->parent(), QCoreApplication::instance());
+    const QObject scope;
+    std::optional<std::pair<QProcess::ExitStatus, int>> ended;
+    QObject::connect(process, &QProcess::finished, &scope,
+                     [&ended](int code, QProcess::ExitStatus status) { ended.emplace(status, code); });
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    ASSERT_TRUE(stopped(pid));
     delete owner;
-    EXPECT_FALSE(processExists(pid));
+    // Neither waited for nor killed.
+    EXPECT_TRUE(processExists(pid));
+    EXPECT_FALSE(ended.has_value());
+    ::kill(pid_t(pid), SIGCONT);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ended.has_value(); }, kLoadMs));
+    EXPECT_EQ(ended, std::make_pair(QProcess::NormalExit, 0));
     EXPECT_FALSE(QFileInfo::exists(home[0].filePath())) << home[0].filePath().toStdString();
+
+    // One not yet ready may not read its input yet: it is killed rather than left to run.
+    const auto restore = qScopeGuard([] { platform::WebViewEngine::setHostProgramForTesting(QString()); });
+    platform::WebViewEngine::setHostProgramForTesting(QStandardPaths::findExecutable(QStringLiteral("sleep")));
+    push(new KPWebViewController(pageUrl("/pages/second")));
+    qint64 starting = 0;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            starting = platform::WebViewEngine::hostProcessId();
+            return starting > 0
+                   && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(starting)).endsWith(u"/sleep");
+        },
+        kLoadMs));
+    for (QProcess* found : QCoreApplication::instance()->findChildren<QProcess*>()) {
+        if (found->processId() == starting)
+            delete found->parent();
+    }
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !processExists(starting); }, kLoadMs));
+
+    // Its client's process goes as it is stopped: to the system, the parent whose end a
+    // process is told of is the thread that started it.
+    int input[2];
+    int output[2];
+    ASSERT_EQ(::pipe2(input, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+    pid_t orphan = 0;
+    QList<QFileInfo> orphanHome;
+    std::thread([&] {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        QByteArray program = QByteArrayLiteral(CINEMA_WEBHOST_PROGRAM);
+        QByteArray parent = QByteArray::number(QCoreApplication::applicationPid());
+        char* arguments[] = {program.data(), parent.data(), nullptr};
+        if (::posix_spawn(&orphan, program.constData(), &actions, nullptr, arguments, environ) != 0)
+            orphan = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        // Ready comes once its home is made.
+        char ready[64];
+        pollfd readable{output[0], POLLIN, 0};
+        if (orphan > 0 && ::poll(&readable, 1, kLoadMs) == 1 && ::read(output[0], ready, sizeof ready) > 0) {
+            orphanHome = hostHomes(orphan);
+            ::kill(orphan, SIGSTOP);
+            stopped(orphan);
+        }
+        ::close(input[1]);
+        ::close(output[0]);
+    }).join();
+    ASSERT_GT(orphan, 0);
+    ASSERT_EQ(orphanHome.size(), 1);
+    int status = -1;
+    EXPECT_TRUE(testsupport::waitUntil([&] { return ::waitpid(orphan, &status, WNOHANG) == orphan; }, kLoadMs));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(QFileInfo::exists(orphanHome[0].filePath())) << orphanHome[0].filePath().toStdString();
+
+    // Its output read by nobody (the client gone), its input still open: the pong it owes
+    // finds the client gone.
+    int unread[2];
+    ASSERT_EQ(::pipe2(unread, O_CLOEXEC), 0);
+    QProcess host;
+    host.setChildProcessModifier([fd = unread[1]] { ::dup2(fd, 1); });
+    host.start(QStringLiteral(CINEMA_WEBHOST_PROGRAM), {QString::number(QCoreApplication::applicationPid())});
+    ::close(unread[1]);
+    ASSERT_TRUE(host.waitForStarted(kLoadMs));
+    // Ready comes once its home is made.
+    char ready[64];
+    pollfd readable{unread[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&readable, 1, kLoadMs), 1);
+    ASSERT_GT(::read(unread[0], ready, sizeof ready), 0);
+    const QList<QFileInfo> hostHome = hostHomes(host.processId());
+    ASSERT_EQ(hostHome.size(), 1);
+    ::close(unread[0]);
+    host.write(platform::webhost::frame(platform::webhost::Ping{1}));
+    ASSERT_TRUE(host.waitForFinished(kLoadMs));
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(hostHome[0].filePath())) << hostHome[0].filePath().toStdString();
 }
 
 // The host ends by itself, cleanly and saying why, when the client sends what the protocol
