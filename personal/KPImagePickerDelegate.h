@@ -6,9 +6,9 @@
 // the picker is gone. While a file picked from the album is read, the kit's loading
 // view shows on the picker, from the tap until the picker goes with the picture or the
 // failure block has the message (the picker's tip takes its place). A picture the
-// picker could not read reaches the failure block with its message. A picture of the album too big to read shows the picture of one
-// that cannot be shown. An album with no picture shows the kit's empty view, whose
-// reload button walks the folders again. Owned by the screen that uses it; main thread.
+// picker could not read reaches the failure block with its message. A picture of the album too big to read shows the
+// picture of one that cannot be shown. An album with no picture shows the kit's empty view, whose reload button walks
+// the folders again. Owned by the screen that uses it; main thread.
 
 #include "platform/ui/controllers/ImagePickerController.h"
 

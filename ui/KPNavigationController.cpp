@@ -82,9 +82,9 @@ QString KPNavigationController::screenDisagreement()
     const bool barSlides = bar->presentation().center != bar->frame().center();
     if (disagreement.isEmpty() && top && isViewLoaded() && !isTransitioning() && !barSlides
         && isNavigationBarHidden() != m_barHiddenSet.contains(top->className()))
-        disagreement = QStringLiteral("the bar is %1 over %2")
-                           .arg(isNavigationBarHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"),
-                                top->className());
+        disagreement =
+            QStringLiteral("the bar is %1 over %2")
+                .arg(isNavigationBarHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"), top->className());
     return disagreement;
 }
 

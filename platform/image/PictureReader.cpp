@@ -283,8 +283,8 @@ PictureReader::Plan PictureReader::plan(const QString& path, const QSize& cover,
     if (plan.byRows && pngAtItsSize)
         plan.held = decoderHolds + result * 2 + qint64(size.width()) * 16;
     else if (plan.byRows)
-        plan.held = decoderHolds + (inPasses ? result * 9 : result + qint64(read.width()) * 32)
-                    + qint64(size.width()) * 16;
+        plan.held =
+            decoderHolds + (inPasses ? result * 9 : result + qint64(read.width()) * 32) + qint64(size.width()) * 16;
     else
         plan.held = decoderHolds + (plan.whole ? pixelsOf(size) * 4 : result * 5);
     // A GIF's codes are unpacked for its whole first frame, which may reach past the

@@ -697,8 +697,9 @@ TEST(DoubleClickRunTest, ADoubleClickOpensOnePage)
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     // 640 points high: the window is drawn at 1.0.
-    process.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x640x24"),
-                         QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=RealWindowDoubleClickTest.*")});
+    process.start(
+        xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x640x24"),
+               QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=RealWindowDoubleClickTest.*")});
     ASSERT_TRUE(process.waitForStarted(10000));
     const bool ended = process.waitForFinished(600000);
     const QByteArray output = process.readAll();

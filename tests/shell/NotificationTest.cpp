@@ -7,10 +7,10 @@
 #include "tests/shell/ShellFixture.h"
 
 #include "account/KPSSOManager.h"
+#include "player/KPVideoPlayerViewController.h"
 #include "service/KPAFDataSource.h"
 #include "service/KPAppSetting.h"
 #include "service/KPConfig.h"
-#include "player/KPVideoPlayerViewController.h"
 #include "shell/KPAPNSManager.h"
 #include "ui/KPNavigationController.h"
 #include "ui/KPStatusView.h"

@@ -431,9 +431,21 @@ TEST_F(OverlappingNavigationTest, APushOrPopDuringAnotherLeavesTheStackOnScreen)
         {"an unanimated push during a push", {}, Act::PushAlbum, Act::PushAtOnce, {home, album, page}},
         {"an unanimated pop during a push", {Act::Push}, Act::PushAlbum, Act::PopAtOnce, {home, page}},
         {"an unanimated pop during a pop", {Act::Push, Act::PushAlbum}, Act::Pop, Act::PopAtOnce, {home}},
-        {"an unanimated pop to the first page during a push", {Act::Push}, Act::PushAlbum, Act::PopToRootAtOnce, {home}},
-        {"the page under the top taken out during a push", {Act::Push}, Act::PushAlbum, Act::DropBelowTop, {home, album}},
-        {"the page under the top taken out during a pop", {Act::Push, Act::PushAlbum, Act::Push}, Act::Pop, Act::DropBelowTop, {home, album}},
+        {"an unanimated pop to the first page during a push",
+         {Act::Push},
+         Act::PushAlbum,
+         Act::PopToRootAtOnce,
+         {home}},
+        {"the page under the top taken out during a push",
+         {Act::Push},
+         Act::PushAlbum,
+         Act::DropBelowTop,
+         {home, album}},
+        {"the page under the top taken out during a pop",
+         {Act::Push, Act::PushAlbum, Act::Push},
+         Act::Pop,
+         Act::DropBelowTop,
+         {home, album}},
     };
     const struct {
         const char* name;
@@ -488,7 +500,8 @@ TEST_F(OverlappingNavigationTest, ANavigationAskedFromAnAppearanceCallIsShown)
                 for (const bool askAnimated : {true, false}) {
                     SCOPED_TRACE(QStringLiteral("%1 %2 from %3 of a push %4")
                                      .arg(QLatin1String(ask.name), QLatin1String(askAnimated ? "animated" : "at once"),
-                                          QLatin1String(call.call), QLatin1String(pushAnimated ? "animated" : "at once"))
+                                          QLatin1String(call.call),
+                                          QLatin1String(pushAnimated ? "animated" : "at once"))
                                      .toStdString());
                     build();
                     act(Act::Push);
@@ -496,25 +509,26 @@ TEST_F(OverlappingNavigationTest, ANavigationAskedFromAnAppearanceCallIsShown)
                     auto* covered = static_cast<TracedScreen*>(m_navigation->topViewController());
                     auto* pushed = new PlainScreen();
                     QPointer<KPNavigationController> navigation(m_navigation);
-                    (call.ofIncoming ? static_cast<TracedScreen*>(pushed) : covered)->doOnce(call.call, [&, navigation] {
-                        switch (ask.asked) {
-                        case Asked::Push:
-                            push(new AlbumScreen(), askAnimated);
-                            break;
-                        case Asked::Pop:
-                            navigation->popViewController(askAnimated);
-                            break;
-                        case Asked::PopToRoot:
-                            navigation->popToRootViewController(askAnimated);
-                            break;
-                        case Asked::SetStack: {
-                            auto* next = new AlbumScreen();
-                            m_made.append(next);
-                            navigation->setViewControllers({m_root, next}, askAnimated);
-                            break;
-                        }
-                        }
-                    });
+                    (call.ofIncoming ? static_cast<TracedScreen*>(pushed) : covered)
+                        ->doOnce(call.call, [&, navigation] {
+                            switch (ask.asked) {
+                            case Asked::Push:
+                                push(new AlbumScreen(), askAnimated);
+                                break;
+                            case Asked::Pop:
+                                navigation->popViewController(askAnimated);
+                                break;
+                            case Asked::PopToRoot:
+                                navigation->popToRootViewController(askAnimated);
+                                break;
+                            case Asked::SetStack: {
+                                auto* next = new AlbumScreen();
+                                m_made.append(next);
+                                navigation->setViewControllers({m_root, next}, askAnimated);
+                                break;
+                            }
+                            }
+                        });
                     platform::Testing::setInstantAnimations(false);
                     push(pushed, pushAnimated);
                     rest();
@@ -583,13 +597,17 @@ TEST_F(OverlappingNavigationTest, TheSecondClickOfADoubleClickMeetsNoNewPage)
     int pressed = 0;
     const QRectF place(110, 280, 100, 40);
     auto* opener = new platform::Button(place, m_root->view());
-    opener->addTarget(platform::ControlEventTouchUpInside, [&](platform::Control*) {
-        ++opened;
-        auto* next = new PlainScreen();
-        auto* control = new platform::Button(place, next->view());
-        control->addTarget(platform::ControlEventTouchUpInside, [&](platform::Control*) { ++pressed; }, next);
-        push(next);
-    }, m_root);
+    opener->addTarget(
+        platform::ControlEventTouchUpInside,
+        [&](platform::Control*) {
+            ++opened;
+            auto* next = new PlainScreen();
+            auto* control = new platform::Button(place, next->view());
+            control->addTarget(
+                platform::ControlEventTouchUpInside, [&](platform::Control*) { ++pressed; }, next);
+            push(next);
+        },
+        m_root);
     quint64 at = 1000;
     const auto click = [&](quint64 ms) {
         at += ms;

@@ -585,7 +585,8 @@ QString NavigationController::screenDisagreement()
             below = below->superview();
         const qsizetype at = below ? subviews.indexOf(below) : -1;
         if (at <= bars || below == m_toolbar)
-            return QStringLiteral("a tap at the middle of %1 reaches %2").arg(name, hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing"));
+            return QStringLiteral("a tap at the middle of %1 reaches %2")
+                .arg(name, hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing"));
     }
     QList<NavigationItem*> items;
     for (ViewController* vc : m_stack)
@@ -593,7 +594,8 @@ QString NavigationController::screenDisagreement()
     if (m_bar && m_bar->items() != items)
         return QStringLiteral("the bar does not hold the items of the stack under %1").arg(name);
     if (m_bar && m_bar->isHidden() != m_barHidden)
-        return QStringLiteral("the bar is %1 over %2").arg(m_bar->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"), name);
+        return QStringLiteral("the bar is %1 over %2")
+            .arg(m_bar->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown"), name);
     return {};
 }
 

@@ -8,11 +8,10 @@
 // drawn; the screen settles when the last of them ends: only the top screen's view
 // stays, and every appearance call begun is ended then. One asked from an appearance
 // call of another (a page that opens a page as it appears) starts once that one has
-// placed its views and begun its slide (or settled), as if asked during it (or after). Only the top screen's view takes taps: one
-// covered by a push or leaving takes none from the moment its slide starts.
-// The stack owns its screens; a popped screen is released once the event loop turns
-// after the last slide ends unless it was pushed or parented again (see ViewController).
-// Difference from the phone: the status bar is not drawn; the bar sits at y 20.
+// placed its views and begun its slide (or settled), as if asked during it (or after). Only the top screen's view takes
+// taps: one covered by a push or leaving takes none from the moment its slide starts. The stack owns its screens; a
+// popped screen is released once the event loop turns after the last slide ends unless it was pushed or parented again
+// (see ViewController). Difference from the phone: the status bar is not drawn; the bar sits at y 20.
 
 #include "platform/ui/controllers/ViewController.h"
 
@@ -135,7 +134,7 @@ private:
     };
     QList<Waiting> m_waiting;
     int m_starting = 0;  // transitions being started (nested through appearance calls)
-    int m_ending = 0;  // endTransitionsThrough calls under way
+    int m_ending = 0;    // endTransitionsThrough calls under way
     quint64 m_lastTransitionId = 0;
     bool m_lastAnimated = false;
     bool m_showTold = false;  // the delegate heard willShow of a transition not yet settled

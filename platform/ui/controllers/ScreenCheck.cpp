@@ -2,8 +2,8 @@
 
 #include "platform/ui/Window.h"
 #include "platform/ui/controllers/NavigationBar.h"
-#include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/controllers/NavigationController.h"
+#include "platform/ui/controllers/Toolbar.h"
 #include "platform/ui/controllers/ViewController.h"
 #include "platform/ui/views/View.h"
 
@@ -24,7 +24,8 @@ std::function<void(const QString&)>& reported()
 QList<ViewController*> screensAtRest(Window* window)
 {
     QList<ViewController*> screens;
-    for (ViewController* c = window->rootViewController(); c && !screens.contains(c); c = c->presentedViewController()) {
+    for (ViewController* c = window->rootViewController(); c && !screens.contains(c);
+         c = c->presentedViewController()) {
         auto* stack = qobject_cast<NavigationController*>(c);
         if (c->isBeingPresented() || c->isBeingDismissed() || (stack && stack->isTransitioning()))
             return {};
@@ -70,7 +71,8 @@ QString windowDisagreement(Window* window)
     }
     for (qsizetype i = 0; i + 1 < screens.size(); ++i) {
         const ModalPresentationStyle style = screens[i + 1]->modalPresentationStyle();
-        const bool fullScreen = style == ModalPresentationStyle::FullScreen || style == ModalPresentationStyle::PageSheet
+        const bool fullScreen = style == ModalPresentationStyle::FullScreen
+                                || style == ModalPresentationStyle::PageSheet
                                 || style == ModalPresentationStyle::FormSheet;
         if (fullScreen && screens[i]->isViewLoaded() && screens[i]->view()->window() == window)
             return QStringLiteral("%1 stays in the window under %2")
