@@ -284,7 +284,6 @@ void Test::TearDown()
     // services: they go once it has ended.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
-    QThreadPool::globalInstance()->waitForDone();
     platform::Services::reset();
     platform::Clock::setVirtual(false);
 }
