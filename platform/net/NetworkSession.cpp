@@ -90,10 +90,10 @@ NetworkSession::Trust NetworkSession::buildTrust(const TrustSource& source,
                                                  const std::shared_ptr<const QList<QSslCertificate>>& systemCAs,
                                                  std::shared_ptr<const QList<QSslCertificate>>* loadedSystemCAs)
 {
-    // Qt 6.4's TLS backend readies OpenSSL at its first use, here: the crypto module
-    // readies it first, without its exit handler (docs/ARCHITECTURE.md, "What the code
-    // knows of Qt").
-    (void)Crypto::prepareLibrary();
+    // Qt 6.4's TLS backend readies OpenSSL at its first use, here: loading the crypto
+    // module readies it first, without its exit handler (docs/ARCHITECTURE.md, "What the
+    // code knows of Qt").
+    (void)Crypto::isAvailable();
     Trust trust;
     trust.source = source;
     trust.configuration = QSslConfiguration::defaultConfiguration();

@@ -79,11 +79,6 @@ QString unavailableReason()
     return g_unavailable.isEmpty() ? QStringLiteral("crypto: no cipher engine") : g_unavailable;
 }
 
-bool prepareLibrary()
-{
-    return engine() != nullptr;
-}
-
 bool prepareCiphers()
 {
     const CryptoEngine* library = engine();

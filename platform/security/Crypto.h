@@ -16,7 +16,9 @@ namespace platform {
 
 namespace Crypto {
 
-// Whether the ciphers can work (their module loads); loads it on the first call.
+// Whether the ciphers can work (their module loads); loads it on the first call, which
+// readies OpenSSL for the process without its exit handler (CryptoModule.cpp): whatever
+// else readies OpenSSL (Qt's TLS backend) calls it first.
 [[nodiscard]] bool isAvailable();
 // Why they cannot: where the module was looked for and what failed; empty when they can.
 [[nodiscard]] QString unavailableReason();
@@ -24,10 +26,6 @@ namespace Crypto {
 // configuration and the implementations it fetches), which the first cipher call
 // would otherwise do; false without the module. For a start to do on a worker.
 bool prepareCiphers();
-// Loads the module, which readies OpenSSL for the process without its exit handler
-// (CryptoModule.cpp); false without the module. Whatever else readies OpenSSL in the
-// process (Qt's TLS backend) calls it first.
-bool prepareLibrary();
 
 // The 16-byte MD5 digest of bytes.
 [[nodiscard]] QByteArray md5(const QByteArray& bytes);

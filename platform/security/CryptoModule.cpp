@@ -230,7 +230,7 @@ extern "C" Q_DECL_EXPORT const platform::CryptoEngine* cinemaCrypto()
     // TLS connection) are waited for but not joined: one may still be freeing its own
     // state as the process exits, which damages the heap. The library is readied here
     // without that handler, before anything else in the process readies it
-    // (Crypto::prepareLibrary; docs/ARCHITECTURE.md, "What the code knows of Qt"); its
+    // (Crypto::isAvailable; docs/ARCHITECTURE.md, "What the code knows of Qt"); its
     // memory goes with the process.
     [[maybe_unused]] static const int readied = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     static const OpenSslEngine engine;
