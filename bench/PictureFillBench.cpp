@@ -11,8 +11,9 @@
 // read whole to check its bytes before its tile, then decoded by the same readers. The
 // fills count the walk, the reads and the main thread's taking of each thumbnail, the
 // album also its tiles' making; the main thread sleeps while it waits, as the
-// client's does. Every file is read once before the figures, so all find them in the
-// page cache. One fill a repetition: compare the medians of a run with
+// client's does. Every file is read once, and each fill made once, before the figures,
+// so all find the files in the page cache and none pays a first making. One fill a
+// repetition: compare the medians of a run with
 // --benchmark_enable_random_interleaving=true --benchmark_repetitions=9.
 
 #include "BenchSupport.h"
@@ -249,9 +250,12 @@ void BM_AlbumFill(benchmark::State& state, Road road)
     const Folder& folder = Folder::shared();
     static bool warm = false;
     if (!warm) {
-        // Every road finds the files in the page cache and the readers loaded.
+        // Every road finds the files in the page cache, the readers loaded and the
+        // fills' first making (the album's view, the readers' threads) done.
         for (const QString& file : folder.files())
             (void)platform::PictureReader::read(file, QSize(kTile, kTile));
+        fillCheckedFirst();
+        fillByTheAlbum();
         warm = true;
     }
     int slowest = -1;

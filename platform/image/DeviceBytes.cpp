@@ -61,18 +61,4 @@ bool DeviceBytes::read(uchar* to, qint64 count)
     return true;
 }
 
-bool DeviceBytes::passNext(uchar value)
-{
-    for (;;) {
-        if (m_at == m_end && !fill())
-            return false;
-        const uchar* from = m_buffer.data() + m_at;
-        if (const void* found = std::memchr(from, value, m_end - m_at)) {
-            m_at += size_t(static_cast<const uchar*>(found) - from) + 1;
-            return true;
-        }
-        m_at = m_end;
-    }
-}
-
 }  // namespace platform

@@ -21,8 +21,6 @@ public:
     [[nodiscard]] int next();
     // count bytes into to; false when fewer are left.
     [[nodiscard]] bool read(uchar* to, qint64 count);
-    // Past the next byte of that value; false at the end.
-    [[nodiscard]] bool passNext(uchar value);
     // The next count bytes, handed to visit(piece, size) a piece at a time, never
     // copied; false when the end comes first.
     template <class Visit>

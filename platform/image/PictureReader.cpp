@@ -71,11 +71,10 @@ public:
     {
         if (!m_check)
             return true;
-        std::vector<char> piece;
+        std::vector<char> piece(static_cast<size_t>(kPiece));
         while (!m_check->hasEnded()) {
             if (isStopped(m_stop) || !m_file.seek(m_checked))
                 return false;
-            piece.resize(size_t(kPiece));
             const qint64 got = m_file.read(piece.data(), kPiece);
             if (got <= 0)
                 m_check->end();

@@ -11,12 +11,9 @@
 #include "FuzzPicture.h"
 #include "platform/image/ScaledJpeg.h"
 
-#include <algorithm>
 #include <atomic>
 #include <csetjmp>
 #include <cstdio>
-#include <cstring>
-#include <utility>
 
 #include <jpeglib.h>
 
@@ -25,15 +22,9 @@ namespace {
 // The most pixels a picture read here may claim.
 constexpr qint64 kMostPixels = qint64(1) << 22;
 
-// The one call into the reader.
-QImage read(QIODevice& device, const QSize& size, const std::atomic<bool>* stop)
-{
-    return platform::ScaledJpeg::read(device, size, stop);
-}
-
 QImage readWhole(QIODevice& device, const QSize& size)
 {
-    return read(device, size, nullptr);
+    return platform::ScaledJpeg::read(device, size, nullptr);
 }
 
 struct Errors {
@@ -74,37 +65,6 @@ qint64 claimedPixels(const QByteArray& bytes)
     return pixels;
 }
 
-// The bytes a few at a time (so that a picture is taken in over many of the reader's
-// asks), setting the read's stop as the reader asks for more than mark of them.
-class Tripwire final : public QIODevice {
-public:
-    Tripwire(QByteArray bytes, qint64 mark, std::atomic<bool>* stop)
-        : m_bytes(std::move(bytes)), m_mark(mark), m_stop(stop)
-    {
-        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    [[nodiscard]] bool isSequential() const override { return false; }
-    [[nodiscard]] qint64 size() const override { return m_bytes.size(); }
-
-protected:
-    qint64 readData(char* to, qint64 most) override
-    {
-        const qint64 count = std::min({most, qint64(16), m_bytes.size() - pos()});
-        if (count <= 0)
-            return 0;
-        std::memcpy(to, m_bytes.constData() + pos(), size_t(count));
-        if (pos() + count > m_mark)
-            *m_stop = true;
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_mark;
-    std::atomic<bool>* m_stop;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -122,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QImage whole = readWhole(buffer, asked);
     const qint64 mark = size > 0 ? qint64(size) * data[size - 1] / 256 : 0;
     std::atomic<bool> stop{false};
-    Tripwire tripwire(bytes, mark, &stop);
-    const QImage stopped = read(tripwire, asked, &stop);
+    fuzzpicture::Trickle trickle(bytes, &stop, mark);
+    const QImage stopped = platform::ScaledJpeg::read(trickle, asked, &stop);
     if (stop ? !stopped.isNull() : stopped != whole)
         __builtin_trap();
     return 0;

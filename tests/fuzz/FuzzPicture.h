@@ -18,6 +18,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -54,10 +55,12 @@ inline QSize coverFor(size_t size)
 }
 
 // A file's bytes handed over seven at a time, as a device may: more than a look at a
-// signature takes.
+// signature takes. Given a stop, it sets it as the reader asks for more than mark of
+// them.
 class Trickle final : public QIODevice {
 public:
-    explicit Trickle(QByteArray bytes) : m_bytes(std::move(bytes))
+    explicit Trickle(QByteArray bytes, std::atomic<bool>* stop = nullptr, qint64 mark = 0)
+        : m_bytes(std::move(bytes)), m_stop(stop), m_mark(mark)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -71,12 +74,16 @@ protected:
         if (count <= 0)
             return 0;
         std::memcpy(to, m_bytes.constData() + pos(), size_t(count));
+        if (m_stop && pos() + count > m_mark)
+            *m_stop = true;
         return count;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     QByteArray m_bytes;
+    std::atomic<bool>* m_stop;
+    qint64 m_mark;
 };
 
 // The size the picker reads the picture at: scaled down to cover cover when it is

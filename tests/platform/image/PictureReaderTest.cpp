@@ -107,6 +107,15 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The bytes written to a file of that name in folder: its path.
+QString writtenIn(const QTemporaryDir& folder, const char* name, const QByteArray& bytes)
+{
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << name;
+    return path;
+}
+
 // One colour all over, its rows alike: a PNG of zeros, 0.2 MB for 15000 x 15000.
 bool writePlainPng(const QString& path, int width, int height)
 {
@@ -202,12 +211,7 @@ TEST(PictureReaderTest, EveryRowReaderStopsWithinAFewRowsOfItsStop)
 TEST(PictureReaderTest, APictureIsTooBigByItsPixelsOrWhatItsReadHoldsBeforeItIsDecoded)
 {
     QTemporaryDir folder;
-    auto put = [&folder](const char* name, const QByteArray& bytes) {
-        const QString path = folder.filePath(QString::fromLatin1(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << name;
-        return path;
-    };
+    auto put = [&folder](const char* name, const QByteArray& bytes) { return writtenIn(folder, name, bytes); };
     const QString gif = put("crafted.gif", testsupport::longestStringsGif(65535, 65535));
     // The same frame on a screen of 100 x 100: its codes are unpacked all the same.
     QByteArray screen = fileBytes(gif);
@@ -299,12 +303,7 @@ TEST(PictureReaderTest, EachFileIsReadOnceItsBytesCheckedAsTheyAreDecoded)
 {
     ASSERT_GE(bytesReadSoFar(), 0);
     QTemporaryDir folder;
-    auto put = [&folder](const char* name, const QByteArray& bytes) {
-        const QString path = folder.filePath(QString::fromLatin1(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) << name;
-        return path;
-    };
+    auto put = [&folder](const char* name, const QByteArray& bytes) { return writtenIn(folder, name, bytes); };
     auto noise = [](int x, int y) { return (quint32(x) * 2654435761u ^ quint32(y) * 40503u) | 0xff000000u; };
     QImage picture(2000, 1500, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)
