@@ -591,6 +591,36 @@ void BM_WebHostAloneToDrawn(benchmark::State& state)
 
 BENCHMARK(BM_WebHostAloneToDrawn)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A busy loop on every core from its making to stop() (none when not busy).
+class BusyLoops {
+public:
+    explicit BusyLoops(bool busy) : m_busy(busy)
+    {
+        for (int i = 0; busy && i < QThread::idealThreadCount(); ++i)
+            m_loops.emplace_back([this] {
+                volatile unsigned long spins = 0;
+                while (m_busy.load(std::memory_order_relaxed))
+                    spins = spins + 1;
+            });
+    }
+    ~BusyLoops() { stop(); }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+    [[nodiscard]] bool busy() const { return !m_loops.empty(); }
+    void stop()
+    {
+        m_busy = false;
+        for (std::thread& loop : m_loops)
+            loop.join();
+        m_loops.clear();
+    }
+
+private:
+    std::atomic<bool> m_busy;
+    std::vector<std::thread> m_loops;
+};
+
 // The end of process pid, none of this one's children, watched from now on.
 class ProcessEnd {
 public:
@@ -657,16 +687,9 @@ void BM_WindowEndWithWebPage(benchmark::State& state)
         const ProcessEnd hostEnd(host);
         // A page shown a while, as a person reads it.
         QThread::msleep(2000);
-        std::atomic<bool> busy{state.range(1) == 1};
-        std::vector<std::thread> loops;
-        for (int i = 0; busy && i < QThread::idealThreadCount(); ++i)
-            loops.emplace_back([&busy] {
-                volatile unsigned long spins = 0;
-                while (busy.load(std::memory_order_relaxed))
-                    spins = spins + 1;
-            });
+        BusyLoops loops(state.range(1) == 1);
         // The loops take the cores first.
-        QThread::msleep(busy ? 1000 : 0);
+        QThread::msleep(loops.busy() ? 1000 : 0);
         const qint64 asked = now();
         if (state.range(0) == 1)
             display.askToClose(window);
@@ -675,9 +698,7 @@ void BM_WindowEndWithWebPage(benchmark::State& state)
         const bool ended = process.waitForFinished(60000);
         const qint64 clientEnded = now();
         const std::optional<double> hostEnded = hostEnd.after(asked);
-        busy = false;
-        for (std::thread& loop : loops)
-            loop.join();
+        loops.stop();
         if (!ended || !hostEnded) {
             stop(process);
             state.SkipWithError("the client or its web host did not end within a minute");
@@ -743,20 +764,11 @@ void BM_WebHostJudgeLook(benchmark::State& state)
         state.SkipWithError("the host did not load the page");
         return;
     }
-    std::atomic<bool> busy{state.range(0) == 1};
-    std::vector<std::thread> loops;
-    for (int i = 0; busy && i < QThread::idealThreadCount(); ++i)
-        loops.emplace_back([&busy] {
-            volatile unsigned long spins = 0;
-            while (busy.load(std::memory_order_relaxed))
-                spins = spins + 1;
-        });
+    BusyLoops loops(state.range(0) == 1);
     bool running = true;
     for (auto _ : state)
         running = platform::hostWork(host.processId()).running && running;
-    busy = false;
-    for (std::thread& loop : loops)
-        loop.join();
+    loops.stop();
     state.counters["processes"] = double(platform::processTree(host.processId()).size());
     host.closeWriteChannel();
     if (!host.waitForFinished(10000))

@@ -64,6 +64,15 @@ void whenPageLoaded(AppDelegate& delegate, QPointer<KPWebViewController> page, i
     poll->start(pollMs);
 }
 
+// Opens the feedback page as 设置 → 意见反馈 does: the page it shows.
+QPointer<KPWebViewController> showFeedbackPage(KPNavigationController* navigation)
+{
+    auto* settings = new KPSettingViewController();
+    navigation->pushViewController(settings, false);
+    settings->openFeedback();
+    return qobject_cast<KPWebViewController*>(navigation->topViewController());
+}
+
 // At `seconds` into the run, opens the feedback page as 设置 → 意见反馈 does, goes back to
 // the home page a few seconds after the page has loaded, and prints a line at each step
 // with its time in milliseconds: what a page leaves behind is measured around it.
@@ -73,10 +82,7 @@ void visitFeedbackPage(AppDelegate& delegate, int seconds)
         QElapsedTimer clock;
         clock.start();
         KPNavigationController* navigation = delegate.navigationController();
-        auto* settings = new KPSettingViewController();
-        navigation->pushViewController(settings, false);
-        settings->openFeedback();
-        QPointer<KPWebViewController> page = qobject_cast<KPWebViewController*>(navigation->topViewController());
+        const QPointer<KPWebViewController> page = showFeedbackPage(navigation);
         std::printf("{\"pageOpened\":%lld}\n", clock.elapsed());
         std::fflush(stdout);
         whenPageLoaded(delegate, page, 100, [navigation, clock] {
@@ -102,11 +108,7 @@ void openFeedbackPage(AppDelegate& delegate, int seconds)
     QTimer::singleShot(seconds * 1000, &delegate, [&delegate] {
         QElapsedTimer clock;
         clock.start();
-        KPNavigationController* navigation = delegate.navigationController();
-        auto* settings = new KPSettingViewController();
-        navigation->pushViewController(settings, false);
-        settings->openFeedback();
-        QPointer<KPWebViewController> page = qobject_cast<KPWebViewController*>(navigation->topViewController());
+        const QPointer<KPWebViewController> page = showFeedbackPage(delegate.navigationController());
         whenPageLoaded(delegate, page, 100, [clock] {
             std::printf("{\"pageLoaded\":%lld,\"webHost\":%lld}\n", clock.elapsed(),
                         platform::WebViewEngine::hostProcessId());

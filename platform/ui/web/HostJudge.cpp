@@ -37,6 +37,22 @@ bool readAll(int folder, const char* path, std::string& text)
     }
 }
 
+// The start of a short file of /proc, what fits in text, ended by a NUL; false when
+// nothing was read.
+template <std::size_t N>
+bool readStart(int folder, const char* path, char (&text)[N])
+{
+    const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t got = ::read(fd, text, N - 1);
+    ::close(fd);
+    if (got <= 0)
+        return false;
+    text[got] = '\0';
+    return true;
+}
+
 // A process's or thread's line in /proc: its state and CPU time in ticks.
 struct Stat {
     char state = 0;
@@ -45,15 +61,9 @@ struct Stat {
 
 std::optional<Stat> readStat(int folder, const char* path)
 {
-    const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
     char text[1024];
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0)
+    if (!readStart(folder, path, text))
         return std::nullopt;
-    text[got] = '\0';
     // The name in parentheses may hold anything, parentheses too: the fields follow the last.
     const char* fields = std::strrchr(text, ')');
     Stat stat;
@@ -69,15 +79,9 @@ std::optional<Stat> readStat(int folder, const char* path)
 
 std::optional<ThreadTimes> readTimes(int folder, const char* path)
 {
-    const int fd = ::openat(folder, path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
     char text[128];
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (got <= 0)
+    if (!readStart(folder, path, text))
         return std::nullopt;
-    text[got] = '\0';
     unsigned long long ran = 0;
     unsigned long long waited = 0;
     if (std::sscanf(text, "%llu %llu", &ran, &waited) != 2)

@@ -274,6 +274,11 @@ void HostProcess::detach(int page)
     m_trials.erase(page);
 }
 
+bool HostProcess::waitsForAPerson() const
+{
+    return std::any_of(m_pages.cbegin(), m_pages.cend(), [](const auto& page) { return page.second->asksAPerson(); });
+}
+
 void HostProcess::keepUntilClosed(int page, QWindow* window)
 {
     if (window)

@@ -156,6 +156,8 @@ public:
     virtual bool acceptNavigation(const QUrl& url, webhost::Navigation type, bool isMainFrame) = 0;
     // Whether a script's result of that number is awaited.
     [[nodiscard]] virtual bool awaitsScript(qint64 id) const = 0;
+    // Whether its dialog waits for the person's answer, and its host with it.
+    [[nodiscard]] virtual bool asksAPerson() const = 0;
     // Whether its host is Answering may have changed.
     virtual void drawnChanged() = 0;
     // The running host it was given to has taken its first load in time.
@@ -197,6 +199,9 @@ public:
     int attach(HostedPage* page);
     void detach(int page);
     [[nodiscard]] bool hasPages() const { return !m_pages.empty(); }
+    // Whether it waits for the person's answer to a page's dialog: it takes no command
+    // until then.
+    [[nodiscard]] bool waitsForAPerson() const;
     // A closed page's window goes once the host has let go of it.
     void keepUntilClosed(int page, QWindow* window);
     // No page left: the host ends as its input closes, and is made to if it does not.

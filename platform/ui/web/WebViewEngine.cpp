@@ -15,11 +15,9 @@
 #include <QThreadPool>
 #include <QWindow>
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
-#include <set>
 #include <utility>
 
 namespace platform {
@@ -49,7 +47,6 @@ QString hostProgram()
 }
 
 bool isCurrentHost(const HostProcess* host);
-bool waitsForDialog(const HostProcess* host);
 
 // The owner of the host: the one running now, started by the first page and retired a
 // while after the last. A service: a fresh start retires a host without pages, and one
@@ -70,7 +67,7 @@ public:
     {
         m_linger.stop();
         // One waiting for a page's dialog takes no command until the person answers.
-        if (m_host && (!m_host->answering() || waitsForDialog(m_host)))
+        if (m_host && (!m_host->answering() || m_host->waitsForAPerson()))
             abandon(m_host);
         if (!m_host)
             m_host = new HostProcess(hostProgram(), &isCurrentHost);
@@ -130,17 +127,12 @@ wh::MouseAction mouseAction(QEvent::Type type)
     }
 }
 
-class RemotePage;
-// The pages whose dialog is up.
-std::set<const RemotePage*> g_askingPages;
-
 class RemotePage final : public WebViewEnginePage, public HostedPage {
 public:
     explicit RemotePage(Client client) : m_client(std::move(client)) { connect(); }
     ~RemotePage() override
     {
         detach();
-        g_askingPages.erase(this);
         if (m_window)
             m_window->hide();
         if (m_host)
@@ -257,7 +249,7 @@ public:
     {
         if (m_dialog != id)
             return;
-        setDialog(0);
+        m_dialog = 0;
         if (live())
             m_host->send(wh::AnswerDialog{id, accept, text.left(wh::kMaxDialogText)});
     }
@@ -266,7 +258,6 @@ public:
         m_detached = true;
         m_scripts.clear();
     }
-    [[nodiscard]] const HostProcess* hostAsked() const { return m_dialog != 0 ? m_host.data() : nullptr; }
 
     // From the host.
     void handle(const wh::State& state) override
@@ -297,7 +288,7 @@ public:
             m_host->send(wh::AnswerDialog{dialog.id, false, {}});
             return;
         }
-        setDialog(dialog.id);
+        m_dialog = dialog.id;
         m_client.dialog(dialog);
     }
     void handle(const wh::DialogEnded& ended) override
@@ -332,6 +323,7 @@ public:
     bool hasDrawn() const override { return drawnAtSize() && m_visible && m_parent != 0 && !m_host->silent(); }
     bool drawnAtSize() const override { return live() && m_places > 0 && m_drawnPlace == m_places; }
     bool hostAnswers() const override { return live() && !m_host->silent(); }
+    bool asksAPerson() const override { return m_dialog != 0; }
     void drawnChanged() override
     {
         if (!m_detached && m_client.drawnChanged)
@@ -437,22 +429,13 @@ private:
         if (live())
             m_host->send(command);
     }
-    // The dialog shown (0: none).
-    void setDialog(qint64 id)
-    {
-        m_dialog = id;
-        if (id != 0)
-            g_askingPages.insert(this);
-        else
-            g_askingPages.erase(this);
-    }
     // The dialog shown is over without an answer: the page's host no longer waits for it.
     void endDialog()
     {
         const qint64 id = m_dialog;
         if (id == 0)
             return;
-        setDialog(0);
+        m_dialog = 0;
         if (!m_detached && m_client.dialogEnded)
             m_client.dialogEnded(id);
     }
@@ -486,12 +469,6 @@ private:
     qint64 m_dialog = 0;  // the dialog shown
     bool m_detached = false;
 };
-
-bool waitsForDialog(const HostProcess* host)
-{
-    return std::any_of(g_askingPages.cbegin(), g_askingPages.cend(),
-                       [host](const RemotePage* page) { return page->hostAsked() == host; });
-}
 
 std::unique_ptr<WebViewEnginePage> ProcessEngine::makePage(WebViewEnginePage::Client client)
 {
