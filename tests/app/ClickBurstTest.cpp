@@ -16,6 +16,7 @@
 #include "common/KPCommonCollectionViewCell.h"
 #include "personal/KPProfileViewController.h"
 #include "player/KPVideoPlayerViewController.h"
+#include "tests/app/RealWindowRun.h"
 #include "tests/catalogue/CatalogueTestSupport.h"
 #include "ui/KPPulledTableView.h"
 #include "ui/KPWebViewController.h"
@@ -49,7 +50,7 @@
 
 namespace {
 
-constexpr char kScale[] = "CINEMA_REAL_WINDOW_SCALE";
+using testsupport::kRealWindowScale;
 constexpr char kSeed[] = "CINEMA_BURST_SEED";
 // Where ‹ lies on every page, the bar's and those that draw their own (window points).
 constexpr QPointF kBack(20, 42);
@@ -322,7 +323,7 @@ protected:
 
 TEST_F(RealWindowClickBurstTest, AfterEachBurstTheDisplayShowsTheTopPage)
 {
-    const double scale = qEnvironmentVariable(kScale).toDouble();
+    const double scale = qEnvironmentVariable(kRealWindowScale).toDouble();
     if (!platform::Window::hasDisplay() || scale <= 0)
         GTEST_SKIP() << "runs in a child on a display of its own (ClickBurstRunTest)";
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -525,7 +526,7 @@ protected:
 // the first, quietly and beside busy loops: one page opens, and one ‹ or 取消 takes it away.
 TEST_F(RealWindowDoubleClickTest, ADoubleClickOpensOnePage)
 {
-    const double scale = qEnvironmentVariable(kScale).toDouble();
+    const double scale = qEnvironmentVariable(kRealWindowScale).toDouble();
     if (!platform::Window::hasDisplay() || scale <= 0)
         GTEST_SKIP() << "runs in a child on a display of its own (DoubleClickRunTest)";
     ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -675,74 +676,38 @@ TEST_F(RealWindowDoubleClickTest, ADoubleClickOpensOnePage)
     }
 }
 
+// The seed the child's clicks take: chosen here, or taken from CINEMA_BURST_SEED.
+QProcessEnvironment seeded()
+{
+    QProcessEnvironment extra;
+    extra.insert(QString::fromLatin1(kSeed), qEnvironmentVariableIsSet(kSeed)
+                                                 ? qEnvironmentVariable(kSeed)
+                                                 : QString::number(QRandomGenerator::global()->generate()));
+    return extra;
+}
+
 }  // namespace
 
 // The double clicks in a child on an X display of its own where the window is scaled 1.0,
-// quietly and beside busy loops it starts itself; the seed is chosen here, or taken from
-// CINEMA_BURST_SEED.
+// quietly and beside busy loops it starts itself.
 TEST(DoubleClickRunTest, ADoubleClickOpensOnePage)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfb.isEmpty())
         GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
-    const QString seed = qEnvironmentVariableIsSet(kSeed) ? qEnvironmentVariable(kSeed)
-                                                          : QString::number(QRandomGenerator::global()->generate());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(kScale), QStringLiteral("1"));
-    environment.insert(QString::fromLatin1(kSeed), seed);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
     // 640 points high: the window is drawn at 1.0.
-    process.start(
-        xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 800x640x24"),
-               QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=RealWindowDoubleClickTest.*")});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    const bool ended = process.waitForFinished(600000);
-    const QByteArray output = process.readAll();
-    if (!ended) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    const std::string said = "seed " + seed.toStdString() + "\n" + output.toStdString();
-    ASSERT_TRUE(ended) << said;
-    EXPECT_TRUE(process.exitCode() == 0 && output.contains("[  PASSED  ] 1 test") && !output.contains("[  SKIPPED ]"))
-        << said;
+    const QProcessEnvironment extra = seeded();
+    SCOPED_TRACE("seed " + extra.value(QString::fromLatin1(kSeed)).toStdString());
+    testsupport::runInRealWindow(xvfb, "RealWindowDoubleClickTest.*", "800x640x24", "1", 0, 600000, extra);
 }
 
-// The bursts in a child on an X display of its own, where the window is scaled 1.5; the
-// seed is chosen here, or taken from CINEMA_BURST_SEED.
+// The bursts in a child on an X display of its own, where the window is scaled 1.5.
 TEST(ClickBurstRunTest, AfterEachBurstTheDisplayShowsTheTopPage)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
     if (xvfb.isEmpty())
         GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
-    const QString seed = qEnvironmentVariableIsSet(kSeed) ? qEnvironmentVariable(kSeed)
-                                                          : QString::number(QRandomGenerator::global()->generate());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(kScale), QStringLiteral("1.5"));
-    environment.insert(QString::fromLatin1(kSeed), seed);
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(
-        xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
-               QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=RealWindowClickBurstTest.*")});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    const bool ended = process.waitForFinished(300000);
-    const QByteArray output = process.readAll();
-    if (!ended) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    const std::string said = "seed " + seed.toStdString() + "\n" + output.toStdString();
-    ASSERT_TRUE(ended) << said;
-    EXPECT_TRUE(process.exitCode() == 0 && output.contains("[  PASSED  ] 1 test") && !output.contains("[  SKIPPED ]"))
-        << said;
+    const QProcessEnvironment extra = seeded();
+    SCOPED_TRACE("seed " + extra.value(QString::fromLatin1(kSeed)).toStdString());
+    testsupport::runInRealWindow(xvfb, "RealWindowClickBurstTest.*", "1280x1024x24", "1.5", 0, 300000, extra);
 }

@@ -23,6 +23,7 @@
 #include "store/KPStoreListViewController.h"
 #include "store/KPVIPListViewController.h"
 #include "tests/album/photos/StillsFixture.h"
+#include "tests/app/RealWindowRun.h"
 #include "tests/personal/PersonalFixture.h"
 #include "tests/player/PlayerFixture.h"
 #include "tests/support/FakeCamera.h"
@@ -66,17 +67,16 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr char kRealWindowScale[] = "CINEMA_REAL_WINDOW_SCALE";
+using testsupport::kRealWindowScale;
+using testsupport::runInRealWindow;
 
 QString findXvfbRun()
 {
@@ -952,49 +952,6 @@ TEST_F(RealWindowWebPageTest, AWebPageOpensWithoutFlicker)
     EXPECT_EQ(platform::WebViewEngine::hostProcessId(), host);
 }
 }  // namespace
-
-// Runs one test of this program in a child on an X display of its own (Xvfb) of the given
-// screen, where the desktop scales its windows by scale; the child must pass, not skip.
-static void runInRealWindow(const QString& xvfb, const char* test, const char* screen, const char* scale,
-                            int busyLoops = 0, int timeoutMs = 120000)
-{
-    // Loops that keep every core busy while the child runs, as a loaded machine's do.
-    std::atomic<bool> busy{busyLoops > 0};
-    std::vector<std::thread> loops;
-    for (int i = 0; i < busyLoops; ++i)
-        loops.emplace_back([&busy] {
-            volatile unsigned long spins = 0;
-            while (busy.load(std::memory_order_relaxed))
-                spins = spins + 1;
-        });
-    const auto stopLoops = qScopeGuard([&] {
-        busy = false;
-        for (std::thread& loop : loops)
-            loop.join();
-    });
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(kRealWindowScale), QString::fromLatin1(scale));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(
-        xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 %1").arg(screen),
-               QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_filter=%1").arg(QLatin1String(test))});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    const bool ended = process.waitForFinished(timeoutMs);
-    const QByteArray output = process.readAll();
-    if (!ended) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    ASSERT_TRUE(ended) << screen << "\n" << output.toStdString();
-    EXPECT_EQ(process.exitCode(), 0) << screen << "\n" << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << screen << "\n" << output.toStdString();
-    EXPECT_FALSE(output.contains("[  SKIPPED ]")) << screen << "\n" << output.toStdString();
-}
 
 // The player turns a real window on a desktop that scales it (1.5 on a 1024-pixel-high screen, 1
 // on a 720-pixel one) and turns it back: run in a child of this program on an X display of its own.
