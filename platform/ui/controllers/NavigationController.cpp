@@ -281,7 +281,6 @@ void NavigationController::setViewControllers(const QList<ViewController*>& cont
             added.append(vc);
         }
     }
-    const bool wasInStack = from && controllers.contains(from);
     m_stack.clear();
     for (ViewController* vc : controllers)
         if (vc && !m_stack.contains(vc))
@@ -306,7 +305,7 @@ void NavigationController::setViewControllers(const QList<ViewController*>& cont
     for (ViewController* vc : added)
         if (vc != to)
             vc->didMoveToParentViewController(this);
-    transition(wasInStack ? from : from, to, animated, added.contains(to), removed);
+    transition(from, to, animated, added.contains(to), removed);
 }
 
 void NavigationController::transition(ViewController* from, ViewController* to, bool animated, bool isPush,
