@@ -8,8 +8,9 @@ script=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/tree/scripts" "$work/bin"
+mkdir -p "$work/tree/scripts" "$work/tree/cmake/sanitizers" "$work/bin"
 cp "$script" "$work/tree/scripts/test-sanitized"
+cp "$(dirname "$script")/../cmake/sanitizers/options.sh" "$work/tree/cmake/sanitizers/"
 printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/bootstrap"
 chmod +x "$work/tree/scripts/bootstrap"
 cat >"$work/bin/cmake" <<'EOF'
